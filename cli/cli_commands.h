@@ -1,0 +1,12 @@
+#pragma once
+// The commands of the rvl front end. Each returns the process exit code.
+#include <string>
+#include <vector>
+
+using CliArgs = std::vector<std::string>;
+
+// Runs a command and turns an escaping exception into its message on standard
+// error and exit code 1.
+int RunGuarded(int (*run)(const CliArgs&), const CliArgs& args);
+
+int CmdVersion(const CliArgs& args);

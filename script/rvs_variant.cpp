@@ -1,0 +1,218 @@
+#include "rvs_variant.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "rvs_exception.h"
+#include "rvs_floattext.h"
+
+namespace {
+[[noreturn]] void CannotConvert(const Variant& v, const char* to) {
+  throw EVariantError("Could not convert variant of type (" + std::to_string(v.Type()) + ") into type (" + to + ")");
+}
+
+std::string DateText(double days) {
+  // Civil date from days since 1899-12-30 (proleptic Gregorian).
+  int64_t z = static_cast<int64_t>(std::floor(days)) - 25569 + 719468;  // 25569 = 1970-01-01
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", static_cast<long long>(y), static_cast<long long>(m),
+                static_cast<long long>(d));
+  return buf;
+}
+}  // namespace
+
+Variant Variant::Null() {
+  Variant v;
+  v.type_ = varNull;
+  return v;
+}
+
+Variant Variant::FromInteger(TVarType type, int64_t value) {
+  Variant v;
+  v.type_ = type;
+  v.i_ = value;
+  return v;
+}
+
+Variant Variant::FromSingle(float value) {
+  Variant v;
+  v.type_ = varSingle;
+  v.d_ = value;
+  return v;
+}
+
+Variant Variant::FromCurrency(int64_t scaled) {
+  Variant v;
+  v.type_ = varCurrency;
+  v.i_ = scaled;
+  return v;
+}
+
+Variant Variant::FromDate(double days) {
+  Variant v;
+  v.type_ = varDate;
+  v.d_ = days;
+  return v;
+}
+
+Variant Variant::FromOleStr(std::string utf8) {
+  Variant v(std::move(utf8));
+  v.type_ = varOleStr;
+  return v;
+}
+
+Variant Variant::FromDispatch(uint32_t handle) {
+  Variant v;
+  v.type_ = varDispatch;
+  v.i_ = handle;
+  return v;
+}
+
+Variant Variant::FromArray(std::vector<Variant> items) {
+  Variant v;
+  v.type_ = varArray;
+  v.items_ = std::make_unique<std::vector<Variant>>(std::move(items));
+  return v;
+}
+
+Variant::Variant(const Variant& o) : type_(o.type_), i_(o.i_), d_(o.d_), s_(o.s_) {
+  if (o.items_) items_ = std::make_unique<std::vector<Variant>>(*o.items_);
+}
+
+Variant& Variant::operator=(const Variant& o) {
+  if (this != &o) {
+    Variant copy(o);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+bool Variant::IsInteger() const {
+  switch (type_) {
+    case varSmallint: case varInteger: case varShortInt: case varByte:
+    case varWord: case varLongWord: case varInt64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Variant::IsOrdinal() const { return IsInteger() || type_ == varBoolean; }
+
+bool Variant::IsFloat() const {
+  return type_ == varSingle || type_ == varDouble || type_ == varCurrency || type_ == varDate;
+}
+
+std::vector<Variant>& Variant::Items() {
+  if (!items_) throw EVariantError("Variant is not an array");
+  return *items_;
+}
+
+const std::vector<Variant>& Variant::Items() const {
+  if (!items_) throw EVariantError("Variant is not an array");
+  return *items_;
+}
+
+double Variant::AsDouble() const {
+  if (IsInteger() || type_ == varBoolean) return type_ == varBoolean ? (i_ ? -1.0 : 0.0) : static_cast<double>(i_);
+  switch (type_) {
+    case varEmpty: return 0;
+    case varSingle: case varDouble: case varDate: return d_;
+    case varCurrency: return static_cast<double>(i_) / 10000.0;
+    case varString: case varOleStr: {
+      double v;
+      if (TryTextToFloat(s_, v)) return v;
+      throw EConvertError("Could not convert variant of type (String) into type (Double)");
+    }
+    default: CannotConvert(*this, "Double");
+  }
+}
+
+int64_t Variant::AsInt64() const {
+  if (IsInteger()) return i_;
+  switch (type_) {
+    case varEmpty: return 0;
+    case varBoolean: return i_ ? -1 : 0;
+    case varCurrency: {
+      // Banker's rounding of the scaled value.
+      int64_t q = i_ / 10000, r = i_ % 10000;
+      if (r > 5000 || (r == 5000 && (q & 1))) ++q;
+      if (r < -5000 || (r == -5000 && (q & 1))) --q;
+      return q;
+    }
+    default: {
+      double d = AsDouble();
+      double r = std::nearbyint(d);  // round half to even under the default rounding mode
+      if (!std::isfinite(r) || r < -9223372036854775808.0 || r >= 9223372036854775808.0)
+        throw EVariantError("Invalid variant operation: value out of integer range");
+      return static_cast<int64_t>(r);
+    }
+  }
+}
+
+int32_t Variant::AsInteger() const {
+  int64_t v = AsInt64();
+  if (v < INT32_MIN || v > INT32_MAX) throw EVariantError("Invalid variant operation: integer overflow");
+  return static_cast<int32_t>(v);
+}
+
+bool Variant::AsBoolean() const {
+  if (IsOrdinal() || type_ == varCurrency) return i_ != 0;
+  switch (type_) {
+    case varEmpty: return false;
+    case varSingle: case varDouble: case varDate: return d_ != 0;
+    case varString: case varOleStr: {
+      // Pascal-style Booleans in text: "True"/"False" or a number.
+      std::string u;
+      for (char c : s_) u.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+      if (u == "TRUE") return true;
+      if (u == "FALSE") return false;
+      double v;
+      if (TryTextToFloat(s_, v)) return v != 0;
+      throw EConvertError("Could not convert variant of type (String) into type (Boolean)");
+    }
+    default: CannotConvert(*this, "Boolean");
+  }
+}
+
+std::string Variant::AsString() const {
+  if (IsInteger()) return std::to_string(i_);
+  switch (type_) {
+    case varEmpty: case varNull: return "";
+    case varBoolean: return i_ ? "True" : "False";
+    case varSingle: case varDouble: return FloatToText(d_);
+    case varCurrency: return FloatToText(static_cast<double>(i_) / 10000.0);
+    case varDate: return DateText(d_);
+    case varString: case varOleStr: return s_;
+    case varDispatch: return std::to_string(i_);
+    default: CannotConvert(*this, "String");
+  }
+}
+
+uint32_t Variant::AsDispatch() const {
+  if (type_ == varDispatch || IsInteger()) return static_cast<uint32_t>(i_);
+  if (type_ == varEmpty || type_ == varNull) return 0;
+  CannotConvert(*this, "Dispatch");
+}
+
+bool Variant::Identical(const Variant& o) const {
+  if (type_ != o.type_) return false;
+  if (IsOrdinal() || type_ == varCurrency || type_ == varDispatch) return i_ == o.i_;
+  if (type_ == varSingle || type_ == varDouble || type_ == varDate) return d_ == o.d_;
+  if (IsString()) return s_ == o.s_;
+  if (type_ == varArray) {
+    if (items_->size() != o.items_->size()) return false;
+    for (size_t k = 0; k < items_->size(); ++k)
+      if (!(*items_)[k].Identical((*o.items_)[k])) return false;
+  }
+  return true;
+}

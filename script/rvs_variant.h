@@ -1,0 +1,96 @@
+#pragma once
+// The one variant type of scripts and reports. Kinds and numbering follow the
+// classic variant type codes, so VarType in scripts answers what templates and
+// scripts expect. Host objects travel as 32-bit handles (varDispatch), looked
+// up in a handle table by whoever owns them; never as pointers.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TVarType : uint16_t {
+  varEmpty = 0x0000,
+  varNull = 0x0001,
+  varSmallint = 0x0002,
+  varInteger = 0x0003,
+  varSingle = 0x0004,
+  varDouble = 0x0005,
+  varCurrency = 0x0006,
+  varDate = 0x0007,
+  varOleStr = 0x0008,
+  varDispatch = 0x0009,
+  varError = 0x000A,
+  varBoolean = 0x000B,
+  varVariant = 0x000C,
+  varUnknown = 0x000D,
+  varShortInt = 0x0010,
+  varByte = 0x0011,
+  varWord = 0x0012,
+  varLongWord = 0x0013,
+  varInt64 = 0x0014,
+  varString = 0x0100,
+  varArray = 0x2000,
+};
+
+class Variant {
+ public:
+  Variant() = default;  // empty
+  Variant(int v) : type_(varInteger), i_(v) {}
+  Variant(int64_t v) : type_(varInt64), i_(v) {}
+  Variant(double v) : type_(varDouble), d_(v) {}
+  Variant(bool v) : type_(varBoolean), i_(v ? 1 : 0) {}
+  Variant(const char* v) : type_(varString), s_(v) {}
+  Variant(std::string v) : type_(varString), s_(std::move(v)) {}
+
+  static Variant Null();
+  static Variant FromInteger(TVarType type, int64_t v);  // the integer kinds
+  static Variant FromSingle(float v);
+  static Variant FromCurrency(int64_t scaledBy10000);
+  static Variant FromDate(double daysSince18991230);
+  static Variant FromOleStr(std::string utf8);
+  static Variant FromDispatch(uint32_t handle);
+  static Variant FromArray(std::vector<Variant> items);
+
+  Variant(const Variant& o);
+  Variant& operator=(const Variant& o);
+  Variant(Variant&&) noexcept = default;
+  Variant& operator=(Variant&&) noexcept = default;
+
+  TVarType Type() const { return type_; }
+  bool IsEmpty() const { return type_ == varEmpty; }
+  bool IsNull() const { return type_ == varNull; }
+  bool IsEmptyOrNull() const { return type_ == varEmpty || type_ == varNull; }
+  bool IsOrdinal() const;   // integer kinds and boolean
+  bool IsInteger() const;   // integer kinds only
+  bool IsFloat() const;     // single, double, currency, date
+  bool IsNumeric() const { return IsInteger() || IsFloat(); }
+  bool IsString() const { return type_ == varString || type_ == varOleStr; }
+  bool IsArray() const { return type_ == varArray; }
+
+  // Raw access to the stored value (no conversion).
+  int64_t RawInt() const { return i_; }          // integer kinds, boolean (0/1), currency (scaled), dispatch
+  double RawDouble() const { return d_; }        // single, double, date
+  const std::string& RawString() const { return s_; }
+  std::vector<Variant>& Items();                 // array elements (raises when not an array)
+  const std::vector<Variant>& Items() const;
+
+  // Conversions with the usual coercions; they raise EVariantError (or
+  // EConvertError for unconvertible text) where no conversion exists.
+  int64_t AsInt64() const;
+  int32_t AsInteger() const;
+  double AsDouble() const;
+  bool AsBoolean() const;
+  std::string AsString() const;  // the text a user sees; empty and null give ""
+  uint32_t AsDispatch() const;
+
+  // Same kind and same value (arrays element by element); no coercion.
+  bool Identical(const Variant& o) const;
+
+ private:
+  TVarType type_ = varEmpty;
+  int64_t i_ = 0;
+  double d_ = 0;
+  std::string s_;
+  std::unique_ptr<std::vector<Variant>> items_;
+};
+
