@@ -1,0 +1,108 @@
+#pragma once
+// The one drawing interface of the library. Views, the text layout, the
+// built-pages store and printing draw through it; its implementations are a
+// QPainter canvas (screen, images, PDF, printers) and a recording canvas whose
+// display list tests enumerate and that can be replayed on another canvas.
+//
+// Coordinates are device pixels of the target as doubles; callers apply their
+// own scale and offset. Colours are 32-bit colour values (0x00BBGGRR, system
+// colours with the high bit set, clNone for "no colour").
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+using TColor = int32_t;
+constexpr TColor clNone = 0x1FFFFFFF;  // 536870911: no colour (transparent)
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clWindowText = static_cast<TColor>(0x80000008);
+constexpr TColor clWindow = static_cast<TColor>(0x80000005);
+constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);
+
+// 0x00RRGGBB of a colour value (system colours mapped to fixed light-theme values).
+uint32_t ColorToRGB(TColor color);
+
+enum TrvlFontStyle : int { fsBoldBit = 1, fsItalicBit = 2, fsUnderlineBit = 4, fsStrikeOutBit = 8 };
+
+struct TrvlFontSpec {
+  std::string Name = "Arial";
+  double Size = 10;        // points; the pixel size on a device is Size * dpi / 72
+  int Style = 0;           // TrvlFontStyle bits
+  int Charset = 1;         // DEFAULT_CHARSET
+  int Rotation = 0;        // degrees, counter-clockwise
+  TColor Color = clBlack;
+  bool operator==(const TrvlFontSpec&) const = default;
+};
+
+enum class TrvlPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
+struct TrvlPenSpec {
+  double Width = 1;  // device pixels; 0 draws a hairline
+  TrvlPenStyle Style = TrvlPenStyle::psSolid;
+  TColor Color = clBlack;
+  bool operator==(const TrvlPenSpec&) const = default;
+};
+
+enum class TrvlBrushStyle {
+  bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross
+};
+struct TrvlBrushSpec {
+  TrvlBrushStyle Style = TrvlBrushStyle::bsSolid;
+  TColor Color = clWhite;
+  bool operator==(const TrvlBrushSpec&) const = default;
+};
+
+struct TrvlPointF {
+  double X = 0, Y = 0;
+  bool operator==(const TrvlPointF&) const = default;
+};
+struct TrvlRectF {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  double Width() const { return Right - Left; }
+  double Height() const { return Bottom - Top; }
+  bool operator==(const TrvlRectF&) const = default;
+};
+
+// A decoded picture: 32-bit ARGB pixels, row by row.
+struct TrvlImage {
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+};
+
+class TrvlCanvas {
+ public:
+  virtual ~TrvlCanvas() = default;
+  // Dots per inch of the device (96 for the screen at 100 %, 600 for a printer...).
+  virtual double Dpi() const = 0;
+
+  virtual void SetFont(const TrvlFontSpec& font) = 0;
+  virtual void SetPen(const TrvlPenSpec& pen) = 0;
+  virtual void SetBrush(const TrvlBrushSpec& brush) = 0;
+
+  virtual void Line(TrvlPointF a, TrvlPointF b) = 0;
+  virtual void Polyline(const std::vector<TrvlPointF>& points) = 0;
+  // Shapes are outlined with the pen and filled with the brush.
+  virtual void Rectangle(const TrvlRectF& r) = 0;
+  virtual void FillRect(const TrvlRectF& r) = 0;  // brush only, no outline
+  virtual void RoundRect(const TrvlRectF& r, double rx, double ry) = 0;
+  virtual void Ellipse(const TrvlRectF& r) = 0;
+  virtual void Polygon(const std::vector<TrvlPointF>& points) = 0;
+  virtual void DrawImage(const TrvlRectF& target, const TrvlImage& image) = 0;
+
+  // Positioned text: the run starts with its baseline at `origin`; advances[i]
+  // (device pixels) is the distance from character i to character i+1, one per
+  // UTF-16 code unit (the second unit of a surrogate pair has advance 0). The
+  // font is the current one; characters it lacks come from the next font of the
+  // family's substitution chain.
+  virtual void TextRun(TrvlPointF origin, const std::u16string& text, const std::vector<double>& advances) = 0;
+
+  // Clipping: intersects with the current clip; Save/Restore bracket it
+  // together with font, pen and brush.
+  virtual void ClipRect(const TrvlRectF& r) = 0;
+  virtual void Save() = 0;
+  virtual void Restore() = 0;
+};
