@@ -393,7 +393,8 @@ void TrvlXMLWriter::WriteHeader() {
 }
 
 void TrvlXMLWriter::WriteRootItem(const TrvlXMLItem& item) {
-  WriteItem(item, 0);
+  // A document without an element is its header alone.
+  if (!item.Name.empty() || item.Count() > 0 || !item.Text.empty()) WriteItem(item, 0);
   Flush();
 }
 
@@ -483,7 +484,11 @@ void TrvlXMLDocument::ReadDocument(TStream& stream, bool loadAll) {
   TrvlXMLReader reader(stream);
   reader.ReadHeader();
   LegacyEncoding = reader.LegacyEncoding();
-  reader.ReadRootItem(*root_, loadAll);
+  if (!reader.ReadRootItem(*root_, loadAll)) {
+    // No element at all: the root must not keep the end tag it met.
+    root_->Name.clear();
+    root_->Text.clear();
+  }
 }
 
 void TrvlXMLDocument::LoadFromStream(TStream& stream) {

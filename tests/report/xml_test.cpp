@@ -468,3 +468,12 @@ TEST(XMLHostile, TruncationsAndMutationsNeverCrash) {
     }
   }
 }
+
+TEST(XMLRead, DocumentWithoutElementSavesAsItsHeader) {
+  for (const char* in : {"<?xml version=\"1.0\"?>", "<?xml version=\"1.0\"?></x>", "<?xml version=\"1.0\"?><!-- -->"}) {
+    TrvlXMLDocument doc;
+    Load(doc, in);
+    EXPECT_EQ(doc.Root()->Name, "") << in;
+    EXPECT_EQ(Save(doc, false), kHeader) << in;
+  }
+}
