@@ -60,6 +60,8 @@ void Generate(TrvlXMLDocument& doc, int pages, int perPage) {
                                     "号 <授予> 张三 & \"同志\" 在本年度工作中成绩突出，特发此证，以资鼓励。\r\n"
                                     "Honour certificate awarded for outstanding work in the year.");
       obj->SetAttribute("SourceText", "[biaozhang.\"姓名\"]");
+      obj->SetAttribute("DisplayFormat.FormatStr", "#,##0.00");
+      obj->SetAttribute("Highlight.Condition", "Value > 100");
     }
   }
 }
