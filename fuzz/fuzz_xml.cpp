@@ -21,17 +21,26 @@ void Touch(TrvlXMLItem* item) {
   for (int i = 0; i < item->Count(); ++i) Touch(item->Items(i));
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return s;
+// The reader drops one trailing space of a tag, the space after the name and
+// one unload marker, so attribute texts are compared without outer spaces and
+// without any marker; everything else must match exactly.
+std::string Normal(std::string_view text) {
+  std::string s(text);
+  for (size_t p = 0; (p = s.find("=\"0\"", p)) != std::string::npos;) {
+    if (p >= 3 && s[p - 3] == ' ' && (s[p - 2] | 0x20) == 'l' && (s[p - 1] | 0x20) == 'd') {
+      s.erase(p - 3, 7);
+      p = p >= 10 ? p - 10 : 0;  // a removal can join a new marker
+    } else {
+      ++p;
+    }
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  size_t first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-// The reader drops one trailing space of a tag and the space after the name,
-// so attribute texts are compared without outer spaces; everything else must
-// match exactly.
 bool SameTree(const TrvlXMLItem& a, const TrvlXMLItem& b) {
-  if (a.Name != b.Name || Trim(a.Text) != Trim(b.Text) || a.Count() != b.Count() ||
+  if (a.Name != b.Name || Normal(a.Text) != Normal(b.Text) || a.Count() != b.Count() ||
       a.Unloadable != b.Unloadable)
     return false;
   for (int i = 0; i < a.Count(); ++i)
