@@ -17,6 +17,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"version", "print the library version", CmdVersion},
+    {"xml", "read an XML document and write it back: FILE [-o OUT] [--flat] [--partial]", CmdXml},
 };
 
 void Usage(std::FILE* out) {
