@@ -17,6 +17,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"version", "print the library version", CmdVersion},
+    {"names", "the name table: [--db FILE] init|count|clear|list|import FILE.xls", CmdNames},
 };
 
 void Usage(std::FILE* out) {
