@@ -107,6 +107,7 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   void OpenPlain(QSqlDatabase db);
   void FindPrimaryKey(QSqlDatabase db);
   void PostInsert();
+  QString InsertStatement() const;
   void PostEdit();
   void BindKey(QSqlQuery& q, const Row& row) const;
   QString KeyCondition() const;
@@ -119,6 +120,9 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   QString sql_;
   std::unique_ptr<TrvlSqlConnection> conn_;
   std::map<QString, QSqlQuery> prepared_;
+  // Statements used once per record, found without building their text.
+  std::map<std::string, QSqlQuery*> insertByColumns_;
+  QSqlQuery* deleteQuery_ = nullptr;
   TrvlCursorState state_ = TrvlCursorState::dsInactive;
   std::vector<TrvlFieldDef> defs_;
   std::deque<Row> rows_;
@@ -142,6 +146,8 @@ TrvlSqlCursor::~TrvlSqlCursor() {
 }
 
 void TrvlSqlCursor::ReleaseConnection() {
+  insertByColumns_.clear();
+  deleteQuery_ = nullptr;
   prepared_.clear();
   conn_.reset();
 }
@@ -466,17 +472,13 @@ void TrvlSqlCursor::PostInsert() {
     if (!simple) throw Exception("\"" + sql_.toStdString() + "\" reads no single table to append to");
     table_ = conn_->Database().driver()->escapeIdentifier(simple->table, QSqlDriver::TableName);
   }
-  QSqlDriver* drv = conn_->Database().driver();
-  QStringList cols, marks;
-  for (size_t i = 0; i < defs_.size(); ++i) {
-    if (!changed_[i]) continue;  // unset fields take the column's default
-    cols << drv->escapeIdentifier(Q(defs_[i].name), QSqlDriver::FieldName);
-    marks << QStringLiteral("?");
-  }
-  QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
-                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(table_, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-  QSqlQuery& q = Prepared(sql);
+  std::string columns;
+  columns.reserve(changed_.size());
+  for (bool c : changed_) columns.push_back(c ? '1' : '0');
+  auto found = insertByColumns_.find(columns);
+  if (found == insertByColumns_.end())
+    found = insertByColumns_.emplace(columns, &Prepared(InsertStatement())).first;
+  QSqlQuery& q = *found->second;
   for (size_t i = 0; i < defs_.size(); ++i)
     if (changed_[i]) q.addBindValue(buffer_.values[i]);
   Exec(q);
@@ -490,6 +492,19 @@ void TrvlSqlCursor::PostInsert() {
   pos_ = static_cast<int64_t>(rows_.size()) - 1;
   eof_ = bof_ = false;
   state_ = TrvlCursorState::dsBrowse;
+}
+
+QString TrvlSqlCursor::InsertStatement() const {
+  QSqlDriver* drv = conn_->Database().driver();
+  QStringList cols, marks;
+  for (size_t i = 0; i < defs_.size(); ++i) {
+    if (!changed_[i]) continue;  // unset fields take the column's default
+    cols << drv->escapeIdentifier(Q(defs_[i].name), QSqlDriver::FieldName);
+    marks << QStringLiteral("?");
+  }
+  if (cols.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_);
+  return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+      .arg(table_, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
 void TrvlSqlCursor::PostEdit() {
@@ -527,7 +542,8 @@ void TrvlSqlCursor::Delete() {
   if (state_ == TrvlCursorState::dsEdit) Cancel();
   if (pos_ < 0) throw Exception("Cannot perform this operation on an empty dataset");
   CheckUpdatable();
-  QSqlQuery& q = Prepared(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, KeyCondition()));
+  if (!deleteQuery_) deleteQuery_ = &Prepared(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, KeyCondition()));
+  QSqlQuery& q = *deleteQuery_;
   BindKey(q, rows_[static_cast<size_t>(pos_)]);
   Exec(q);
   rows_.erase(rows_.begin() + pos_);
@@ -563,6 +579,8 @@ void TrvlSqlCursor::Rollback() {
   if (state_ != TrvlCursorState::dsBrowse) Cancel();
   if (!db.rollback()) throw Exception(SqlErrorText(db.lastError()));
   // The rows in hand hold what was undone: read them again.
+  insertByColumns_.clear();
+  deleteQuery_ = nullptr;
   prepared_.clear();
   rows_.clear();
   if (!(conn_->IsSQLite() && TryOpenWithRowId(db))) OpenPlain(db);
