@@ -1,5 +1,6 @@
 #include "rvlSqlDatabase.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDate>
@@ -103,6 +104,10 @@ void CreateSQLiteDatabase(const std::string& fileName, const std::vector<std::st
   tmp.push_back('\0');
   int fd = mkstemp(tmp.data());
   if (fd < 0) throw Exception("无法创建数据库文件 " + shown + ": " + std::strerror(errno));
+  // mkstemp makes the file private; a database gets the user's usual mode.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
   std::string tmpName(tmp.data());
   try {
