@@ -10,8 +10,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "rvlPrintSystem.h"
@@ -50,6 +54,26 @@ int BinCodeOfSource(const std::string& keyword, int& nextUserCode) {
   auto it = codes.find(keyword);
   return it != codes.end() ? it->second : nextUserCode++;
 }
+
+// Qt's paper sources in the order of the classic bin codes 1..15 (12 and 13
+// have no source).
+bool QtPaperSource(int bin, QPrinter::PaperSource& source) {
+  static const std::map<int, QPrinter::PaperSource> sources = {
+      {1, QPrinter::OnlyOne},       {2, QPrinter::Lower},        {3, QPrinter::Middle},
+      {4, QPrinter::Manual},        {5, QPrinter::Envelope},     {6, QPrinter::EnvelopeManual},
+      {7, QPrinter::Auto},          {8, QPrinter::Tractor},      {9, QPrinter::SmallFormat},
+      {10, QPrinter::LargeFormat},  {11, QPrinter::LargeCapacity}, {14, QPrinter::Cassette},
+      {15, QPrinter::FormSource}};
+  auto it = sources.find(bin);
+  if (it == sources.end()) return false;
+  source = it->second;
+  return true;
+}
+
+// Qt's CUPS engine takes extra job options ("name", "value", ...) under this
+// engine property key (its PPK_CupsOptions); the paper source reaches CUPS
+// only this way.
+constexpr auto kCupsOptionsKey = static_cast<QPrintEngine::PrintEnginePropertyKey>(0xfe00);
 
 QPrinter::DuplexMode QtDuplex(int duplex) {
   switch (duplex) {
@@ -101,7 +125,21 @@ class TrvlCupsDevice : public TrvlPrintDevice {
   bool firstPage_ = true;
   std::string outputFile_, tempFile_;
   int rawJob_ = 0;
+  std::map<int, std::string> binKeywords_;  // bin code -> media-source keyword
 };
+
+// The queue's default orientation and copies, which Qt does not report.
+void ReadQueueDefaults(const std::string& name, TrvlDevMode& m) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+  if (!dest) return;
+  const char* orientation = cupsGetOption("orientation-requested", dest->num_options, dest->options);
+  if ((orientation && (std::strcmp(orientation, "4") == 0 || std::strcmp(orientation, "5") == 0)) ||
+      cupsGetOption("landscape", dest->num_options, dest->options))
+    m.Orientation = 2;
+  if (const char* copies = cupsGetOption("copies", dest->num_options, dest->options))
+    m.Copies = std::clamp(std::atoi(copies), 1, 9999);
+  cupsFreeDests(1, dest);
+}
 
 bool TrvlCupsDevice::ReadSettings(TrvlDevMode& mode) {
   if (info_.isNull()) return false;
@@ -120,6 +158,7 @@ bool TrvlCupsDevice::ReadSettings(TrvlDevMode& mode) {
     case QPrinter::DuplexShortSide: m.Duplex = ddHorizontal; break;
     default: m.Duplex = ddSimplex; break;
   }
+  ReadQueueDefaults(name_, m);
   m.Fields |= dmfOrientation | dmfPaperSize | dmfCopies | dmfDefaultSource | dmfDuplex;
   mode = m;
   mode_ = m;
@@ -145,8 +184,13 @@ void TrvlCupsDevice::Configure(QPrinter& printer, bool active) {
   if (active) return;  // copies, duplex and source cannot change inside a document
   printer.setCopyCount(std::max(1, mode_.Copies));
   printer.setDuplex(QtDuplex(mode_.Duplex));
-  if (mode_.DefaultSource >= 1 && mode_.DefaultSource <= QPrinter::LastPaperSource + 1)
-    printer.setPaperSource(static_cast<QPrinter::PaperSource>(mode_.DefaultSource - 1));
+  QPrinter::PaperSource source;
+  if (QtPaperSource(mode_.DefaultSource, source)) printer.setPaperSource(source);
+  QStringList options;
+  auto keyword = binKeywords_.find(mode_.DefaultSource);
+  if (keyword != binKeywords_.end() && mode_.DefaultSource != kAutoBin)
+    options << QStringLiteral("media-source") << Q(keyword->second);
+  printer.printEngine()->setProperty(kCupsOptionsKey, options);
 }
 
 QPrinter& TrvlCupsDevice::Printer() {
@@ -201,6 +245,7 @@ std::vector<TrvlCodedName> TrvlCupsDevice::Bins() {
         const char* keyword = ippGetString(attr, i, nullptr);
         if (!keyword) continue;
         int code = BinCodeOfSource(keyword, nextUser);
+        binKeywords_[code] = keyword;
         if (code != kAutoBin) bins.push_back({code, keyword});
       }
     }

@@ -1,9 +1,11 @@
 // Checks the printer list against a real CUPS server (started privately by
 // run-cups-check.sh), or against no server at all.
 //
-//   cups_check server <queue> <pdf-file>   the queue is listed and is the
-//       default, A4 is code 9, a page prints into <pdf-file>, a raw job is
-//       accepted by the spooler
+//   cups_check server <queue> <trays-queue> <pdf-file>
+//       <queue> is listed and is the default, A4 is code 9, a page prints into
+//       <pdf-file>, a raw job is accepted by the spooler; <trays-queue> is
+//       landscape by default, lists its paper sources, and gets a page sent
+//       to its lower tray
 //   cups_check none                       only the virtual printer exists
 #include <QFile>
 #include <QGuiApplication>
@@ -71,6 +73,30 @@ void CheckServer(const std::string& queue, const std::string& pdf) {
   }
 }
 
+void CheckTrays(const std::string& queue) {
+  TrvlPrinters& list = Printers();
+  list.SetPrinterIndex(list.IndexOfName(queue));
+  TrvlCustomPrinter& p = list.Printer();
+  Check(p.Name() == queue && p.Initialized(), "selected " + p.Name());
+  Check(p.DefaultOrientation() == poLandscape, "queue default orientation is landscape");
+  Check(p.PaperWidth() == 297 && p.PaperHeight() == 210, "A4 landscape is " + Num(p.PaperWidth()) + " x " +
+                                                           Num(p.PaperHeight()));
+  std::string bins;
+  for (int i = 0; i < p.BinList().Count(); ++i)
+    bins += p.BinList().Name(i) + "=" + std::to_string(p.BinList().Code(i)) + " ";
+  Check(bins == "预设=7 top=1 bottom=2 manual=4 ", "bins " + bins);
+  p.SetPrintParams(9, poLandscape, 0, 0, p.BinNameToCode("bottom"), 1, 1);
+  p.SetDocTitle("tray check");
+  bool started = p.StartDocument();
+  Check(started, "document to the queue started");
+  if (started) {
+    p.StartSheet();
+    p.Canvas().Line({10, 10}, {200, 200});
+    p.EndSheet();
+    Check(p.EndDocument(), "document to the queue ended");
+  }
+}
+
 void CheckNone() {
   TrvlPrinters& list = Printers();
   Check(!list.HasPhysicalPrinters(), "no physical printers");
@@ -83,12 +109,13 @@ void CheckNone() {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "server" && argc == 4) {
-    CheckServer(argv[2], argv[3]);
+  if (mode == "server" && argc == 5) {
+    CheckServer(argv[2], argv[4]);
+    CheckTrays(argv[3]);
   } else if (mode == "none") {
     CheckNone();
   } else {
-    std::fprintf(stderr, "usage: cups_check server <queue> <pdf-file> | none\n");
+    std::fprintf(stderr, "usage: cups_check server <queue> <trays-queue> <pdf-file> | none\n");
     return 2;
   }
   ResetPrinters();  // before the application goes away

@@ -34,6 +34,8 @@ chmod 700 "$dir/run"
 cat >"$dir/cupsd.conf" <<EOF
 Listen $dir/cups.sock
 LogLevel warn
+# Job files are written at once, so the check can read them.
+DirtyCleanInterval 0
 Browsing No
 WebInterface No
 DefaultAuthType None
@@ -85,8 +87,25 @@ lpadmin -p "$queue" -E -v file:///dev/null -P "$ppd" -o PageSize=A4 || exit 1
 lpadmin -d "$queue" || exit 1
 cupsdisable "$queue" || exit 1
 
+# A second queue with paper sources (the same description plus an input
+# slot choice) that prints landscape by default.
+trays=LumenoTrays
+{ cat "$ppd"; cat <<'EOF'
+*OpenUI *InputSlot/Media Source: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Auto
+*InputSlot Auto/Automatic: ""
+*InputSlot Upper/Upper Tray: ""
+*InputSlot Lower/Lower Tray: ""
+*InputSlot Manual/Manual Feed: ""
+*CloseUI: *InputSlot
+EOF
+} >"$dir/trays.ppd"
+lpadmin -p "$trays" -E -v file:///dev/null -P "$dir/trays.ppd" -o orientation-requested-default=4 || exit 1
+cupsdisable "$trays" || exit 1
+
 rc=0
-"$check" server "$queue" "$dir/out.pdf" || rc=1
+"$check" server "$queue" "$trays" "$dir/out.pdf" || rc=1
 if command -v pdfinfo >/dev/null && [ -f "$dir/out.pdf" ]; then
   size=$(pdfinfo "$dir/out.pdf" | sed -n 's/^Page size: *//p')
   case "$size" in
@@ -96,6 +115,12 @@ if command -v pdfinfo >/dev/null && [ -f "$dir/out.pdf" ]; then
 fi
 jobs=$(lpstat -o "$queue" | wc -l)
 if [ "$jobs" -eq 1 ]; then echo "ok: raw job is in the spool"; else echo "FAIL: $jobs jobs in the spool"; rc=1; fi
+# The tray queue's job asks for the lower tray.
+if grep -aq 'media-source.*bottom' "$dir"/spool/c00002; then
+  echo "ok: the tray queue's job asks for the bottom source"
+else
+  echo "FAIL: the tray queue's job has no bottom source"; rc=1
+fi
 if cmp -s <(printf '\033@RAW CHECK\r\n\f') "$dir"/spool/d00001-001; then
   echo "ok: raw job holds the bytes unchanged"
 else
