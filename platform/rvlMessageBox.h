@@ -1,0 +1,27 @@
+#pragma once
+// Message boxes asked for by code below the widget layer. The core never
+// includes a widget header: it calls ShowMessageBox, and the widget library
+// installs a hook at start-up that shows a real box. Without a hook (command
+// line, server, tests) the message goes to stderr and the safest answer is
+// returned.
+#include <string>
+
+enum class TrvlMsgKind { mkInformation, mkWarning, mkError, mkConfirmation };
+
+// Buttons (a set) and results; values follow the classic dialog codes.
+enum TrvlMsgButton : int { mbOK = 1, mbCancel = 2, mbYes = 4, mbNo = 8 };
+enum TrvlMsgResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+class TrvlMessageBoxHook {
+ public:
+  virtual ~TrvlMessageBoxHook() = default;
+  virtual int Show(TrvlMsgKind kind, const std::string& caption, const std::string& text, int buttons) = 0;
+};
+
+// Installs `hook` (not owned; nullptr removes it) and returns the previous one.
+TrvlMessageBoxHook* SetMessageBoxHook(TrvlMessageBoxHook* hook);
+
+// Shows the message through the hook. Without one, writes "caption: text" to
+// stderr and answers Cancel, else No, else OK, whichever `buttons` holds, so a
+// question asked with no one to answer it never confirms anything.
+int ShowMessageBox(TrvlMsgKind kind, const std::string& caption, const std::string& text, int buttons = mbOK);

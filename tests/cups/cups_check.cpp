@@ -1,0 +1,123 @@
+// Checks the printer list against a real CUPS server (started privately by
+// run-cups-check.sh), or against no server at all.
+//
+//   cups_check server <queue> <trays-queue> <pdf-file>
+//       <queue> is listed and is the default, A4 is code 9, a page prints into
+//       <pdf-file>, a raw job is accepted by the spooler; <trays-queue> is
+//       landscape by default, lists its paper sources, and gets a page sent
+//       to its lower tray
+//   cups_check none                       only the virtual printer exists
+#include <QFile>
+#include <QGuiApplication>
+#include <cstdio>
+#include <string>
+
+#include "rvlPrinter.h"
+
+namespace {
+
+int gFailures = 0;
+
+void Check(bool ok, const std::string& what) {
+  std::printf("%s: %s\n", ok ? "ok" : "FAIL", what.c_str());
+  if (!ok) ++gFailures;
+}
+
+std::string Num(double v) { return std::to_string(v); }
+
+void CheckServer(const std::string& queue, const std::string& pdf) {
+  TrvlPrinters& list = Printers();
+  Check(list.HasPhysicalPrinters(), "physical printers present");
+  Check(list.IndexOfName(queue) >= 0, "queue " + queue + " listed");
+  Check(list.DefaultPrinterName() == queue, "default printer is " + list.DefaultPrinterName());
+  TrvlCustomPrinter& p = list.Printer();
+  Check(p.Name() == queue, "current printer is " + p.Name());
+  Check(p.Initialized(), "printer initialized");
+  Check(!p.Port().empty(), "port " + p.Port());
+  Check(p.DefaultPaper() == 9, "default paper code " + std::to_string(p.DefaultPaper()));
+  int a4 = p.PaperIndex(9);
+  Check(a4 > 0 && p.PaperList().Name(a4) == "A4", "A4 is listed under code 9");
+  Check(p.PaperNameToCode("A4") == 9, "A4 maps to code 9");
+  Check(p.PaperWidth() == 210 && p.PaperHeight() == 297, "A4 is " + Num(p.PaperWidth()) + " x " + Num(p.PaperHeight()));
+  Check(p.DPI().X > 0 && p.DPI().Y > 0, "resolution " + std::to_string(p.DPI().X));
+  Check(p.LeftMargin() >= 0 && p.TopMargin() >= 0 && p.RightMargin() >= 0 && p.BottomMargin() >= 0,
+        "unprintable margins " + Num(p.LeftMargin()) + " " + Num(p.TopMargin()) + " " + Num(p.RightMargin()) + " " +
+            Num(p.BottomMargin()));
+
+  p.SetViewParams(11, poLandscape, 0, 0);
+  Check(p.Paper() == 11 && p.PaperWidth() == 210 && p.PaperHeight() == 148,
+        "A5 landscape is " + Num(p.PaperWidth()) + " x " + Num(p.PaperHeight()));
+
+  p.SetPrintParams(9, poPortrait, 0, 0, 7, 1, 1);
+  p.SetDocTitle("cups check");
+  p.SetOutputFileName(pdf);
+  bool started = p.StartDocument();
+  Check(started, "document started");
+  if (started) {
+    p.StartSheet();
+    TrvlCanvas& c = p.Canvas();
+    c.SetPen({2, TrvlPenStyle::psSolid, clBlack});
+    c.Rectangle({100, 100, 500, 300});
+    p.EndSheet();
+    Check(p.EndDocument(), "document ended");
+    Check(QFile::exists(QString::fromStdString(pdf)), "output file written");
+    Check(!QFile::exists(QString::fromStdString(pdf + ".part")), "no temporary file left");
+  }
+  p.SetOutputFileName("");
+
+  bool raw = p.StartRawDocument();
+  Check(raw, "raw document started");
+  if (raw) {
+    Check(p.WriteRaw(std::string("\x1b@RAW CHECK\r\n\f", 14)), "raw bytes written");
+    Check(p.EndRawDocument(), "raw document finished");
+  }
+}
+
+void CheckTrays(const std::string& queue) {
+  TrvlPrinters& list = Printers();
+  list.SetPrinterIndex(list.IndexOfName(queue));
+  TrvlCustomPrinter& p = list.Printer();
+  Check(p.Name() == queue && p.Initialized(), "selected " + p.Name());
+  Check(p.DefaultOrientation() == poLandscape, "queue default orientation is landscape");
+  Check(p.PaperWidth() == 297 && p.PaperHeight() == 210, "A4 landscape is " + Num(p.PaperWidth()) + " x " +
+                                                           Num(p.PaperHeight()));
+  std::string bins;
+  for (int i = 0; i < p.BinList().Count(); ++i)
+    bins += p.BinList().Name(i) + "=" + std::to_string(p.BinList().Code(i)) + " ";
+  Check(bins == "预设=7 top=1 bottom=2 manual=4 ", "bins " + bins);
+  p.SetPrintParams(9, poLandscape, 0, 0, p.BinNameToCode("bottom"), 1, 1);
+  p.SetDocTitle("tray check");
+  bool started = p.StartDocument();
+  Check(started, "document to the queue started");
+  if (started) {
+    p.StartSheet();
+    p.Canvas().Line({10, 10}, {200, 200});
+    p.EndSheet();
+    Check(p.EndDocument(), "document to the queue ended");
+  }
+}
+
+void CheckNone() {
+  TrvlPrinters& list = Printers();
+  Check(!list.HasPhysicalPrinters(), "no physical printers");
+  Check(list.Count() == 1 && list.Printer().Name() == "虚拟", "the virtual printer is the only printer");
+  Check(list.Printer().DefaultPaper() == 9, "virtual default paper is A4");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "server" && argc == 5) {
+    CheckServer(argv[2], argv[4]);
+    CheckTrays(argv[3]);
+  } else if (mode == "none") {
+    CheckNone();
+  } else {
+    std::fprintf(stderr, "usage: cups_check server <queue> <trays-queue> <pdf-file> | none\n");
+    return 2;
+  }
+  ResetPrinters();  // before the application goes away
+  return gFailures == 0 ? 0 : 1;
+}

@@ -1,0 +1,133 @@
+#!/bin/bash
+# Runs cups_check against a private CUPS server: its own configuration, spool
+# and socket in a temporary folder, nothing of the system's CUPS touched. A
+# queue with the cups-pdf driver description is created with lpadmin and made
+# the default (its device is /dev/null: our own server may allow that);
+# the queue is disabled so jobs stay in the spool where we can see them.
+#
+#   tests/cups/run-cups-check.sh <path-to-cups_check>
+#
+# KEEP_CUPS_DIR=1 keeps the folder (configuration and logs) for a look.
+# Needs the Debian packages cups and printer-driver-cups-pdf (in
+# tools/packages.txt); exits 77, which CTest reports as skipped, when they are
+# missing.
+set -u
+check=${1:?usage: run-cups-check.sh <cups_check executable>}
+export PATH=$PATH:/usr/sbin:/sbin
+cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
+if [ ! -x "$cupsd" ] || ! command -v lpadmin >/dev/null || [ ! -f /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd ]; then
+  echo "cupsd, lpadmin or the cups-pdf driver is not installed: skipped"
+  exit 77
+fi
+ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+
+dir=$(mktemp -d /tmp/lumeno-cups.XXXXXX)
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; fi
+  if [ -n "${KEEP_CUPS_DIR:-}" ]; then echo "kept $dir"; else rm -rf "$dir"; fi
+}
+trap cleanup EXIT
+mkdir -p "$dir"/{spool/tmp,cache,state,log,ppd,home,run}
+chmod 700 "$dir/run"
+
+cat >"$dir/cupsd.conf" <<EOF
+Listen $dir/cups.sock
+LogLevel warn
+# Job files are written at once, so the check can read them.
+DirtyCleanInterval 0
+Browsing No
+WebInterface No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+cat >"$dir/cups-files.conf" <<EOF
+ServerRoot $dir
+RequestRoot $dir/spool
+TempDir $dir/spool/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+ErrorLog $dir/log/error_log
+AccessLog $dir/log/access_log
+PageLog $dir/log/page_log
+Printcap $dir/printcap
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+FileDevice Yes
+EOF
+
+# Clients (libcups, Qt, lpadmin) talk to our socket only, with no per-user
+# defaults of the caller leaking in.
+export CUPS_SERVER=$dir/cups.sock HOME=$dir/home
+unset PRINTER LPDEST
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$dir/run
+
+"$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
+pid=$!
+running() { [ -S "$dir/cups.sock" ] && lpstat -r 2>/dev/null | grep -q 'is running'; }
+for _ in $(seq 100); do
+  running && break
+  sleep 0.1
+done
+if ! running; then
+  echo "private cupsd did not start"; cat "$dir/log/error_log" 2>/dev/null
+  exit 1
+fi
+
+queue=LumenoCheck
+lpadmin -p "$queue" -E -v file:///dev/null -P "$ppd" -o PageSize=A4 || exit 1
+lpadmin -d "$queue" || exit 1
+cupsdisable "$queue" || exit 1
+
+# A second queue with paper sources (the same description plus an input
+# slot choice) that prints landscape by default.
+trays=LumenoTrays
+{ cat "$ppd"; cat <<'EOF'
+*OpenUI *InputSlot/Media Source: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Auto
+*InputSlot Auto/Automatic: ""
+*InputSlot Upper/Upper Tray: ""
+*InputSlot Lower/Lower Tray: ""
+*InputSlot Manual/Manual Feed: ""
+*CloseUI: *InputSlot
+EOF
+} >"$dir/trays.ppd"
+lpadmin -p "$trays" -E -v file:///dev/null -P "$dir/trays.ppd" -o orientation-requested-default=4 || exit 1
+cupsdisable "$trays" || exit 1
+
+rc=0
+"$check" server "$queue" "$trays" "$dir/out.pdf" || rc=1
+if command -v pdfinfo >/dev/null && [ -f "$dir/out.pdf" ]; then
+  size=$(pdfinfo "$dir/out.pdf" | sed -n 's/^Page size: *//p')
+  case "$size" in
+    *"(A4)"*) echo "ok: printed page is $size" ;;
+    *) echo "FAIL: printed page is $size"; rc=1 ;;
+  esac
+fi
+jobs=$(lpstat -o "$queue" | wc -l)
+if [ "$jobs" -eq 1 ]; then echo "ok: raw job is in the spool"; else echo "FAIL: $jobs jobs in the spool"; rc=1; fi
+# The tray queue's job asks for the lower tray.
+if grep -aq 'media-source.*bottom' "$dir"/spool/c00002; then
+  echo "ok: the tray queue's job asks for the bottom source"
+else
+  echo "FAIL: the tray queue's job has no bottom source"; rc=1
+fi
+if cmp -s <(printf '\033@RAW CHECK\r\n\f') "$dir"/spool/d00001-001; then
+  echo "ok: raw job holds the bytes unchanged"
+else
+  echo "FAIL: raw job bytes differ"; rc=1
+fi
+
+# Without a server the list falls back to the virtual printer.
+kill "$pid"; wait "$pid" 2>/dev/null; pid=
+"$check" none || rc=1
+exit $rc
