@@ -17,6 +17,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"version", "print the library version", CmdVersion},
+    {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
 };
 
 void Usage(std::FILE* out) {
