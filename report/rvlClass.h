@@ -246,9 +246,8 @@ class TrvlComponent : public TrvlPersistent {
   // The same with the children.
   void AssignAll(const TrvlComponent& source, bool forceClassNames = false);
 
- protected:
-  // Sets the name without the report-wide checks (the serializer checks
-  // names against its own index while loading).
+  // Sets the name without the report-wide checks, for code that keeps names
+  // unique itself (the serializer checks against its own index while loading).
   void SetNameUnchecked(std::string name) { name_ = std::move(name); }
 
  private:

@@ -265,6 +265,11 @@ void Append(std::string& out, const std::string& prefix, std::string_view name, 
   out += '"';
 }
 
+// Booleans as 0 and 1 (a true Variant converts to -1).
+int64_t Ordinal(const TrvlPropInfo& prop, const Variant& v) {
+  return prop.kind == TrvlPropKind::pkBoolean ? (v.AsBoolean() ? 1 : 0) : v.AsInt64();
+}
+
 std::string OrdinalText(const TrvlPropInfo& prop, int64_t v) {
   if ((prop.kind == TrvlPropKind::pkEnum || prop.kind == TrvlPropKind::pkBoolean) && prop.enumInfo && v >= 0 &&
       v < static_cast<int64_t>(prop.enumInfo->names.size()))
@@ -286,8 +291,8 @@ void TrvlXMLSerializer::WriteProperty(std::string& out, const TrvlPersistent& ob
     case TrvlPropKind::pkInteger: case TrvlPropKind::pkChar: case TrvlPropKind::pkColor:
     case TrvlPropKind::pkEnum: case TrvlPropKind::pkBoolean: case TrvlPropKind::pkSet: {
       if (!prop.get) return;
-      int64_t v = prop.get(object).AsInt64();
-      bool same = anc && anc->get ? anc->get(*ancestor).AsInt64() == v : !anc && prop.hasDefault && prop.defaultValue == v;
+      int64_t v = Ordinal(prop, prop.get(object));
+      bool same = anc && anc->get ? Ordinal(*anc, anc->get(*ancestor)) == v : !anc && prop.hasDefault && prop.defaultValue == v;
       if (all || !same) Append(out, prefix, prop.name, OrdinalText(prop, v));
       return;
     }
@@ -454,6 +459,11 @@ TrvlComponent* TrvlXMLSerializer::CreateChild(const TrvlClassInfo& cls, const st
     return nullptr;
   }
   if (!obj) return nullptr;
+  if (obj->IsReport()) {  // a report is never created below the top element
+    delete obj;
+    Errors.Add(std::string(kCantFindClass) + " " + cls.Name());
+    return nullptr;
+  }
   if (obj->Parent() != &parent) obj->SetParent(&parent);
   if (name.empty()) return obj;
   std::string key = FoldName(name);
