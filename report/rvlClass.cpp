@@ -50,12 +50,9 @@ bool TrvlFont::operator==(const TrvlFont& o) const {
 
 void TrvlRefBase::Attach(TrvlComponent* target) {
   if (target_ == target) return;
-  if (target_) {
-    auto& list = target_->referrers_;
-    list.erase(std::find(list.begin(), list.end(), this));
-  }
+  if (target_) target_->referrers_.erase(this);
   target_ = target;
-  if (target_) target_->referrers_.push_back(this);
+  if (target_) target_->referrers_.insert(this);
 }
 
 // --------------------------------------------------------------- TrvlComponent

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "rvlClassRegistry.h"
@@ -258,7 +259,7 @@ class TrvlComponent : public TrvlPersistent {
 
   TrvlComponent* parent_ = nullptr;
   std::vector<TrvlComponent*> objects_;      // owned
-  std::vector<TrvlRefBase*> referrers_;      // references pointing here
+  std::unordered_set<TrvlRefBase*> referrers_;  // references pointing here
   std::string name_;
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TrvlFont font_;

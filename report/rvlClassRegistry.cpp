@@ -15,7 +15,14 @@ std::string FoldName(std::string_view name) {
   return ascii ? out : FoldUtf8Case(name);
 }
 
-const TrvlClassInfo* TrvlPersistent::ClassInfo() const { return TrvlClassRegistry::Instance().Find(ClassName()); }
+const TrvlClassInfo* TrvlPersistent::ClassInfo() const {
+  const TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
+  if (classInfoGeneration_ != registry.Generation()) {
+    classInfo_ = registry.Find(ClassName());
+    classInfoGeneration_ = registry.Generation();
+  }
+  return classInfo_;
+}
 
 bool TrvlPersistent::InheritsFrom(std::string_view className) const {
   const TrvlClassInfo* info = ClassInfo();
@@ -68,7 +75,7 @@ void TrvlClassInfo::Build() const {
     if (same != all_.end()) *same = p.get();
     else all_.push_back(p.get());
   }
-  for (const TrvlPropInfo* p : all_) byName_.emplace(FoldName(p->name), p);
+  for (const TrvlPropInfo* p : all_) byName_.emplace(p->name, p);
   built_ = true;
 }
 
@@ -79,7 +86,7 @@ const std::vector<const TrvlPropInfo*>& TrvlClassInfo::Properties() const {
 
 const TrvlPropInfo* TrvlClassInfo::FindProperty(std::string_view name) const {
   Properties();
-  auto it = byName_.find(FoldName(name));
+  auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second;
 }
 
@@ -92,8 +99,7 @@ TrvlClassRegistry& TrvlClassRegistry::Instance() {
 
 TrvlClassInfo& TrvlClassRegistry::Register(const std::string& name, std::string_view parent,
                                            TrvlClassInfo::Factory factory) {
-  std::string key = FoldName(name);
-  auto it = byName_.find(key);
+  auto it = byName_.find(std::string_view(name));
   if (it != byName_.end()) return *it->second;
   const TrvlClassInfo* base = nullptr;
   if (!parent.empty()) {
@@ -101,7 +107,8 @@ TrvlClassInfo& TrvlClassRegistry::Register(const std::string& name, std::string_
     if (!base) throw Exception("Class " + name + ": parent class " + std::string(parent) + " is not registered");
   }
   classes_.push_back(std::make_unique<TrvlClassInfo>(name, base, std::move(factory)));
-  byName_[key] = classes_.back().get();
+  byName_[name] = classes_.back().get();
+  ++generation_;
   return *classes_.back();
 }
 
@@ -110,12 +117,13 @@ void TrvlClassRegistry::Unregister(std::string_view name) {
   if (!info) return;
   for (const auto& c : classes_)
     if (c->Parent() == info) throw Exception("Class " + info->Name() + " still has registered descendants");
-  byName_.erase(FoldName(name));
+  byName_.erase(info->Name());
+  ++generation_;
   classes_.erase(std::find_if(classes_.begin(), classes_.end(), [&](const auto& c) { return c.get() == info; }));
 }
 
 const TrvlClassInfo* TrvlClassRegistry::Find(std::string_view name) const {
-  auto it = byName_.find(FoldName(name));
+  auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : it->second;
 }
 
@@ -138,6 +146,7 @@ const TrvlEnumInfo* TrvlClassRegistry::FindEnum(std::string_view typeName) const
 }
 
 void TrvlClassRegistry::Clear() {
+  ++generation_;
   byName_.clear();
   classes_.clear();
   enums_.clear();

@@ -25,12 +25,42 @@ class TrvlComponent;
 // persistent objects they own (font, frame, options).
 class TrvlPersistent {
  public:
+  TrvlPersistent() = default;
+  TrvlPersistent(const TrvlPersistent&) {}
+  TrvlPersistent& operator=(const TrvlPersistent&) { return *this; }
   virtual ~TrvlPersistent() = default;
   // The registered class name, e.g. "TrvlMemoView", "TFont".
   virtual std::string_view ClassName() const = 0;
   // The registry entry of ClassName(), or null when it is not registered.
+  // Cached per object until the registry changes.
   const TrvlClassInfo* ClassInfo() const;
   bool InheritsFrom(std::string_view className) const;
+
+ private:
+  mutable const TrvlClassInfo* classInfo_ = nullptr;
+  mutable uint64_t classInfoGeneration_ = 0;
+};
+
+// Hash and equality of names ignoring ASCII case, for lookups that must not
+// allocate (names of classes and properties are ASCII).
+struct TrvlNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept {
+    size_t h = 1469598103934665603ull;
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ull;
+    return h;
+  }
+};
+struct TrvlNameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      char x = a[i], y = b[i];
+      if (x != y && !(((x | 0x20) == (y | 0x20)) && (x | 0x20) >= 'a' && (x | 0x20) <= 'z')) return false;
+    }
+    return true;
+  }
 };
 
 enum class TrvlPropKind {
@@ -132,7 +162,7 @@ class TrvlClassInfo {
   std::vector<std::unique_ptr<TrvlPropInfo>> own_;
   mutable bool built_ = false;
   mutable std::vector<const TrvlPropInfo*> all_;
-  mutable std::unordered_map<std::string, const TrvlPropInfo*> byName_;
+  mutable std::unordered_map<std::string, const TrvlPropInfo*, TrvlNameHash, TrvlNameEqual> byName_;
 };
 
 class TrvlClassRegistry {
@@ -152,10 +182,13 @@ class TrvlClassRegistry {
 
   // Empties the registry (shut-down, test fixtures).
   void Clear();
+  // Changes whenever a class is registered or removed.
+  uint64_t Generation() const { return generation_; }
 
  private:
   std::vector<std::unique_ptr<TrvlClassInfo>> classes_;
-  std::unordered_map<std::string, TrvlClassInfo*> byName_;
+  std::unordered_map<std::string, TrvlClassInfo*, TrvlNameHash, TrvlNameEqual> byName_;
+  uint64_t generation_ = 1;
   std::vector<std::unique_ptr<TrvlEnumInfo>> enums_;
 };
 

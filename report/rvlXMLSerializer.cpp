@@ -20,7 +20,9 @@ const char* const kCantFindClass = "不明的类别";
 const char* const kDuplicateName = "重复的名称";
 constexpr int kMaxPropDataDepth = 32;
 
+// Keywords and object names compared ignoring case.
 bool SameText(std::string_view a, std::string_view b) { return AnsiSameText(a, b); }
+bool SameAscii(std::string_view a, std::string_view b) { return TrvlNameEqual()(a, b); }
 
 std::string HexEncode(std::string_view bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -419,7 +421,7 @@ void TrvlXMLSerializer::ReadChildren(const TrvlXMLItem& item, TrvlComponent& par
 
 void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent,
                                   const std::unordered_map<std::string, TrvlComponent*>& existing) {
-  const bool inherited = SameText(item.Name, "inherited");
+  const bool inherited = SameAscii(item.Name, "inherited");
   const TrvlClassInfo* cls = inherited ? nullptr : TrvlClassRegistry::Instance().Find(item.Name);
   // A report is never created below the top element.
   if (!inherited && (!cls || !cls->CanCreate() || cls->InheritsFrom("TrvlReport"))) {
@@ -490,6 +492,7 @@ void TrvlXMLSerializer::ReadProperties(std::string_view text, TrvlPersistent& ob
 
 // attributes := { ' ' } { name [ ' ' ] '=' ... '"' value '"' }
 void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& object, bool skipName) {
+  TrvlComponent* comp = dynamic_cast<TrvlComponent*>(&object);
   size_t p = 0;
   while (p < text.size()) {
     while (p < text.size() && text[p] == ' ') ++p;
@@ -504,15 +507,15 @@ void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& o
     std::string_view value = text.substr(q1 + 1, (q2 == std::string_view::npos ? text.size() : q2) - q1 - 1);
     p = q2 == std::string_view::npos ? text.size() : q2 + 1;
     try {
-      ApplyAttribute(object, name, value, skipName);
+      ApplyAttribute(object, comp, name, value, skipName);
     } catch (const Exception& e) {
       Errors.Add(e.Message());
     }
   }
 }
 
-void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, std::string_view name, std::string_view value,
-                                       bool skipName) {
+void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, TrvlComponent* comp, std::string_view name,
+                                       std::string_view value, bool skipName) {
   // Dotted names follow owned nested objects only, never references.
   TrvlPersistent* cur = &object;
   for (size_t dot; (dot = name.find('.')) != std::string_view::npos;) {
@@ -526,23 +529,24 @@ void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, std::string_view 
       }
     }
     if (prop && (prop->kind == TrvlPropKind::pkStrings || prop->kind == TrvlPropKind::pkWideStrings) && prop->set &&
-        SameText(name.substr(dot + 1), "Text")) {
+        SameAscii(name.substr(dot + 1), "Text")) {
       prop->set(*cur, Variant(DecodeString(value)));
       return;
     }
     break;  // the rest is taken as one name
   }
-  if (ApplySpecial(*cur, name, value)) return;
-  if (skipName && cur == &object && SameText(name, "Name")) return;
+  if (cur == &object && comp) {
+    if (ApplySpecial(*comp, name, value)) return;
+    if (skipName && SameAscii(name, "Name")) return;
+  }
   const TrvlClassInfo* cls = cur->ClassInfo();
   const TrvlPropInfo* prop = cls ? cls->FindProperty(name) : nullptr;
   if (prop && !prop->ReadOnly()) SetProperty(*cur, *prop, value);
 }
 
 // The compact keys of built pages, PropData and memo text.
-bool TrvlXMLSerializer::ApplySpecial(TrvlPersistent& object, std::string_view name, std::string_view value) {
-  auto* comp = dynamic_cast<TrvlComponent*>(&object);
-  if (!comp) return false;
+bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value) {
+  TrvlComponent* comp = &object;
   if (name.size() == 1) {
     switch (name[0]) {
       case 'l': comp->SetLeft(TextToFloat(UnescapeXMLText(value))); return true;
@@ -559,11 +563,11 @@ bool TrvlXMLSerializer::ApplySpecial(TrvlPersistent& object, std::string_view na
       default: return false;
     }
   }
-  if (SameText(name, "PropData")) {
+  if (name.size() == 8 && SameAscii(name, "PropData")) {
     ReadPropData(*comp, value);
     return true;
   }
-  if (SameText(name, "Text")) {
+  if (name.size() == 4 && SameAscii(name, "Text")) {
     if (TWideStrings* lines = comp->MemoLines()) {
       lines->SetText(Utf8ToUtf16(UnescapeXMLText(value)));
       return true;

@@ -110,8 +110,9 @@ class TrvlXMLSerializer {
                  const std::unordered_map<std::string, TrvlComponent*>& existing);
   TrvlComponent* CreateChild(const TrvlClassInfo& cls, const std::string& name, TrvlComponent& parent);
   void ApplyProperties(std::string_view text, TrvlPersistent& object, bool skipName);
-  void ApplyAttribute(TrvlPersistent& object, std::string_view name, std::string_view value, bool skipName);
-  bool ApplySpecial(TrvlPersistent& object, std::string_view name, std::string_view value);
+  void ApplyAttribute(TrvlPersistent& object, TrvlComponent* comp, std::string_view name, std::string_view value,
+                      bool skipName);
+  bool ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value);
   void SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value);
   void ReadPropData(TrvlComponent& object, std::string_view hex);
   std::string DecodeString(std::string_view value) const;
