@@ -10,3 +10,4 @@ using CliArgs = std::vector<std::string>;
 int RunGuarded(int (*run)(const CliArgs&), const CliArgs& args);
 
 int CmdVersion(const CliArgs& args);
+int CmdScript(const CliArgs& args);

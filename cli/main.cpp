@@ -17,6 +17,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"version", "print the library version", CmdVersion},
+    {"script", "script tools: --tree FILE [--lang NAME] prints the syntax tree", CmdScript},
 };
 
 void Usage(std::FILE* out) {
