@@ -4,7 +4,6 @@
 
 #include "cli_commands.h"
 #include "rvs_ilparser.h"
-#include "rvs_languages.h"
 #include "rvs_stream.h"
 
 namespace {
@@ -33,7 +32,6 @@ int CmdScript(const CliArgs& args) {
     else return ScriptUsage();
   }
   if (!tree || file.empty()) return ScriptUsage();
-  RegisterBuiltInLanguages();
   std::filesystem::path path(file);
   TrvsILContext context;
   context.ExtendedCharset = true;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "rvs_formatsettings.h"
+#include "rvs_languages.h"
 
 namespace {
 struct Command {
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
     Usage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
+  // The user's number and date conventions, and the script languages.
+  LoadFormatSettingsFromSystem();
+  RegisterBuiltInLanguages();
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& c : kCommands) {
     if (std::strcmp(argv[1], c.name) == 0) return RunGuarded(c.run, args);
