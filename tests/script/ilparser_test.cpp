@@ -98,6 +98,9 @@ TEST(ILParser, SyntaxErrorsGiveTheGrammarsMessageAndPosition) {
       {"PascalScript", "begin x := (1 + 2; end.", "1:18: ')' expected"},
       {"PascalScript", "begin repeat x := 1; end.", "1:22: 'UNTIL' expected"},
       {"PascalScript", "", "1:1: 'BEGIN' expected"},
+      // a constant list ends cleanly at the first non-identifier, a wrong declaration keeps its message
+      {"PascalScript", "const a = 1; b 2; begin end.", "1:16: '=' expected"},
+      {"PascalScript", "var a: Integer; b Integer; begin end.", "1:19: ':' expected"},
       {"C++Script", "{ If (x) y = 1; }", "1:10: ';' expected"},
       {"C++Script", "{ x = = 1; }", "1:7: Expression expected"},
       {"C++Script", "{ if x) y = 1; }", "1:6: '(' expected"},
@@ -126,6 +129,7 @@ TEST(ILParser, LanguageEdgeCases) {
       // text after "end." and after the C++ main block is ignored
       {"PascalScript", "begin x := 1 end. anything", "<number text=\"1\""},
       {"C++Script", "{ x = 1; } anything", "<number text=\"1\""},
+      {"PascalScript", "const a = 1; b = 2; begin end.", "<const pos=\"1:14\"><ident text=\"b\""},
       // two-character operators
       {"PascalScript", "begin x := a <> b end.", "<op text=\"&#60;&#62;\""},
       {"PascalScript", "begin x := a >= b end.", "<op text=\"&#62;=\""},
