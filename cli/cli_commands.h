@@ -14,3 +14,4 @@ int CmdXml(const CliArgs& args);
 // rvl names [--db FILE] init|count|clear|list|import FILE.xls (cmd_names.cpp)
 int CmdNames(const CliArgs& args);
 int CmdStr(const CliArgs& args);
+int CmdScript(const CliArgs& args);
