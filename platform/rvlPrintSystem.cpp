@@ -2,7 +2,7 @@
 
 namespace {
 std::unique_ptr<TrvlPrintSystem> gSystem;
-TrvlPrinterSettingsDialog gDialog;
+TrvlSettingsDialogFn gDialog;
 }  // namespace
 
 TrvlPrintSystem* GetPrintSystem() { return gSystem.get(); }
@@ -12,5 +12,5 @@ std::unique_ptr<TrvlPrintSystem> SetPrintSystem(std::unique_ptr<TrvlPrintSystem>
   return system;
 }
 
-void SetPrinterSettingsDialog(TrvlPrinterSettingsDialog dialog) { gDialog = std::move(dialog); }
-const TrvlPrinterSettingsDialog& PrinterSettingsDialog() { return gDialog; }
+void SetPrinterSettingsDialog(TrvlSettingsDialogFn dialog) { gDialog = std::move(dialog); }
+const TrvlSettingsDialogFn& PrinterSettingsDialog() { return gDialog; }

@@ -126,6 +126,6 @@ std::unique_ptr<TrvlPrintSystem> CreateCupsPrintSystem(std::vector<TrvlPaperRow>
 // The settings dialog is a widget; the widget library installs it here. The
 // function gets the printer name and the record to edit and returns true when
 // confirmed. Without one, SettingsDialog answers false.
-using TrvlPrinterSettingsDialog = std::function<bool(const std::string& printer, TrvlDevMode& mode)>;
-void SetPrinterSettingsDialog(TrvlPrinterSettingsDialog dialog);
-const TrvlPrinterSettingsDialog& PrinterSettingsDialog();
+using TrvlSettingsDialogFn = std::function<bool(const std::string& printer, TrvlDevMode& mode)>;
+void SetPrinterSettingsDialog(TrvlSettingsDialogFn dialog);
+const TrvlSettingsDialogFn& PrinterSettingsDialog();
