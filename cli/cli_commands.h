@@ -10,3 +10,7 @@ using CliArgs = std::vector<std::string>;
 int RunGuarded(int (*run)(const CliArgs&), const CliArgs& args);
 
 int CmdVersion(const CliArgs& args);
+int CmdXml(const CliArgs& args);
+// rvl names [--db FILE] init|count|clear|list|import FILE.xls (cmd_names.cpp)
+int CmdNames(const CliArgs& args);
+int CmdStr(const CliArgs& args);

@@ -17,6 +17,9 @@ struct Command {
 
 const Command kCommands[] = {
     {"version", "print the library version", CmdVersion},
+    {"xml", "read an XML document and write it back: FILE [-o OUT] [--flat] [--partial]", CmdXml},
+    {"names", "the name table: [--db FILE] init|count|clear|list|import FILE.xls", CmdNames},
+    {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
 };
 
 void Usage(std::FILE* out) {

@@ -4,30 +4,14 @@
 #include <cstdio>
 
 #include "rvs_exception.h"
-#include "rvs_floattext.h"
+#include "rvs_datetime.h"
+#include "rvs_sysutils.h"
 
 namespace {
 [[noreturn]] void CannotConvert(const Variant& v, const char* to) {
   throw EVariantError("Could not convert variant of type (" + std::to_string(v.Type()) + ") into type (" + to + ")");
 }
 
-std::string DateText(double days) {
-  // Civil date from days since 1899-12-30 (proleptic Gregorian).
-  int64_t z = static_cast<int64_t>(std::floor(days)) - 25569 + 719468;  // 25569 = 1970-01-01
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  int64_t doe = z - era * 146097;
-  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t y = yoe + era * 400;
-  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int64_t mp = (5 * doy + 2) / 153;
-  int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", static_cast<long long>(y), static_cast<long long>(m),
-                static_cast<long long>(d));
-  return buf;
-}
 }  // namespace
 
 Variant Variant::Null() {
@@ -129,8 +113,10 @@ double Variant::AsDouble() const {
     case varSingle: case varDouble: case varDate: return d_;
     case varCurrency: return static_cast<double>(i_) / 10000.0;
     case varString: case varOleStr: {
+      int64_t n = 0;
+      if (TryStrToInt64(s_, n)) return static_cast<double>(n);
       double v;
-      if (TryTextToFloat(s_, v)) return v;
+      if (TryStrToFloat(s_, v)) return v;
       throw EConvertError("Could not convert variant of type (String) into type (Double)");
     }
     default: CannotConvert(*this, "Double");
@@ -150,11 +136,15 @@ int64_t Variant::AsInt64() const {
       return q;
     }
     default: {
+      if (IsString()) {
+        int64_t n = 0;
+        if (TryStrToInt64(s_, n)) return n;
+      }
       double d = AsDouble();
-      double r = std::nearbyint(d);  // round half to even under the default rounding mode
-      if (!std::isfinite(r) || r < -9223372036854775808.0 || r >= 9223372036854775808.0)
+      // Round half to even; NaN and values beyond 64 bits are errors, never undefined casts.
+      if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775807.5)
         throw EVariantError("Invalid variant operation: value out of integer range");
-      return static_cast<int64_t>(r);
+      return RoundHalfEven(d);
     }
   }
 }
@@ -177,7 +167,7 @@ bool Variant::AsBoolean() const {
       if (u == "TRUE") return true;
       if (u == "FALSE") return false;
       double v;
-      if (TryTextToFloat(s_, v)) return v != 0;
+      if (TryStrToFloat(s_, v)) return v != 0;
       throw EConvertError("Could not convert variant of type (String) into type (Boolean)");
     }
     default: CannotConvert(*this, "Boolean");
@@ -189,9 +179,10 @@ std::string Variant::AsString() const {
   switch (type_) {
     case varEmpty: case varNull: return "";
     case varBoolean: return i_ ? "True" : "False";
-    case varSingle: case varDouble: return FloatToText(d_);
-    case varCurrency: return FloatToText(static_cast<double>(i_) / 10000.0);
-    case varDate: return DateText(d_);
+    case varSingle: return FloatToStrGeneral(d_, 7);
+    case varDouble: return FloatToStr(d_);
+    case varCurrency: return FloatToStr(static_cast<double>(i_) / 10000.0);
+    case varDate: return DateTimeToStr(d_);
     case varString: case varOleStr: return s_;
     case varDispatch: return std::to_string(i_);
     default: CannotConvert(*this, "String");

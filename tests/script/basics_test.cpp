@@ -103,7 +103,9 @@ TEST(VariantBasics, KindsCopiesAndText) {
 }
 
 TEST(VariantBasics, Conversions) {
-  EXPECT_EQ(Variant("12,5").AsDouble(), 12.5);
+  // Text converts with the locale's decimal separator ('.' by default).
+  EXPECT_EQ(Variant("12.5").AsDouble(), 12.5);
+  EXPECT_THROW(Variant("12,5").AsDouble(), EConvertError);
   EXPECT_EQ(Variant(2.5).AsInt64(), 2);  // half to even
   EXPECT_EQ(Variant(3.5).AsInt64(), 4);
   EXPECT_EQ(Variant::FromCurrency(25000).AsInt64(), 2);

@@ -1,4 +1,0 @@
-// The certificate tool's logic without widgets: the name-table controller.
-namespace lumeno {
-int CoreVersion() { return 1; }
-}  // namespace lumeno

@@ -1,0 +1,15 @@
+#include "lumenoQtMessages.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+void TQtMessageBoxes::ShowMessageBox(const std::string& text, TMessageBoxKind kind) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  if (kind == TMessageBoxKind::mkInformation) icon = QMessageBox::Information;
+  if (kind == TMessageBoxKind::mkError) icon = QMessageBox::Critical;
+  // Texts written for the classic message box break lines with a lone CR.
+  QString body = QString::fromStdString(text);
+  body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QMessageBox box(icon, QGuiApplication::applicationName(), body, QMessageBox::Ok, owner_);
+  box.exec();
+}

@@ -1,0 +1,602 @@
+#include "rvlSqlCursor.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <deque>
+#include <map>
+#include <optional>
+
+#include "rvlSqlDatabase.h"
+#include "rvs_exception.h"
+
+namespace {
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The one table a statement reads, when it reads exactly one:
+//   select-statement = "SELECT" select-list "FROM" table [ ("WHERE" | "ORDER BY" | "LIMIT") rest ] [";"]
+// Joins, unions, groups and DISTINCT give no table: such rows cannot be
+// addressed for a change.
+struct SimpleSelect {
+  QString selectList;
+  QString table;  // unquoted
+  QString tableAsWritten;
+  QString tail;
+};
+
+std::optional<SimpleSelect> ParseSimpleSelect(const QString& sql) {
+  static const QRegularExpression re(
+      QStringLiteral(R"re(^\s*select\s+(?!distinct\b)(.+?)\s+from\s+("[^"]+"|\[[^\]]+\]|`[^`]+`|[^\s,;()"\[`]+)\s*)re"
+                     R"re(((?:where|order\s+by|limit)\b.*?)?\s*;?\s*$)re"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression compound(QStringLiteral(R"(\b(union|intersect|except|group\s+by)\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  auto m = re.match(sql);
+  if (!m.hasMatch()) return std::nullopt;
+  SimpleSelect s{m.captured(1), m.captured(2), m.captured(2), m.captured(3)};
+  if (s.tail.contains(compound)) return std::nullopt;
+  if (s.table.size() >= 2 && (s.table[0] == '"' || s.table[0] == '[' || s.table[0] == '`'))
+    s.table = s.table.mid(1, s.table.size() - 2);
+  return s;
+}
+
+enum class KeyMode { kNone, kRowId, kPrimaryKey };
+
+struct Row {
+  int64_t serial = 0;
+  QVariant rowId;
+  std::vector<QVariant> values;
+};
+
+class TrvlSqlCursor final : public TrvlRecordCursor {
+ public:
+  TrvlSqlCursor(TrvlConnectionSettings settings, std::string sql)
+      : settings_(std::move(settings)), sql_(Q(sql)) {}
+  ~TrvlSqlCursor() override;
+
+  void Open() override;
+  void Close() override;
+  bool Active() const override { return conn_ != nullptr; }
+  TrvlCursorState State() const override { return state_; }
+
+  void First() override;
+  void Next() override;
+  void Prior() override;
+  void Last() override;
+  bool Eof() const override { return eof_; }
+  bool Bof() const override { return bof_; }
+  int64_t RecordCount() const override { return static_cast<int64_t>(rows_.size()); }
+  int64_t RecNo() const override;
+  void SetRecNo(int64_t recNo) override;
+
+  TrvlBookmark GetBookmark() const override;
+  bool BookmarkValid(const TrvlBookmark& b) const override { return IndexOf(b).has_value(); }
+  void GotoBookmark(const TrvlBookmark& b) override;
+  int CompareBookmarks(const TrvlBookmark& a, const TrvlBookmark& b) const override;
+
+  std::vector<TrvlFieldDef> FieldDefs() const override { return defs_; }
+  Variant FieldValue(const std::string& name) const override;
+  std::string DisplayText(const std::string& name) const override;
+  int DisplayWidth(const std::string& name) const override;
+  TrvlFieldType FieldType(const std::string& name) const override { return defs_[FieldIndex(name)].type; }
+  std::string DisplayTextAt(int64_t recNo, const std::string& name) const override;
+
+  void Append() override;
+  void Edit() override;
+  void SetFieldValue(const std::string& name, const Variant& value) override;
+  void Post() override;
+  void Cancel() override;
+  void Delete() override;
+
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override { return inTransaction_; }
+
+ private:
+  void CheckActive() const;
+  void CheckBrowse() const;
+  void CheckUpdatable() const;
+  size_t FieldIndex(const std::string& name) const;
+  const QVariant* CurrentValue(size_t field) const;
+  void ReadRows(QSqlQuery& q, int firstField);
+  bool TryOpenWithRowId(QSqlDatabase db);
+  void OpenPlain(QSqlDatabase db);
+  void FindPrimaryKey(QSqlDatabase db);
+  void PostInsert();
+  QString InsertStatement() const;
+  void PostEdit();
+  void BindKey(QSqlQuery& q, const Row& row) const;
+  QString KeyCondition() const;
+  QSqlQuery& Prepared(const QString& sql);
+  void Exec(QSqlQuery& q);
+  std::optional<size_t> IndexOf(const TrvlBookmark& b) const;
+  void ReleaseConnection();
+
+  TrvlConnectionSettings settings_;
+  QString sql_;
+  std::unique_ptr<TrvlSqlConnection> conn_;
+  std::map<QString, QSqlQuery> prepared_;
+  // Statements used once per record, found without building their text.
+  std::map<std::string, QSqlQuery*> insertByColumns_;
+  QSqlQuery* deleteQuery_ = nullptr;
+  TrvlCursorState state_ = TrvlCursorState::dsInactive;
+  std::vector<TrvlFieldDef> defs_;
+  std::deque<Row> rows_;
+  int64_t pos_ = -1;  // index of the current row, -1 without one
+  bool eof_ = true, bof_ = true;
+  Row buffer_;                 // the record being appended or edited
+  std::vector<bool> changed_;  // fields set in buffer_
+  int64_t nextSerial_ = 1;
+  KeyMode keyMode_ = KeyMode::kNone;
+  QString table_;                 // the table changes go to (quoted for the driver)
+  std::vector<size_t> keyFields_; // primary key fields, KeyMode::kPrimaryKey
+  bool inTransaction_ = false;
+};
+
+TrvlSqlCursor::~TrvlSqlCursor() {
+  try {
+    if (inTransaction_) Commit();
+  } catch (...) {
+  }
+  ReleaseConnection();
+}
+
+void TrvlSqlCursor::ReleaseConnection() {
+  insertByColumns_.clear();
+  deleteQuery_ = nullptr;
+  prepared_.clear();
+  conn_.reset();
+}
+
+void TrvlSqlCursor::CheckActive() const {
+  if (!conn_) throw Exception("Cannot perform this operation on a closed dataset");
+}
+
+void TrvlSqlCursor::CheckBrowse() const {
+  CheckActive();
+  if (state_ != TrvlCursorState::dsBrowse) throw Exception("Dataset is in edit or insert mode");
+}
+
+void TrvlSqlCursor::CheckUpdatable() const {
+  if (keyMode_ == KeyMode::kNone)
+    throw Exception("The records of \"" + sql_.toStdString() + "\" have no key; they cannot be changed or deleted");
+}
+
+size_t TrvlSqlCursor::FieldIndex(const std::string& name) const {
+  CheckActive();
+  QString q = Q(name);
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (Q(defs_[i].name).compare(q, Qt::CaseInsensitive) == 0) return i;
+  throw Exception("Field '" + name + "' not found");
+}
+
+void TrvlSqlCursor::Open() {
+  if (conn_) return;
+  conn_ = std::make_unique<TrvlSqlConnection>(settings_);
+  try {
+    QSqlDatabase db = conn_->Database();
+    if (!(conn_->IsSQLite() && TryOpenWithRowId(db))) OpenPlain(db);
+  } catch (...) {
+    rows_.clear();
+    defs_.clear();
+    ReleaseConnection();
+    throw;
+  }
+  state_ = TrvlCursorState::dsBrowse;
+  pos_ = rows_.empty() ? -1 : 0;
+  bof_ = true;
+  eof_ = rows_.empty();
+  NotifyAfterOpen();
+  NotifyDataChange();
+}
+
+// SQLite: the statement is read with the row id in front, so each record can be
+// addressed on its own even when other records hold the same values.
+bool TrvlSqlCursor::TryOpenWithRowId(QSqlDatabase db) {
+  auto simple = ParseSimpleSelect(sql_);
+  if (!simple) return false;
+  QString sql = QStringLiteral("SELECT _rowid_, ") + simple->selectList + QStringLiteral(" FROM ") +
+                simple->tableAsWritten + QStringLiteral(" ") + simple->tail;
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec(sql)) return false;  // a view or a table without row ids: read as written
+  keyMode_ = KeyMode::kRowId;
+  table_ = db.driver()->escapeIdentifier(simple->table, QSqlDriver::TableName);
+  ReadRows(q, 1);
+  return true;
+}
+
+void TrvlSqlCursor::OpenPlain(QSqlDatabase db) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec(sql_)) throw Exception(SqlErrorText(q.lastError()));
+  keyMode_ = KeyMode::kNone;
+  ReadRows(q, 0);
+  FindPrimaryKey(db);
+}
+
+void TrvlSqlCursor::FindPrimaryKey(QSqlDatabase db) {
+  auto simple = ParseSimpleSelect(sql_);
+  if (!simple) return;
+  QSqlIndex pk = db.primaryIndex(simple->table);
+  if (pk.isEmpty()) return;
+  std::vector<size_t> fields;
+  for (int i = 0; i < pk.count(); ++i) {
+    auto it = std::find_if(defs_.begin(), defs_.end(), [&](const TrvlFieldDef& d) {
+      return Q(d.name).compare(pk.fieldName(i), Qt::CaseInsensitive) == 0;
+    });
+    if (it == defs_.end()) return;  // the key is not among the columns read
+    fields.push_back(static_cast<size_t>(it - defs_.begin()));
+  }
+  keyFields_ = fields;
+  keyMode_ = KeyMode::kPrimaryKey;
+  table_ = db.driver()->escapeIdentifier(simple->table, QSqlDriver::TableName);
+}
+
+void TrvlSqlCursor::ReadRows(QSqlQuery& q, int firstField) {
+  QSqlRecord rec = q.record();
+  defs_.clear();
+  for (int i = firstField; i < rec.count(); ++i) {
+    QSqlField f = rec.field(i);
+    TrvlFieldDef d;
+    d.name = f.name().toStdString();
+    d.type = FieldTypeOfMetaType(f.metaType().id());
+    d.size = f.length() > 0 && d.type == TrvlFieldType::ftWideString ? f.length() : 0;
+    d.required = f.requiredStatus() == QSqlField::Required;
+    defs_.push_back(d);
+  }
+  rows_.clear();
+  const int n = rec.count();
+  while (q.next()) {
+    Row row;
+    row.serial = nextSerial_++;
+    if (firstField > 0) row.rowId = q.value(0);
+    row.values.reserve(static_cast<size_t>(n - firstField));
+    for (int i = firstField; i < n; ++i) row.values.push_back(q.value(i));
+    rows_.push_back(std::move(row));
+  }
+  if (q.lastError().isValid()) throw Exception(SqlErrorText(q.lastError()));
+}
+
+void TrvlSqlCursor::Close() {
+  if (!conn_) return;
+  NotifyBeforeClose();
+  if (state_ != TrvlCursorState::dsBrowse) Cancel();
+  if (inTransaction_) Commit();
+  rows_.clear();
+  defs_.clear();
+  keyFields_.clear();
+  keyMode_ = KeyMode::kNone;
+  pos_ = -1;
+  eof_ = bof_ = true;
+  state_ = TrvlCursorState::dsInactive;
+  ReleaseConnection();
+  NotifyDataChange();
+}
+
+void TrvlSqlCursor::First() {
+  CheckBrowse();
+  pos_ = rows_.empty() ? -1 : 0;
+  bof_ = true;
+  eof_ = rows_.empty();
+  NotifyDataChange();
+}
+
+void TrvlSqlCursor::Last() {
+  CheckBrowse();
+  pos_ = static_cast<int64_t>(rows_.size()) - 1;
+  eof_ = true;
+  bof_ = rows_.empty();
+  NotifyDataChange();
+}
+
+void TrvlSqlCursor::Next() {
+  CheckBrowse();
+  bof_ = rows_.empty();
+  if (pos_ + 1 < static_cast<int64_t>(rows_.size())) {
+    ++pos_;
+    eof_ = false;
+  } else {
+    eof_ = true;
+  }
+  NotifyDataChange();
+}
+
+void TrvlSqlCursor::Prior() {
+  CheckBrowse();
+  eof_ = rows_.empty();
+  if (pos_ > 0) {
+    --pos_;
+    bof_ = false;
+  } else {
+    bof_ = true;
+  }
+  NotifyDataChange();
+}
+
+int64_t TrvlSqlCursor::RecNo() const {
+  if (state_ == TrvlCursorState::dsInsert) return static_cast<int64_t>(rows_.size()) + 1;
+  return pos_ + 1;
+}
+
+void TrvlSqlCursor::SetRecNo(int64_t recNo) {
+  CheckBrowse();
+  if (recNo < 1 || recNo > static_cast<int64_t>(rows_.size()))
+    throw Exception("Record number " + std::to_string(recNo) + " out of range");
+  pos_ = recNo - 1;
+  eof_ = bof_ = false;
+  NotifyDataChange();
+}
+
+TrvlBookmark TrvlSqlCursor::GetBookmark() const {
+  if (pos_ < 0 || state_ == TrvlCursorState::dsInsert) return {};
+  return {rows_[static_cast<size_t>(pos_)].serial};
+}
+
+std::optional<size_t> TrvlSqlCursor::IndexOf(const TrvlBookmark& b) const {
+  if (b.IsEmpty()) return std::nullopt;
+  // Serials grow along the rows read and appended, so a bisection finds the
+  // row; deleted rows leave gaps only.
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), b.id,
+                             [](const Row& r, int64_t id) { return r.serial < id; });
+  if (it == rows_.end() || it->serial != b.id) return std::nullopt;
+  return static_cast<size_t>(it - rows_.begin());
+}
+
+void TrvlSqlCursor::GotoBookmark(const TrvlBookmark& b) {
+  CheckBrowse();
+  auto i = IndexOf(b);
+  if (!i) throw Exception("Record not found");
+  pos_ = static_cast<int64_t>(*i);
+  eof_ = bof_ = false;
+  NotifyDataChange();
+}
+
+int TrvlSqlCursor::CompareBookmarks(const TrvlBookmark& a, const TrvlBookmark& b) const {
+  if (a.id == b.id) return 0;
+  return a.id < b.id ? -1 : 1;
+}
+
+const QVariant* TrvlSqlCursor::CurrentValue(size_t field) const {
+  if (state_ == TrvlCursorState::dsInsert || state_ == TrvlCursorState::dsEdit) return &buffer_.values[field];
+  if (pos_ < 0) return nullptr;
+  return &rows_[static_cast<size_t>(pos_)].values[field];
+}
+
+Variant TrvlSqlCursor::FieldValue(const std::string& name) const {
+  const QVariant* v = CurrentValue(FieldIndex(name));
+  return v ? QVariantToVariant(*v) : Variant::Null();
+}
+
+std::string TrvlSqlCursor::DisplayText(const std::string& name) const {
+  size_t i = FieldIndex(name);
+  const QVariant* v = CurrentValue(i);
+  return v ? DisplayTextOf(*v, defs_[i].type) : std::string();
+}
+
+std::string TrvlSqlCursor::DisplayTextAt(int64_t recNo, const std::string& name) const {
+  size_t i = FieldIndex(name);
+  if (recNo < 1 || recNo > static_cast<int64_t>(rows_.size())) return std::string();
+  return DisplayTextOf(rows_[static_cast<size_t>(recNo - 1)].values[i], defs_[i].type);
+}
+
+int TrvlSqlCursor::DisplayWidth(const std::string& name) const {
+  const TrvlFieldDef& d = defs_[FieldIndex(name)];
+  switch (d.type) {
+    case TrvlFieldType::ftString:
+    case TrvlFieldType::ftWideString:
+      // SQLite keeps no text length; 50 is the customary size of a text column.
+      return d.size > 0 ? d.size : 50;
+    case TrvlFieldType::ftDateTime: return 20;
+    case TrvlFieldType::ftLargeint: return 15;
+    default: return 10;
+  }
+}
+
+void TrvlSqlCursor::Append() {
+  CheckBrowse();
+  buffer_ = Row{};
+  buffer_.values.assign(defs_.size(), QVariant());
+  changed_.assign(defs_.size(), false);
+  state_ = TrvlCursorState::dsInsert;
+  NotifyDataChange();
+}
+
+void TrvlSqlCursor::Edit() {
+  CheckActive();
+  if (state_ != TrvlCursorState::dsBrowse) return;
+  if (pos_ < 0) throw Exception("Cannot perform this operation on an empty dataset");
+  CheckUpdatable();
+  buffer_ = rows_[static_cast<size_t>(pos_)];
+  changed_.assign(defs_.size(), false);
+  state_ = TrvlCursorState::dsEdit;
+}
+
+void TrvlSqlCursor::SetFieldValue(const std::string& name, const Variant& value) {
+  size_t i = FieldIndex(name);
+  if (state_ != TrvlCursorState::dsInsert && state_ != TrvlCursorState::dsEdit)
+    throw Exception("Dataset not in edit or insert mode");
+  buffer_.values[i] = VariantToQVariant(value);
+  changed_[i] = true;
+}
+
+QSqlQuery& TrvlSqlCursor::Prepared(const QString& sql) {
+  auto it = prepared_.find(sql);
+  if (it != prepared_.end()) return it->second;
+  QSqlQuery q(conn_->Database());
+  if (!q.prepare(sql)) throw Exception(SqlErrorText(q.lastError()));
+  return prepared_.emplace(sql, std::move(q)).first->second;
+}
+
+void TrvlSqlCursor::Exec(QSqlQuery& q) {
+  if (!q.exec()) throw Exception(SqlErrorText(q.lastError()));
+}
+
+QString TrvlSqlCursor::KeyCondition() const {
+  if (keyMode_ == KeyMode::kRowId) return QStringLiteral("_rowid_ = ?");
+  QStringList parts;
+  QSqlDriver* drv = conn_->Database().driver();
+  for (size_t f : keyFields_)
+    parts << drv->escapeIdentifier(Q(defs_[f].name), QSqlDriver::FieldName) + QStringLiteral(" = ?");
+  return parts.join(QStringLiteral(" AND "));
+}
+
+void TrvlSqlCursor::BindKey(QSqlQuery& q, const Row& row) const {
+  if (keyMode_ == KeyMode::kRowId) {
+    q.addBindValue(row.rowId);
+    return;
+  }
+  for (size_t f : keyFields_) q.addBindValue(row.values[f]);
+}
+
+void TrvlSqlCursor::Post() {
+  CheckActive();
+  if (state_ == TrvlCursorState::dsInsert) {
+    PostInsert();
+  } else if (state_ == TrvlCursorState::dsEdit) {
+    PostEdit();
+  } else {
+    return;
+  }
+  NotifyDataChange();
+}
+
+void TrvlSqlCursor::PostInsert() {
+  if (table_.isEmpty()) {
+    // Rows without a key can still be appended to the one table read.
+    auto simple = ParseSimpleSelect(sql_);
+    if (!simple) throw Exception("\"" + sql_.toStdString() + "\" reads no single table to append to");
+    table_ = conn_->Database().driver()->escapeIdentifier(simple->table, QSqlDriver::TableName);
+  }
+  std::string columns;
+  columns.reserve(changed_.size());
+  for (bool c : changed_) columns.push_back(c ? '1' : '0');
+  auto found = insertByColumns_.find(columns);
+  if (found == insertByColumns_.end())
+    found = insertByColumns_.emplace(columns, &Prepared(InsertStatement())).first;
+  QSqlQuery& q = *found->second;
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (changed_[i]) q.addBindValue(buffer_.values[i]);
+  Exec(q);
+  Row row = std::move(buffer_);
+  row.serial = nextSerial_++;
+  QVariant id = q.lastInsertId();
+  if (keyMode_ == KeyMode::kRowId) row.rowId = id;
+  if (keyMode_ == KeyMode::kPrimaryKey && keyFields_.size() == 1 && !changed_[keyFields_[0]] && id.isValid())
+    row.values[keyFields_[0]] = id;
+  rows_.push_back(std::move(row));
+  pos_ = static_cast<int64_t>(rows_.size()) - 1;
+  eof_ = bof_ = false;
+  state_ = TrvlCursorState::dsBrowse;
+}
+
+QString TrvlSqlCursor::InsertStatement() const {
+  QSqlDriver* drv = conn_->Database().driver();
+  QStringList cols, marks;
+  for (size_t i = 0; i < defs_.size(); ++i) {
+    if (!changed_[i]) continue;  // unset fields take the column's default
+    cols << drv->escapeIdentifier(Q(defs_[i].name), QSqlDriver::FieldName);
+    marks << QStringLiteral("?");
+  }
+  if (cols.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_);
+  return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+      .arg(table_, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+void TrvlSqlCursor::PostEdit() {
+  QSqlDriver* drv = conn_->Database().driver();
+  QStringList sets;
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (changed_[i]) sets << drv->escapeIdentifier(Q(defs_[i].name), QSqlDriver::FieldName) + QStringLiteral(" = ?");
+  Row& current = rows_[static_cast<size_t>(pos_)];
+  if (!sets.isEmpty()) {
+    QSqlQuery& q = Prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                .arg(table_, sets.join(QStringLiteral(", ")), KeyCondition()));
+    for (size_t i = 0; i < defs_.size(); ++i)
+      if (changed_[i]) q.addBindValue(buffer_.values[i]);
+    BindKey(q, current);  // the key as it was read, before this change
+    Exec(q);
+    if (q.numRowsAffected() == 0) throw Exception("Row cannot be located for updating");
+  }
+  current.values = std::move(buffer_.values);
+  state_ = TrvlCursorState::dsBrowse;
+}
+
+void TrvlSqlCursor::Cancel() {
+  if (state_ != TrvlCursorState::dsInsert && state_ != TrvlCursorState::dsEdit) return;
+  buffer_ = Row{};
+  state_ = TrvlCursorState::dsBrowse;
+  NotifyDataChange();
+}
+
+void TrvlSqlCursor::Delete() {
+  CheckActive();
+  if (state_ == TrvlCursorState::dsInsert) {
+    Cancel();
+    return;
+  }
+  if (state_ == TrvlCursorState::dsEdit) Cancel();
+  if (pos_ < 0) throw Exception("Cannot perform this operation on an empty dataset");
+  CheckUpdatable();
+  if (!deleteQuery_) deleteQuery_ = &Prepared(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table_, KeyCondition()));
+  QSqlQuery& q = *deleteQuery_;
+  BindKey(q, rows_[static_cast<size_t>(pos_)]);
+  Exec(q);
+  rows_.erase(rows_.begin() + pos_);
+  if (pos_ >= static_cast<int64_t>(rows_.size())) pos_ = static_cast<int64_t>(rows_.size()) - 1;
+  eof_ = bof_ = rows_.empty();
+  NotifyDataChange();
+}
+
+void TrvlSqlCursor::StartTransaction() {
+  CheckActive();
+  if (inTransaction_) throw Exception("A transaction is already running");
+  QSqlDatabase db = conn_->Database();
+  if (!db.transaction()) throw Exception(SqlErrorText(db.lastError()));
+  inTransaction_ = true;
+}
+
+void TrvlSqlCursor::Commit() {
+  CheckActive();
+  if (!inTransaction_) return;
+  // Prepared statements that are still stepping would block the commit.
+  for (auto& [sql, q] : prepared_) q.finish();
+  QSqlDatabase db = conn_->Database();
+  if (!db.commit()) throw Exception(SqlErrorText(db.lastError()));
+  inTransaction_ = false;
+}
+
+void TrvlSqlCursor::Rollback() {
+  CheckActive();
+  if (!inTransaction_) return;
+  for (auto& [sql, q] : prepared_) q.finish();
+  QSqlDatabase db = conn_->Database();
+  inTransaction_ = false;
+  if (state_ != TrvlCursorState::dsBrowse) Cancel();
+  if (!db.rollback()) throw Exception(SqlErrorText(db.lastError()));
+  // The rows in hand hold what was undone: read them again.
+  insertByColumns_.clear();
+  deleteQuery_ = nullptr;
+  prepared_.clear();
+  rows_.clear();
+  if (!(conn_->IsSQLite() && TryOpenWithRowId(db))) OpenPlain(db);
+  pos_ = rows_.empty() ? -1 : 0;
+  bof_ = true;
+  eof_ = rows_.empty();
+  NotifyDataChange();
+}
+}  // namespace
+
+std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const TrvlConnectionSettings& settings,
+                                                  const std::string& selectStatement) {
+  return std::make_unique<TrvlSqlCursor>(settings, selectStatement);
+}
+
+std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const std::string& connectionString,
+                                                  const std::string& selectStatement) {
+  return CreateSqlCursor(ParseConnectionString(connectionString), selectStatement);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The record cursor on QtSql. One cursor holds its own connection, made from a
+// connection string (see rvlConnectionString.h), and one SELECT statement.
+//
+// Records are addressed for deletes and updates by a key: SQLite's row id when
+// the statement reads one SQLite table, otherwise the table's primary key as
+// the driver reports it. A statement without such a key gives a cursor whose
+// records can be read and appended but not changed or deleted.
+//
+// For SQLite the database file must exist: opening never creates it. A file
+// that is not an SQLite database is refused with a message saying so.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rvlConnectionString.h"
+#include "rvlRecordCursor.h"
+
+std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const TrvlConnectionSettings& settings,
+                                                  const std::string& selectStatement);
+std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const std::string& connectionString,
+                                                  const std::string& selectStatement);
+
+// Creates a new SQLite database file and runs the statements in it. The file
+// appears complete or not at all; an existing file is never replaced (raises).
+void CreateSQLiteDatabase(const std::string& fileName, const std::vector<std::string>& statements);
+
+// Checks that a file can be opened as an SQLite database: it exists, and it is
+// an SQLite file (an empty file counts as one). Raises with a message naming
+// the file otherwise; an Access (Jet/ACE) file gets its own message.
+void CheckSQLiteFile(const std::string& fileName);

@@ -1,0 +1,293 @@
+// Picture formats: FormatFloat and FormatMaskText.
+#include <cmath>
+#include <cstdint>
+
+#include "rvs_exception.h"
+#include "rvs_format.h"
+#include "rvs_formatsettings.h"
+#include "rvs_sysutils.h"
+
+namespace {
+// Splits "pos;neg;zero" at semicolons outside quotes.
+std::vector<std::string> Sections(std::string_view f) {
+  std::vector<std::string> out(1);
+  char quote = 0;
+  for (size_t i = 0; i < f.size(); ++i) {
+    char c = f[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '\\' && i + 1 < f.size()) {
+      out.back() += c;
+      c = f[++i];
+    } else if (c == ';') {
+      if (out.size() == 3) break;
+      out.emplace_back();
+      continue;
+    }
+    out.back() += c;
+  }
+  return out;
+}
+
+// What a section asks for, found in one pass over it.
+struct TPicture {
+  int IntPlaces = 0;      // 0 and # before the point
+  int IntZeros = 0;       // digits forced before the point (from the first 0 on)
+  int FracZeros = 0;      // position of the last 0 after the point
+  int FracPlaces = 0;     // 0 and # after the point
+  bool Thousands = false;
+  bool Scientific = false;
+  int ExpDigits = 0;
+};
+
+// Walks the literal-aware picture, calling `visit` for every meaningful character.
+template <class Visit>
+void WalkPicture(const std::string& f, Visit visit) {
+  for (size_t i = 0; i < f.size(); ++i) {
+    char c = f[i];
+    if (c == '"' || c == '\'') {
+      size_t e = f.find(c, i + 1);
+      if (e == std::string::npos) e = f.size();
+      visit(i, 0, f.substr(i + 1, e - i - 1));
+      i = e;
+    } else if (c == '\\' && i + 1 < f.size()) {
+      visit(i, 0, f.substr(i + 1, 1));
+      ++i;
+    } else {
+      visit(i, c, std::string());
+    }
+  }
+}
+
+TPicture ReadPicture(const std::string& f) {
+  TPicture p;
+  bool afterPoint = false, inExp = false, sawZero = false;
+  size_t skipTo = 0;
+  WalkPicture(f, [&](size_t i, char c, const std::string&) {
+    if (i < skipTo) return;
+    if (inExp) {
+      if (c == '0') ++p.ExpDigits; else inExp = false;
+      return;
+    }
+    if (c == '0' || c == '#') {
+      if (afterPoint) {
+        ++p.FracPlaces;
+        if (c == '0') p.FracZeros = p.FracPlaces;
+      } else {
+        ++p.IntPlaces;
+        if (c == '0') sawZero = true;
+        if (sawZero) ++p.IntZeros;
+      }
+    } else if (c == '.' && !afterPoint) {
+      afterPoint = true;
+    } else if (c == ',' && !afterPoint) {
+      p.Thousands = true;
+    } else if ((c == 'E' || c == 'e') && i + 1 < f.size() && (f[i + 1] == '+' || f[i + 1] == '-') && !p.Scientific) {
+      p.Scientific = true;
+      inExp = true;
+      skipTo = i + 2;
+    }
+  });
+  return p;
+}
+
+class TPictureWriter {
+ public:
+  TPictureWriter(const std::string& f, const TPicture& p) : f_(f), p_(p) {}
+  std::string Write(double value, bool withSign);
+
+ private:
+  const std::string& f_;
+  const TPicture& p_;
+};
+
+std::string TPictureWriter::Write(double value, bool withSign) {
+  const TFormatSettings& fs = FormatSettings();
+  TFloatDigits d = FloatToDigits(value);
+  int exponent = 0;
+  if (p_.Scientific && !d.Digits.empty()) {
+    int intDigits = p_.IntPlaces > 0 ? p_.IntPlaces : 1;
+    RoundDigitsToSignificant(d, intDigits + p_.FracPlaces);
+    exponent = d.Exponent - intDigits;
+    d.Exponent = intDigits;
+  } else {
+    RoundDigitsToDecimals(d, p_.FracPlaces);
+  }
+  std::string whole, frac;
+  int n = static_cast<int>(d.Digits.size());
+  for (int k = 0; k < d.Exponent; ++k) whole += k < n ? d.Digits[static_cast<size_t>(k)] : '0';
+  for (int k = 0; k < p_.FracPlaces; ++k) {
+    int idx = d.Exponent + k;
+    frac += idx >= 0 && idx < n ? d.Digits[static_cast<size_t>(idx)] : '0';
+  }
+  while (static_cast<int>(frac.size()) > p_.FracZeros && !frac.empty() && frac.back() == '0') frac.pop_back();
+  if (static_cast<int>(whole.size()) < p_.IntZeros) whole.insert(0, static_cast<size_t>(p_.IntZeros) - whole.size(), '0');
+
+  std::string out = withSign && !d.Digits.empty() && d.Negative ? "-" : "";
+  int intSeen = 0;
+  size_t fracSeen = 0, skipTo = 0;
+  bool afterPoint = false, expDone = false;
+  int extra = static_cast<int>(whole.size()) - p_.IntPlaces;  // digits beyond the placeholders
+  WalkPicture(f_, [&](size_t i, char c, const std::string& literal) {
+    if (i < skipTo) return;
+    if (c == 0) { out += literal; return; }
+    if ((c == '0' || c == '#') && !afterPoint) {
+      // The k-th integer placeholder shows the digit aligned to it from the right;
+      // the first one also shows every digit that has no placeholder of its own.
+      int from = intSeen == 0 ? 0 : extra + intSeen;
+      int to = extra + intSeen + 1;
+      for (int k = from < 0 ? 0 : from; k < to; ++k) {
+        out += whole[static_cast<size_t>(k)];
+        int left = static_cast<int>(whole.size()) - 1 - k;
+        if (p_.Thousands && left > 0 && left % 3 == 0) out += fs.ThousandSeparator;
+      }
+      ++intSeen;
+    } else if ((c == '0' || c == '#') && afterPoint) {
+      if (fracSeen < frac.size()) out += frac[fracSeen];
+      ++fracSeen;
+    } else if (c == '.' && !afterPoint) {
+      afterPoint = true;
+      if (!frac.empty()) out += fs.DecimalSeparator;
+    } else if (c == ',') {
+      // grouping is applied to the integer digits
+    } else if ((c == 'E' || c == 'e') && !expDone && i + 1 < f_.size() && (f_[i + 1] == '+' || f_[i + 1] == '-')) {
+      expDone = true;
+      std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
+      if (static_cast<int>(digits.size()) < p_.ExpDigits) digits.insert(0, static_cast<size_t>(p_.ExpDigits) - digits.size(), '0');
+      out += c;
+      out += exponent < 0 ? "-" : (f_[i + 1] == '+' ? "+" : "");
+      out += digits;
+      skipTo = i + 2 + static_cast<size_t>(p_.ExpDigits);
+    } else {
+      out += c;
+    }
+  });
+  return out;
+}
+
+bool RoundsToZero(double value, const TPicture& p) {
+  TFloatDigits d = FloatToDigits(value);
+  if (!p.Scientific) RoundDigitsToDecimals(d, p.FracPlaces);
+  return d.Digits.empty();
+}
+}  // namespace
+
+std::string FormatFloat(std::string_view format, double value) {
+  if (format.empty() || !std::isfinite(value)) return FloatToStr(value);
+  std::vector<std::string> sec = Sections(format);
+  TPicture pos = ReadPicture(sec[0]);
+  if (RoundsToZero(value, pos) && sec.size() > 2 && !sec[2].empty()) {
+    TPicture p = ReadPicture(sec[2]);
+    return TPictureWriter(sec[2], p).Write(0, false);
+  }
+  if (value < 0 && sec.size() > 1 && !sec[1].empty()) {
+    TPicture p = ReadPicture(sec[1]);
+    return TPictureWriter(sec[1], p).Write(-value, false);
+  }
+  return TPictureWriter(sec[0], pos).Write(value, true);
+}
+
+// ---------------------------------------------------------------- FormatMaskText
+
+namespace {
+// One character of UTF-8 text (a whole sequence, so masks never split letters).
+std::string_view NextChar(std::string_view s, size_t& i) {
+  size_t len = 1;
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c >= 0xF0) len = 4; else if (c >= 0xE0) len = 3; else if (c >= 0xC0) len = 2;
+  if (i + len > s.size()) len = s.size() - i;
+  std::string_view ch = s.substr(i, len);
+  i += len;
+  return ch;
+}
+
+bool Fits(char slot, std::string_view ch) {
+  unsigned char c = static_cast<unsigned char>(ch[0]);
+  bool digit = c >= '0' && c <= '9';
+  bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
+  switch (slot) {
+    case 'L': case 'l': return letter;
+    case 'A': case 'a': return letter || digit;
+    case '0': case '9': return digit;
+    case '#': return digit || c == '+' || c == '-';
+    default: return true;  // C, c
+  }
+}
+
+struct TMaskItem {
+  bool Slot = false;
+  char Kind = 0;        // slot letter
+  int Case = 0;         // 1 upper, -1 lower
+  std::string Literal;  // for literals
+};
+
+std::vector<TMaskItem> ParseMask(std::string_view mask) {
+  const TFormatSettings& fs = FormatSettings();
+  std::vector<TMaskItem> items;
+  int mode = 0;
+  for (size_t i = 0; i < mask.size(); ++i) {
+    char c = mask[i];
+    if (c == '!') continue;
+    if (c == '<' && i + 1 < mask.size() && mask[i + 1] == '>') { mode = 0; ++i; continue; }
+    if (c == '>') { mode = 1; continue; }
+    if (c == '<') { mode = -1; continue; }
+    TMaskItem item;
+    if (c == '\\' && i + 1 < mask.size()) {
+      ++i;
+      item.Literal = std::string(NextChar(mask, i));
+      --i;
+    } else if (std::string_view("LlAaCc09#").find(c) != std::string_view::npos) {
+      item.Slot = true;
+      item.Kind = c;
+      item.Case = mode;
+    } else if (c == '/') {
+      item.Literal = fs.DateSeparator;
+    } else if (c == ':') {
+      item.Literal = fs.TimeSeparator;
+    } else {
+      item.Literal = std::string(NextChar(mask, i));
+      --i;
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+}  // namespace
+
+std::string FormatMaskText(std::string_view editMask, std::string_view value) {
+  // editMask = mask [";" keepLiterals [";" blank]]
+  size_t semi = editMask.find(';');
+  std::string_view mask = editMask.substr(0, semi);
+  bool keepLiterals = true;
+  std::string blank = "_";
+  if (semi != std::string_view::npos) {
+    std::string_view rest = editMask.substr(semi + 1);
+    size_t semi2 = rest.find(';');
+    keepLiterals = rest.substr(0, semi2) != "0";
+    if (semi2 != std::string_view::npos && semi2 + 1 < rest.size()) blank = std::string(rest.substr(semi2 + 1, 1));
+  }
+  std::vector<TMaskItem> items = ParseMask(mask);
+  std::string out;
+  size_t vi = 0;
+  for (const TMaskItem& item : items) {
+    if (!item.Slot) {
+      // Values that were saved with their literals carry a character here.
+      if (keepLiterals && vi < value.size()) NextChar(value, vi);
+      out += item.Literal;
+      continue;
+    }
+    if (vi >= value.size()) {
+      out += blank;
+      continue;
+    }
+    std::string_view ch = NextChar(value, vi);
+    if (!Fits(item.Kind, ch)) {
+      out += blank;
+      continue;
+    }
+    out += item.Case > 0 ? AnsiUpperCase(ch) : item.Case < 0 ? AnsiLowerCase(ch) : std::string(ch);
+  }
+  return out;
+}

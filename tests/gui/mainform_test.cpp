@@ -1,0 +1,192 @@
+// The certificate tool's main window, driven by clicks on its real buttons.
+// Only the message boxes and the file dialog are replaced.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "lumenoMainForm.h"
+#include "lumenoNameTable.h"
+
+namespace {
+std::string Data(const char* name) { return std::string(LUMENO_TEST_DATA) + "/" + name; }
+
+struct Shown {
+  std::string text;
+  TMessageBoxKind kind;
+  bool operator==(const Shown&) const = default;
+};
+
+class FakeMessages : public TMessageBoxHook {
+ public:
+  void ShowMessageBox(const std::string& text, TMessageBoxKind kind) override { shown.push_back({text, kind}); }
+  std::vector<Shown> shown;
+};
+
+// Each test runs in a fresh current folder: the window opens zhengshu.mdb there.
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    old_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+  }
+  void TearDown() override { QDir::setCurrent(old_); }
+
+  void InitDatabase() { lumeno::CreateNameDatabase("zhengshu.mdb"); }
+
+  // The dialog answers with `file`, or is cancelled when it is empty.
+  void Answer(TForm1& form, const std::string& file) {
+    form.OpenDialog1->SetExecutor([this, file](TOpenDialog& d) {
+      ++dialogs_;
+      filterSeen_ = d.Filter;
+      if (file.empty()) return false;
+      d.FileName = QString::fromStdString(file);
+      return true;
+    });
+  }
+
+  std::vector<std::string> GridTexts(TForm1& form) {
+    std::vector<std::string> out;
+    auto* m = form.DBGrid1->model();
+    for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->index(r, 0).data().toString().toStdString());
+    return out;
+  }
+
+  void Click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+  QTemporaryDir dir_;
+  QString old_;
+  FakeMessages messages_;
+  int dialogs_ = 0;
+  QString filterSeen_;
+};
+}  // namespace
+
+TEST_F(MainFormTest, LayoutCaptionsAndTabOrder) {
+  InitDatabase();
+  TForm1 form(&messages_);
+  form.show();
+  EXPECT_EQ(form.windowTitle(), "LumenoV1.0");
+  EXPECT_EQ(form.size(), QSize(347, 182));
+  EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "fixed size";
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form.font().pixelSize(), 12);
+  EXPECT_EQ(form.font().family().toStdString(), "AR PL SungtiL GB") << "宋体 through the substitution table";
+
+  struct Expect {
+    QWidget* w;
+    QString caption;
+    QRect place;
+  };
+  const Expect buttons[] = {
+      {form.Button5, "清除数据", {144, 40, 75, 25}}, {form.Button4, "导入数据", {232, 40, 75, 25}},
+      {form.Button3, "统计数据", {144, 72, 75, 25}}, {form.Button2, "设计报表", {232, 72, 75, 25}},
+      {form.Button1, "预览打印", {144, 104, 75, 25}}, {form.btn1, "退出软件", {232, 104, 75, 25}},
+  };
+  EXPECT_EQ(form.DBGrid1->geometry(), QRect(8, 16, 105, 161));
+  EXPECT_EQ(form.DBGrid1->model()->columnCount(), 1);
+  EXPECT_EQ(form.DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), "姓名");
+  QWidget* w = form.DBGrid1;
+  for (const auto& b : buttons) {
+    EXPECT_EQ(static_cast<QPushButton*>(b.w)->text(), b.caption);
+    EXPECT_EQ(b.w->geometry(), b.place) << b.caption.toStdString();
+    w = w->nextInFocusChain();
+    while (w && !(w->focusPolicy() & Qt::TabFocus)) w = w->nextInFocusChain();
+    EXPECT_EQ(w, b.w) << "tab order at " << b.caption.toStdString();
+  }
+  EXPECT_EQ(form.Label1->geometry(), QRect(144, 144, 138, 24));
+  EXPECT_EQ(form.Label1->text().count('\n'), 1) << "two lines";
+  EXPECT_EQ(form.Label1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  EXPECT_EQ(form.OpenDialog1->Filter, "*.XLS|*.xls");
+  EXPECT_EQ(TOpenDialog::QtFilter(form.OpenDialog1->Filter), "*.XLS (*.xls)");
+  QApplication::processEvents();
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(MainFormTest, ImportCountAndClearThroughTheButtons) {
+  InitDatabase();
+  TForm1 form(&messages_);
+  form.show();
+  EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+
+  Answer(form, Data("names_five.xls"));
+  Click(form.Button4);
+  EXPECT_EQ(dialogs_, 1);
+  EXPECT_EQ(filterSeen_, "*.XLS|*.xls");
+  EXPECT_EQ(messages_.shown.back(), (Shown{"5条数据已成功导入！\r共有数据5条！", TMessageBoxKind::mkInformation}));
+  EXPECT_EQ(GridTexts(form), (std::vector<std::string>{"张三", "李四", "王五", "赵六", "张三"}));
+
+  Click(form.Button3);
+  EXPECT_EQ(messages_.shown.back(), (Shown{"共有5条数据！", TMessageBoxKind::mkPlain}));
+
+  // Selecting a row in the grid moves the query there.
+  form.DBGrid1->setCurrentIndex(form.DBGrid1->model()->index(3, 0));
+  EXPECT_EQ(form.Adoquery1->RecNo(), 4);
+  EXPECT_EQ(form.DBGrid1->model()->headerData(3, Qt::Vertical).toString(), QString("\u25B6"));
+
+  Click(form.Button5);
+  EXPECT_EQ(messages_.shown.back(), (Shown{"数据已成功清除！", TMessageBoxKind::mkPlain}));
+  EXPECT_TRUE(GridTexts(form).empty());
+  Click(form.Button5);
+  EXPECT_EQ(messages_.shown.back(), (Shown{"没有需要清除的数据！", TMessageBoxKind::mkInformation}));
+
+  // Cancelling the dialog does nothing at all.
+  size_t before = messages_.shown.size();
+  Answer(form, "");
+  Click(form.Button4);
+  EXPECT_EQ(messages_.shown.size(), before);
+
+  // The report buttons do nothing yet.
+  Click(form.Button1);
+  Click(form.Button2);
+  EXPECT_EQ(messages_.shown.size(), before);
+  QApplication::processEvents();
+  EXPECT_EQ(messages_.shown.size(), before);
+}
+
+TEST_F(MainFormTest, FailuresShowTheirOwnMessage) {
+  InitDatabase();
+  TForm1 form(&messages_);
+  form.show();
+  Answer(form, Data("names_300.xls"));
+  Click(form.Button4);
+  Answer(form, Data("damaged.xls"));
+  Click(form.Button4);
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[1].kind, TMessageBoxKind::mkError);
+  EXPECT_NE(messages_.shown[1].text.find("damaged.xls"), std::string::npos) << messages_.shown[1].text;
+  EXPECT_EQ(form.DBGrid1->model()->rowCount(), 300);
+}
+
+TEST_F(MainFormTest, MissingDatabaseIsReportedAndNotCreated) {
+  TForm1 form(&messages_);
+  form.show();
+  QApplication::processEvents();
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].kind, TMessageBoxKind::mkError);
+  EXPECT_NE(messages_.shown[0].text.find("zhengshu.mdb"), std::string::npos) << messages_.shown[0].text;
+  Click(form.Button3);
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_NE(messages_.shown[1].text.find("zhengshu.mdb"), std::string::npos);
+  EXPECT_FALSE(QFile::exists("zhengshu.mdb"));
+  EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+}
+
+TEST_F(MainFormTest, ExitButtonClosesTheWindow) {
+  InitDatabase();
+  TForm1 form(&messages_);
+  form.show();
+  ASSERT_TRUE(form.isVisible());
+  Click(form.btn1);
+  EXPECT_FALSE(form.isVisible());
+}

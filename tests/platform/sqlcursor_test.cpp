@@ -1,0 +1,311 @@
+// The SQL record cursor over temporary SQLite databases.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "rvlConnectionString.h"
+#include "rvlSqlCursor.h"
+#include "rvs_exception.h"
+
+namespace {
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "(no error)";
+}
+
+class SqlCursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    file_ = dir_.filePath("names.db").toStdString();
+  }
+
+  void Create(const std::vector<std::string>& statements) { CreateSQLiteDatabase(file_, statements); }
+
+  // Reads the database behind the cursor's back.
+  std::vector<std::string> Column(const std::string& sql) {
+    std::vector<std::string> out;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
+      db.setDatabaseName(QString::fromStdString(file_));
+      EXPECT_TRUE(db.open());
+      QSqlQuery q(db);
+      EXPECT_TRUE(q.exec(QString::fromStdString(sql)));
+      while (q.next()) out.push_back(q.value(0).toString().toStdString());
+    }
+    QSqlDatabase::removeDatabase("check");
+    return out;
+  }
+
+  std::unique_ptr<TrvlRecordCursor> Cursor(const std::string& sql = "select * from biaozhang") {
+    auto c = CreateSqlCursor("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file_ + ";Persist Security Info=False", sql);
+    c->Open();
+    return c;
+  }
+
+  std::vector<std::string> Names(TrvlRecordCursor& c) {
+    std::vector<std::string> out;
+    for (c.First(); !c.Eof(); c.Next()) out.push_back(c.FieldValue("姓名").AsString());
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  std::string file_;
+};
+
+const std::vector<std::string> kNames = {
+    "CREATE TABLE biaozhang (姓名 TEXT)",
+    "INSERT INTO biaozhang VALUES ('张三'), ('李四'), ('张三'), ('王五')"};
+}  // namespace
+
+TEST(ConnectionString, Parses) {
+  auto s = ParseConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=zhengshu.mdb;Persist Security Info=False");
+  EXPECT_EQ(s.driver, "QSQLITE");
+  EXPECT_EQ(s.database, "zhengshu.mdb");
+  s = ParseConnectionString(" data source = \"a;b \"\"c\"\".db\" ; ");
+  EXPECT_EQ(s.driver, "QSQLITE");
+  EXPECT_EQ(s.database, "a;b \"c\".db");
+  s = ParseConnectionString("Driver=QPSQL;Server=db.local;Port=5433;User ID=ann;Password='x;y';Database=names");
+  EXPECT_EQ(s.driver, "QPSQL");
+  EXPECT_EQ(s.host, "db.local");
+  EXPECT_EQ(s.port, 5433);
+  EXPECT_EQ(s.user, "ann");
+  EXPECT_EQ(s.password, "x;y");
+  EXPECT_EQ(s.database, "names");
+  for (const char* bad : {"Provider=MSDASQL;Data Source=x", "Data Source=\"x", "zhengshu.mdb",
+                          "Port=99999", "=x"})
+    EXPECT_THROW(ParseConnectionString(bad), EConvertError) << bad;
+}
+
+TEST_F(SqlCursorTest, RefusesMissingForeignAndJetFiles) {
+  std::string missing = ErrorOf([&] { Cursor(); });
+  EXPECT_NE(missing.find("找不到数据库文件"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("names.db"), std::string::npos) << missing;
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(file_))) << "opening must not create the file";
+
+  QFile f(QString::fromStdString(file_));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("this is plain text, not a database at all");
+  f.close();
+  std::string foreign = ErrorOf([&] { Cursor(); });
+  EXPECT_NE(foreign.find("不是 SQLite 数据库文件"), std::string::npos) << foreign;
+
+  // The first bytes of an Access 2000 file.
+  QByteArray jet("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(jet + QByteArray(2048, '\0'));
+  f.close();
+  std::string access = ErrorOf([&] { Cursor(); });
+  EXPECT_NE(access.find("Access (Jet)"), std::string::npos) << access;
+  EXPECT_NE(access.find("SQLite"), std::string::npos) << access;
+}
+
+TEST_F(SqlCursorTest, CreateRefusesExistingFileAndLeavesNoTemporaryFile) {
+  Create(kNames);
+  EXPECT_EQ(Column("select count(*) from biaozhang"), std::vector<std::string>{"4"});
+  std::string err = ErrorOf([&] { Create({"CREATE TABLE other (x)"}); });
+  EXPECT_NE(err.find("已经存在"), std::string::npos) << err;
+  EXPECT_EQ(Column("select count(*) from biaozhang"), std::vector<std::string>{"4"});
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"names.db"});
+  // A failing statement leaves nothing behind either.
+  std::string other = dir_.filePath("other.db").toStdString();
+  EXPECT_THROW(CreateSQLiteDatabase(other, {"CREATE TABLE broken ("}), Exception);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"names.db"});
+}
+
+TEST_F(SqlCursorTest, WalksLikeAStaticCursor) {
+  Create(kNames);
+  auto c = Cursor();
+  EXPECT_EQ(c->RecordCount(), 4);
+  EXPECT_EQ(Names(*c), (std::vector<std::string>{"张三", "李四", "张三", "王五"}));
+  EXPECT_TRUE(c->Eof());
+  EXPECT_EQ(c->RecNo(), 4);
+  c->First();
+  EXPECT_TRUE(c->Bof());
+  EXPECT_FALSE(c->Eof());
+  c->Prior();
+  EXPECT_TRUE(c->Bof());
+  EXPECT_EQ(c->RecNo(), 1);
+  c->Last();
+  EXPECT_TRUE(c->Eof());
+  EXPECT_EQ(c->FieldValue("姓名").AsString(), "王五");
+  c->Prior();
+  EXPECT_FALSE(c->Eof());
+  EXPECT_EQ(c->DisplayText("姓名"), "张三");
+  c->SetRecNo(2);
+  EXPECT_EQ(c->DisplayText("姓名"), "李四");
+  EXPECT_EQ(c->DisplayTextAt(4, "姓名"), "王五");
+  EXPECT_EQ(c->RecNo(), 2) << "DisplayTextAt does not move";
+  EXPECT_THROW(c->FieldValue("nosuch"), Exception);
+}
+
+TEST_F(SqlCursorTest, EmptyTable) {
+  Create({"CREATE TABLE biaozhang (姓名 TEXT)"});
+  auto c = Cursor();
+  EXPECT_EQ(c->RecordCount(), 0);
+  EXPECT_TRUE(c->Eof());
+  EXPECT_TRUE(c->Bof());
+  EXPECT_EQ(c->RecNo(), 0);
+  EXPECT_TRUE(c->FieldValue("姓名").IsNull());
+  EXPECT_TRUE(c->GetBookmark().IsEmpty());
+  EXPECT_THROW(c->Delete(), Exception);
+}
+
+TEST_F(SqlCursorTest, DeleteRemovesOnlyTheCurrentRecordAmongEqualOnes) {
+  Create(kNames);
+  auto c = Cursor();
+  c->First();
+  c->Delete();
+  EXPECT_EQ(c->DisplayText("姓名"), "李四") << "stands on the next record";
+  EXPECT_EQ(Column("select 姓名 from biaozhang order by rowid"), (std::vector<std::string>{"李四", "张三", "王五"}));
+  c->Last();
+  c->Delete();
+  EXPECT_FALSE(c->Eof()) << "stands on the new last record";
+  EXPECT_EQ(c->DisplayText("姓名"), "张三");
+  while (!c->Eof()) c->Delete();
+  EXPECT_EQ(c->RecordCount(), 0);
+  EXPECT_EQ(Column("select count(*) from biaozhang"), std::vector<std::string>{"0"});
+}
+
+TEST_F(SqlCursorTest, AppendPostCancelAndEdit) {
+  Create({"CREATE TABLE biaozhang (姓名 TEXT, n INTEGER DEFAULT 7)"});
+  auto c = Cursor();
+  c->Append();
+  EXPECT_EQ(c->State(), TrvlCursorState::dsInsert);
+  c->SetFieldValue("姓名", Variant("赵六"));
+  c->Post();
+  c->Append();
+  c->SetFieldValue("姓名", Variant("不要"));
+  c->Cancel();
+  EXPECT_EQ(c->State(), TrvlCursorState::dsBrowse);
+  EXPECT_EQ(c->RecordCount(), 1);
+  EXPECT_EQ(Column("select 姓名 || '/' || n from biaozhang"), std::vector<std::string>{"赵六/7"});
+  c->Edit();
+  c->SetFieldValue("姓名", Variant("钱七"));
+  c->Post();
+  EXPECT_EQ(Column("select 姓名 from biaozhang"), std::vector<std::string>{"钱七"});
+  EXPECT_THROW(c->SetFieldValue("姓名", Variant("x")), Exception) << "not in edit mode";
+  // Appended records can be deleted again: the row id was kept.
+  c->Delete();
+  EXPECT_EQ(Column("select count(*) from biaozhang"), std::vector<std::string>{"0"});
+}
+
+TEST_F(SqlCursorTest, BookmarksSurviveDeletesOfOtherRecords) {
+  Create(kNames);
+  auto c = Cursor();
+  c->SetRecNo(3);
+  TrvlBookmark third = c->GetBookmark();
+  c->First();
+  TrvlBookmark first = c->GetBookmark();
+  EXPECT_LT(c->CompareBookmarks(first, third), 0);
+  EXPECT_EQ(c->CompareBookmarks(third, third), 0);
+  c->Delete();
+  EXPECT_FALSE(c->BookmarkValid(first));
+  ASSERT_TRUE(c->BookmarkValid(third));
+  c->GotoBookmark(third);
+  EXPECT_EQ(c->RecNo(), 2);
+  EXPECT_EQ(c->DisplayText("姓名"), "张三");
+  EXPECT_THROW(c->GotoBookmark(first), Exception);
+}
+
+TEST_F(SqlCursorTest, TransactionsCommitAndRollBack) {
+  Create(kNames);
+  auto c = Cursor();
+  c->StartTransaction();
+  c->Append();
+  c->SetFieldValue("姓名", Variant("甲"));
+  c->Post();
+  c->First();
+  c->Delete();
+  c->Rollback();
+  EXPECT_EQ(Names(*c), (std::vector<std::string>{"张三", "李四", "张三", "王五"}));
+  c->StartTransaction();
+  c->Append();
+  c->SetFieldValue("姓名", Variant("乙"));
+  c->Post();
+  c->Commit();
+  EXPECT_FALSE(c->InTransaction());
+  EXPECT_EQ(Column("select count(*) from biaozhang"), std::vector<std::string>{"5"});
+}
+
+TEST_F(SqlCursorTest, TablesWithoutRowIdUseTheirPrimaryKey) {
+  Create({"CREATE TABLE people (id INTEGER, part TEXT, 姓名 TEXT, PRIMARY KEY (id, part)) WITHOUT ROWID",
+          "INSERT INTO people VALUES (1, 'a', '张三'), (1, 'b', '张三'), (2, 'a', '李四')"});
+  auto c = Cursor("select * from people");
+  c->SetRecNo(2);
+  c->Edit();
+  c->SetFieldValue("姓名", Variant("王五"));
+  c->Post();
+  c->First();
+  c->Delete();
+  EXPECT_EQ(Column("select 姓名 from people order by id, part"), (std::vector<std::string>{"王五", "李四"}));
+}
+
+TEST_F(SqlCursorTest, RecordsWithoutKeyAreReadOnly) {
+  Create({"CREATE TABLE biaozhang (姓名 TEXT)", "INSERT INTO biaozhang VALUES ('张三'), ('张三')",
+          "CREATE VIEW v AS SELECT 姓名 FROM biaozhang"});
+  auto c = Cursor("select * from v");
+  EXPECT_EQ(c->RecordCount(), 2);
+  EXPECT_THROW(c->Delete(), Exception);
+  EXPECT_EQ(Column("select count(*) from biaozhang"), std::vector<std::string>{"2"});
+  auto joined = Cursor("select a.姓名 from biaozhang a join biaozhang b on a.rowid = b.rowid");
+  EXPECT_EQ(joined->RecordCount(), 2);
+  EXPECT_THROW(joined->Delete(), Exception);
+}
+
+TEST_F(SqlCursorTest, FieldTypesValuesAndTexts) {
+  Create({"CREATE TABLE t (s TEXT, i INTEGER, r REAL, b BLOB, d DATE)",
+          "INSERT INTO t VALUES ('文字', 42, 2.5, x'00ff', NULL), (NULL, NULL, 1e20, NULL, NULL)"});
+  auto c = Cursor("SELECT * FROM t ORDER BY rowid");
+  auto defs = c->FieldDefs();
+  ASSERT_EQ(defs.size(), 5u);
+  EXPECT_EQ(defs[0].type, TrvlFieldType::ftWideString);
+  EXPECT_EQ(defs[1].type, TrvlFieldType::ftInteger);  // as QSQLITE declares INTEGER
+  EXPECT_EQ(defs[2].type, TrvlFieldType::ftFloat);
+  EXPECT_EQ(defs[3].type, TrvlFieldType::ftBlob);
+  EXPECT_TRUE(c->HasField("S"));
+  EXPECT_EQ(c->FieldValue("S").AsString(), "文字");
+  EXPECT_EQ(c->FieldValue("i").AsInt64(), 42);
+  EXPECT_EQ(c->DisplayText("r"), "2.5");
+  EXPECT_EQ(c->BlobBytes("b"), std::string("\x00\xff", 2));
+  EXPECT_TRUE(c->IsBlobField("b"));
+  EXPECT_EQ(c->DisplayWidth("s"), 50);
+  c->Next();
+  EXPECT_TRUE(c->FieldValue("s").IsNull());
+  EXPECT_EQ(c->DisplayText("s"), "");
+  EXPECT_EQ(c->DisplayText("r"), "1E20");
+  // The ORDER BY is kept when the row id is read in front.
+  c->Delete();
+  EXPECT_EQ(Column("select s from t"), std::vector<std::string>{"文字"});
+}
+
+TEST_F(SqlCursorTest, ListenersAndDisabledControls) {
+  Create(kNames);
+  auto c = CreateSqlCursor("Data Source=" + file_, "select * from biaozhang");
+  std::vector<std::string> events;
+  c->AddAfterOpen([&](TrvlRecordCursor& x) { events.push_back("open " + std::to_string(x.RecordCount())); });
+  c->AddBeforeClose([&](TrvlRecordCursor& x) { events.push_back("close " + std::to_string(x.RecordCount())); });
+  int change = c->AddDataChange([&](TrvlRecordCursor&) { events.push_back("change"); });
+  c->Open();
+  {
+    TrvlDisableControls off(*c);
+    c->Next();
+    c->Next();
+  }
+  c->RemoveListener(change);
+  c->Next();
+  c->Close();
+  EXPECT_EQ(events, (std::vector<std::string>{"open 4", "change", "change", "close 4"}));
+  EXPECT_FALSE(c->Active());
+  EXPECT_THROW(c->First(), Exception);
+}
