@@ -18,11 +18,6 @@
 enum TrvlPrinterOrientation { poPortrait = 0, poLandscape = 1 };
 enum TrvlDuplexMode { dmNone, dmVertical, dmHorizontal, dmSimplex };
 
-// The library's texts used here. They move to the localized string table;
-// until then this returns the built-in Chinese text of `key` (prDefault,
-// prCustom, prVirtual, mbError), or the key itself when unknown.
-std::string PrinterText(const std::string& key);
-
 // The paper table: 66 rows, portrait sizes in tenths of millimetres.
 const std::vector<TrvlPaperRow>& PaperTable();
 // Width and height of a paper code in millimetres; false when the code is not
