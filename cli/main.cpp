@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"xml", "read an XML document and write it back: FILE [-o OUT] [--flat] [--partial]", CmdXml},
     {"names", "the name table: [--db FILE] init|count|clear|list|import FILE.xls", CmdNames},
     {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
+    {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
 };
 
 void Usage(std::FILE* out) {

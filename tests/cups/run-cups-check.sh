@@ -5,7 +5,7 @@
 # the default (its device is /dev/null: our own server may allow that);
 # the queue is disabled so jobs stay in the spool where we can see them.
 #
-#   tests/cups/run-cups-check.sh <path-to-cups_check>
+#   tests/cups/run-cups-check.sh <path-to-cups_check> [<path-to-rvl>]
 #
 # KEEP_CUPS_DIR=1 keeps the folder (configuration and logs) for a look.
 # Needs the Debian packages cups and printer-driver-cups-pdf (in
@@ -125,6 +125,16 @@ if cmp -s <(printf '\033@RAW CHECK\r\n\f') "$dir"/spool/d00001-001; then
   echo "ok: raw job holds the bytes unchanged"
 else
   echo "FAIL: raw job bytes differ"; rc=1
+fi
+
+# The command line sees the same list.
+if [ -n "${2:-}" ]; then
+  listing=$("$2" printers 2>/dev/null)
+  if grep -q "^\* $queue  file:///dev/null\$" <<<"$listing" && grep -q " 9=A4," <<<"$listing"; then
+    echo "ok: rvl printers lists $queue as current with A4 as 9"
+  else
+    echo "FAIL: rvl printers printed:"; echo "$listing"; rc=1
+  fi
 fi
 
 # Without a server the list falls back to the virtual printer.
