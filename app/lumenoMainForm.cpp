@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "lumenoQtMessages.h"
-#include "rvlFontSubstitutes.h"
+#include "rvlFonts.h"
 
 namespace {
 // The window's client area, designed at 96 dots per inch.
@@ -17,8 +17,7 @@ constexpr int kClientHeight = 182;
 }  // namespace
 
 QFont TForm1::FormFont() {
-  InstallFontSubstitutes();
-  QFont font(QString::fromStdString(ResolveFontFamily("宋体")));
+  QFont font(QString::fromStdString(TrvlFontService::Instance().ResolvedFamily("宋体")));
   font.setPixelSize(12);  // a height of -12: the characters are 12 pixels high
   return font;
 }

@@ -70,6 +70,12 @@ void TrvlFontService::InstallDefaultTable() {
   resolved_.clear();
   for (const auto& e : DefaultTable())
     for (const char* n : e.names) table_[Upper(n)] = std::vector<std::string>(e.families.begin(), e.families.end());
+  // Widgets resolve the same names through Qt's own substitution list.
+  for (const auto& e : DefaultTable()) {
+    QStringList families;
+    for (const char* f : e.families) families << QString::fromUtf8(f);
+    for (const char* n : e.names) QFont::insertSubstitutions(QString::fromUtf8(n), families);
+  }
   for (const auto& line : ResolutionLog()) qInfo("font: %s", line.c_str());
 }
 

@@ -33,7 +33,9 @@ class TrvlFontService {
  public:
   static TrvlFontService& Instance();
 
-  // Sets the default table (done once at start-up by whoever starts the program).
+  // Sets the default table (done once at start-up by whoever starts the
+  // program) and gives Qt's font matching the same substitutions, so widgets
+  // (captions, grids, message boxes) resolve names as the report does.
   void InstallDefaultTable();
   // Replaces the chain of one font name (matched ignoring case).
   void SetChain(const std::string& name, std::vector<std::string> families);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "rvlFonts.h"
 #include "test_env.h"
 
 namespace {
@@ -13,6 +14,7 @@ void TestEnvironmentSetUp(int& argc, char** argv) {
   // Also when the tests are only listed (CTest's discovery at build time).
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   app = std::make_unique<QApplication>(argc, argv);
+  TrvlFontService::Instance().InstallDefaultTable();
 }
 
 void TestEnvironmentTearDown() { app.reset(); }
