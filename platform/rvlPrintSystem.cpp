@@ -1,5 +1,8 @@
 #include "rvlPrintSystem.h"
 
+#include <QCoreApplication>
+#include <set>
+
 namespace {
 std::unique_ptr<TrvlPrintSystem> gSystem;
 TrvlSettingsDialogFn gDialog;
@@ -14,3 +17,8 @@ std::unique_ptr<TrvlPrintSystem> SetPrintSystem(std::unique_ptr<TrvlPrintSystem>
 
 void SetPrinterSettingsDialog(TrvlSettingsDialogFn dialog) { gDialog = std::move(dialog); }
 const TrvlSettingsDialogFn& PrinterSettingsDialog() { return gDialog; }
+
+void RunAtApplicationExit(void (*fn)()) {
+  static std::set<void (*)()> registered;
+  if (registered.insert(fn).second) qAddPostRoutine(fn);
+}

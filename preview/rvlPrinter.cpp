@@ -470,7 +470,12 @@ std::unique_ptr<TrvlPrinters>& PrintersSlot() {
 TrvlPrinters& Printers() {
   std::unique_ptr<TrvlPrinters>& slot = PrintersSlot();
   if (!slot) {
-    if (!GetPrintSystem()) SetPrintSystem(CreateCupsPrintSystem(PaperTable()));
+    if (!GetPrintSystem()) {
+      SetPrintSystem(CreateCupsPrintSystem(PaperTable()));
+      // The machine's printers hold Qt printers, which must go before the
+      // application object does, even when nobody resets the list.
+      RunAtApplicationExit(ResetPrinters);
+    }
     slot = std::make_unique<TrvlPrinters>(GetPrintSystem());
   }
   return *slot;

@@ -255,8 +255,9 @@ class TrvlPrinters {
 // The process-wide printer list, created on first use from the installed
 // print system (the machine's CUPS one when none was installed).
 TrvlPrinters& Printers();
-// Frees the list; the next Printers() builds it again. Called at shut-down
-// (before the GUI application goes away) and by tests.
+// Frees the list; the next Printers() builds it again. Called by tests and at
+// shut-down; a list on the machine's print system also frees itself when the
+// Qt application object is destroyed.
 void ResetPrinters();
 // Replaces the print system and frees the printer list built on the old one.
 void UsePrintSystem(std::unique_ptr<TrvlPrintSystem> system);

@@ -118,6 +118,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: cups_check server <queue> <trays-queue> <pdf-file> | none\n");
     return 2;
   }
-  ResetPrinters();  // before the application goes away
+  // No ResetPrinters here: the list must free itself with the application.
   return gFailures == 0 ? 0 : 1;
 }
