@@ -90,7 +90,9 @@ cupsdisable "$queue" || exit 1
 # A second queue with paper sources (the same description plus an input
 # slot choice) that prints landscape by default.
 trays=LumenoTrays
-{ cat "$ppd"; cat <<'EOF'
+# Its A4 leaves 5 mm left and right, 15 mm at the top and 10 mm at the bottom
+# unprintable.
+{ sed 's|^\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: "14.17 28.35 580.83 799.48"|' "$ppd"; cat <<'EOF'
 *OpenUI *InputSlot/Media Source: PickOne
 *OrderDependency: 20 AnySetup *InputSlot
 *DefaultInputSlot: Auto
@@ -129,7 +131,8 @@ fi
 
 # The command line sees the same list.
 if [ -n "${2:-}" ]; then
-  listing=$("$2" printers 2>/dev/null)
+  listing=$("$2" printers --all 2>/dev/null)
+  echo "$listing"
   if grep -q "^\* $queue  file:///dev/null\$" <<<"$listing" && grep -q " 9=A4," <<<"$listing"; then
     echo "ok: rvl printers lists $queue as current with A4 as 9"
   else
