@@ -15,3 +15,5 @@ int CmdXml(const CliArgs& args);
 int CmdNames(const CliArgs& args);
 int CmdStr(const CliArgs& args);
 int CmdScript(const CliArgs& args);
+// rvl printers [--all] (cmd_printers.cpp)
+int CmdPrinters(const CliArgs& args);

@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"names", "the name table: [--db FILE] init|count|clear|list|import FILE.xls", CmdNames},
     {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
     {"script", "script tools: --tree FILE [--lang NAME] prints the syntax tree", CmdScript},
+    {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
 };
 
 void Usage(std::FILE* out) {
