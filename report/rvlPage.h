@@ -27,6 +27,7 @@ class TrvlReportPage : public TrvlPage {
   explicit TrvlReportPage(TrvlComponent* owner = nullptr);
   std::string_view ClassName() const override { return "TrvlReportPage"; }
   std::string ClassDescription() const override;
+  std::string NameStem() const override { return "Page"; }
 
   // --- paper
   TrvlPrinterOrientation Orientation() const { return orientation_; }

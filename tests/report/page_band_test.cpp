@@ -383,6 +383,22 @@ TEST_F(PageTest, TemplateReadsPaperInOrderAndReportsBadChildren) {
       << report.Errors.Text();
 }
 
+TEST_F(PageTest, NewNamesOfPagesAndBands) {
+  TTestReport report;
+  auto* first = new TrvlReportPage(&report);
+  first->CreateUniqueName();
+  auto* second = new TrvlReportPage(&report);
+  second->CreateUniqueName();
+  auto* band = new TrvlMasterData(second);
+  band->CreateUniqueName();
+  auto* data = new TrvlDataPage(&report);
+  data->CreateUniqueName();
+  EXPECT_EQ(first->Name(), "Page1");
+  EXPECT_EQ(second->Name(), "Page2");
+  EXPECT_EQ(band->Name(), "MasterData1");
+  EXPECT_EQ(data->Name(), "DataPage1");
+}
+
 TEST_F(PageTest, DataAndDialogPages) {
   TrvlDataPage data;
   EXPECT_EQ(data.Width(), 1000);
