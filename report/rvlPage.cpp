@@ -10,7 +10,11 @@
 
 namespace {
 
-double Round8(double v) { return std::round(v * 1e8) / 1e8; }
+// Very large values have no decimals left to round (and would overflow).
+double Round8(double v) {
+  double r = std::round(v * 1e8) / 1e8;
+  return std::isfinite(r) ? r : v;
+}
 
 // Lists of strings are read and written as their text: each line followed by
 // a line break.
@@ -154,7 +158,7 @@ void TrvlReportPage::AlignChildren() {
     else if (fullWidth)
       band->SetWidth(std::max(0.0, width - band->Left()));
     else
-      band->SetWidth(ColumnWidth * rv01cm);
+      band->SetWidth(std::max(0.0, ColumnWidth * rv01cm));
     band->AlignChildren();
   }
   UpdateDimensions();

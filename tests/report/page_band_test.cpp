@@ -98,6 +98,7 @@ TEST_F(PageTest, PaperSizesAndCodes) {
       {"code 500 keeps the size", [](TrvlReportPage& p) { p.SetPaperSize(500); }, 256, 210, 297},
       {"not a number is ignored", [](TrvlReportPage& p) { p.SetPaperWidth(std::nan("")); }, 9, 210, 297},
       {"negative is ignored", [](TrvlReportPage& p) { p.SetPaperHeight(-5); }, 9, 210, 297},
+      {"huge stays finite", [](TrvlReportPage& p) { p.SetPaperWidth(1e301); }, 256, 1e301, 297},
       {"all three at once", [](TrvlReportPage& p) { p.SetSizeAndDimensions(256, 80.000000004, 60); }, 256, 80, 60},
   };
   for (const Case& c : cases) {
@@ -195,9 +196,12 @@ TEST_F(PageTest, AlignChildrenSizesBands) {
   EXPECT_DOUBLE_EQ(master->Width(), printable);
 
   page->LeftMargin = 200;  // no printable width left: zero, never negative
+  page->SetColumns(2);
+  page->ColumnWidth = -30;  // as a broken template may store it
   page->AlignChildren();
   EXPECT_EQ(header->Width(), 0);
   EXPECT_EQ(title->Width(), 0);
+  EXPECT_EQ(master->Width(), 0);
   EXPECT_EQ(page->FindBand("TrvlDataBand"), master);
   EXPECT_EQ(page->FindBand("TrvlFooter"), nullptr);
 }
