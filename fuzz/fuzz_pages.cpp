@@ -1,8 +1,10 @@
 // libFuzzer target of templates holding report pages and bands: the bytes are
-// loaded into a report page, aligned, written back and read once more; the
-// second writing must equal the first, so paper, column and child-chain rules
-// settle in one load. Exceptions of the library are accepted outcomes;
-// crashes, hangs, leaks and unstable round trips are not.
+// loaded into a report page, aligned and written back, twice more. Floats are
+// written with 15 significant digits, so the first writing may still move a
+// derived value in its last digit; from the second on the text must stay the
+// same, so paper, column and child-chain rules settle. Exceptions of the
+// library are accepted outcomes; crashes, hangs, leaks and unstable round trips
+// are not.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,13 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream in(std::string(reinterpret_cast<const char*>(data), size));
     page.LoadFromStream(in);
     page.AlignChildren();
-    std::string first = SaveOf(page);
-    TrvlReportPage again;
-    TMemoryStream back(first);
-    again.LoadFromStream(back);
-    again.AlignChildren();
-    if (SaveOf(again) != first) {
-      std::fprintf(stderr, "unstable round trip:\n%s\n---\n%s\n", first.c_str(), SaveOf(again).c_str());
+    std::string text = SaveOf(page);
+    std::string previous;
+    for (int round = 0; round < 2; ++round) {
+      TrvlReportPage again;
+      TMemoryStream back(text);
+      again.LoadFromStream(back);
+      again.AlignChildren();
+      previous = std::move(text);
+      text = SaveOf(again);
+    }
+    if (text != previous) {
+      std::fprintf(stderr, "unstable round trip:\n%s\n---\n%s\n", previous.c_str(), text.c_str());
       std::abort();
     }
   } catch (const Exception&) {
