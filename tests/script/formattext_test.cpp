@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <tuple>
+#include <cstdio>
+#include <cstdlib>
 
 #include "rvs_datetime.h"
 #include "rvs_exception.h"
@@ -211,4 +213,26 @@ TEST_F(NumberText, FormatMaskText) {
       {"CCC;0;_", "姓名x", "姓名x"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatMaskText(c.mask, c.value), c.text) << c.mask << " " << c.value;
+}
+
+TEST_F(DateText, SettingsFromTheSystemLocale) {
+  // Only the C locales exist on every machine; their date format is %m/%d/%y.
+  const char* saved = std::getenv("LC_ALL");
+  std::string savedValue = saved ? saved : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  LoadFormatSettingsFromSystem();
+  const TFormatSettings& s = FormatSettings();
+  EXPECT_EQ(s.DecimalSeparator, ".");
+  EXPECT_EQ(s.ThousandSeparator, "") << "the C locale groups nothing";
+  EXPECT_EQ(s.ShortDateFormat, "mm/dd/yy");
+  EXPECT_EQ(s.DateSeparator, "/");
+  EXPECT_EQ(s.LongMonthNames[1], "February");
+  EXPECT_EQ(s.ShortDayNames[0], "Sun");
+  EXPECT_EQ(DateToStr(38046), "02/29/04");
+  EXPECT_EQ(StrToDate("2/29/04"), 38046);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+  EXPECT_STREQ(buf, "1.5") << "C number conversions stay locale-free";
+  if (saved) setenv("LC_ALL", savedValue.c_str(), 1);
+  else unsetenv("LC_ALL");
 }
