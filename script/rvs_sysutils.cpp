@@ -264,8 +264,16 @@ std::string AnsiUpperCase(std::string_view s) { return MapCase(s, true); }
 std::string AnsiLowerCase(std::string_view s) { return MapCase(s, false); }
 
 int CompareText(std::string_view a, std::string_view b) {
-  std::string x = LowerCase(a), y = LowerCase(b);
-  return x < y ? -1 : (x == y ? 0 : 1);
+  // Byte by byte with ASCII letters folded; no copies, as keyword and name
+  // lookups call this in the scanner's inner loops.
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
@@ -273,7 +281,7 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   return x < y ? -1 : (x == y ? 0 : 1);
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
 std::string Trim(std::string_view s) { return std::string(TrimBlanks(s)); }
 
