@@ -241,20 +241,39 @@ locale_t CaseLocale() {
   return loc;
 }
 
+// Length of the valid UTF-8 sequence at i, or 0 for a byte that starts none.
+size_t SequenceLength(std::string_view s, size_t i) {
+  size_t len = 0;
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) len = 2;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3;
+  else if (c >= 0xF0 && c <= 0xF4) len = 4;
+  if (len == 0 || i + len > s.size()) return 0;
+  std::u16string probe = Utf8ToUtf16(s.substr(i, len));
+  return probe.find(u'\xFFFD') == std::u16string::npos || s.substr(i, len) == "\xEF\xBF\xBD" ? len : 0;
+}
+
 std::string MapCase(std::string_view s, bool upper) {
   locale_t loc = CaseLocale();
   if (!loc) return upper ? UpperCase(s) : LowerCase(s);
-  std::u16string w = Utf8ToUtf16(s);
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < w.size(); ++i) {
-    char32_t cp = w[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < w.size()) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-      ++i;
+  for (size_t i = 0; i < s.size();) {
+    size_t len = SequenceLength(s, i);
+    if (len <= 1) {
+      // ASCII, and bytes that are not UTF-8, pass through unchanged (ASCII mapped).
+      char c = s[i++];
+      out += len == 1 ? (upper ? UpperCase(std::string_view(&c, 1)) : LowerCase(std::string_view(&c, 1)))
+                      : std::string(1, c);
+      continue;
     }
+    std::u16string w = Utf8ToUtf16(s.substr(i, len));
+    char32_t cp = w[0];
+    if (w.size() == 2) cp = 0x10000 + ((static_cast<char32_t>(w[0]) - 0xD800) << 10) + (w[1] - 0xDC00);
     wint_t m = upper ? towupper_l(static_cast<wint_t>(cp), loc) : towlower_l(static_cast<wint_t>(cp), loc);
     AppendUtf8(out, static_cast<char32_t>(m));
+    i += len;
   }
   return out;
 }

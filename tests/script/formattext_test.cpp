@@ -134,6 +134,7 @@ TEST_F(NumberText, ReadersAndCaseMapping) {
   EXPECT_EQ(UpperCase("abcÄé"), "ABCÄé") << "UpperCase keeps bytes 128-255";
   EXPECT_EQ(AnsiUpperCase("abcäéж"), "ABCÄÉЖ");
   EXPECT_EQ(AnsiLowerCase("ÄÉЖ姓"), "äéж姓");
+  EXPECT_EQ(AnsiUpperCase("a\xB5\xFF" "b\xE5\xA7"), "A\xB5\xFF" "B\xE5\xA7") << "bytes that are not UTF-8 stay as they are";
   EXPECT_EQ(NameCase("jOHN smith"), "John Smith");
   EXPECT_EQ(NameCase("élan vital"), "Élan Vital");
   EXPECT_LT(CompareText("abc", "ABD"), 0);
