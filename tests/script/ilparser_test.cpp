@@ -196,6 +196,17 @@ TEST(ILParser, TreeKeepsTheGrammarsTypes) {
   EXPECT_EQ(names, (std::vector<std::string>{"PascalScript", "C++Script", "BasicScript", "JScript"}));
 }
 
+TEST(ILParser, ExtendedCharsetAllowsNamesInAnyScript) {
+  const std::string source = "begin \xE5\xA7\x93\xE5\x90\x8D := 1 end.";
+  TrvsILContext plain;
+  EXPECT_FALSE(Build("PascalScript", source, &plain).ok);
+  TrvsILContext extended;
+  extended.ExtendedCharset = true;
+  TBuild b = Build("PascalScript", source, &extended);
+  EXPECT_TRUE(b.ok) << b.error;
+  EXPECT_NE(b.tree.find("<node text=\"\xE5\xA7\x93\xE5\x90\x8D\""), std::string::npos) << b.tree;
+}
+
 TEST(ILParser, LanguageDirectiveOnTheFirstCharacterOnly) {
   TrvsILContext ctx;
   RegisterBuiltInLanguages();
