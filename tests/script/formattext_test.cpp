@@ -229,6 +229,8 @@ TEST_F(DateText, SettingsFromTheSystemLocale) {
   EXPECT_EQ(s.DateSeparator, "/");
   EXPECT_EQ(s.LongMonthNames[1], "February");
   EXPECT_EQ(s.ShortDayNames[0], "Sun");
+  EXPECT_EQ(s.LongTimeFormat, "hh:nn:ss");
+  EXPECT_EQ(s.ShortTimeFormat, "hh:nn");
   EXPECT_EQ(DateToStr(38046), "02/29/04");
   EXPECT_EQ(StrToDate("2/29/04"), 38046);
   char buf[16];
