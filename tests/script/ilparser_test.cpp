@@ -37,15 +37,6 @@ TBuild Build(const std::string& lang, const std::string& source, TrvsILContext* 
 }
 }  // namespace
 
-// A tool for looking at trees by hand: IL_LANG=JScript IL_FILE=x.js test_rvs --gtest_filter=ILScratch.*
-TEST(ILScratch, Print) {
-  const char* lang = std::getenv("IL_LANG");
-  const char* file = std::getenv("IL_FILE");
-  if (!lang || !file) GTEST_SKIP();
-  TBuild b = Build(lang, ReadFileBytes(file));
-  std::printf("ok=%d\nerror=%s\ntree=%s\n", b.ok, b.error.c_str(), b.tree.c_str());
-}
-
 namespace {
 std::string LanguageOfFile(const std::filesystem::path& p) {
   std::string ext = p.extension().string();
