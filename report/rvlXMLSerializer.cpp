@@ -60,6 +60,13 @@ uint32_t Crc32(std::string_view bytes) {
 }
 
 // A decimal integer of at most 32 bits; anything else is a conversion error.
+// The unescaped value; the text itself when it holds no reference.
+std::string_view Unescaped(std::string_view value, std::string& buffer) {
+  if (value.find('&') == std::string_view::npos) return value;
+  buffer = UnescapeXMLText(value);
+  return buffer;
+}
+
 int64_t ParseInt32(std::string_view text) {
   std::string_view t = text;
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
@@ -384,11 +391,9 @@ void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* it
     if (!c->Name().empty()) names_.emplace(FoldName(c->Name()), c);
   indexed_ = true;
   read_.clear();
-  readSet_.clear();
 
   object->Loading = true;
   read_.push_back(object);
-  readSet_.insert(object);
   ApplyProperties(item->Text, *object, object->IsReport());
   ReadChildren(*item, *object);
   FixupReferences();
@@ -436,7 +441,8 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   }
   TrvlComponent* target = nullptr;
   auto it = name.empty() ? existing.end() : existing.find(FoldName(name));
-  if (it != existing.end() && !readSet_.count(it->second) && (inherited || it->second->ClassInfo() == cls))
+  // Objects read in this load still carry Loading, so one name is never read twice.
+  if (it != existing.end() && !it->second->Loading && (inherited || it->second->ClassInfo() == cls))
     target = it->second;
   if (!target) {
     if (inherited) return;
@@ -445,7 +451,6 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   }
   target->Loading = true;
   read_.push_back(target);
-  readSet_.insert(target);
   ApplyProperties(item.Text, *target, true);
   ReadChildren(item, *target);
 }
@@ -547,12 +552,13 @@ void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, TrvlComponent* co
 // The compact keys of built pages, PropData and memo text.
 bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value) {
   TrvlComponent* comp = &object;
+  std::string buffer;
   if (name.size() == 1) {
     switch (name[0]) {
-      case 'l': comp->SetLeft(TextToFloat(UnescapeXMLText(value))); return true;
-      case 't': comp->SetTop(TextToFloat(UnescapeXMLText(value))); return true;
-      case 'w': comp->SetWidth(TextToFloat(UnescapeXMLText(value))); return true;
-      case 'h': comp->SetHeight(TextToFloat(UnescapeXMLText(value))); return true;
+      case 'l': comp->SetLeft(TextToFloat(Unescaped(value, buffer))); return true;
+      case 't': comp->SetTop(TextToFloat(Unescaped(value, buffer))); return true;
+      case 'w': comp->SetWidth(TextToFloat(Unescaped(value, buffer))); return true;
+      case 'h': comp->SetHeight(TextToFloat(Unescaped(value, buffer))); return true;
       case 'u': case 'x':
         if (TWideStrings* lines = comp->MemoLines()) {
           std::string bytes = UnescapeXMLText(value);
@@ -592,18 +598,20 @@ void TrvlXMLSerializer::ReadPropData(TrvlComponent& object, std::string_view hex
 }
 
 std::string TrvlXMLSerializer::DecodeString(std::string_view value) const {
-  std::string bytes = UnescapeXMLText(value);
+  std::string buffer;
+  std::string_view bytes = Unescaped(value, buffer);
   if (LegacyEncoding) return CodePageToUtf8(bytes, SystemCodePage());
-  return IsValidUtf8(bytes) ? bytes : Utf16ToUtf8(Utf8ToUtf16(bytes));
+  return IsValidUtf8(bytes) ? std::string(bytes) : Utf16ToUtf8(Utf8ToUtf16(bytes));
 }
 
 void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value) {
+  std::string buffer;
   switch (prop.kind) {
     case TrvlPropKind::pkInteger: case TrvlPropKind::pkChar: case TrvlPropKind::pkColor:
-      prop.set(object, Variant(ParseInt32(UnescapeXMLText(value))));
+      prop.set(object, Variant(ParseInt32(Unescaped(value, buffer))));
       return;
     case TrvlPropKind::pkEnum: case TrvlPropKind::pkBoolean: {
-      std::string text = UnescapeXMLText(value);
+      std::string_view text = Unescaped(value, buffer);
       int count = prop.enumInfo ? static_cast<int>(prop.enumInfo->names.size()) : 0;
       int64_t ord = -1;
       if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+'))
@@ -611,21 +619,21 @@ void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& 
       else if (prop.enumInfo)
         ord = prop.enumInfo->IndexOf(text);
       if (ord < 0 || ord >= count)
-        throw EConvertError(Describe(object, prop) + ": '" + text + "' is not a valid " + prop.typeName + " value");
+        throw EConvertError(Describe(object, prop) + ": '" + std::string(text) + "' is not a valid " + prop.typeName + " value");
       prop.set(object, prop.kind == TrvlPropKind::pkBoolean ? Variant(ord != 0) : Variant(ord));
       return;
     }
     case TrvlPropKind::pkSet: {
-      std::string text = UnescapeXMLText(value);
+      std::string_view text = Unescaped(value, buffer);
       int64_t mask = ParseInt32(text);
       size_t bits = prop.enumInfo ? prop.enumInfo->names.size() : 32;
       if (mask < 0 || (bits < 32 && (mask >> bits) != 0))
-        throw EConvertError(Describe(object, prop) + ": '" + text + "' is not a valid " + prop.typeName + " value");
+        throw EConvertError(Describe(object, prop) + ": '" + std::string(text) + "' is not a valid " + prop.typeName + " value");
       prop.set(object, Variant(mask));
       return;
     }
     case TrvlPropKind::pkFloat:
-      prop.set(object, Variant(TextToFloat(UnescapeXMLText(value))));
+      prop.set(object, Variant(TextToFloat(Unescaped(value, buffer))));
       return;
     case TrvlPropKind::pkString: case TrvlPropKind::pkEvent: case TrvlPropKind::pkVariant: case TrvlPropKind::pkStrings:
       prop.set(object, Variant(DecodeString(value)));

@@ -122,7 +122,6 @@ class TrvlXMLSerializer {
   TStream* stream_;
   std::vector<TrvlFixupItem> fixups_;
   std::vector<TrvlComponent*> read_;                  // objects read, in document order
-  std::unordered_set<const TrvlComponent*> readSet_;
   std::unordered_map<std::string, TrvlComponent*> names_;  // folded name -> object, while loading a tree
   bool indexed_ = false;
 };
