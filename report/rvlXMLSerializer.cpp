@@ -60,6 +60,19 @@ uint32_t Crc32(std::string_view bytes) {
 }
 
 // A decimal integer of at most 32 bits; anything else is a conversion error.
+// The text between the quotes of an attribute, as it stands: " NAME=\"" in
+// " " + text, ignoring ASCII case.
+std::string_view RawAttribute(std::string_view text, std::string_view name) {
+  const size_t need = name.size() + 2;
+  for (size_t p = 0; p + need <= text.size(); ++p) {
+    if ((p > 0 && text[p - 1] != ' ') || text[p + name.size()] != '=' || text[p + name.size() + 1] != '"') continue;
+    if (!TrvlNameEqual()(text.substr(p, name.size()), name)) continue;
+    size_t close = text.find('"', p + need);
+    return close == std::string_view::npos ? std::string_view() : text.substr(p + need, close - p - need);
+  }
+  return {};
+}
+
 // The unescaped value; the text itself when it holds no reference.
 std::string_view Unescaped(std::string_view value, std::string& buffer) {
   if (value.find('&') == std::string_view::npos) return value;
@@ -232,7 +245,9 @@ void TrvlXMLSerializer::WriteComponent(TrvlComponent* object, bool saveChildren,
 void TrvlXMLSerializer::FillItem(TrvlXMLItem& item, TrvlComponent& object, bool top, bool saveChildren,
                                  bool forceClassNames) {
   item.Name = !forceClassNames && object.FromAncestor ? "inherited" : std::string(object.ClassName());
-  item.Text = top ? std::string() : "Name=\"" + object.Name() + "\"";
+  // Names are identifiers, written unescaped, in the file's code page like
+  // every other string.
+  item.Text = top ? std::string() : "Name=\"" + EncodeString(object.Name(), false) + "\"";
   item.Text += WriteProperties(object, "", nullptr);
   if (!saveChildren) return;
   for (TrvlComponent* child : object.Objects())
@@ -321,7 +336,7 @@ void TrvlXMLSerializer::WriteProperty(std::string& out, const TrvlPersistent& ob
       if (v.empty() && !all) return;
       if (!all && !variantAlways && v == ref) return;
       std::string name = prop.kind == TrvlPropKind::pkStrings ? prop.name + ".Text" : prop.name;
-      Append(out, prefix, name, EscapeXMLText(LegacyEncoding ? Utf8ToCodePage(v, SystemCodePage()) : v));
+      Append(out, prefix, name, EncodeString(v, true));
       return;
     }
     case TrvlPropKind::pkObject: {
@@ -339,7 +354,7 @@ void TrvlXMLSerializer::WriteProperty(std::string& out, const TrvlPersistent& ob
         if (v.empty() && !ref.empty()) v = "nil";
       }
       if (v.empty() && all) v = "nil";
-      if (!v.empty()) Append(out, prefix, prop.name, EscapeXMLText(v));
+      if (!v.empty()) Append(out, prefix, prop.name, EncodeString(v, true));
       return;
     }
     case TrvlPropKind::pkWideStrings: case TrvlPropKind::pkCallback: return;
@@ -435,7 +450,7 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   }
   std::string name;
   try {
-    name = item.GetAttribute("Name");
+    name = DecodeString(RawAttribute(item.Text, "Name"));
   } catch (const Exception& e) {
     Errors.Add(e.Message());
   }
@@ -597,6 +612,11 @@ void TrvlXMLSerializer::ReadPropData(TrvlComponent& object, std::string_view hex
   }
 }
 
+std::string TrvlXMLSerializer::EncodeString(const std::string& utf8, bool escape) const {
+  std::string bytes = LegacyEncoding ? Utf8ToCodePage(utf8, SystemCodePage()) : utf8;
+  return escape ? EscapeXMLText(bytes) : bytes;
+}
+
 std::string TrvlXMLSerializer::DecodeString(std::string_view value) const {
   std::string buffer;
   std::string_view bytes = Unescaped(value, buffer);
@@ -639,7 +659,7 @@ void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& 
       prop.set(object, Variant(DecodeString(value)));
       return;
     case TrvlPropKind::pkReference: {
-      std::string name = UnescapeXMLText(value);
+      std::string name = DecodeString(value);
       if (name.empty() || SameText(name, "nil")) prop.setObject(object, nullptr);
       else fixups_.push_back(TrvlFixupItem{&object, &prop, std::move(name)});
       return;

@@ -116,6 +116,7 @@ class TrvlXMLSerializer {
   void SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value);
   void ReadPropData(TrvlComponent& object, std::string_view hex);
   std::string DecodeString(std::string_view value) const;
+  std::string EncodeString(const std::string& utf8, bool escape) const;
   TrvlComponent* Lookup(const std::string& name) const;
   void AfterLoading();
 
