@@ -60,6 +60,12 @@ uint32_t Crc32(std::string_view bytes) {
 }
 
 // A decimal integer of at most 32 bits; anything else is a conversion error.
+size_t CountItems(const TrvlXMLItem& item) {
+  size_t n = static_cast<size_t>(item.Count());
+  for (int i = 0; i < item.Count(); ++i) n += CountItems(*item.Items(i));
+  return n;
+}
+
 // The text between the quotes of an attribute, as it stands: " NAME=\"" in
 // " " + text, ignoring ASCII case.
 std::string_view RawAttribute(std::string_view text, std::string_view name) {
@@ -401,8 +407,10 @@ void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* it
   // Names of the whole report, kept current while objects are created, so
   // that each lookup is one hash probe.
   names_.clear();
+  std::vector<TrvlComponent*> all = Owner->AllObjects();
+  names_.reserve(all.size() + CountItems(*item) + 1);
   names_.emplace(FoldName(Owner->Name()), Owner);
-  for (TrvlComponent* c : Owner->AllObjects())
+  for (TrvlComponent* c : all)
     if (!c->Name().empty()) names_.emplace(FoldName(c->Name()), c);
   indexed_ = true;
   read_.clear();
