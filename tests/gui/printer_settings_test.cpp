@@ -74,12 +74,12 @@ TEST(PrinterSettingsDialog, KeepsASettingThePrinterDoesNotList) {
 
 TEST(PrinterSettingsDialog, PropertiesDialogOfAPrinterGoesThroughTheWidget) {
   auto state = std::make_shared<FakePrintState>();
-  FakePrinterSpec spec;
-  spec.Name = "Office Laser";
-  spec.Mode = A4Record();
-  spec.Papers = {{9, "A4"}, {11, "A5"}};
-  spec.Bins = {{1, "Upper"}, {2, "Lower"}};
-  state->Printers = {spec};
+  FakeQueue queue;
+  queue.Name = "Office Laser";
+  queue.Mode = A4Record();
+  queue.Papers = {{9, "A4"}, {11, "A5"}};
+  queue.Bins = {{1, "Upper"}, {2, "Lower"}};
+  state->Printers = {queue};
   UsePrintSystem(std::make_unique<FakePrintSystem>(state));
   InstallPrinterGuiHooks();
   TrvlCustomPrinter& printer = Printers().Printer();

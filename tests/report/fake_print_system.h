@@ -11,7 +11,7 @@
 #include "rvlPrinter.h"
 #include "rvlRecordingCanvas.h"
 
-struct FakePrinterSpec {
+struct FakeQueue {
   std::string Name, Port;
   TrvlDevMode Mode;                   // what ReadSettings answers
   int Dpi = 600;                      // 0 makes Caps answer a zero resolution
@@ -22,7 +22,7 @@ struct FakePrinterSpec {
 };
 
 struct FakePrintState {
-  std::vector<FakePrinterSpec> Printers;
+  std::vector<FakeQueue> Printers;
   std::string Default;
   std::vector<std::string> Log;       // "apply 9/1", "start doc|file", "page", ...
   TrvlDevMode Applied;                // last ApplySettings
@@ -34,8 +34,8 @@ class FakePrintDevice : public TrvlPrintDevice {
  public:
   FakePrintDevice(std::shared_ptr<FakePrintState> state, size_t index) : state_(std::move(state)), index_(index) {}
   bool ReadSettings(TrvlDevMode& mode) override {
-    if (Spec().Unreadable) return false;
-    mode = Spec().Mode;
+    if (Queue().Unreadable) return false;
+    mode = Queue().Mode;
     return true;
   }
   void ApplySettings(const TrvlDevMode& mode) override {
@@ -47,24 +47,24 @@ class FakePrintDevice : public TrvlPrintDevice {
     double w = m.PaperWidth / 10.0, h = m.PaperLength / 10.0;
     if (m.PaperSize != kCustomPaper) GetPaperDimensions(m.PaperSize, w, h);
     if (m.Orientation == 2) std::swap(w, h);
-    int dpi = Spec().Dpi;
+    int dpi = Queue().Dpi;
     caps.DpiX = caps.DpiY = dpi;
     caps.PhysicalWidth = Dots(w, dpi);
     caps.PhysicalHeight = Dots(h, dpi);
-    caps.OffsetX = caps.OffsetY = Spec().MarginDots;
-    caps.PrintableWidth = caps.PhysicalWidth - 2 * Spec().MarginDots;
-    caps.PrintableHeight = caps.PhysicalHeight - 2 * Spec().MarginDots;
+    caps.OffsetX = caps.OffsetY = Queue().MarginDots;
+    caps.PrintableWidth = caps.PhysicalWidth - 2 * Queue().MarginDots;
+    caps.PrintableHeight = caps.PhysicalHeight - 2 * Queue().MarginDots;
     return true;
   }
-  std::vector<TrvlCodedName> Papers() override { return Spec().Papers; }
-  std::vector<TrvlCodedName> Bins() override { return Spec().Bins; }
+  std::vector<TrvlCodedName> Papers() override { return Queue().Papers; }
+  std::vector<TrvlCodedName> Bins() override { return Queue().Bins; }
   bool StartDocument(const std::string& title, const std::string& file) override {
     state_->Log.push_back("start " + title + "|" + file);
     return true;
   }
   TrvlCanvas* StartPage() override {
     state_->Log.push_back("page");
-    state_->Pages.push_back(std::make_unique<TrvlRecordingCanvas>(Spec().Dpi));
+    state_->Pages.push_back(std::make_unique<TrvlRecordingCanvas>(Queue().Dpi));
     return state_->Pages.back().get();
   }
   void EndPage() override { state_->Log.push_back("end page"); }
@@ -87,12 +87,12 @@ class FakePrintDevice : public TrvlPrintDevice {
   }
   bool SettingsDialog(TrvlDevMode& mode) override {
     const TrvlSettingsDialogFn& dialog = PrinterSettingsDialog();
-    return dialog && dialog(Spec().Name, mode);
+    return dialog && dialog(Queue().Name, mode);
   }
 
  private:
   static int Dots(double mm, int dpi) { return static_cast<int>(std::lround(mm / 25.4 * dpi)); }
-  FakePrinterSpec& Spec() { return state_->Printers.at(index_); }
+  FakeQueue& Queue() { return state_->Printers.at(index_); }
   std::shared_ptr<FakePrintState> state_;
   size_t index_;
 };
@@ -102,7 +102,7 @@ class FakePrintSystem : public TrvlPrintSystem {
   explicit FakePrintSystem(std::shared_ptr<FakePrintState> state) : state_(std::move(state)) {}
   std::vector<TrvlPrinterEntry> Printers() override {
     std::vector<TrvlPrinterEntry> list;
-    for (const FakePrinterSpec& p : state_->Printers) list.push_back({p.Name, p.Port});
+    for (const FakeQueue& p : state_->Printers) list.push_back({p.Name, p.Port});
     return list;
   }
   std::string DefaultPrinterName() override { return state_->Default; }

@@ -138,11 +138,11 @@ TEST_F(PageTest, ColumnsDivideThePrintableWidth) {
 
 TEST_F(PageTest, DefaultsComeFromTheCurrentPrinter) {
   auto state = std::make_shared<FakePrintState>();
-  FakePrinterSpec letter;
+  FakeQueue letter;
   letter.Name = "Letter Landscape";
   letter.Mode.PaperSize = 1;
   letter.Mode.Orientation = 2;
-  FakePrinterSpec broken;
+  FakeQueue broken;
   broken.Name = "Broken";
   broken.Unreadable = true;
   state->Printers = {letter, broken};

@@ -19,8 +19,8 @@ class CapturedMessages : public TrvlMessageBoxHook {
   std::vector<std::string> Shown;
 };
 
-FakePrinterSpec Spec(const std::string& name, int paper = 9, int orientation = 1) {
-  FakePrinterSpec s;
+FakeQueue Queue(const std::string& name, int paper = 9, int orientation = 1) {
+  FakeQueue s;
   s.Name = name;
   s.Port = "ipp://localhost/" + name;
   s.Mode.PaperSize = paper;
@@ -41,7 +41,7 @@ class PrinterTest : public ::testing::Test {
     SetMessageBoxHook(previousHook_);
   }
   // Installs a fake system with the given printers and builds the list.
-  TrvlPrinters& Install(std::vector<FakePrinterSpec> printers, const std::string& defaultName = "") {
+  TrvlPrinters& Install(std::vector<FakeQueue> printers, const std::string& defaultName = "") {
     state_->Printers = std::move(printers);
     state_->Default = defaultName;
     UsePrintSystem(std::make_unique<FakePrintSystem>(state_));
@@ -134,7 +134,7 @@ TEST_F(PrinterTest, VirtualPrinterViewParams) {
 }
 
 TEST_F(PrinterTest, ListSelectsTheSystemDefault) {
-  TrvlPrinters& list = Install({Spec("Office Laser"), Spec("Label Printer", 11, 2)}, "Label Printer");
+  TrvlPrinters& list = Install({Queue("Office Laser"), Queue("Label Printer", 11, 2)}, "Label Printer");
   EXPECT_TRUE(list.HasPhysicalPrinters());
   EXPECT_EQ(list.PrinterNames(), (std::vector<std::string>{"Office Laser", "Label Printer"}));
   EXPECT_EQ(list.PrinterIndex(), 1);
@@ -155,11 +155,11 @@ TEST_F(PrinterTest, ListSelectsTheSystemDefault) {
 }
 
 TEST_F(PrinterTest, UnknownDefaultSelectsTheFirstPrinter) {
-  EXPECT_EQ(Install({Spec("A"), Spec("B")}, "Gone").PrinterIndex(), 0);
+  EXPECT_EQ(Install({Queue("A"), Queue("B")}, "Gone").PrinterIndex(), 0);
 }
 
 TEST_F(PrinterTest, InitPrinterTakesTheDeviceSettings) {
-  TrvlCustomPrinter& p = Install({Spec("Label Printer", 11, 2)}).Printer();
+  TrvlCustomPrinter& p = Install({Queue("Label Printer", 11, 2)}).Printer();
   ASSERT_TRUE(p.Initialized());
   EXPECT_EQ(p.Paper(), 11);
   EXPECT_EQ(p.DefaultPaper(), 11);
@@ -184,7 +184,7 @@ TEST_F(PrinterTest, InitPrinterTakesTheDeviceSettings) {
 }
 
 TEST_F(PrinterTest, NameAndCodeLookups) {
-  TrvlCustomPrinter& p = Install({Spec("Office Laser")}).Printer();
+  TrvlCustomPrinter& p = Install({Queue("Office Laser")}).Printer();
   struct Case {
     const char* name;
     int paper, bin;
@@ -202,9 +202,9 @@ TEST_F(PrinterTest, NameAndCodeLookups) {
 }
 
 TEST_F(PrinterTest, UnreadableOrUnopenablePrinterStaysUninitialized) {
-  FakePrinterSpec unreadable = Spec("Broken");
+  FakeQueue unreadable = Queue("Broken");
   unreadable.Unreadable = true;
-  FakePrinterSpec unopenable = Spec("Gone");
+  FakeQueue unopenable = Queue("Gone");
   unopenable.Unopenable = true;
   TrvlPrinters& list = Install({unreadable, unopenable});
   for (int i = 0; i < 2; ++i) {
@@ -220,16 +220,16 @@ TEST_F(PrinterTest, UnreadableOrUnopenablePrinterStaysUninitialized) {
 }
 
 TEST_F(PrinterTest, ZeroResolutionIsReportedAndLeavesThePrinterUnusable) {
-  FakePrinterSpec spec = Spec("Zero");
-  spec.Dpi = 0;
-  TrvlCustomPrinter& p = Install({spec}).Printer();
+  FakeQueue queue = Queue("Zero");
+  queue.Dpi = 0;
+  TrvlCustomPrinter& p = Install({queue}).Printer();
   EXPECT_FALSE(p.Initialized());
   EXPECT_EQ(p.PaperWidth(), 0);
   EXPECT_EQ(messages_.Shown, std::vector<std::string>{"错误: Printer selected is not valid"});
 }
 
 TEST_F(PrinterTest, ViewParamsOnADevice) {
-  TrvlPrinter& p = (Install({Spec("Office Laser")}), Physical());
+  TrvlPrinter& p = (Install({Queue("Office Laser")}), Physical());
   p.SetViewParams(11, poLandscape, 0, 0);
   EXPECT_EQ(state_->Applied.PaperSize, 11);
   EXPECT_EQ(state_->Applied.Orientation, 2);
@@ -263,10 +263,10 @@ TEST_F(PrinterTest, PrintParamsDuplex) {
       {ddSimplex, 0, ddSimplex, false},        // out of range: left alone
   };
   for (const Case& c : cases) {
-    FakePrinterSpec spec = Spec("Office Laser");
-    spec.Mode.Duplex = c.deviceDuplex;
-    spec.Mode.Fields = dmfPaperSize | dmfOrientation;
-    Install({spec});
+    FakeQueue queue = Queue("Office Laser");
+    queue.Mode.Duplex = c.deviceDuplex;
+    queue.Mode.Fields = dmfPaperSize | dmfOrientation;
+    Install({queue});
     Physical().SetPrintParams(9, poPortrait, 0, 0, 7, c.argument, 1);
     EXPECT_EQ(state_->Applied.Duplex, c.wantDuplex) << c.argument;
     EXPECT_EQ((state_->Applied.Fields & dmfDuplex) != 0, c.wantMarked) << c.argument;
@@ -285,7 +285,7 @@ TEST_F(PrinterTest, PrintParamsPaperSizes) {
       {9, poLandscape, 297, 210, 0, 0},
   };
   for (const Case& c : cases) {
-    TrvlPrinter& p = (Install({Spec("Office Laser")}), Physical());
+    TrvlPrinter& p = (Install({Queue("Office Laser")}), Physical());
     p.SetPrintParams(c.paper, c.orientation, c.width, c.height, 7, 1, 2);
     const TrvlDevMode& m = state_->Applied;
     EXPECT_EQ(m.PaperSize, c.paper);
@@ -302,7 +302,7 @@ TEST_F(PrinterTest, PrintParamsPaperSizes) {
 }
 
 TEST_F(PrinterTest, PropertiesDialogChoicesWinUntilTheDocumentEnds) {
-  TrvlPrinter& p = (Install({Spec("Office Laser")}), Physical());
+  TrvlPrinter& p = (Install({Queue("Office Laser")}), Physical());
   p.SetPrintParams(9, poPortrait, 0, 0, 4, 1, 1);  // bin differs from the device's: set
   EXPECT_EQ(state_->Applied.DefaultSource, 4);
   EXPECT_TRUE(state_->Applied.Fields & dmfDefaultSource);
@@ -328,7 +328,7 @@ TEST_F(PrinterTest, PropertiesDialogChoicesWinUntilTheDocumentEnds) {
 }
 
 TEST_F(PrinterTest, DocumentDrawsOnTheDevicePages) {
-  TrvlPrinter& p = (Install({Spec("Office Laser")}), Physical());
+  TrvlPrinter& p = (Install({Queue("Office Laser")}), Physical());
   p.SetOutputFileName("/tmp/out.pdf");
   TrvlPrinterCanvas& canvas = p.Canvas();
   EXPECT_EQ(canvas.Dpi(), 600);
@@ -363,7 +363,7 @@ TEST_F(PrinterTest, DocumentDrawsOnTheDevicePages) {
 }
 
 TEST_F(PrinterTest, AbortEndsTheDocument) {
-  TrvlPrinter& p = (Install({Spec("Office Laser")}), Physical());
+  TrvlPrinter& p = (Install({Queue("Office Laser")}), Physical());
   p.SetDocTitle("证书");
   ASSERT_TRUE(p.StartDocument());
   p.StartSheet();
@@ -374,7 +374,7 @@ TEST_F(PrinterTest, AbortEndsTheDocument) {
 }
 
 TEST_F(PrinterTest, RawDocumentPassesBytesUnchanged) {
-  TrvlPrinter& p = (Install({Spec("Dot Matrix")}), Physical());
+  TrvlPrinter& p = (Install({Queue("Dot Matrix")}), Physical());
   p.SetDocTitle("Labels");
   ASSERT_TRUE(p.StartRawDocument());
   std::string bytes("\x1b@\x00\xff\r\n", 6);
