@@ -500,3 +500,17 @@ TEST_F(ComponentTest, NamesAndReferencesUseTheFileCodePage) {
   ASSERT_NE(again.FindObject("姓名"), nullptr);
   EXPECT_EQ(static_cast<TTestView*>(again.FindObject("姓名"))->DataSet.get(), again.FindObject("页"));
 }
+
+TEST_F(ComponentTest, ManyDuplicateNamesStayLinear) {
+  std::string body = "<TrvlTestReport><TrvlTestPage Name=\"Page1\">";
+  for (int i = 0; i < 20000; ++i) body += "<TrvlTestView Name=\"A\"/>";
+  body += "<TrvlTestView Name=\"Test5\"/></TrvlTestPage></TrvlTestReport>";
+  TTestReport r;
+  Load(r, body);
+  std::vector<std::string> names = Names(r);
+  ASSERT_EQ(names.size(), 20002u);
+  EXPECT_EQ(names[1], "A");
+  EXPECT_EQ(names[2], "Test1");
+  EXPECT_EQ(names[20001], "Test20000");  // Test5 was taken by then: a duplicate too
+  EXPECT_EQ(r.Errors.Count(), 2) << r.Errors.Text();  // "A" and "Test5" duplicates
+}
