@@ -64,7 +64,7 @@ TEST_F(ComponentTest, RegistryListsPropertiesBaseFirstWithRedeclarationsInPlace)
   for (const TrvlPropInfo* p : memo->Properties()) names.push_back(p->name);
   std::vector<std::string> expected = {"Name", "Tag", "Description", "Align", "Left", "Top", "Width", "Height",
                                        "GroupIndex", "Restrictions", "Visible", "Color", "Font", "ParentFont",
-                                       "Frame", "DataSet", "Lines", "OnBeforePrint", "Value", "OnHostClick"};
+                                       "Frame", "DataSet", "PageLink", "Lines", "OnBeforePrint", "Value", "OnHostClick"};
   EXPECT_EQ(names, expected);
   const TrvlPropInfo* align = memo->FindProperty("ALIGN");
   ASSERT_NE(align, nullptr);
@@ -513,4 +513,16 @@ TEST_F(ComponentTest, ManyDuplicateNamesStayLinear) {
   EXPECT_EQ(names[2], "Test1");
   EXPECT_EQ(names[20001], "Test20000");  // Test5 was taken by then: a duplicate too
   EXPECT_EQ(r.Errors.Count(), 2) << r.Errors.Text();  // "A" and "Test5" duplicates
+}
+
+TEST_F(ComponentTest, ReferencesOfTheWrongClassAreErrorLines) {
+  TTestReport r;
+  Load(r, "<TrvlTestReport><TrvlTestPage Name=\"Page1\"><TrvlTestView Name=\"A\" PageLink=\"B\" DataSet=\"B\"/>"
+          "<TrvlTestView Name=\"B\" PageLink=\"Page1\" DataSet=\"nil\"/></TrvlTestPage></TrvlTestReport>");
+  auto* a = static_cast<TTestView*>(r.FindObject("A"));
+  auto* b = static_cast<TTestView*>(r.FindObject("B"));
+  EXPECT_EQ(a->PageLink.get(), nullptr);
+  EXPECT_EQ(a->DataSet.get(), b);  // the other reference still resolves
+  EXPECT_EQ(b->PageLink.get(), r.FindObject("Page1"));
+  EXPECT_EQ(r.Errors.Lines(), std::vector<std::string>{"A.PageLink: B is not a TrvlTestPage"});
 }
