@@ -360,6 +360,12 @@ TEST_F(ComponentTest, FontsFollowTheParent) {
 }
 
 TEST_F(ComponentTest, DesignRestrictionsAndRememberedBounds) {
+  TTestPage page;
+  TrvlComponent* made = CreateForDesign(*TrvlClassRegistry::Instance().Find("TrvlTestView"), &page);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->DesignMode);
+  EXPECT_EQ(made->Parent(), &page);
+  EXPECT_EQ(CreateForDesign(*TrvlClassRegistry::Instance().Find("TFont"), &page), nullptr);
   TTestView v;
   v.SetBounds(1, 2, 3, 4);
   v.DesignMode = true;
