@@ -168,7 +168,8 @@ class TrvlComponent : public TrvlPersistent {
   // a name that is not an identifier.
   void SetName(const std::string& name);
   // The class name without "Trvl" and without "View": "Memo" for TrvlMemoView.
-  std::string NameStem() const;
+  // Classes whose new names start otherwise override it (report pages: "Page").
+  virtual std::string NameStem() const;
   // Identifier rules of names (empty is allowed).
   static bool IsValidName(std::string_view name);
   // Gives the object the name NameStem + the smallest unused number.

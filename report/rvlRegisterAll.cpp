@@ -1,11 +1,15 @@
 // The one place that fills the class registry at start-up. Every unit with
 // storable or scriptable classes adds its registration call here.
 #include "rvlClass.h"
+#include "rvlBand.h"
 #include "rvlClassRegistry.h"
+#include "rvlPage.h"
 
 void RegisterAll() {
   TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
   RegisterComponentClasses(registry);
+  RegisterPageClasses(registry);
+  RegisterBandClasses(registry);
 }
 
 void UnregisterAll() { TrvlClassRegistry::Instance().Clear(); }
