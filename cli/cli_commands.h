@@ -14,3 +14,6 @@ int CmdXml(const CliArgs& args);
 // rvl names [--db FILE] init|count|clear|list|import FILE.xls (cmd_names.cpp)
 int CmdNames(const CliArgs& args);
 int CmdStr(const CliArgs& args);
+int CmdScript(const CliArgs& args);
+// rvl printers [--all] (cmd_printers.cpp)
+int CmdPrinters(const CliArgs& args);

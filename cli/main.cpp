@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "rvs_formatsettings.h"
+#include "rvs_languages.h"
 
 namespace {
 struct Command {
@@ -20,6 +22,8 @@ const Command kCommands[] = {
     {"xml", "read an XML document and write it back: FILE [-o OUT] [--flat] [--partial]", CmdXml},
     {"names", "the name table: [--db FILE] init|count|clear|list|import FILE.xls", CmdNames},
     {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
+    {"script", "script tools: --tree FILE [--lang NAME] prints the syntax tree", CmdScript},
+    {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
 };
 
 void Usage(std::FILE* out) {
@@ -33,6 +37,9 @@ int main(int argc, char** argv) {
     Usage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
+  // The user's number and date conventions, and the script languages.
+  LoadFormatSettingsFromSystem();
+  RegisterBuiltInLanguages();
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& c : kCommands) {
     if (std::strcmp(argv[1], c.name) == 0) return RunGuarded(c.run, args);

@@ -106,7 +106,7 @@ class TrvlCupsDevice : public TrvlPrintDevice {
   bool WriteRaw(const std::string& bytes) override;
   bool EndRawDocument() override;
   bool SettingsDialog(TrvlDevMode& mode) override {
-    const TrvlPrinterSettingsDialog& dialog = PrinterSettingsDialog();
+    const TrvlSettingsDialogFn& dialog = PrinterSettingsDialog();
     return dialog && dialog(name_, mode);
   }
 

@@ -1,8 +1,11 @@
 #include "rvlPrintSystem.h"
 
+#include <QCoreApplication>
+#include <set>
+
 namespace {
 std::unique_ptr<TrvlPrintSystem> gSystem;
-TrvlPrinterSettingsDialog gDialog;
+TrvlSettingsDialogFn gDialog;
 }  // namespace
 
 TrvlPrintSystem* GetPrintSystem() { return gSystem.get(); }
@@ -12,5 +15,10 @@ std::unique_ptr<TrvlPrintSystem> SetPrintSystem(std::unique_ptr<TrvlPrintSystem>
   return system;
 }
 
-void SetPrinterSettingsDialog(TrvlPrinterSettingsDialog dialog) { gDialog = std::move(dialog); }
-const TrvlPrinterSettingsDialog& PrinterSettingsDialog() { return gDialog; }
+void SetPrinterSettingsDialog(TrvlSettingsDialogFn dialog) { gDialog = std::move(dialog); }
+const TrvlSettingsDialogFn& PrinterSettingsDialog() { return gDialog; }
+
+void RunAtApplicationExit(void (*fn)()) {
+  static std::set<void (*)()> registered;
+  if (registered.insert(fn).second) qAddPostRoutine(fn);
+}

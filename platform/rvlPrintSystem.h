@@ -123,9 +123,13 @@ std::unique_ptr<TrvlPrintSystem> SetPrintSystem(std::unique_ptr<TrvlPrintSystem>
 // a QGuiApplication (a server build) it lists no printers.
 std::unique_ptr<TrvlPrintSystem> CreateCupsPrintSystem(std::vector<TrvlPaperRow> paperTable);
 
+// Runs `fn` when the Qt application object is destroyed (once per function),
+// so objects holding printer devices go before the print support does.
+void RunAtApplicationExit(void (*fn)());
+
 // The settings dialog is a widget; the widget library installs it here. The
 // function gets the printer name and the record to edit and returns true when
 // confirmed. Without one, SettingsDialog answers false.
-using TrvlPrinterSettingsDialog = std::function<bool(const std::string& printer, TrvlDevMode& mode)>;
-void SetPrinterSettingsDialog(TrvlPrinterSettingsDialog dialog);
-const TrvlPrinterSettingsDialog& PrinterSettingsDialog();
+using TrvlSettingsDialogFn = std::function<bool(const std::string& printer, TrvlDevMode& mode)>;
+void SetPrinterSettingsDialog(TrvlSettingsDialogFn dialog);
+const TrvlSettingsDialogFn& PrinterSettingsDialog();

@@ -1,19 +1,16 @@
 #include "rvlPrinter.h"
 
 #include <cmath>
-#include <map>
 
 #include "rvlMessageBox.h"
+#include "rvlRes.h"
 
 // ---------------------------------------------------------------------------
-// Texts and the paper table
+// The paper table
 
-std::string PrinterText(const std::string& key) {
-  static const std::map<std::string, std::string> texts = {
-      {"prDefault", "预设"}, {"prCustom", "自定"}, {"prVirtual", "虚拟"}, {"mbError", "错误"}};
-  auto it = texts.find(key);
-  return it != texts.end() ? it->second : key;
-}
+namespace {
+std::string Res(const std::string& key) { return TrvlResources::Instance().Get(key); }
+}  // namespace
 
 const std::vector<TrvlPaperRow>& PaperTable() {
   static const std::vector<TrvlPaperRow> table = {
@@ -151,9 +148,9 @@ TrvlCustomPrinter::~TrvlCustomPrinter() = default;
 
 void TrvlCustomPrinter::ResetLists() {
   paperList_.Clear();
-  paperList_.Add(PrinterText("prCustom"), kCustomPaper);
+  paperList_.Add(Res("prCustom"), kCustomPaper);
   binList_.Clear();
-  binList_.Add(PrinterText("prDefault"), kAutoBin);
+  binList_.Add(Res("prDefault"), kAutoBin);
 }
 
 int TrvlCustomPrinter::PaperNameToCode(const std::string& name) const {
@@ -281,7 +278,7 @@ void TrvlPrinter::ReadLists() {
 bool TrvlPrinter::UpdateDeviceCaps() {
   TrvlDeviceCaps caps;
   if (!device_ || !device_->Caps(caps) || caps.DpiX <= 0 || caps.DpiY <= 0) {
-    ShowMessageBox(TrvlMsgKind::mkError, PrinterText("mbError"), "Printer selected is not valid");
+    ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"), "Printer selected is not valid");
     return false;
   }
   dpi_ = {caps.DpiX, caps.DpiY};
@@ -434,7 +431,7 @@ TrvlPrinters::TrvlPrinters(TrvlPrintSystem* system) : system_(system) {
     hasPhysical_ = true;
     SetPrinterIndex(-1);
   } else {
-    printers_.push_back(std::make_unique<TrvlVirtualPrinter>(PrinterText("prVirtual"), ""));
+    printers_.push_back(std::make_unique<TrvlVirtualPrinter>(Res("prVirtual"), ""));
     names_.push_back(printers_.back()->Name());
     hasPhysical_ = false;
     SetPrinterIndex(0);
@@ -473,7 +470,12 @@ std::unique_ptr<TrvlPrinters>& PrintersSlot() {
 TrvlPrinters& Printers() {
   std::unique_ptr<TrvlPrinters>& slot = PrintersSlot();
   if (!slot) {
-    if (!GetPrintSystem()) SetPrintSystem(CreateCupsPrintSystem(PaperTable()));
+    if (!GetPrintSystem()) {
+      SetPrintSystem(CreateCupsPrintSystem(PaperTable()));
+      // The machine's printers hold Qt printers, which must go before the
+      // application object does, even when nobody resets the list.
+      RunAtApplicationExit(ResetPrinters);
+    }
     slot = std::make_unique<TrvlPrinters>(GetPrintSystem());
   }
   return *slot;

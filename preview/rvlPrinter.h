@@ -18,11 +18,6 @@
 enum TrvlPrinterOrientation { poPortrait = 0, poLandscape = 1 };
 enum TrvlDuplexMode { dmNone, dmVertical, dmHorizontal, dmSimplex };
 
-// The library's texts used here. They move to the localized string table;
-// until then this returns the built-in Chinese text of `key` (prDefault,
-// prCustom, prVirtual, mbError), or the key itself when unknown.
-std::string PrinterText(const std::string& key);
-
 // The paper table: 66 rows, portrait sizes in tenths of millimetres.
 const std::vector<TrvlPaperRow>& PaperTable();
 // Width and height of a paper code in millimetres; false when the code is not
@@ -260,8 +255,9 @@ class TrvlPrinters {
 // The process-wide printer list, created on first use from the installed
 // print system (the machine's CUPS one when none was installed).
 TrvlPrinters& Printers();
-// Frees the list; the next Printers() builds it again. Called at shut-down
-// (before the GUI application goes away) and by tests.
+// Frees the list; the next Printers() builds it again. Called by tests and at
+// shut-down; a list on the machine's print system also frees itself when the
+// Qt application object is destroyed.
 void ResetPrinters();
 // Replaces the print system and frees the printer list built on the old one.
 void UsePrintSystem(std::unique_ptr<TrvlPrintSystem> system);

@@ -25,7 +25,7 @@ void SplitFixed(const TFloatDigits& d, int decimals, std::string& whole, std::st
   frac.clear();
   int n = static_cast<int>(d.Digits.size());
   for (int k = 0; k < d.Exponent; ++k) whole += k < n ? d.Digits[static_cast<size_t>(k)] : '0';
-  if (whole.empty()) whole = "0";
+  if (whole.empty()) whole.assign(1, '0');
   for (int k = 0; k < decimals; ++k) {
     int idx = d.Exponent + k;
     frac += idx >= 0 && idx < n ? d.Digits[static_cast<size_t>(idx)] : '0';

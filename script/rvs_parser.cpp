@@ -33,8 +33,8 @@ void TrvsParser::Reset() {
   commentLine2_.clear();
   SetCommentBlock1("{,}");
   SetCommentBlock2("(*,*)");
-  quotes_ = "'";
-  hexSequence_ = "$";
+  quotes_.assign(1, '\'');
+  hexSequence_.assign(1, '$');
   SpecStrChar = false;
   CaseSensitive = false;
   SkipEOL = true;
@@ -257,7 +257,7 @@ std::string TrvsParser::ReadNumber() {
   if (!hexSequence_.empty() && hexSequence_ != "$") {
     // Number tokens always spell hexadecimal with "$".
     for (size_t p = token.find(hexSequence_); p != std::string::npos; p = token.find(hexSequence_, p + 1))
-      token.replace(p, hexSequence_.size(), "$");
+      token.replace(p, hexSequence_.size(), 1, '$');
   }
   return token;
 }

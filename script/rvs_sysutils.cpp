@@ -101,7 +101,8 @@ std::string FloatToStrGeneral(double value, int precision) {
   if (d.Exponent > precision || d.Exponent < -3) {
     out += d.Digits[0];
     if (n > 1) out += sep + d.Digits.substr(1);
-    out += "E" + std::to_string(d.Exponent - 1);
+    out += 'E';
+    out += std::to_string(d.Exponent - 1);
     return out;
   }
   if (d.Exponent <= 0) {

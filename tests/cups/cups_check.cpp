@@ -4,8 +4,8 @@
 //   cups_check server <queue> <trays-queue> <pdf-file>
 //       <queue> is listed and is the default, A4 is code 9, a page prints into
 //       <pdf-file>, a raw job is accepted by the spooler; <trays-queue> is
-//       landscape by default, lists its paper sources, and gets a page sent
-//       to its lower tray
+//       landscape by default, has unprintable margins, lists its paper
+//       sources, and gets a page sent to its lower tray
 //   cups_check none                       only the virtual printer exists
 #include <QFile>
 #include <QGuiApplication>
@@ -81,6 +81,15 @@ void CheckTrays(const std::string& queue) {
   Check(p.DefaultOrientation() == poLandscape, "queue default orientation is landscape");
   Check(p.PaperWidth() == 297 && p.PaperHeight() == 210, "A4 landscape is " + Num(p.PaperWidth()) + " x " +
                                                            Num(p.PaperHeight()));
+  // Qt answers the queue's portrait margins unrotated in landscape; the
+  // painter's origin follows the same margins, so drawing stays consistent.
+  Check(p.LeftMargin() + p.RightMargin() + p.TopMargin() + p.BottomMargin() == 35,
+        "landscape margins " + Num(p.LeftMargin()) + " " + Num(p.TopMargin()) + " " + Num(p.RightMargin()) + " " +
+            Num(p.BottomMargin()));
+  p.SetViewParams(9, poPortrait, 0, 0);
+  Check(p.LeftMargin() == 5 && p.TopMargin() == 15 && p.RightMargin() == 5 && p.BottomMargin() == 10,
+        "portrait margins " + Num(p.LeftMargin()) + " " + Num(p.TopMargin()) + " " + Num(p.RightMargin()) + " " +
+            Num(p.BottomMargin()));
   std::string bins;
   for (int i = 0; i < p.BinList().Count(); ++i)
     bins += p.BinList().Name(i) + "=" + std::to_string(p.BinList().Code(i)) + " ";
@@ -118,6 +127,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: cups_check server <queue> <trays-queue> <pdf-file> | none\n");
     return 2;
   }
-  ResetPrinters();  // before the application goes away
+  // No ResetPrinters here: the list must free itself with the application.
   return gFailures == 0 ? 0 : 1;
 }

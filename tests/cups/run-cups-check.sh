@@ -5,7 +5,7 @@
 # the default (its device is /dev/null: our own server may allow that);
 # the queue is disabled so jobs stay in the spool where we can see them.
 #
-#   tests/cups/run-cups-check.sh <path-to-cups_check>
+#   tests/cups/run-cups-check.sh <path-to-cups_check> [<path-to-rvl>]
 #
 # KEEP_CUPS_DIR=1 keeps the folder (configuration and logs) for a look.
 # Needs the Debian packages cups and printer-driver-cups-pdf (in
@@ -90,7 +90,9 @@ cupsdisable "$queue" || exit 1
 # A second queue with paper sources (the same description plus an input
 # slot choice) that prints landscape by default.
 trays=LumenoTrays
-{ cat "$ppd"; cat <<'EOF'
+# Its A4 leaves 5 mm left and right, 15 mm at the top and 10 mm at the bottom
+# unprintable.
+{ sed 's|^\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: "14.17 28.35 580.83 799.48"|' "$ppd"; cat <<'EOF'
 *OpenUI *InputSlot/Media Source: PickOne
 *OrderDependency: 20 AnySetup *InputSlot
 *DefaultInputSlot: Auto
@@ -125,6 +127,17 @@ if cmp -s <(printf '\033@RAW CHECK\r\n\f') "$dir"/spool/d00001-001; then
   echo "ok: raw job holds the bytes unchanged"
 else
   echo "FAIL: raw job bytes differ"; rc=1
+fi
+
+# The command line sees the same list.
+if [ -n "${2:-}" ]; then
+  listing=$("$2" printers --all 2>/dev/null)
+  echo "$listing"
+  if grep -q "^\* $queue  file:///dev/null\$" <<<"$listing" && grep -q " 9=A4," <<<"$listing"; then
+    echo "ok: rvl printers lists $queue as current with A4 as 9"
+  else
+    echo "FAIL: rvl printers printed:"; echo "$listing"; rc=1
+  fi
 fi
 
 # Without a server the list falls back to the virtual printer.

@@ -86,7 +86,7 @@ class FakePrintDevice : public TrvlPrintDevice {
     return true;
   }
   bool SettingsDialog(TrvlDevMode& mode) override {
-    const TrvlPrinterSettingsDialog& dialog = PrinterSettingsDialog();
+    const TrvlSettingsDialogFn& dialog = PrinterSettingsDialog();
     return dialog && dialog(Spec().Name, mode);
   }
 

@@ -6,6 +6,7 @@
 #include "fake_print_system.h"
 #include "rvlMessageBox.h"
 #include "rvlPrinter.h"
+#include "rvlRes.h"
 
 namespace {
 
@@ -71,12 +72,14 @@ TEST(PaperTable, HasTheSixtySixRowsWithoutCodes48And49) {
   }
 }
 
-TEST(PrinterTexts, BuiltInTextsAndUnknownKeys) {
-  EXPECT_EQ(PrinterText("prDefault"), "预设");
-  EXPECT_EQ(PrinterText("prCustom"), "自定");
-  EXPECT_EQ(PrinterText("prVirtual"), "虚拟");
-  EXPECT_EQ(PrinterText("mbError"), "错误");
-  EXPECT_EQ(PrinterText("prNoSuchKey"), "prNoSuchKey");
+TEST_F(PrinterTest, ListTextsComeFromTheStringTable) {
+  TrvlResources::Instance().Set("prVirtual", "Virtual");
+  TrvlResources::Instance().Set("prCustom", "Custom");
+  TrvlCustomPrinter& p = Install({}).Printer();
+  EXPECT_EQ(p.Name(), "Virtual");
+  EXPECT_EQ(p.PaperList().Name(0), "Custom");
+  EXPECT_EQ(p.PaperNameToCode("custom"), 256);
+  TrvlResources::Reset();
 }
 
 TEST_F(PrinterTest, WithoutPrintersTheVirtualPrinterIsCurrent) {

@@ -1,0 +1,60 @@
+// rvl script --tree FILE [--lang NAME]: the syntax tree of a script file.
+#include <cstdio>
+#include <filesystem>
+
+#include "cli_commands.h"
+#include "rvs_ilparser.h"
+#include "rvs_stream.h"
+
+namespace {
+std::string LanguageOfExtension(const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (ext == ".cpp") return "C++Script";
+  if (ext == ".vb") return "BasicScript";
+  if (ext == ".js") return "JScript";
+  return "PascalScript";
+}
+
+int ScriptUsage() {
+  std::fprintf(stderr, "usage: rvl script --tree FILE [--lang NAME]\n");
+  return 2;
+}
+}  // namespace
+
+int CmdScript(const CliArgs& args) {
+  std::string file, lang;
+  bool tree = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--tree") tree = true;
+    else if (args[i] == "--lang" && i + 1 < args.size()) lang = args[++i];
+    else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
+    else return ScriptUsage();
+  }
+  if (!tree || file.empty()) return ScriptUsage();
+  std::filesystem::path path(file);
+  TrvsILContext context;
+  context.ExtendedCharset = true;
+  context.IncludePath = {path.parent_path().string()};
+  TrvsILParser il(context);
+  il.SelectLanguage(lang.empty() ? LanguageOfExtension(path) : lang);
+  bool built = il.BuildTree(ReadFileBytes(file));
+  if (!built && context.ErrorMessage.empty()) {
+    // A text with nothing in it (BasicScript) is an empty program, not an error.
+    il.Tree().Root()->Clear();
+    il.Tree().Root()->Name = "program";
+    il.Tree().Root()->Text.clear();
+    if (il.Grammar()->Types) il.Tree().Root()->Add()->Assign(*il.Grammar()->Types);
+    built = true;
+  }
+  if (!built) {
+    std::string where = context.ErrorUnitName.empty() ? "" : context.ErrorUnitName + ":";
+    std::fprintf(stderr, "%s%s: %s\n", where.c_str(),
+                 context.ErrorPosition.c_str(), context.ErrorMessage.c_str());
+    return 2;
+  }
+  il.Tree().AutoIndent = true;
+  std::string text = il.Tree().SaveToString();
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}

@@ -1,0 +1,29 @@
+// Syntax trees of arbitrary text in each of the four languages: a tree or a
+// syntax error, never a crash, a hang or unbounded recursion. The first byte
+// picks the language; units are answered by a hook, so no file is read.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "rvs_exception.h"
+#include "rvs_ilparser.h"
+#include "rvs_languages.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool registered = (RegisterBuiltInLanguages(), true);
+  (void)registered;
+  if (size == 0) return 0;
+  static const char* kLanguages[] = {"PascalScript", "C++Script", "BasicScript", "JScript"};
+  std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  TrvsILContext ctx;
+  ctx.ExtendedCharset = data[0] & 4;
+  ctx.OnGetUnit = [&text](const std::string& name) { return name.size() % 2 ? text : std::string(); };
+  TrvsILParser il(ctx);
+  il.SelectLanguage(kLanguages[data[0] % 4]);
+  try {
+    il.BuildTree(text);
+  } catch (const Exception&) {
+    // unknown language in a directive, and the like
+  }
+  return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The printer's settings dialog: paper, orientation, copies, paper source and
+// duplex of one printer's settings record. InstallPrinterGuiHooks() makes it
+// the print system's settings dialog and shows the core's message boxes as
+// real message boxes.
+#include <QDialog>
+#include <string>
+#include <vector>
+
+#include "rvlPrintSystem.h"
+
+class QComboBox;
+class QRadioButton;
+class QSpinBox;
+
+class TrvlPrinterSettingsDialog : public QDialog {
+ public:
+  // `papers` and `bins` are the printer's own lists; the record's current
+  // paper and bin are selected (added when the lists lack them).
+  TrvlPrinterSettingsDialog(const std::string& printer, const TrvlDevMode& mode, const std::vector<TrvlCodedName>& papers,
+                            const std::vector<TrvlCodedName>& bins, QWidget* parent = nullptr);
+  // The record with the choices made; fields that changed are marked set.
+  TrvlDevMode Mode() const;
+
+  QComboBox* PaperBox() const { return paper_; }
+  QComboBox* BinBox() const { return bin_; }
+  QComboBox* DuplexBox() const { return duplex_; }
+  QRadioButton* LandscapeButton() const { return landscape_; }
+  QSpinBox* CopiesBox() const { return copies_; }
+
+ private:
+  TrvlDevMode mode_;
+  QComboBox* paper_;
+  QComboBox* bin_;
+  QComboBox* duplex_;
+  QRadioButton* portrait_;
+  QRadioButton* landscape_;
+  QSpinBox* copies_;
+};
+
+// Installs the widget implementations of the core's hooks: message boxes and
+// the printer settings dialog. Called once at start-up by the application.
+void InstallPrinterGuiHooks();
+// Removes them again (shut-down, tests).
+void RemovePrinterGuiHooks();

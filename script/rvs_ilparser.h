@@ -1,0 +1,99 @@
+#pragma once
+// The grammar interpreter. A language is a grammar document (an XML text in the
+// language registry); TrvsILParser configures the scanner from it and matches
+// its rules directly against the source, writing the syntax tree (the IL) as
+// lines of XML that become a TrvsXMLDocument.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rvs_parser.h"
+#include "rvs_xml.h"
+
+// One element of a grammar rule, prepared once so matching never searches
+// attribute texts.
+struct TrvsGrammarElement {
+  enum TKind {
+    gkRule, gkChar, gkKeyword, gkIdent, gkNumber, gkString, gkRvString, gkEol,
+    gkSequence, gkSwitch, gkOptionalSwitch, gkLoop, gkOptionalLoop, gkOptional, gkReference
+  };
+  TKind Kind = gkSequence;
+  std::string Name;          // element name (the rule name for rules and references)
+  bool HasText = false;
+  std::string Text;          // lower case: token to match, or a loop's separator
+  bool NoSkip = false;       // char skip="0"
+  bool SkipErrors = false;   // loop skip="1"
+  bool HasErr = false;
+  std::string ErrMessage;    // the message of the err key (empty when the key is not defined)
+  bool Term = false;
+  std::string Node, Add, AddText;
+  bool HasAddText = false;
+  std::vector<std::unique_ptr<TrvsGrammarElement>> Children;
+  const TrvsGrammarElement* Rule = nullptr;  // references: the rule, when it exists
+};
+
+struct TrvsGrammar {
+  TrvsXMLDocument Document;  // the grammar as read
+  std::string Language;      // the root's text
+  std::vector<std::pair<std::string, std::string>> Settings;  // parser children: key (lower case), text
+  std::vector<std::string> Keywords;
+  bool DeclareVars = true;
+  std::map<std::string, std::string> Errors;  // key (lower case) -> message
+  std::map<std::string, std::unique_ptr<TrvsGrammarElement>> Rules;  // lower-case name -> rule
+  const TrvsXMLItem* Types = nullptr;  // the types element, when present
+};
+
+// Reads a grammar document; raises EStreamError "Invalid file format".
+std::shared_ptr<const TrvsGrammar> PrepareGrammar(const std::string& text);
+
+// What the builder needs from the script that owns it: the error fields it
+// fills, the unit hook, the include path and the identifier charset.
+struct TrvsILContext {
+  std::string ErrorMessage;
+  std::string ErrorPosition;   // "line:column"
+  std::string ErrorUnitName;
+  bool ExtendedCharset = false;
+  std::vector<std::string> IncludePath{std::string()};
+  // When set, returns the text of a unit named as written in the source.
+  std::function<std::string(const std::string& unitName)> OnGetUnit;
+};
+
+class TrvsILParser {
+ public:
+  explicit TrvsILParser(TrvsILContext& context);
+  ~TrvsILParser();
+  TrvsILParser(const TrvsILParser&) = delete;
+  TrvsILParser& operator=(const TrvsILParser&) = delete;
+
+  // Raises "Language 'NAME' not found" for an unknown name.
+  void SelectLanguage(const std::string& name);
+  // True when the tree was built; the context's error fields are set either way.
+  // Raises "Invalid language definition" for a grammar that names a missing rule,
+  // and the file error of an include file that cannot be read.
+  bool BuildTree(const std::string& source);
+
+  const std::string& Language() const { return language_; }
+  const TrvsGrammar* Grammar() const { return grammar_.get(); }
+  TrvsXMLDocument& Tree() { return tree_; }
+  bool DeclareVars() const { return declareVars_; }
+  TrvsParser& Parser() { return parser_; }
+  // Units read so far (shared with nested builds so every unit is read once).
+  std::vector<std::string> IncludedUnits;
+
+  // Grammar elements nested deeper than this end the build with an error
+  // instead of exhausting the stack; includes nest at most MaxIncludeDepth deep.
+  static constexpr int MaxDepth = 1000;
+  static constexpr int MaxIncludeDepth = 16;
+
+ private:
+  friend class TrvsGrammarMatcher;
+  TrvsILContext& context_;
+  TrvsParser parser_;
+  std::shared_ptr<const TrvsGrammar> grammar_;
+  std::string language_;
+  TrvsXMLDocument tree_;
+  bool declareVars_ = true;
+  int includeDepth_ = 0;
+};

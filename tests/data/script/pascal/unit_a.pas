@@ -1,0 +1,6 @@
+var u: Integer;
+procedure FromA;
+begin
+end;
+begin
+end.

@@ -1,0 +1,4 @@
+uses 'unit_a.pas';
+const B = 1;
+begin
+end.
