@@ -21,9 +21,10 @@ void Touch(TrvlXMLItem* item) {
   for (int i = 0; i < item->Count(); ++i) Touch(item->Items(i));
 }
 
-// The reader drops one trailing space of a tag, the space after the name and
-// one unload marker, so attribute texts are compared without outer spaces and
-// without any marker; everything else must match exactly.
+// The reader drops one trailing space of a tag, the space after the name, one
+// '/' of an empty element and one unload marker, so names and attribute texts
+// are compared without outer spaces, trailing '/' and markers; everything else
+// must match exactly.
 std::string Normal(std::string_view text) {
   std::string s(text);
   for (size_t p = 0; (p = s.find("=\"0\"", p)) != std::string::npos;) {
@@ -34,13 +35,13 @@ std::string Normal(std::string_view text) {
       ++p;
     }
   }
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && (s.back() == ' ' || s.back() == '/')) s.pop_back();
   size_t first = s.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : s.substr(first);
 }
 
 bool SameTree(const TrvlXMLItem& a, const TrvlXMLItem& b) {
-  if (a.Name != b.Name || Normal(a.Text) != Normal(b.Text) || a.Count() != b.Count() ||
+  if (Normal(a.Name) != Normal(b.Name) || Normal(a.Text) != Normal(b.Text) || a.Count() != b.Count() ||
       a.Unloadable != b.Unloadable)
     return false;
   for (int i = 0; i < a.Count(); ++i)

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "rvs_exception.h"
 #include "rvs_unicode.h"
@@ -37,6 +39,7 @@ class Converter {
 
   // Converts all of `in`; an undecodable input byte is replaced by `bad` and skipped.
   std::string Run(std::string_view in, std::string_view bad) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a cached converter starts from its initial state
     std::string out;
     out.reserve(in.size() * 2 + 16);
     char* src = const_cast<char*>(in.data());
@@ -67,6 +70,16 @@ class Converter {
   iconv_t cd_;
 };
 
+// Opening a converter costs far more than converting a short string, so each
+// thread keeps the converters it opened. iconv keeps state only within one
+// Run, which resets it at the end.
+Converter& CachedConverter(const std::string& to, const std::string& from) {
+  thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> cache;
+  auto& slot = cache[{to, from}];
+  if (!slot) slot = std::make_unique<Converter>(to.c_str(), from.c_str());
+  return *slot;
+}
+
 const char* RequireName(int codePage) {
   auto it = Names().find(codePage);
   if (it == Names().end()) throw EConvertError("Unknown code page " + std::to_string(codePage));
@@ -93,7 +106,7 @@ std::string CodePageToUtf8(std::string_view bytes, int codePage) {
   bool ascii = true;
   for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii && codePage != 1200) return std::string(bytes);
-  Converter c("UTF-8", name);
+  Converter& c = CachedConverter("UTF-8", name);
   if (!c.Ok()) throw EConvertError("Unknown code page " + std::to_string(codePage));
   return c.Run(bytes, "\xEF\xBF\xBD");
 }
@@ -105,7 +118,7 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
   for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii && codePage != 1200) return std::string(utf8);
   std::string target = std::string(name) + "//TRANSLIT";
-  Converter c(target.c_str(), "UTF-8");
+  Converter& c = CachedConverter(target, "UTF-8");
   if (!c.Ok()) throw EConvertError("Unknown code page " + std::to_string(codePage));
   return c.Run(utf8, "?");
 }

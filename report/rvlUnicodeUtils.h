@@ -90,3 +90,5 @@ int LocaleForCharset(int charset);
 // Equal ignoring case: ASCII folding for plain text, full Unicode case folding
 // when either side holds UTF-8 beyond ASCII.
 bool AnsiSameText(std::string_view a, std::string_view b);
+// Unicode case folding of UTF-8 text (for lookup keys).
+std::string FoldUtf8Case(std::string_view text);

@@ -11,9 +11,12 @@ std::string FloatToText(double value) {
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
   char buf[64];
-  // %.15G gives the general form; trailing zeros of the fraction are dropped by %G.
-  std::snprintf(buf, sizeof buf, "%.15G", value);
-  std::string s(buf);
+  // The general form with 15 significant digits, trailing zeros of the
+  // fraction dropped (as %.15G, but without the cost of printf).
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+  std::string s(buf, res.ptr);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
   // Exponent form as "1E20" / "1E-5": no '+' and no leading zeros in the exponent.
   auto e = s.find('E');
   if (e != std::string::npos) {

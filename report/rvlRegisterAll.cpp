@@ -1,0 +1,11 @@
+// The one place that fills the class registry at start-up. Every unit with
+// storable or scriptable classes adds its registration call here.
+#include "rvlClass.h"
+#include "rvlClassRegistry.h"
+
+void RegisterAll() {
+  TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
+  RegisterComponentClasses(registry);
+}
+
+void UnregisterAll() { TrvlClassRegistry::Instance().Clear(); }

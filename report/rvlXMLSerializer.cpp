@@ -1,0 +1,706 @@
+#include "rvlXMLSerializer.h"
+
+#include <zlib.h>
+
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+#include "rvlCodePage.h"
+#include "rvlUnicodeUtils.h"
+#include "rvlXML.h"
+#include "rvs_exception.h"
+#include "rvs_floattext.h"
+#include "rvs_stream.h"
+#include "rvs_unicode.h"
+
+namespace {
+// Texts of the localized string table (keys xrCantFindClass and prDupl).
+const char* const kCantFindClass = "不明的类别";
+const char* const kDuplicateName = "重复的名称";
+constexpr int kMaxPropDataDepth = 32;
+
+// Keywords and object names compared ignoring case.
+bool SameText(std::string_view a, std::string_view b) { return AnsiSameText(a, b); }
+bool SameAscii(std::string_view a, std::string_view b) { return TrvlNameEqual()(a, b); }
+
+std::string HexEncode(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string HexDecode(std::string_view hex) {
+  if (hex.size() % 2 != 0) throw EConvertError("PropData has an odd number of hexadecimal digits");
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+    if (hi < 0 || lo < 0) throw EConvertError("PropData holds a character that is not hexadecimal");
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return out;
+}
+
+uint32_t Crc32(std::string_view bytes) {
+  return static_cast<uint32_t>(
+      crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+// A decimal integer of at most 32 bits; anything else is a conversion error.
+int64_t ParseInt32(std::string_view text) {
+  std::string_view t = text;
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  int64_t v = 0;
+  auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || ec != std::errc() || ptr != t.data() + t.size() || v < std::numeric_limits<int32_t>::min() ||
+      v > std::numeric_limits<int32_t>::max())
+    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  return v;
+}
+
+std::string JoinLines(const TWideStrings& lines) {
+  std::u16string text = lines.Text();
+  if (text.size() >= 2) text.resize(text.size() - 2);  // without the final line break
+  return Utf16ToUtf8(text);
+}
+
+std::string ObjectName(const TrvlPersistent* p) {
+  auto* c = dynamic_cast<const TrvlComponent*>(p);
+  return c ? c->Name() : std::string();
+}
+
+std::string Describe(const TrvlPersistent& object, const TrvlPropInfo& prop) {
+  std::string owner = ObjectName(&object);
+  return (owner.empty() ? std::string(object.ClassName()) : owner) + "." + prop.name;
+}
+}  // namespace
+
+// ------------------------------------------------------------------- PropData
+
+void TrvlPropDataWriter::Record(std::string_view name) {
+  size_t n = std::min<size_t>(name.size(), 255);
+  data_.push_back(static_cast<char>(n));
+  data_.append(name.substr(0, n));
+}
+
+void TrvlPropDataWriter::Length32(size_t n) {
+  for (int k = 0; k < 4; ++k) data_.push_back(static_cast<char>((n >> (8 * k)) & 0xFF));
+}
+
+void TrvlPropDataWriter::WriteInteger(int32_t v) {
+  if (v >= -128 && v <= 127) {
+    data_.push_back(TrvlPropValue::vaInt8);
+    data_.push_back(static_cast<char>(v));
+  } else if (v >= -32768 && v <= 32767) {
+    data_.push_back(TrvlPropValue::vaInt16);
+    data_.push_back(static_cast<char>(v & 0xFF));
+    data_.push_back(static_cast<char>((v >> 8) & 0xFF));
+  } else {
+    data_.push_back(TrvlPropValue::vaInt32);
+    Length32(static_cast<uint32_t>(v));
+  }
+}
+
+void TrvlPropDataWriter::WriteString(std::string_view s) {
+  if (s.size() > 255) {
+    WriteLString(s);
+    return;
+  }
+  data_.push_back(TrvlPropValue::vaString);
+  data_.push_back(static_cast<char>(s.size()));
+  data_.append(s);
+}
+
+void TrvlPropDataWriter::WriteLString(std::string_view s) {
+  data_.push_back(TrvlPropValue::vaLString);
+  Length32(s.size());
+  data_.append(s);
+}
+
+void TrvlPropDataWriter::WriteBinary(std::string_view bytes) {
+  data_.push_back(TrvlPropValue::vaBinary);
+  Length32(bytes.size());
+  data_.append(bytes);
+}
+
+void TrvlPropDataWriter::BeginList() { data_.push_back(TrvlPropValue::vaList); }
+void TrvlPropDataWriter::EndList() { data_.push_back(TrvlPropValue::vaNull); }
+
+namespace {
+class PropDataParser {
+ public:
+  explicit PropDataParser(std::string_view data) : d_(data) {}
+
+  // records := { short-string value }
+  std::vector<std::pair<std::string, TrvlPropValue>> Records() {
+    std::vector<std::pair<std::string, TrvlPropValue>> out;
+    while (p_ < d_.size()) {
+      std::string name(Take(Byte()));
+      out.emplace_back(std::move(name), Value(0));
+    }
+    return out;
+  }
+
+ private:
+  [[noreturn]] static void Broken(const char* what) { throw EConvertError(std::string("Broken PropData: ") + what); }
+
+  uint8_t Byte() {
+    if (p_ >= d_.size()) Broken("unexpected end");
+    return static_cast<uint8_t>(d_[p_++]);
+  }
+  std::string_view Take(size_t n) {
+    if (n > d_.size() - p_) Broken("a length runs past the end");
+    std::string_view s = d_.substr(p_, n);
+    p_ += n;
+    return s;
+  }
+  uint32_t U32() {
+    std::string_view b = Take(4);
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[0])) | static_cast<uint32_t>(static_cast<uint8_t>(b[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24;
+  }
+
+  // value := type-byte payload ; list := 1 { value } 0
+  TrvlPropValue Value(int depth) {
+    if (depth > kMaxPropDataDepth) Broken("lists nest too deep");
+    TrvlPropValue v;
+    v.type = static_cast<TrvlPropValue::Type>(Byte());
+    switch (v.type) {
+      case TrvlPropValue::vaNull: break;
+      case TrvlPropValue::vaList:
+        while (p_ < d_.size() && d_[p_] != 0) v.items.push_back(Value(depth + 1));
+        Byte();  // the closing 0
+        break;
+      case TrvlPropValue::vaInt8: v.integer = static_cast<int8_t>(Byte()); break;
+      case TrvlPropValue::vaInt16: {
+        std::string_view b = Take(2);
+        v.integer = static_cast<int16_t>(static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8);
+        break;
+      }
+      case TrvlPropValue::vaInt32: v.integer = static_cast<int32_t>(U32()); break;
+      case TrvlPropValue::vaString: v.bytes = Take(Byte()); break;
+      case TrvlPropValue::vaBinary:
+      case TrvlPropValue::vaLString: v.bytes = Take(U32()); break;
+      default: Broken("unknown value type");
+    }
+    return v;
+  }
+
+  std::string_view d_;
+  size_t p_ = 0;
+};
+}  // namespace
+
+std::vector<std::pair<std::string, TrvlPropValue>> ParsePropData(std::string_view data) {
+  return PropDataParser(data).Records();
+}
+
+// -------------------------------------------------------------------- writing
+
+void TrvlXMLSerializer::WriteComponent(TrvlComponent* object, bool saveChildren, bool forceClassNames,
+                                       TrvlXMLItem* item) {
+  if (item) {
+    FillItem(*item, *object, true, saveChildren, forceClassNames);
+    return;
+  }
+  TrvlXMLDocument doc;
+  doc.Indented = true;
+  FillItem(*doc.Root(), *object, true, saveChildren, forceClassNames);
+  if (stream_) doc.SaveToStream(*stream_);
+}
+
+void TrvlXMLSerializer::FillItem(TrvlXMLItem& item, TrvlComponent& object, bool top, bool saveChildren,
+                                 bool forceClassNames) {
+  item.Name = !forceClassNames && object.FromAncestor ? "inherited" : std::string(object.ClassName());
+  item.Text = top ? std::string() : "Name=\"" + object.Name() + "\"";
+  item.Text += WriteProperties(object, "", nullptr);
+  if (!saveChildren) return;
+  for (TrvlComponent* child : object.Objects())
+    FillItem(*item.Add(), *child, false, true, forceClassNames);
+}
+
+std::string TrvlXMLSerializer::WriteProperties(const TrvlPersistent& object, const std::string& prefix,
+                                               const TrvlPersistent* ancestor) {
+  const TrvlClassInfo* cls = object.ClassInfo();
+  if (!cls) return {};
+  auto* comp = const_cast<TrvlComponent*>(dynamic_cast<const TrvlComponent*>(&object));
+  if (comp && !ancestor && OnGetAncestor && prefix.empty()) ancestor = OnGetAncestor(comp->Name());
+  auto* ancComp = const_cast<TrvlComponent*>(dynamic_cast<const TrvlComponent*>(ancestor));
+  bool wasWriting = comp && comp->Writing, ancWasWriting = ancComp && ancComp->Writing;
+  if (comp) comp->Writing = true;
+  if (ancComp) ancComp->Writing = true;
+  std::string out;
+  try {
+    for (const TrvlPropInfo* prop : cls->Properties())
+      if (prop->IsStored(object)) WriteProperty(out, object, *prop, prefix, ancestor);
+    if (comp) WriteMemoAndPropData(out, *comp, prefix, ancComp);
+  } catch (...) {
+    if (comp) comp->Writing = wasWriting;
+    if (ancComp) ancComp->Writing = ancWasWriting;
+    throw;
+  }
+  if (comp) comp->Writing = wasWriting;
+  if (ancComp) ancComp->Writing = ancWasWriting;
+  return out;
+}
+
+namespace {
+void Append(std::string& out, const std::string& prefix, std::string_view name, std::string_view value) {
+  out += ' ';
+  out += prefix;
+  out += name;
+  out += "=\"";
+  out += value;
+  out += '"';
+}
+
+// Booleans as 0 and 1 (a true Variant converts to -1).
+int64_t Ordinal(const TrvlPropInfo& prop, const Variant& v) {
+  return prop.kind == TrvlPropKind::pkBoolean ? (v.AsBoolean() ? 1 : 0) : v.AsInt64();
+}
+
+std::string OrdinalText(const TrvlPropInfo& prop, int64_t v) {
+  if ((prop.kind == TrvlPropKind::pkEnum || prop.kind == TrvlPropKind::pkBoolean) && prop.enumInfo && v >= 0 &&
+      v < static_cast<int64_t>(prop.enumInfo->names.size()))
+    return prop.enumInfo->names[static_cast<size_t>(v)];
+  return std::to_string(v);
+}
+}  // namespace
+
+// The value of one property by its kind, written when it differs from the
+// ancestor's value or the declared default (or always with
+// SerializeDefaultValues).
+void TrvlXMLSerializer::WriteProperty(std::string& out, const TrvlPersistent& object, const TrvlPropInfo& prop,
+                                      const std::string& prefix, const TrvlPersistent* ancestor) {
+  const TrvlPropInfo* anc = nullptr;
+  if (ancestor)
+    if (const TrvlClassInfo* ac = ancestor->ClassInfo()) anc = ac->FindProperty(prop.name);
+  const bool all = SerializeDefaultValues;
+  switch (prop.kind) {
+    case TrvlPropKind::pkInteger: case TrvlPropKind::pkChar: case TrvlPropKind::pkColor:
+    case TrvlPropKind::pkEnum: case TrvlPropKind::pkBoolean: case TrvlPropKind::pkSet: {
+      if (!prop.get) return;
+      int64_t v = Ordinal(prop, prop.get(object));
+      bool same = anc && anc->get ? Ordinal(*anc, anc->get(*ancestor)) == v : !anc && prop.hasDefault && prop.defaultValue == v;
+      if (all || !same) Append(out, prefix, prop.name, OrdinalText(prop, v));
+      return;
+    }
+    case TrvlPropKind::pkFloat: {
+      if (!prop.get) return;
+      double v = prop.get(object).AsDouble();
+      if (all || !(anc && anc->get && anc->get(*ancestor).AsDouble() == v)) Append(out, prefix, prop.name, FloatToText(v));
+      return;
+    }
+    case TrvlPropKind::pkString: case TrvlPropKind::pkEvent: case TrvlPropKind::pkVariant: case TrvlPropKind::pkStrings: {
+      if (!prop.get) return;
+      std::string v = prop.get(object).AsString();
+      std::string ref = anc && anc->get ? anc->get(*ancestor).AsString() : std::string();
+      // Empty values are written only when everything is (copies); variants
+      // are written whenever there is no ancestor.
+      bool variantAlways = prop.kind == TrvlPropKind::pkVariant && !anc;
+      if (v.empty() && !all) return;
+      if (!all && !variantAlways && v == ref) return;
+      std::string name = prop.kind == TrvlPropKind::pkStrings ? prop.name + ".Text" : prop.name;
+      Append(out, prefix, name, EscapeXMLText(LegacyEncoding ? Utf8ToCodePage(v, SystemCodePage()) : v));
+      return;
+    }
+    case TrvlPropKind::pkObject: {
+      TrvlPersistent* nested = prop.getObject ? prop.getObject(object) : nullptr;
+      if (!nested) return;
+      const TrvlPersistent* ancNested = anc && anc->getObject ? anc->getObject(*ancestor) : nullptr;
+      out += WriteProperties(*nested, prefix + prop.name + ".", ancNested);
+      return;
+    }
+    case TrvlPropKind::pkReference: {
+      std::string v = ObjectName(prop.getObject ? prop.getObject(object) : nullptr);
+      if (anc && anc->getObject) {
+        std::string ref = ObjectName(anc->getObject(*ancestor));
+        if (SameText(v, ref) && !all) return;
+        if (v.empty() && !ref.empty()) v = "nil";
+      }
+      if (v.empty() && all) v = "nil";
+      if (!v.empty()) Append(out, prefix, prop.name, EscapeXMLText(v));
+      return;
+    }
+    case TrvlPropKind::pkWideStrings: case TrvlPropKind::pkCallback: return;
+  }
+}
+
+void TrvlXMLSerializer::WriteMemoAndPropData(std::string& out, const TrvlComponent& object, const std::string& prefix,
+                                             const TrvlComponent* ancestor) {
+  if (const TWideStrings* lines = object.MemoLines()) {
+    const TWideStrings* ancLines = ancestor ? ancestor->MemoLines() : nullptr;
+    if (!(ancLines && *ancLines == *lines)) {
+      std::string text = JoinLines(*lines);
+      if (!text.empty() || SerializeDefaultValues) Append(out, prefix, "Text", EscapeXMLText(text));
+    }
+  }
+  TrvlPropDataWriter data;
+  object.WritePropData(data);
+  if (data.Empty()) return;
+  if (ancestor) {
+    TrvlPropDataWriter ancData;
+    ancestor->WritePropData(ancData);
+    if (Crc32(ancData.Data()) == Crc32(data.Data())) return;
+  }
+  Append(out, prefix, "PropData", HexEncode(data.Data()));
+}
+
+std::string TrvlXMLSerializer::WriteObjectText(const TrvlComponent& object) {
+  std::string text = "<" + std::string(object.ClassName()) + WriteProperties(object, "", nullptr) + "/>";
+  if (stream_) stream_->WriteString(text);
+  return text;
+}
+
+// -------------------------------------------------------------------- reading
+
+void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* item) {
+  std::unique_ptr<TrvlXMLDocument> doc;
+  if (!item) {
+    doc = std::make_unique<TrvlXMLDocument>();
+    doc->LoadFromStream(*stream_);
+    LegacyEncoding = doc->LegacyEncoding;
+    item = doc->Root();
+  }
+  if (!Owner) Owner = object;
+  // Names of the whole report, kept current while objects are created, so
+  // that each lookup is one hash probe.
+  names_.clear();
+  names_.emplace(FoldName(Owner->Name()), Owner);
+  for (TrvlComponent* c : Owner->AllObjects())
+    if (!c->Name().empty()) names_.emplace(FoldName(c->Name()), c);
+  indexed_ = true;
+  read_.clear();
+  readSet_.clear();
+
+  object->Loading = true;
+  read_.push_back(object);
+  readSet_.insert(object);
+  ApplyProperties(item->Text, *object, object->IsReport());
+  ReadChildren(*item, *object);
+  FixupReferences();
+  AfterLoading();
+  indexed_ = false;
+  names_.clear();
+}
+
+void TrvlXMLSerializer::AfterLoading() {
+  for (TrvlComponent* c : read_) {
+    c->Loading = false;
+    if (c->IsReport()) continue;
+    try {
+      c->Loaded();
+    } catch (const Exception& e) {
+      Errors.Add(e.Message());
+    }
+  }
+}
+
+void TrvlXMLSerializer::ReadChildren(const TrvlXMLItem& item, TrvlComponent& parent) {
+  if (item.Count() == 0) return;
+  // Existing children that an element of the same name and class updates in
+  // place (objects of the ancestor report).
+  std::unordered_map<std::string, TrvlComponent*> existing;
+  for (TrvlComponent* c : parent.Objects())
+    if (!c->Name().empty()) existing.emplace(FoldName(c->Name()), c);
+  for (int i = 0; i < item.Count(); ++i) ReadChild(*item.Items(i), parent, existing);
+}
+
+void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent,
+                                  const std::unordered_map<std::string, TrvlComponent*>& existing) {
+  const bool inherited = SameAscii(item.Name, "inherited");
+  const TrvlClassInfo* cls = inherited ? nullptr : TrvlClassRegistry::Instance().Find(item.Name);
+  // A report is never created below the top element.
+  if (!inherited && (!cls || !cls->CanCreate() || cls->InheritsFrom("TrvlReport"))) {
+    Errors.Add(std::string(kCantFindClass) + " " + item.Name);
+    return;
+  }
+  std::string name;
+  try {
+    name = item.GetAttribute("Name");
+  } catch (const Exception& e) {
+    Errors.Add(e.Message());
+  }
+  TrvlComponent* target = nullptr;
+  auto it = name.empty() ? existing.end() : existing.find(FoldName(name));
+  if (it != existing.end() && !readSet_.count(it->second) && (inherited || it->second->ClassInfo() == cls))
+    target = it->second;
+  if (!target) {
+    if (inherited) return;
+    target = CreateChild(*cls, name, parent);
+    if (!target) return;
+  }
+  target->Loading = true;
+  read_.push_back(target);
+  readSet_.insert(target);
+  ApplyProperties(item.Text, *target, true);
+  ReadChildren(item, *target);
+}
+
+// A new object named as the element says, or, when the report already has
+// that name, with a unique name and a duplicate-name line.
+TrvlComponent* TrvlXMLSerializer::CreateChild(const TrvlClassInfo& cls, const std::string& name, TrvlComponent& parent) {
+  TrvlComponent* obj = nullptr;
+  try {
+    obj = cls.Create(&parent);
+  } catch (const Exception& e) {
+    Errors.Add(e.Message());
+    return nullptr;
+  }
+  if (!obj) return nullptr;
+  if (obj->IsReport()) {  // a report is never created below the top element
+    delete obj;
+    Errors.Add(std::string(kCantFindClass) + " " + cls.Name());
+    return nullptr;
+  }
+  if (obj->Parent() != &parent) obj->SetParent(&parent);
+  if (name.empty()) return obj;
+  std::string key = FoldName(name);
+  if (names_.count(key)) {
+    Errors.Add(std::string(kDuplicateName) + " " + name);
+    obj->CreateUniqueName();
+    key = FoldName(obj->Name());
+  } else {
+    if (TrvlComponent::IsValidName(name)) {
+      obj->SetNameUnchecked(name);
+    } else {
+      Errors.Add("'" + name + "' is not a valid component name");
+      obj->CreateUniqueName();
+      key = FoldName(obj->Name());
+    }
+  }
+  names_.emplace(key, obj);
+  return obj;
+}
+
+void TrvlXMLSerializer::ReadProperties(std::string_view text, TrvlPersistent& object) {
+  ApplyProperties(text, object, false);
+}
+
+// attributes := { ' ' } { name [ ' ' ] '=' ... '"' value '"' }
+void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& object, bool skipName) {
+  TrvlComponent* comp = dynamic_cast<TrvlComponent*>(&object);
+  size_t p = 0;
+  while (p < text.size()) {
+    while (p < text.size() && text[p] == ' ') ++p;
+    size_t eq = text.find('=', p);
+    if (eq == std::string_view::npos) break;
+    std::string_view name = text.substr(p, eq - p);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (name.empty()) break;
+    size_t q1 = text.find('"', eq + 1);
+    if (q1 == std::string_view::npos) break;
+    size_t q2 = text.find('"', q1 + 1);
+    std::string_view value = text.substr(q1 + 1, (q2 == std::string_view::npos ? text.size() : q2) - q1 - 1);
+    p = q2 == std::string_view::npos ? text.size() : q2 + 1;
+    try {
+      ApplyAttribute(object, comp, name, value, skipName);
+    } catch (const Exception& e) {
+      Errors.Add(e.Message());
+    }
+  }
+}
+
+void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, TrvlComponent* comp, std::string_view name,
+                                       std::string_view value, bool skipName) {
+  // Dotted names follow owned nested objects only, never references.
+  TrvlPersistent* cur = &object;
+  for (size_t dot; (dot = name.find('.')) != std::string_view::npos;) {
+    const TrvlClassInfo* cls = cur->ClassInfo();
+    const TrvlPropInfo* prop = cls ? cls->FindProperty(name.substr(0, dot)) : nullptr;
+    if (prop && prop->kind == TrvlPropKind::pkObject && prop->getObject) {
+      if (TrvlPersistent* next = prop->getObject(*cur)) {
+        cur = next;
+        name.remove_prefix(dot + 1);
+        continue;
+      }
+    }
+    if (prop && (prop->kind == TrvlPropKind::pkStrings || prop->kind == TrvlPropKind::pkWideStrings) && prop->set &&
+        SameAscii(name.substr(dot + 1), "Text")) {
+      prop->set(*cur, Variant(DecodeString(value)));
+      return;
+    }
+    break;  // the rest is taken as one name
+  }
+  if (cur == &object && comp) {
+    if (ApplySpecial(*comp, name, value)) return;
+    if (skipName && SameAscii(name, "Name")) return;
+  }
+  const TrvlClassInfo* cls = cur->ClassInfo();
+  const TrvlPropInfo* prop = cls ? cls->FindProperty(name) : nullptr;
+  if (prop && !prop->ReadOnly()) SetProperty(*cur, *prop, value);
+}
+
+// The compact keys of built pages, PropData and memo text.
+bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value) {
+  TrvlComponent* comp = &object;
+  if (name.size() == 1) {
+    switch (name[0]) {
+      case 'l': comp->SetLeft(TextToFloat(UnescapeXMLText(value))); return true;
+      case 't': comp->SetTop(TextToFloat(UnescapeXMLText(value))); return true;
+      case 'w': comp->SetWidth(TextToFloat(UnescapeXMLText(value))); return true;
+      case 'h': comp->SetHeight(TextToFloat(UnescapeXMLText(value))); return true;
+      case 'u': case 'x':
+        if (TWideStrings* lines = comp->MemoLines()) {
+          std::string bytes = UnescapeXMLText(value);
+          lines->SetText(Utf8ToUtf16(name[0] == 'u' ? bytes : CodePageToUtf8(bytes, SystemCodePage())));
+          return true;
+        }
+        return false;
+      default: return false;
+    }
+  }
+  if (name.size() == 8 && SameAscii(name, "PropData")) {
+    ReadPropData(*comp, value);
+    return true;
+  }
+  if (name.size() == 4 && SameAscii(name, "Text")) {
+    if (TWideStrings* lines = comp->MemoLines()) {
+      lines->SetText(Utf8ToUtf16(UnescapeXMLText(value)));
+      return true;
+    }
+  }
+  return false;
+}
+
+void TrvlXMLSerializer::ReadPropData(TrvlComponent& object, std::string_view hex) {
+  std::vector<std::pair<std::string, TrvlPropValue>> records;
+  try {
+    records = ParsePropData(HexDecode(hex));
+  } catch (const Exception& e) {
+    Errors.Add((object.Name().empty() ? std::string(object.ClassName()) : object.Name()) + ": " + e.Message());
+    return;
+  }
+  for (const auto& [name, value] : records) {
+    if (!object.ReadPropData(name, value))
+      Errors.Add((object.Name().empty() ? std::string(object.ClassName()) : object.Name()) +
+                 ": unknown property data " + name);
+  }
+}
+
+std::string TrvlXMLSerializer::DecodeString(std::string_view value) const {
+  std::string bytes = UnescapeXMLText(value);
+  if (LegacyEncoding) return CodePageToUtf8(bytes, SystemCodePage());
+  return IsValidUtf8(bytes) ? bytes : Utf16ToUtf8(Utf8ToUtf16(bytes));
+}
+
+void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value) {
+  switch (prop.kind) {
+    case TrvlPropKind::pkInteger: case TrvlPropKind::pkChar: case TrvlPropKind::pkColor:
+      prop.set(object, Variant(ParseInt32(UnescapeXMLText(value))));
+      return;
+    case TrvlPropKind::pkEnum: case TrvlPropKind::pkBoolean: {
+      std::string text = UnescapeXMLText(value);
+      int count = prop.enumInfo ? static_cast<int>(prop.enumInfo->names.size()) : 0;
+      int64_t ord = -1;
+      if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+'))
+        ord = ParseInt32(text);
+      else if (prop.enumInfo)
+        ord = prop.enumInfo->IndexOf(text);
+      if (ord < 0 || ord >= count)
+        throw EConvertError(Describe(object, prop) + ": '" + text + "' is not a valid " + prop.typeName + " value");
+      prop.set(object, prop.kind == TrvlPropKind::pkBoolean ? Variant(ord != 0) : Variant(ord));
+      return;
+    }
+    case TrvlPropKind::pkSet: {
+      std::string text = UnescapeXMLText(value);
+      int64_t mask = ParseInt32(text);
+      size_t bits = prop.enumInfo ? prop.enumInfo->names.size() : 32;
+      if (mask < 0 || (bits < 32 && (mask >> bits) != 0))
+        throw EConvertError(Describe(object, prop) + ": '" + text + "' is not a valid " + prop.typeName + " value");
+      prop.set(object, Variant(mask));
+      return;
+    }
+    case TrvlPropKind::pkFloat:
+      prop.set(object, Variant(TextToFloat(UnescapeXMLText(value))));
+      return;
+    case TrvlPropKind::pkString: case TrvlPropKind::pkEvent: case TrvlPropKind::pkVariant: case TrvlPropKind::pkStrings:
+      prop.set(object, Variant(DecodeString(value)));
+      return;
+    case TrvlPropKind::pkReference: {
+      std::string name = UnescapeXMLText(value);
+      if (name.empty() || SameText(name, "nil")) prop.setObject(object, nullptr);
+      else fixups_.push_back(TrvlFixupItem{&object, &prop, std::move(name)});
+      return;
+    }
+    case TrvlPropKind::pkObject: case TrvlPropKind::pkWideStrings: case TrvlPropKind::pkCallback:
+      return;
+  }
+}
+
+TrvlComponent* TrvlXMLSerializer::Lookup(const std::string& name) const {
+  if (indexed_) {
+    auto it = names_.find(FoldName(name));
+    return it == names_.end() ? nullptr : it->second;
+  }
+  if (!Owner) return nullptr;
+  if (SameText(Owner->Name(), name)) return Owner;
+  return Owner->FindObject(name);
+}
+
+// Each reference is resolved on its own: a failed lookup or setter is one
+// error line and the others still run.
+void TrvlXMLSerializer::FixupReferences() {
+  std::vector<TrvlFixupItem> pending;
+  pending.swap(fixups_);
+  for (const TrvlFixupItem& f : pending) {
+    try {
+      // Objects of other forms ("Form.Component") do not exist in this system.
+      if (f.name.find('.') != std::string::npos) throw Exception("Missing " + f.name);
+      TrvlComponent* target = Lookup(f.name);
+      if (!target) continue;
+      if (!f.property->objectClass.empty() && !target->InheritsFrom(f.property->objectClass))
+        throw Exception(Describe(*f.object, *f.property) + ": " + f.name + " is not a " + f.property->objectClass);
+      f.property->setObject(*f.object, target);
+    } catch (const Exception& e) {
+      Errors.Add(e.Message());
+    }
+  }
+}
+
+TrvlComponent* TrvlXMLSerializer::ReadObjectText(TrvlComponent* owner, std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '<')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '>' || text.back() == '/')) text.remove_suffix(1);
+  size_t sp = text.find(' ');
+  std::string className(text.substr(0, sp));
+  std::string_view attrs = sp == std::string_view::npos ? std::string_view() : text.substr(sp + 1);
+  const TrvlClassInfo* cls = TrvlClassRegistry::Instance().Find(className);
+  if (!cls || !cls->CanCreate()) {
+    Errors.Add(std::string(kCantFindClass) + " " + className);
+    return nullptr;
+  }
+  std::unique_ptr<TrvlComponent> obj(cls->Create(owner));
+  if (!obj) return nullptr;
+  if (!Owner) Owner = owner ? (owner->Report() ? owner->Report() : owner) : obj.get();
+  obj->Loading = true;
+  ApplyProperties(attrs, *obj, false);
+  FixupReferences();
+  obj->Loading = false;
+  if (!obj->IsReport()) {
+    try {
+      obj->Loaded();
+    } catch (const Exception& e) {
+      Errors.Add(e.Message());
+    }
+  }
+  if (Owner == obj.get()) Owner = nullptr;
+  return obj.release();
+}
+
+void TrvlXMLSerializer::ReadPersistentText(TrvlPersistent& object, std::string_view text) {
+  ApplyProperties(text, object, false);
+  FixupReferences();
+}
