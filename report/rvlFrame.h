@@ -6,15 +6,19 @@
 #include <cstdint>
 
 #include "rvlCanvas.h"
+#include "rvlClassRegistry.h"
 
 enum TrvlFrameStyle { fsSolid, fsDash, fsDot, fsDashDot, fsDashDotDot, fsDouble, fsAltDot, fsSquare };
 enum TrvlFrameType : uint32_t { ftLeft = 1, ftRight = 2, ftTop = 4, ftBottom = 8 };
 
 class TrvlFrame;
 
-class TrvlFrameLine {
+class TrvlFrameLine : public TrvlPersistent {
  public:
   explicit TrvlFrameLine(const TrvlFrame* frame) : frame_(frame) {}
+  TrvlFrameLine(const TrvlFrameLine&) = delete;
+  TrvlFrameLine& operator=(const TrvlFrameLine&) = delete;
+  std::string_view ClassName() const override { return "TrvlFrameLine"; }
 
   TColor Color() const { return color_; }
   void SetColor(TColor v) { color_ = v; }
@@ -44,10 +48,11 @@ class TrvlFrameLine {
   double width_ = 1;
 };
 
-class TrvlFrame {
+class TrvlFrame : public TrvlPersistent {
  public:
+  std::string_view ClassName() const override { return "TrvlFrame"; }
   TrvlFrame() = default;
-  TrvlFrame(const TrvlFrame& o) { Assign(o); }
+  TrvlFrame(const TrvlFrame& o) : TrvlPersistent() { Assign(o); }
   TrvlFrame& operator=(const TrvlFrame& o) {
     Assign(o);
     return *this;

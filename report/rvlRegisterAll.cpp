@@ -2,10 +2,12 @@
 // storable or scriptable classes adds its registration call here.
 #include "rvlClass.h"
 #include "rvlClassRegistry.h"
+#include "rvlViews.h"
 
 void RegisterAll() {
   TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
   RegisterComponentClasses(registry);
+  RegisterViewClasses(registry);
 }
 
 void UnregisterAll() { TrvlClassRegistry::Instance().Clear(); }
