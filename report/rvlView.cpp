@@ -115,6 +115,10 @@ std::string TrvlCustomMemoView::Text() const {
   return Utf16ToUtf8(t);
 }
 
+std::string TrvlCustomMemoView::AnsiText() const {
+  return WideToAnsi(Utf8ToUtf16(Text()), Font().Charset());
+}
+
 void TrvlCustomMemoView::SetText(const std::string& utf8) { Memo.SetText(Utf8ToUtf16(utf8)); }
 
 void TrvlCustomMemoView::BeforePrint() {

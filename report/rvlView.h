@@ -142,6 +142,9 @@ class TrvlCustomMemoView : public TrvlStretcheable {
   // The lines as UTF-8 joined by CR LF (no final line break).
   std::string Text() const;
   void SetText(const std::string& utf8);
+  // The text in the code page of the font's charset (the bytes a legacy
+  // device or export wants).
+  std::string AnsiText() const;
 
   void BeforePrint() override;
   void FetchData() override;

@@ -231,6 +231,11 @@ TEST_F(ViewsTest, RotationAndDesignKinds) {
     EXPECT_EQ(l.ArrowStart, k.start) << k.k;
   }
   EXPECT_EQ(TrvlSysMemoView().ClassDescription(), "系统文本");
+  m->SetText("张三");
+  TrvlFont gb;
+  gb.SetCharset(134);  // GB2312_CHARSET
+  m->SetFont(gb);
+  EXPECT_EQ(m->AnsiText(), "\xD5\xC5\xC8\xFD");
   EXPECT_EQ(TrvlShapeView().ClassDescription(), "形状对象");
 }
 
