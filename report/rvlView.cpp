@@ -115,6 +115,22 @@ std::string TrvlCustomMemoView::Text() const {
   return Utf16ToUtf8(t);
 }
 
+double TrvlCustomMemoView::VerticalExtras() const {
+  double e = 2 * GapY;
+  if (Frame.Has(ftTop)) e += (Frame.Width() - 1) / 2;
+  if (Frame.Has(ftBottom)) e += Frame.Width() / 2;
+  if (Frame.DropShadow()) e += Frame.ShadowWidth();
+  return e;
+}
+
+double TrvlCustomMemoView::HorizontalExtras() const {
+  double e = 2 * GapX;
+  if (Frame.Has(ftLeft)) e += (Frame.Width() - 1) / 2;
+  if (Frame.Has(ftRight)) e += Frame.Width() / 2;
+  if (Frame.DropShadow()) e += Frame.ShadowWidth();
+  return e;
+}
+
 std::string TrvlCustomMemoView::AnsiText() const {
   return WideToAnsi(Utf8ToUtf16(Text()), Font().Charset());
 }

@@ -153,6 +153,11 @@ class TrvlCustomMemoView : public TrvlStretcheable {
   void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
   std::string PlainText() const override { return Text(); }
 
+  // What the frame, gaps and shadow add to the text's height and width when
+  // the text layout measures the view.
+  double VerticalExtras() const;
+  double HorizontalExtras() const;
+
   // One expression with an optional format suffix, as text.
   std::string EvaluateAndFormat(const std::string& expression);
   std::string FormatValue(const Variant& value, const TrvlFormatData* format = nullptr) const;

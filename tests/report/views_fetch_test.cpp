@@ -239,6 +239,18 @@ TEST_F(ViewsTest, RotationAndDesignKinds) {
   EXPECT_EQ(TrvlShapeView().ClassDescription(), "形状对象");
 }
 
+TEST_F(ViewsTest, MeasuringExtrasOfFrameGapsAndShadow) {
+  TrvlMemoView m;
+  EXPECT_EQ(m.VerticalExtras(), 2);  // 2 x GapY
+  EXPECT_EQ(m.HorizontalExtras(), 4);
+  m.Frame.SetWidth(3);
+  m.Frame.SetTyp(ftTop | ftBottom | ftLeft);
+  m.Frame.SetDropShadow(true);
+  m.Frame.SetShadowWidth(4);
+  EXPECT_EQ(m.VerticalExtras(), 2 + 1 + 1.5 + 4);
+  EXPECT_EQ(m.HorizontalExtras(), 4 + 1 + 4);
+}
+
 TEST_F(ViewsTest, AlignChildrenOfAContainer) {
   TViewsReport report;
   auto* band = new TViewsPage(&report);
