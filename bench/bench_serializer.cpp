@@ -2,7 +2,9 @@
 // side by side with reading and writing the same file with the XML layer
 // alone, in the same run.
 //
-//   bench_serializer [OBJECTS]     (default 10000)
+//   bench_serializer [OBJECTS [profile]]     (default 10000)
+//
+// With "profile" it only loads the template 30 times (for a profiler).
 //
 // The objects are of a bench-only memo class with the properties a text view
 // typically stores (geometry, font, frame, alignment, text, a reference).
@@ -146,6 +148,15 @@ int main(int argc, char** argv) {
   const double mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
   std::printf("template: %d objects, %.2f MB\n\n", objects, mb);
 
+  if (argc > 2 && std::string(argv[2]) == "profile") {
+    for (int i = 0; i < 30; ++i) {
+      BenchReport r;
+      TFileStream in(file, TFileStream::fmOpenRead);
+      r.LoadFromStream(in);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
   int errors = 0;
   double load = Best(5, [&] {
     BenchReport r;

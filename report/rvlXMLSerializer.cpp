@@ -60,6 +60,32 @@ uint32_t Crc32(std::string_view bytes) {
 }
 
 // A decimal integer of at most 32 bits; anything else is a conversion error.
+size_t CountItems(const TrvlXMLItem& item) {
+  size_t n = static_cast<size_t>(item.Count());
+  for (int i = 0; i < item.Count(); ++i) n += CountItems(*item.Items(i));
+  return n;
+}
+
+// The text between the quotes of an attribute, as it stands: " NAME=\"" in
+// " " + text, ignoring ASCII case.
+std::string_view RawAttribute(std::string_view text, std::string_view name) {
+  const size_t need = name.size() + 2;
+  for (size_t p = 0; p + need <= text.size(); ++p) {
+    if ((p > 0 && text[p - 1] != ' ') || text[p + name.size()] != '=' || text[p + name.size() + 1] != '"') continue;
+    if (!TrvlNameEqual()(text.substr(p, name.size()), name)) continue;
+    size_t close = text.find('"', p + need);
+    return close == std::string_view::npos ? std::string_view() : text.substr(p + need, close - p - need);
+  }
+  return {};
+}
+
+// The unescaped value; the text itself when it holds no reference.
+std::string_view Unescaped(std::string_view value, std::string& buffer) {
+  if (value.find('&') == std::string_view::npos) return value;
+  buffer = UnescapeXMLText(value);
+  return buffer;
+}
+
 int64_t ParseInt32(std::string_view text) {
   std::string_view t = text;
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
@@ -225,7 +251,9 @@ void TrvlXMLSerializer::WriteComponent(TrvlComponent* object, bool saveChildren,
 void TrvlXMLSerializer::FillItem(TrvlXMLItem& item, TrvlComponent& object, bool top, bool saveChildren,
                                  bool forceClassNames) {
   item.Name = !forceClassNames && object.FromAncestor ? "inherited" : std::string(object.ClassName());
-  item.Text = top ? std::string() : "Name=\"" + object.Name() + "\"";
+  // Names are identifiers, written unescaped, in the file's code page like
+  // every other string.
+  item.Text = top ? std::string() : "Name=\"" + EncodeString(object.Name(), false) + "\"";
   item.Text += WriteProperties(object, "", nullptr);
   if (!saveChildren) return;
   for (TrvlComponent* child : object.Objects())
@@ -314,7 +342,7 @@ void TrvlXMLSerializer::WriteProperty(std::string& out, const TrvlPersistent& ob
       if (v.empty() && !all) return;
       if (!all && !variantAlways && v == ref) return;
       std::string name = prop.kind == TrvlPropKind::pkStrings ? prop.name + ".Text" : prop.name;
-      Append(out, prefix, name, EscapeXMLText(LegacyEncoding ? Utf8ToCodePage(v, SystemCodePage()) : v));
+      Append(out, prefix, name, EncodeString(v, true));
       return;
     }
     case TrvlPropKind::pkObject: {
@@ -332,7 +360,7 @@ void TrvlXMLSerializer::WriteProperty(std::string& out, const TrvlPersistent& ob
         if (v.empty() && !ref.empty()) v = "nil";
       }
       if (v.empty() && all) v = "nil";
-      if (!v.empty()) Append(out, prefix, prop.name, EscapeXMLText(v));
+      if (!v.empty()) Append(out, prefix, prop.name, EncodeString(v, true));
       return;
     }
     case TrvlPropKind::pkWideStrings: case TrvlPropKind::pkCallback: return;
@@ -379,16 +407,16 @@ void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* it
   // Names of the whole report, kept current while objects are created, so
   // that each lookup is one hash probe.
   names_.clear();
+  std::vector<TrvlComponent*> all = Owner->AllObjects();
+  names_.reserve(all.size() + CountItems(*item) + 1);
   names_.emplace(FoldName(Owner->Name()), Owner);
-  for (TrvlComponent* c : Owner->AllObjects())
+  for (TrvlComponent* c : all)
     if (!c->Name().empty()) names_.emplace(FoldName(c->Name()), c);
   indexed_ = true;
   read_.clear();
-  readSet_.clear();
 
   object->Loading = true;
   read_.push_back(object);
-  readSet_.insert(object);
   ApplyProperties(item->Text, *object, object->IsReport());
   ReadChildren(*item, *object);
   FixupReferences();
@@ -430,13 +458,14 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   }
   std::string name;
   try {
-    name = item.GetAttribute("Name");
+    name = DecodeString(RawAttribute(item.Text, "Name"));
   } catch (const Exception& e) {
     Errors.Add(e.Message());
   }
   TrvlComponent* target = nullptr;
   auto it = name.empty() ? existing.end() : existing.find(FoldName(name));
-  if (it != existing.end() && !readSet_.count(it->second) && (inherited || it->second->ClassInfo() == cls))
+  // Objects read in this load still carry Loading, so one name is never read twice.
+  if (it != existing.end() && !it->second->Loading && (inherited || it->second->ClassInfo() == cls))
     target = it->second;
   if (!target) {
     if (inherited) return;
@@ -445,7 +474,6 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   }
   target->Loading = true;
   read_.push_back(target);
-  readSet_.insert(target);
   ApplyProperties(item.Text, *target, true);
   ReadChildren(item, *target);
 }
@@ -547,12 +575,13 @@ void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, TrvlComponent* co
 // The compact keys of built pages, PropData and memo text.
 bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value) {
   TrvlComponent* comp = &object;
+  std::string buffer;
   if (name.size() == 1) {
     switch (name[0]) {
-      case 'l': comp->SetLeft(TextToFloat(UnescapeXMLText(value))); return true;
-      case 't': comp->SetTop(TextToFloat(UnescapeXMLText(value))); return true;
-      case 'w': comp->SetWidth(TextToFloat(UnescapeXMLText(value))); return true;
-      case 'h': comp->SetHeight(TextToFloat(UnescapeXMLText(value))); return true;
+      case 'l': comp->SetLeft(TextToFloat(Unescaped(value, buffer))); return true;
+      case 't': comp->SetTop(TextToFloat(Unescaped(value, buffer))); return true;
+      case 'w': comp->SetWidth(TextToFloat(Unescaped(value, buffer))); return true;
+      case 'h': comp->SetHeight(TextToFloat(Unescaped(value, buffer))); return true;
       case 'u': case 'x':
         if (TWideStrings* lines = comp->MemoLines()) {
           std::string bytes = UnescapeXMLText(value);
@@ -591,19 +620,26 @@ void TrvlXMLSerializer::ReadPropData(TrvlComponent& object, std::string_view hex
   }
 }
 
+std::string TrvlXMLSerializer::EncodeString(const std::string& utf8, bool escape) const {
+  std::string bytes = LegacyEncoding ? Utf8ToCodePage(utf8, SystemCodePage()) : utf8;
+  return escape ? EscapeXMLText(bytes) : bytes;
+}
+
 std::string TrvlXMLSerializer::DecodeString(std::string_view value) const {
-  std::string bytes = UnescapeXMLText(value);
+  std::string buffer;
+  std::string_view bytes = Unescaped(value, buffer);
   if (LegacyEncoding) return CodePageToUtf8(bytes, SystemCodePage());
-  return IsValidUtf8(bytes) ? bytes : Utf16ToUtf8(Utf8ToUtf16(bytes));
+  return IsValidUtf8(bytes) ? std::string(bytes) : Utf16ToUtf8(Utf8ToUtf16(bytes));
 }
 
 void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value) {
+  std::string buffer;
   switch (prop.kind) {
     case TrvlPropKind::pkInteger: case TrvlPropKind::pkChar: case TrvlPropKind::pkColor:
-      prop.set(object, Variant(ParseInt32(UnescapeXMLText(value))));
+      prop.set(object, Variant(ParseInt32(Unescaped(value, buffer))));
       return;
     case TrvlPropKind::pkEnum: case TrvlPropKind::pkBoolean: {
-      std::string text = UnescapeXMLText(value);
+      std::string_view text = Unescaped(value, buffer);
       int count = prop.enumInfo ? static_cast<int>(prop.enumInfo->names.size()) : 0;
       int64_t ord = -1;
       if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+'))
@@ -611,27 +647,27 @@ void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& 
       else if (prop.enumInfo)
         ord = prop.enumInfo->IndexOf(text);
       if (ord < 0 || ord >= count)
-        throw EConvertError(Describe(object, prop) + ": '" + text + "' is not a valid " + prop.typeName + " value");
+        throw EConvertError(Describe(object, prop) + ": '" + std::string(text) + "' is not a valid " + prop.typeName + " value");
       prop.set(object, prop.kind == TrvlPropKind::pkBoolean ? Variant(ord != 0) : Variant(ord));
       return;
     }
     case TrvlPropKind::pkSet: {
-      std::string text = UnescapeXMLText(value);
+      std::string_view text = Unescaped(value, buffer);
       int64_t mask = ParseInt32(text);
       size_t bits = prop.enumInfo ? prop.enumInfo->names.size() : 32;
       if (mask < 0 || (bits < 32 && (mask >> bits) != 0))
-        throw EConvertError(Describe(object, prop) + ": '" + text + "' is not a valid " + prop.typeName + " value");
+        throw EConvertError(Describe(object, prop) + ": '" + std::string(text) + "' is not a valid " + prop.typeName + " value");
       prop.set(object, Variant(mask));
       return;
     }
     case TrvlPropKind::pkFloat:
-      prop.set(object, Variant(TextToFloat(UnescapeXMLText(value))));
+      prop.set(object, Variant(TextToFloat(Unescaped(value, buffer))));
       return;
     case TrvlPropKind::pkString: case TrvlPropKind::pkEvent: case TrvlPropKind::pkVariant: case TrvlPropKind::pkStrings:
       prop.set(object, Variant(DecodeString(value)));
       return;
     case TrvlPropKind::pkReference: {
-      std::string name = UnescapeXMLText(value);
+      std::string name = DecodeString(value);
       if (name.empty() || SameText(name, "nil")) prop.setObject(object, nullptr);
       else fixups_.push_back(TrvlFixupItem{&object, &prop, std::move(name)});
       return;

@@ -42,7 +42,11 @@ class TDateFormatter {
     return n;
   }
   bool HasAmPm(std::string_view f) const;
-  int Hour12(std::string_view f) const;
+  int Hour12() const;
+  size_t Token(std::string_view f, size_t i, int depth, bool twelve);
+  size_t Nested(char lc, size_t n, int depth);
+  size_t DatePart(char lc, size_t n);
+  size_t TimePart(char lc, size_t n, bool twelve);
   const TParts& p_;
   double value_;
   bool afterHour_ = false;
@@ -62,85 +66,96 @@ bool TDateFormatter::HasAmPm(std::string_view f) const {
 }
 
 void TDateFormatter::Run(std::string_view f, int depth) {
-  const TFormatSettings& fs = FormatSettings();
   bool twelve = HasAmPm(f);
   size_t i = 0;
-  while (i < f.size()) {
-    char c = f[i];
-    char lc = static_cast<char>(c | 0x20);
-    if (c == '"' || c == '\'') {
-      size_t e = f.find(c, i + 1);
-      if (e == std::string_view::npos) e = f.size();
-      Out.append(f.substr(i + 1, e - i - 1));
-      i = e + 1;
-      continue;
-    }
-    if (c == '/') { Out += fs.DateSeparator; ++i; continue; }
-    if (c == ':') { Out += fs.TimeSeparator; ++i; continue; }
-    if (StartsWithNoCase(f, i, "am/pm")) {
-      // The case of the picture's first letter is the case of the marker.
-      Out += p_.Hour < 12 ? (c == 'A' ? "AM" : "am") : (c == 'A' ? "PM" : "pm");
-      i += 5; continue;
-    }
-    if (StartsWithNoCase(f, i, "a/p")) { Out += p_.Hour < 12 ? (c == 'A' ? "A" : "a") : (c == 'A' ? "P" : "p"); i += 3; continue; }
-    if (StartsWithNoCase(f, i, "ampm")) { Out += p_.Hour < 12 ? fs.TimeAMString : fs.TimePMString; i += 4; continue; }
-    if (lc == 'c' && depth < 2) {
-      Run(fs.ShortDateFormat, depth + 1);
-      double frac = value_ - std::trunc(value_);
-      if (frac != 0) { Out += ' '; Run(fs.LongTimeFormat, depth + 1); }
-      ++i; continue;
-    }
-    if (lc == 'y') {
-      size_t n = Count(f, i, 'y');
-      Out += n <= 2 ? Pad(p_.Year % 100, 2) : Pad(p_.Year, 4);
-      i += n; afterHour_ = false; continue;
-    }
-    if (lc == 'm') {
-      size_t n = Count(f, i, 'm');
-      if (afterHour_ && n <= 2) Out += n == 1 ? std::to_string(p_.Min) : Pad(p_.Min, 2);
-      else if (n == 1) Out += std::to_string(p_.Month);
-      else if (n == 2) Out += Pad(p_.Month, 2);
-      else if (n == 3) Out += fs.ShortMonthNames[static_cast<size_t>(p_.Month - 1)];
-      else Out += fs.LongMonthNames[static_cast<size_t>(p_.Month - 1)];
-      i += n; afterHour_ = false; continue;
-    }
-    if (lc == 'd') {
-      size_t n = Count(f, i, 'd');
-      if (n == 1) Out += std::to_string(p_.Day);
-      else if (n == 2) Out += Pad(p_.Day, 2);
-      else if (n == 3) Out += fs.ShortDayNames[static_cast<size_t>(p_.DayOfWeek - 1)];
-      else if (n == 4) Out += fs.LongDayNames[static_cast<size_t>(p_.DayOfWeek - 1)];
-      else if (depth < 2) Run(n == 5 ? fs.ShortDateFormat : fs.LongDateFormat, depth + 1);
-      i += n > 6 ? 6 : n; afterHour_ = false; continue;
-    }
-    if (lc == 'h') {
-      size_t n = Count(f, i, 'h');
-      int h = twelve ? Hour12(f) : p_.Hour;
-      Out += n == 1 ? std::to_string(h) : Pad(h, 2);
-      i += n > 2 ? 2 : n; afterHour_ = true; continue;
-    }
-    if (lc == 'n' || lc == 's') {
-      size_t n = Count(f, i, lc);
-      int v = lc == 'n' ? p_.Min : p_.Sec;
-      Out += n == 1 ? std::to_string(v) : Pad(v, 2);
-      i += n > 2 ? 2 : n; afterHour_ = false; continue;
-    }
-    if (lc == 'z') {
-      size_t n = Count(f, i, 'z');
-      Out += n >= 3 ? Pad(p_.MSec, 3) : std::to_string(p_.MSec);
-      i += n >= 3 ? 3 : 1; continue;
-    }
-    if (lc == 't' && depth < 2) {
-      size_t n = Count(f, i, 't');
-      Run(n >= 2 ? fs.LongTimeFormat : fs.ShortTimeFormat, depth + 1);
-      i += n >= 2 ? 2 : 1; continue;
-    }
-    Out += c;
-    ++i;
-  }
+  while (i < f.size()) i += Token(f, i, depth, twelve);
 }
 
-int TDateFormatter::Hour12(std::string_view) const {
+// One picture token at i: its text is appended, the number of characters it took returned.
+size_t TDateFormatter::Token(std::string_view f, size_t i, int depth, bool twelve) {
+  const TFormatSettings& fs = FormatSettings();
+  char c = f[i];
+  if (c == '"' || c == '\'') {
+    size_t e = f.find(c, i + 1);
+    if (e == std::string_view::npos) e = f.size();
+    Out.append(f.substr(i + 1, e - i - 1));
+    return e + 1 - i;
+  }
+  if (c == '/') { Out += fs.DateSeparator; return 1; }
+  if (c == ':') { Out += fs.TimeSeparator; return 1; }
+  if (StartsWithNoCase(f, i, "am/pm")) {
+    // The case of the picture's first letter is the case of the marker.
+    Out += p_.Hour < 12 ? (c == 'A' ? "AM" : "am") : (c == 'A' ? "PM" : "pm");
+    return 5;
+  }
+  if (StartsWithNoCase(f, i, "a/p")) {
+    Out += p_.Hour < 12 ? (c == 'A' ? "A" : "a") : (c == 'A' ? "P" : "p");
+    return 3;
+  }
+  if (StartsWithNoCase(f, i, "ampm")) {
+    Out += p_.Hour < 12 ? fs.TimeAMString : fs.TimePMString;
+    return 4;
+  }
+  char lc = static_cast<char>(c | 0x20);
+  size_t n = Count(f, i, lc);
+  if (lc == 'c' || lc == 't' || (lc == 'd' && n >= 5)) return depth < 2 ? Nested(lc, n, depth) : 1;
+  if (lc == 'y' || lc == 'm' || lc == 'd') return DatePart(lc, n);
+  if (lc == 'h' || lc == 'n' || lc == 's' || lc == 'z') return TimePart(lc, n, twelve);
+  Out += c;
+  return 1;
+}
+
+// c, t, tt, ddddd, dddddd: whole formats of the settings.
+size_t TDateFormatter::Nested(char lc, size_t n, int depth) {
+  const TFormatSettings& fs = FormatSettings();
+  if (lc == 'c') {
+    Run(fs.ShortDateFormat, depth + 1);
+    if (value_ - std::trunc(value_) != 0) {
+      Out += ' ';
+      Run(fs.LongTimeFormat, depth + 1);
+    }
+    return 1;
+  }
+  if (lc == 't') {
+    Run(n >= 2 ? fs.LongTimeFormat : fs.ShortTimeFormat, depth + 1);
+    return n >= 2 ? 2 : 1;
+  }
+  Run(n == 5 ? fs.ShortDateFormat : fs.LongDateFormat, depth + 1);
+  return n > 6 ? 6 : n;
+}
+
+size_t TDateFormatter::DatePart(char lc, size_t n) {
+  const TFormatSettings& fs = FormatSettings();
+  bool minutes = lc == 'm' && afterHour_ && n <= 2;
+  afterHour_ = false;
+  if (lc == 'y') {
+    Out += n <= 2 ? Pad(p_.Year % 100, 2) : Pad(p_.Year, 4);
+  } else if (minutes) {
+    Out += n == 1 ? std::to_string(p_.Min) : Pad(p_.Min, 2);
+  } else if (lc == 'm') {
+    const size_t month = static_cast<size_t>(p_.Month - 1);
+    Out += n == 1 ? std::to_string(p_.Month) : n == 2 ? Pad(p_.Month, 2)
+         : n == 3 ? fs.ShortMonthNames[month] : fs.LongMonthNames[month];
+  } else {
+    const size_t day = static_cast<size_t>(p_.DayOfWeek - 1);
+    Out += n == 1 ? std::to_string(p_.Day) : n == 2 ? Pad(p_.Day, 2)
+         : n == 3 ? fs.ShortDayNames[day] : fs.LongDayNames[day];
+  }
+  return n;
+}
+
+size_t TDateFormatter::TimePart(char lc, size_t n, bool twelve) {
+  if (lc == 'z') {
+    Out += n >= 3 ? Pad(p_.MSec, 3) : std::to_string(p_.MSec);
+    return n >= 3 ? 3 : 1;
+  }
+  int v = lc == 'h' ? (twelve ? Hour12() : p_.Hour) : lc == 'n' ? p_.Min : p_.Sec;
+  Out += n == 1 ? std::to_string(v) : Pad(v, 2);
+  afterHour_ = lc == 'h';
+  return n > 2 ? 2 : n;
+}
+
+int TDateFormatter::Hour12() const {
   int h = p_.Hour % 12;
   return h == 0 ? 12 : h;
 }

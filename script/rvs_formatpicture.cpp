@@ -99,72 +99,90 @@ class TPictureWriter {
   std::string Write(double value, bool withSign);
 
  private:
+  // Rounds the value for the picture and splits it into integer and fraction digits.
+  void Prepare(double value);
+  void WriteIntegerPlaceholder();
+  void WriteExponent(char e, char sign);
   const std::string& f_;
   const TPicture& p_;
+  TFloatDigits d_;
+  std::string whole_, frac_, out_;
+  int exponent_ = 0;
+  int intSeen_ = 0;
 };
 
-std::string TPictureWriter::Write(double value, bool withSign) {
-  const TFormatSettings& fs = FormatSettings();
-  TFloatDigits d = FloatToDigits(value);
-  int exponent = 0;
-  if (p_.Scientific && !d.Digits.empty()) {
+void TPictureWriter::Prepare(double value) {
+  d_ = FloatToDigits(value);
+  if (p_.Scientific && !d_.Digits.empty()) {
     int intDigits = p_.IntPlaces > 0 ? p_.IntPlaces : 1;
-    RoundDigitsToSignificant(d, intDigits + p_.FracPlaces);
-    exponent = d.Exponent - intDigits;
-    d.Exponent = intDigits;
+    RoundDigitsToSignificant(d_, intDigits + p_.FracPlaces);
+    exponent_ = d_.Exponent - intDigits;
+    d_.Exponent = intDigits;
   } else {
-    RoundDigitsToDecimals(d, p_.FracPlaces);
+    RoundDigitsToDecimals(d_, p_.FracPlaces);
   }
-  std::string whole, frac;
-  int n = static_cast<int>(d.Digits.size());
-  for (int k = 0; k < d.Exponent; ++k) whole += k < n ? d.Digits[static_cast<size_t>(k)] : '0';
+  int n = static_cast<int>(d_.Digits.size());
+  for (int k = 0; k < d_.Exponent; ++k) whole_ += k < n ? d_.Digits[static_cast<size_t>(k)] : '0';
   for (int k = 0; k < p_.FracPlaces; ++k) {
-    int idx = d.Exponent + k;
-    frac += idx >= 0 && idx < n ? d.Digits[static_cast<size_t>(idx)] : '0';
+    int idx = d_.Exponent + k;
+    frac_ += idx >= 0 && idx < n ? d_.Digits[static_cast<size_t>(idx)] : '0';
   }
-  while (static_cast<int>(frac.size()) > p_.FracZeros && !frac.empty() && frac.back() == '0') frac.pop_back();
-  if (static_cast<int>(whole.size()) < p_.IntZeros) whole.insert(0, static_cast<size_t>(p_.IntZeros) - whole.size(), '0');
+  while (static_cast<int>(frac_.size()) > p_.FracZeros && !frac_.empty() && frac_.back() == '0') frac_.pop_back();
+  if (static_cast<int>(whole_.size()) < p_.IntZeros)
+    whole_.insert(0, static_cast<size_t>(p_.IntZeros) - whole_.size(), '0');
+}
 
-  std::string out = withSign && !d.Digits.empty() && d.Negative ? "-" : "";
-  int intSeen = 0;
+// The k-th integer placeholder shows the digit aligned to it from the right;
+// the first one also shows every digit that has no placeholder of its own.
+void TPictureWriter::WriteIntegerPlaceholder() {
+  int extra = static_cast<int>(whole_.size()) - p_.IntPlaces;
+  int from = intSeen_ == 0 ? 0 : extra + intSeen_;
+  int to = extra + intSeen_ + 1;
+  for (int k = from < 0 ? 0 : from; k < to; ++k) {
+    out_ += whole_[static_cast<size_t>(k)];
+    int left = static_cast<int>(whole_.size()) - 1 - k;
+    if (p_.Thousands && left > 0 && left % 3 == 0) out_ += FormatSettings().ThousandSeparator;
+  }
+  ++intSeen_;
+}
+
+void TPictureWriter::WriteExponent(char e, char sign) {
+  std::string digits = std::to_string(exponent_ < 0 ? -exponent_ : exponent_);
+  if (static_cast<int>(digits.size()) < p_.ExpDigits)
+    digits.insert(0, static_cast<size_t>(p_.ExpDigits) - digits.size(), '0');
+  out_ += e;
+  if (exponent_ < 0) out_ += '-';
+  else if (sign == '+') out_ += '+';
+  out_ += digits;
+}
+
+std::string TPictureWriter::Write(double value, bool withSign) {
+  Prepare(value);
+  out_ = withSign && !d_.Digits.empty() && d_.Negative ? "-" : "";
   size_t fracSeen = 0, skipTo = 0;
   bool afterPoint = false, expDone = false;
-  int extra = static_cast<int>(whole.size()) - p_.IntPlaces;  // digits beyond the placeholders
   WalkPicture(f_, [&](size_t i, char c, const std::string& literal) {
     if (i < skipTo) return;
-    if (c == 0) { out += literal; return; }
-    if ((c == '0' || c == '#') && !afterPoint) {
-      // The k-th integer placeholder shows the digit aligned to it from the right;
-      // the first one also shows every digit that has no placeholder of its own.
-      int from = intSeen == 0 ? 0 : extra + intSeen;
-      int to = extra + intSeen + 1;
-      for (int k = from < 0 ? 0 : from; k < to; ++k) {
-        out += whole[static_cast<size_t>(k)];
-        int left = static_cast<int>(whole.size()) - 1 - k;
-        if (p_.Thousands && left > 0 && left % 3 == 0) out += fs.ThousandSeparator;
-      }
-      ++intSeen;
-    } else if ((c == '0' || c == '#') && afterPoint) {
-      if (fracSeen < frac.size()) out += frac[fracSeen];
+    bool digit = c == '0' || c == '#';
+    if (c == 0) {
+      out_ += literal;
+    } else if (digit && !afterPoint) {
+      WriteIntegerPlaceholder();
+    } else if (digit) {
+      if (fracSeen < frac_.size()) out_ += frac_[fracSeen];
       ++fracSeen;
     } else if (c == '.' && !afterPoint) {
       afterPoint = true;
-      if (!frac.empty()) out += fs.DecimalSeparator;
-    } else if (c == ',') {
-      // grouping is applied to the integer digits
+      if (!frac_.empty()) out_ += FormatSettings().DecimalSeparator;
     } else if ((c == 'E' || c == 'e') && !expDone && i + 1 < f_.size() && (f_[i + 1] == '+' || f_[i + 1] == '-')) {
       expDone = true;
-      std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
-      if (static_cast<int>(digits.size()) < p_.ExpDigits) digits.insert(0, static_cast<size_t>(p_.ExpDigits) - digits.size(), '0');
-      out += c;
-      out += exponent < 0 ? "-" : (f_[i + 1] == '+' ? "+" : "");
-      out += digits;
+      WriteExponent(c, f_[i + 1]);
       skipTo = i + 2 + static_cast<size_t>(p_.ExpDigits);
-    } else {
-      out += c;
+    } else if (c != ',') {  // grouping is applied to the integer digits
+      out_ += c;
     }
   });
-  return out;
+  return out_;
 }
 
 bool RoundsToZero(double value, const TPicture& p) {

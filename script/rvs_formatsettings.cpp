@@ -32,6 +32,27 @@ std::string PictureFromStrftime(const std::string& f, std::string& separator) {
   return out;
 }
 
+// The locale's time format ("%H:%M:%S", "%I:%M:%S %p") in our picture form.
+std::string TimePictureFromStrftime(const std::string& f) {
+  std::string out;
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (f[i] != '%' || i + 1 >= f.size()) {
+      out += f[i];
+      continue;
+    }
+    switch (f[++i]) {
+      case 'H': case 'I': case 'k': case 'l': out += "hh"; break;
+      case 'M': out += "nn"; break;
+      case 'S': out += "ss"; break;
+      case 'p': case 'P': out += "ampm"; break;
+      case 'T': out += "hh:nn:ss"; break;
+      case 'R': out += "hh:nn"; break;
+      default: break;
+    }
+  }
+  return out;
+}
+
 std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
 }  // namespace
 
@@ -64,6 +85,13 @@ void LoadFormatSettingsFromSystem() {
   if (picture.size() >= 8) {
     s.ShortDateFormat = picture;
     s.DateSeparator = sep.empty() ? "/" : sep;
+  }
+  std::string time = TimePictureFromStrftime(Text(nl_langinfo(T_FMT)));
+  if (time.find("hh") != std::string::npos && time.find("nn") != std::string::npos) {
+    s.LongTimeFormat = time;
+    // The short form is the long one without its seconds.
+    size_t sec = time.find(":ss");
+    s.ShortTimeFormat = sec == std::string::npos ? time : time.substr(0, sec) + time.substr(sec + 3);
   }
   std::string am = Text(nl_langinfo(AM_STR)), pm = Text(nl_langinfo(PM_STR));
   if (!am.empty() && !pm.empty()) {

@@ -410,25 +410,26 @@ bool OnlyBlanksFrom(TrvsParser& p, int index) {
 }
 }  // namespace
 
+// directive = "#" "language" name EOL, at the very first character only.
+// Returns the index where matching starts.
+int TrvsILParser::ReadLanguageDirective(const std::string& source) {
+  if (source.empty() || source[0] != '#') return 1;
+  parser_.SetCursor(2);
+  if (!SameText(parser_.ReadWord(), "language")) return 1;
+  size_t from = static_cast<size_t>(parser_.Cursor() - 1);
+  size_t lf = source.find('\n', from);
+  if (lf == std::string::npos) lf = source.size();
+  SelectLanguage(Trim(std::string_view(source).substr(from, lf - from)));
+  parser_.SetText(source);
+  return static_cast<int>(lf) + 2;
+}
+
 bool TrvsILParser::BuildTree(const std::string& source) {
   if (!grammar_) throw Exception("Language '' not found");
   if (includeDepth_ == 0) context_.ErrorUnitName.clear();
   std::vector<std::string> lines;
   parser_.SetText(source);
-  int start = 1;
-  // language directive: "#" "language" name EOL, at the very first character only
-  if (!source.empty() && source[0] == '#') {
-    parser_.SetCursor(2);
-    if (SameText(parser_.ReadWord(), "language")) {
-      size_t lf = source.find('\n', static_cast<size_t>(parser_.Cursor() - 1));
-      if (lf == std::string::npos) lf = source.size();
-      std::string name = Trim(std::string_view(source).substr(static_cast<size_t>(parser_.Cursor() - 1),
-                                                             lf - static_cast<size_t>(parser_.Cursor() - 1)));
-      SelectLanguage(name);
-      parser_.SetText(source);
-      start = static_cast<int>(lf) + 2;
-    }
-  }
+  const int start = ReadLanguageDirective(source);
   parser_.SetCursor(start);
   auto program = grammar_->Rules.find("program");
   if (program == grammar_->Rules.end()) throw Exception("Invalid language definition");
@@ -438,25 +439,34 @@ bool TrvsILParser::BuildTree(const std::string& source) {
     ok = m.Match(*program->second);
   } catch (const TrvsGrammarMatcher::TooDeep&) {
     m.SetPending("Program nested too deeply", parser_.PositionText());
-    ok = false;
   }
-  auto err3 = grammar_->Errors.find("err3");
-  std::string syntaxError = err3 != grammar_->Errors.end() ? err3->second : "Syntax error";
-  if (ok && !m.Pending() && IsCompleteTextLanguage(language_) && !OnlyBlanksFrom(parser_, parser_.Cursor())) {
-    // Text the program rule did not take is a mistake, not something to ignore.
-    m.SetPending(syntaxError, parser_.PositionText());
-  } else if (!ok && !m.Pending() && !OnlyBlanksFrom(parser_, start)) {
-    m.SetPending(syntaxError, m.FirstNonBlankAt(m.Farthest()));
-  }
+  CheckWholeText(m, ok, start);
   context_.ErrorMessage = m.Pending() ? m.PendingMessage() : std::string();
   context_.ErrorPosition = m.Pending() ? m.PendingPosition() : std::string();
   if (!ok || m.Pending()) return false;
+  return AssembleTree(lines);
+}
+
+// A program must take the whole text in the languages where nothing marks its
+// end, and a failure on a text that is not blank must say something.
+void TrvsILParser::CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start) {
+  if (m.Pending()) return;
+  auto err3 = grammar_->Errors.find("err3");
+  std::string message = err3 != grammar_->Errors.end() ? err3->second : "Syntax error";
+  if (ok && IsCompleteTextLanguage(language_) && !OnlyBlanksFrom(parser_, parser_.Cursor()))
+    m.SetPending(message, parser_.PositionText());
+  else if (!ok && !OnlyBlanksFrom(parser_, start))
+    m.SetPending(message, m.FirstNonBlankAt(m.Farthest()));
+}
+
+bool TrvsILParser::AssembleTree(const std::vector<std::string>& lines) {
   std::string xml = "<?xml version=\"1.0\"?><program>";
   for (const std::string& l : lines) xml += l;
   xml += "</program>";
   try {
     tree_.LoadFromString(xml);
   } catch (const EStreamError&) {
+    // Only nesting beyond the tree reader's bound can make our own lines unreadable.
     context_.ErrorMessage = "Program nested too deeply";
     context_.ErrorPosition = parser_.PositionText();
     return false;

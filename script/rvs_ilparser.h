@@ -60,6 +60,8 @@ struct TrvsILContext {
   std::function<std::string(const std::string& unitName)> OnGetUnit;
 };
 
+class TrvsGrammarMatcher;
+
 class TrvsILParser {
  public:
   explicit TrvsILParser(TrvsILContext& context);
@@ -89,6 +91,9 @@ class TrvsILParser {
 
  private:
   friend class TrvsGrammarMatcher;
+  int ReadLanguageDirective(const std::string& source);
+  void CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start);
+  bool AssembleTree(const std::vector<std::string>& lines);
   TrvsILContext& context_;
   TrvsParser parser_;
   std::shared_ptr<const TrvsGrammar> grammar_;

@@ -132,7 +132,7 @@ bool TrvsParser::IsKeyword(std::string_view word) const {
 }
 
 bool TrvsParser::Matches(int index, const std::string& marker) const {
-  if (marker.empty() || index < 1) return false;
+  if (marker.empty() || index < 1 || At(index) != marker[0]) return false;
   return static_cast<size_t>(index - 1) + marker.size() <= text_.size() &&
          text_.compare(static_cast<size_t>(index - 1), marker.size(), marker) == 0;
 }

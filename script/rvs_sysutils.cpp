@@ -241,20 +241,39 @@ locale_t CaseLocale() {
   return loc;
 }
 
+// Length of the valid UTF-8 sequence at i, or 0 for a byte that starts none.
+size_t SequenceLength(std::string_view s, size_t i) {
+  size_t len = 0;
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) len = 2;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3;
+  else if (c >= 0xF0 && c <= 0xF4) len = 4;
+  if (len == 0 || i + len > s.size()) return 0;
+  std::u16string probe = Utf8ToUtf16(s.substr(i, len));
+  return probe.find(u'\xFFFD') == std::u16string::npos || s.substr(i, len) == "\xEF\xBF\xBD" ? len : 0;
+}
+
 std::string MapCase(std::string_view s, bool upper) {
   locale_t loc = CaseLocale();
   if (!loc) return upper ? UpperCase(s) : LowerCase(s);
-  std::u16string w = Utf8ToUtf16(s);
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < w.size(); ++i) {
-    char32_t cp = w[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < w.size()) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-      ++i;
+  for (size_t i = 0; i < s.size();) {
+    size_t len = SequenceLength(s, i);
+    if (len <= 1) {
+      // ASCII, and bytes that are not UTF-8, pass through unchanged (ASCII mapped).
+      char c = s[i++];
+      out += len == 1 ? (upper ? UpperCase(std::string_view(&c, 1)) : LowerCase(std::string_view(&c, 1)))
+                      : std::string(1, c);
+      continue;
     }
+    std::u16string w = Utf8ToUtf16(s.substr(i, len));
+    char32_t cp = w[0];
+    if (w.size() == 2) cp = 0x10000 + ((static_cast<char32_t>(w[0]) - 0xD800) << 10) + (w[1] - 0xDC00);
     wint_t m = upper ? towupper_l(static_cast<wint_t>(cp), loc) : towlower_l(static_cast<wint_t>(cp), loc);
     AppendUtf8(out, static_cast<char32_t>(m));
+    i += len;
   }
   return out;
 }
@@ -264,8 +283,16 @@ std::string AnsiUpperCase(std::string_view s) { return MapCase(s, true); }
 std::string AnsiLowerCase(std::string_view s) { return MapCase(s, false); }
 
 int CompareText(std::string_view a, std::string_view b) {
-  std::string x = LowerCase(a), y = LowerCase(b);
-  return x < y ? -1 : (x == y ? 0 : 1);
+  // Byte by byte with ASCII letters folded; no copies, as keyword and name
+  // lookups call this in the scanner's inner loops.
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
@@ -273,7 +300,7 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   return x < y ? -1 : (x == y ? 0 : 1);
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
 std::string Trim(std::string_view s) { return std::string(TrimBlanks(s)); }
 

@@ -89,10 +89,11 @@ Variant CurrencyArith(const Variant& a, const Variant& b, TVarOp op) {
   return Variant::FromCurrency(r);
 }
 
-bool BoolLike(const Variant& v) { return v.Type() == varBoolean || v.IsString(); }
+bool BoolLike(const Variant& v) { return v.Type() == varBoolean || v.IsString() || v.IsEmpty(); }
 
 Variant Logic(const Variant& a, const Variant& b, TVarOp op) {
-  // Booleans (and text spelling Booleans) combine logically; everything else bitwise.
+  // Booleans (with text spelling Booleans, or empty as False) combine
+  // logically; everything else bitwise.
   if ((a.Type() == varBoolean && BoolLike(b)) || (b.Type() == varBoolean && BoolLike(a))) {
     bool x = a.AsBoolean(), y = b.AsBoolean();
     return Variant(op == TVarOp::And ? (x && y) : op == TVarOp::Or ? (x || y) : (x != y));

@@ -482,3 +482,21 @@ TEST_F(ComponentTest, TenThousandObjectsLoadAndSave) {
   EXPECT_EQ(again.AllObjects().size(), 10001u);
   EXPECT_EQ(Save(again), saved);
 }
+
+TEST_F(ComponentTest, NamesAndReferencesUseTheFileCodePage) {
+  TTestReport r;
+  auto* page = new TTestPage(&r);
+  page->SetName("页");
+  auto* v = new TTestView(page);
+  v->SetName("姓名");
+  v->DataSet = page;
+  std::string saved = Save(r);
+  EXPECT_NE(saved.find("Name=\"\xD2\xB3\""), std::string::npos);
+  EXPECT_NE(saved.find("DataSet=\"\xD2\xB3\""), std::string::npos);
+  TTestReport again;
+  TMemoryStream s(saved);
+  again.LoadFromStream(s);
+  EXPECT_TRUE(again.Errors.Empty()) << again.Errors.Text();
+  ASSERT_NE(again.FindObject("姓名"), nullptr);
+  EXPECT_EQ(static_cast<TTestView*>(again.FindObject("姓名"))->DataSet.get(), again.FindObject("页"));
+}

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <tuple>
+#include <cstdio>
+#include <cstdlib>
 
 #include "rvs_datetime.h"
 #include "rvs_exception.h"
@@ -132,6 +134,7 @@ TEST_F(NumberText, ReadersAndCaseMapping) {
   EXPECT_EQ(UpperCase("abcÄé"), "ABCÄé") << "UpperCase keeps bytes 128-255";
   EXPECT_EQ(AnsiUpperCase("abcäéж"), "ABCÄÉЖ");
   EXPECT_EQ(AnsiLowerCase("ÄÉЖ姓"), "äéж姓");
+  EXPECT_EQ(AnsiUpperCase("a\xB5\xFF" "b\xE5\xA7"), "A\xB5\xFF" "B\xE5\xA7") << "bytes that are not UTF-8 stay as they are";
   EXPECT_EQ(NameCase("jOHN smith"), "John Smith");
   EXPECT_EQ(NameCase("élan vital"), "Élan Vital");
   EXPECT_LT(CompareText("abc", "ABD"), 0);
@@ -211,4 +214,28 @@ TEST_F(NumberText, FormatMaskText) {
       {"CCC;0;_", "姓名x", "姓名x"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatMaskText(c.mask, c.value), c.text) << c.mask << " " << c.value;
+}
+
+TEST_F(DateText, SettingsFromTheSystemLocale) {
+  // Only the C locales exist on every machine; their date format is %m/%d/%y.
+  const char* saved = std::getenv("LC_ALL");
+  std::string savedValue = saved ? saved : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  LoadFormatSettingsFromSystem();
+  const TFormatSettings& s = FormatSettings();
+  EXPECT_EQ(s.DecimalSeparator, ".");
+  EXPECT_EQ(s.ThousandSeparator, "") << "the C locale groups nothing";
+  EXPECT_EQ(s.ShortDateFormat, "mm/dd/yy");
+  EXPECT_EQ(s.DateSeparator, "/");
+  EXPECT_EQ(s.LongMonthNames[1], "February");
+  EXPECT_EQ(s.ShortDayNames[0], "Sun");
+  EXPECT_EQ(s.LongTimeFormat, "hh:nn:ss");
+  EXPECT_EQ(s.ShortTimeFormat, "hh:nn");
+  EXPECT_EQ(DateToStr(38046), "02/29/04");
+  EXPECT_EQ(StrToDate("2/29/04"), 38046);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+  EXPECT_STREQ(buf, "1.5") << "C number conversions stay locale-free";
+  if (saved) setenv("LC_ALL", savedValue.c_str(), 1);
+  else unsetenv("LC_ALL");
 }

@@ -37,15 +37,6 @@ TBuild Build(const std::string& lang, const std::string& source, TrvsILContext* 
 }
 }  // namespace
 
-// A tool for looking at trees by hand: IL_LANG=JScript IL_FILE=x.js test_rvs --gtest_filter=ILScratch.*
-TEST(ILScratch, Print) {
-  const char* lang = std::getenv("IL_LANG");
-  const char* file = std::getenv("IL_FILE");
-  if (!lang || !file) GTEST_SKIP();
-  TBuild b = Build(lang, ReadFileBytes(file));
-  std::printf("ok=%d\nerror=%s\ntree=%s\n", b.ok, b.error.c_str(), b.tree.c_str());
-}
-
 namespace {
 std::string LanguageOfFile(const std::filesystem::path& p) {
   std::string ext = p.extension().string();
@@ -194,6 +185,17 @@ TEST(ILParser, TreeKeepsTheGrammarsTypes) {
   }
   std::vector<std::string> names = LanguageNames();
   EXPECT_EQ(names, (std::vector<std::string>{"PascalScript", "C++Script", "BasicScript", "JScript"}));
+}
+
+TEST(ILParser, ExtendedCharsetAllowsNamesInAnyScript) {
+  const std::string source = "begin \xE5\xA7\x93\xE5\x90\x8D := 1 end.";
+  TrvsILContext plain;
+  EXPECT_FALSE(Build("PascalScript", source, &plain).ok);
+  TrvsILContext extended;
+  extended.ExtendedCharset = true;
+  TBuild b = Build("PascalScript", source, &extended);
+  EXPECT_TRUE(b.ok) << b.error;
+  EXPECT_NE(b.tree.find("<node text=\"\xE5\xA7\x93\xE5\x90\x8D\""), std::string::npos) << b.tree;
 }
 
 TEST(ILParser, LanguageDirectiveOnTheFirstCharacterOnly) {
