@@ -4,10 +4,12 @@
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlPage.h"
+#include "rvlViews.h"
 
 void RegisterAll() {
   TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
   RegisterComponentClasses(registry);
+  RegisterViewClasses(registry);
   RegisterPageClasses(registry);
   RegisterBandClasses(registry);
 }
