@@ -107,9 +107,10 @@ Variant RandomR(TrvsArgs&, H&) {
 // The validity tests answer False for any argument that has no text either.
 template <typename Test>
 Variant Valid(TrvsArgs& a, Test test) {
+  const Variant& v = Arg(a, 0);
   std::string text;
   try {
-    text = Str(a, 0);
+    text = v.AsString();
   } catch (const Exception&) {
     return Variant(false);
   }
