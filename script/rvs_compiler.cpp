@@ -442,7 +442,7 @@ void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* pr
       }
       if (dims.empty()) dims.push_back({0, 0});
       // Nested arrays, innermost dimension last; bounded so a typo cannot exhaust memory.
-      Variant value = Variant::Null();
+      Variant value = v->Value;  // each element starts as the element type's initial value
       int64_t total = 1;
       for (auto& [lo, hi] : dims) total *= std::max(1, hi - lo + 1);
       if (total > 10000000) throw EScriptError("Array too large");
@@ -612,6 +612,7 @@ bool TrvsCompiler::Member(TrvsDesignator& d, TrvsXMLItem& e, int index, const st
   }
   TrvsVarType t = p->VarType;
   std::string tn = p->TypeName;
+  if (dynamic_cast<TrvsMethodVariable*>(p) && t == svtVariant && s_.FindClass(tn)) t = svtClass;
   if (t == svtVariant && !dynamic_cast<TrvsMethodVariable*>(p)) {
     const Variant& cur = p->Value;
     if (cur.IsEmptyOrNull()) { late = true; return false; }

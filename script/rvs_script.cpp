@@ -390,7 +390,7 @@ void TrvsScript::ParseDeclaration(const std::string& declaration, TrvsCustomVari
   if (word != "CONSTRUCTOR") item.VarType = isFunction ? TypeOfName(item.TypeName) : svtClass;
   if (!isFunction && word != "CONSTRUCTOR") item.VarType = svtVariant;
   int save = p.Cursor();
-  if (p.ReadPunct() != "(") {
+  if ((p.SkipBlanks(), p.ReadPunct()) != "(") {
     p.SetCursor(save);
     return;
   }
@@ -402,7 +402,7 @@ void TrvsScript::ParseDeclaration(const std::string& declaration, TrvsCustomVari
       save = p.Cursor();
       w = p.ReadWord();
       if (w.empty()) {
-        std::string punct = p.ReadPunct();
+        std::string punct = (p.SkipBlanks(), p.ReadPunct());
         if (punct == ",") continue;
         if (punct == ":" || punct.empty()) break;
         if (punct == ")") return;
@@ -414,7 +414,7 @@ void TrvsScript::ParseDeclaration(const std::string& declaration, TrvsCustomVari
     }
     std::string typeName = p.ReadWord();
     Variant def = Variant::Null();
-    std::string punct = p.ReadPunct();
+    std::string punct = (p.SkipBlanks(), p.ReadPunct());
     if (punct == "=") {
       save = p.Cursor();
       std::string tok = p.ReadNumber();
@@ -427,7 +427,7 @@ void TrvsScript::ParseDeclaration(const std::string& declaration, TrvsCustomVari
       }
       if (tok.empty()) {
         p.SetCursor(save);
-        if (p.ReadPunct() == "-") {
+        if ((p.SkipBlanks(), p.ReadPunct()) == "-") {
           tok = p.ReadNumber();
           def = tok.find_first_of(".eE") == std::string::npos ? Variant(-static_cast<int>(StrToInt64(tok)))
                                                                 : Variant(-StrToFloat(tok));
@@ -437,7 +437,7 @@ void TrvsScript::ParseDeclaration(const std::string& declaration, TrvsCustomVari
           if (auto* c = Find(cname)) def = c->Value;
         }
       }
-      punct = p.ReadPunct();
+      punct = (p.SkipBlanks(), p.ReadPunct());
     }
     for (size_t i = 0; i < names.size(); ++i) {
       auto prm = std::make_unique<TrvsParamItem>();
