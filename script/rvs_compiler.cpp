@@ -278,6 +278,13 @@ void TrvsCompiler::Assign(TrvsXMLItem& e, TrvsStatement& list) {
   st->ValueExpr = Expression(*e[next]);
   if (!st->Target->LateSource)
     CheckAssign(st->Target->VarType, st->Target->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
+  // target := target + x on a string variable appends in place (linear growth).
+  auto* sv = dynamic_cast<TrvsStringVariable*>(st->Target->PlainVariable());
+  auto* op = dynamic_cast<TrvsOpNode*>(st->ValueExpr->Root());
+  if (sv && !st->Compound && op && op->Op == opPlus) {
+    auto* left = dynamic_cast<TrvsDesignatorNode*>(op->Left);
+    if (left && left->Plain == sv) st->Append = op->Right;
+  }
 }
 
 void TrvsCompiler::Call(TrvsXMLItem& e, TrvsStatement& list) {

@@ -170,6 +170,20 @@ class TrvsClassVariable : public TrvsCustomVariable {
   std::map<std::string, std::unique_ptr<TrvsMethodVariable>> members_;  // upper-case name
 };
 
+// An expression compiled once and evaluated many times (the report's
+// per-record expressions): no parsing, no name lookup per evaluation.
+class TrvsPreparedExpression {
+ public:
+  TrvsPreparedExpression(std::unique_ptr<TrvsScript> script, TrvsProcVariable* func);
+  ~TrvsPreparedExpression();
+  Variant Value();
+
+ private:
+  std::unique_ptr<TrvsScript> script_;
+  TrvsProcVariable* func_;
+  std::vector<Variant> noArgs_;
+};
+
 // ---------------------------------------------------------------- the script
 struct TrvsItem {
   std::string Upper;  // case-insensitive key
@@ -239,6 +253,10 @@ class TrvsScript {
   Variant CallFunction(const std::string& name, const Variant& args = Variant::Null());
   Variant CallFunctionByRef(const std::string& name, Variant& args);
   Variant Evaluate(const std::string& expression);
+  // Compiles an expression for repeated evaluation; nullptr when it does not
+  // compile (ErrorMessage of this script then holds the message). The result
+  // refers to this script's symbols and must not outlive it.
+  std::unique_ptr<TrvsPreparedExpression> PrepareExpression(const std::string& expression);
   void SetVariable(const std::string& name, const Variant& value);
   void Clear();
   void ClearItems(intptr_t owner);

@@ -77,6 +77,18 @@ void TrvsStatement::Execute() {
 void TrvsAssignmentStmt::Execute() {
   if (!Hook()) return;
   TrvsCustomVariable* plain = Target->PlainVariable();
+  if (Append) {  // s := s + x on a string variable: append in place when x is text
+    auto* sv = static_cast<TrvsStringVariable*>(plain);
+    if (!sv->OnGetValueHook || !*sv->OnGetValueHook) {
+      Variant x = Append->Eval();
+      if (x.IsString()) {
+        sv->Str += x.RawString();
+        return;
+      }
+      plain->SetValue(VarBinaryOp(plain->GetValue(), x, TVarOp::Add));
+      return;
+    }
+  }
   if (!Compound) {
     Variant v = ValueExpr->GetValue();
     if (plain) plain->SetValue(v);
@@ -331,6 +343,17 @@ Variant TrvsScript::CallFunctionByRef(const std::string& name, Variant& args) {
   return r;
 }
 
+namespace {
+std::string EvaluateWrapper(const std::string& language, const std::string& expression) {
+  std::string lang = UpperCase(language);
+  if (lang == "PASCALSCRIPT") return "function rvsEvaluateFUNC: Variant; begin Result := " + expression + " end; begin end.";
+  if (lang == "C++SCRIPT") return "Variant rvsEvaluateFUNC() { return " + expression + "; } {}";
+  if (lang == "BASICSCRIPT") return "function rvsEvaluateFUNC\r\nreturn " + expression + "\r\nend function";
+  if (lang == "JSCRIPT") return "function rvsEvaluateFUNC() { return (" + expression + "); }";
+  return "";
+}
+}  // namespace
+
 Variant TrvsScript::Evaluate(const std::string& expression) {
   EvaluateFailed = false;
   TrvsScript* main = MainProgram();
@@ -340,13 +363,7 @@ Variant TrvsScript::Evaluate(const std::string& expression) {
   tmp.SyntaxType = SyntaxType;
   tmp.OnGetVarValue = OnGetVarValue;
   tmp.ExtendedCharset = ExtendedCharset;
-  std::string lang = UpperCase(SyntaxType);
-  std::string text;
-  if (lang == "PASCALSCRIPT") text = "function rvsEvaluateFUNC: Variant; begin Result := " + expression + " end; begin end.";
-  else if (lang == "C++SCRIPT") text = "Variant rvsEvaluateFUNC() { return " + expression + "; } {}";
-  else if (lang == "BASICSCRIPT") text = "function rvsEvaluateFUNC\r\nreturn " + expression + "\r\nend function";
-  else if (lang == "JSCRIPT") text = "function rvsEvaluateFUNC() { return (" + expression + "); }";
-  tmp.Lines = {text};
+  tmp.Lines = {EvaluateWrapper(SyntaxType, expression)};
   auto savedHook = std::move(OnRunLine);
   OnRunLine = nullptr;
   struct RestoreHook {
@@ -360,3 +377,23 @@ Variant TrvsScript::Evaluate(const std::string& expression) {
   }
   return tmp.CallFunction("rvsEvaluateFUNC");
 }
+
+std::unique_ptr<TrvsPreparedExpression> TrvsScript::PrepareExpression(const std::string& expression) {
+  auto tmp = std::make_unique<TrvsScript>(this);
+  tmp->SyntaxType = SyntaxType;
+  tmp->ExtendedCharset = ExtendedCharset;
+  tmp->Lines = {EvaluateWrapper(SyntaxType, expression)};
+  if (!tmp->Compile()) {
+    ErrorMessage = tmp->ErrorMessage;
+    ErrorPosition = tmp->ErrorPosition;
+    return nullptr;
+  }
+  auto* f = dynamic_cast<TrvsProcVariable*>(tmp->FindLocal("rvsEvaluateFUNC"));
+  if (!f) return nullptr;
+  return std::make_unique<TrvsPreparedExpression>(std::move(tmp), f);
+}
+
+TrvsPreparedExpression::TrvsPreparedExpression(std::unique_ptr<TrvsScript> script, TrvsProcVariable* func)
+    : script_(std::move(script)), func_(func) {}
+TrvsPreparedExpression::~TrvsPreparedExpression() = default;
+Variant TrvsPreparedExpression::Value() { return func_->Invoke(noArgs_); }
