@@ -5,6 +5,9 @@
 #include "rvlClassRegistry.h"
 #include "rvlPage.h"
 #include "rvlViews.h"
+#include "rvlDBSet.h"
+#include "rvlStyles.h"
+#include "rvlVariables.h"
 
 void RegisterAll() {
   TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
@@ -12,6 +15,9 @@ void RegisterAll() {
   RegisterViewClasses(registry);
   RegisterPageClasses(registry);
   RegisterBandClasses(registry);
+  RegisterDataSetClasses(registry);
+  RegisterVariableClasses(registry);
+  RegisterStyleClasses(registry);
 }
 
 void UnregisterAll() { TrvlClassRegistry::Instance().Clear(); }
