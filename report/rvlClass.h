@@ -292,5 +292,9 @@ class TrvlReportComponent : public TrvlComponent {
   double saveLeft_ = 0, saveTop_ = 0, saveWidth_ = 0, saveHeight_ = 0;
 };
 
+// Creates an object of the class for the designer: DesignMode is set before
+// anything else happens to it. Null for classes without a factory.
+TrvlComponent* CreateForDesign(const TrvlClassInfo& cls, TrvlComponent* owner);
+
 // Registers TFont, TrvlComponent and TrvlReportComponent with their enumerations.
 void RegisterComponentClasses(TrvlClassRegistry& registry);

@@ -4,12 +4,20 @@
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlPage.h"
+#include "rvlViews.h"
+#include "rvlDBSet.h"
+#include "rvlStyles.h"
+#include "rvlVariables.h"
 
 void RegisterAll() {
   TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
   RegisterComponentClasses(registry);
+  RegisterViewClasses(registry);
   RegisterPageClasses(registry);
   RegisterBandClasses(registry);
+  RegisterDataSetClasses(registry);
+  RegisterVariableClasses(registry);
+  RegisterStyleClasses(registry);
 }
 
 void UnregisterAll() { TrvlClassRegistry::Instance().Clear(); }
