@@ -6,6 +6,7 @@
 #include "rvlClassBuilder.h"
 #include "rvlPage.h"
 #include "rvlRes.h"
+#include "rvlView.h"
 #include "rvs_exception.h"
 
 TrvlBand::TrvlBand(TrvlComponent* owner) : TrvlReportComponent(owner) {}
@@ -33,6 +34,8 @@ void TrvlBand::SetChild(TrvlChild* child) {
   child_ = child;
 }
 
+void TrvlBand::AlignChildren() { AlignViewChildren(*this); }
+
 bool TrvlBand::OnDotMatrixPage() const {
   auto* page = dynamic_cast<const TrvlPage*>(Parent());
   return page && page->IsDotMatrixPage();
@@ -45,6 +48,18 @@ double Snap(double v, double cell) { return std::round(v / cell) * cell; }
 void TrvlBand::SetLeft(double v) { TrvlReportComponent::SetLeft(OnDotMatrixPage() ? Snap(v, rv1CharX) : v); }
 void TrvlBand::SetTop(double v) { TrvlReportComponent::SetTop(OnDotMatrixPage() ? Snap(v, rv1CharY) : v); }
 void TrvlBand::SetHeight(double v) { TrvlReportComponent::SetHeight(OnDotMatrixPage() ? Snap(v, rv1CharY) : v); }
+
+TrvlDataBand::TrvlDataBand(TrvlComponent* owner) : TrvlBand(owner), rowSource_(std::make_unique<TrvlUserDataSet>()) {
+  rowSource_->RangeEnd = reCount;
+  rowSource_->RangeEndCount = rowCount_;
+}
+
+TrvlDataBand::~TrvlDataBand() = default;
+
+void TrvlDataBand::SetRowCount(int count) {
+  rowCount_ = count < 0 ? 0 : count;
+  rowSource_->RangeEndCount = rowCount_;
+}
 
 void TrvlDataBand::SetCurrentColumn(int column) {
   if (column > Columns) column = 1;
@@ -155,7 +170,9 @@ void RegisterDataBands(TrvlClassRegistry& r) {
   d.Integer("Columns", Get(&TrvlDataBand::Columns), Put(&TrvlDataBand::Columns)).Default(0);
   d.Float("ColumnWidth", Get(&TrvlDataBand::ColumnWidth), Put(&TrvlDataBand::ColumnWidth));
   d.Float("ColumnGap", Get(&TrvlDataBand::ColumnGap), Put(&TrvlDataBand::ColumnGap));
-  d.String("DataSetName", Get(&TrvlDataBand::DataSetName), Put(&TrvlDataBand::DataSetName));
+  d.Reference<TrvlDataSet>("DataSet", "TrvlDataSet", &TrvlDataBand::DataSet,
+                           [](TrvlDataBand& c, TrvlDataSet* v) { c.SetDataSet(v); });
+  d.String("DataSetName", &TrvlDataBand::DataSetName, &TrvlDataBand::SetDataSetName);
   d.Boolean("FooterAfterEach", Get(&TrvlDataBand::FooterAfterEach), Put(&TrvlDataBand::FooterAfterEach)).Default(0);
   Flag(d, "KeepChild", &TrvlBand::KeepChild);
   d.Boolean("KeepFooter", Get(&TrvlDataBand::KeepFooter), Put(&TrvlDataBand::KeepFooter)).Default(0);

@@ -3,10 +3,12 @@
 // that hold the printable views. Each kind has a number (its place in the
 // list below) and a short name; the band engine reads their flags. A band may
 // name a child band (TrvlChild) printed after it; child chains never loop.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "rvlClass.h"
+#include "rvlDataLink.h"
 
 // Kind numbers of the band classes.
 enum TrvlBandKind : int {
@@ -29,6 +31,8 @@ class TrvlBand : public TrvlReportComponent {
   std::string BandName() const;
 
   void Draw(TrvlCanvas*, double, double, double, double) override {}
+  // Applies the Align of the band's views.
+  void AlignChildren() override;
   // On a dot-matrix page positions snap to whole character cells.
   void SetLeft(double v) override;
   void SetTop(double v) override;
@@ -142,14 +146,22 @@ class TrvlOverlay : public TrvlBand {
 // Base of the six data band kinds.
 class TrvlDataBand : public TrvlBand {
  public:
-  using TrvlBand::TrvlBand;
+  explicit TrvlDataBand(TrvlComponent* owner = nullptr);
+  ~TrvlDataBand() override;
   std::string_view ClassName() const override { return "TrvlDataBand"; }
   std::string ClassDescription() const override;
+
+  // The data source the band walks, and its user name (see TrvlDataSetLink).
+  TrvlDataSet* DataSet() const { return data_.DataSet(); }
+  void SetDataSet(TrvlDataSet* dataSet) { data_.SetDataSet(dataSet); }
+  std::string DataSetName() const { return data_.Name(); }
+  void SetDataSetName(const std::string& name) { data_.SetName(this, name); }
+  // The band's own rows, walked when no data source is set: RowCount records.
+  TrvlUserDataSet& RowSource() { return *rowSource_; }
 
   int Columns = 0;
   double ColumnWidth = 0;  // pixels
   double ColumnGap = 0;    // pixels
-  std::string DataSetName;
   bool FooterAfterEach = false;
   bool KeepFooter = false;
   bool KeepHeader = false;
@@ -160,7 +172,7 @@ class TrvlDataBand : public TrvlBand {
 
   // How many rows the band prints when it has no data source.
   int RowCount() const { return rowCount_; }
-  void SetRowCount(int count) { rowCount_ = count < 0 ? 0 : count; }
+  void SetRowCount(int count);
 
   // The engine's column: a value above Columns becomes 1; column 1 resets the
   // column state; Left moves to the column's position.
@@ -169,6 +181,8 @@ class TrvlDataBand : public TrvlBand {
   double ColumnBottom = 0;
 
  private:
+  TrvlDataSetLink data_;
+  std::unique_ptr<TrvlUserDataSet> rowSource_;
   int rowCount_ = 0;
   int columnIndex_ = 1;
 };

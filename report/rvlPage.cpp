@@ -6,6 +6,8 @@
 #include "rvlBand.h"
 #include "rvlClassBuilder.h"
 #include "rvlRes.h"
+#include "rvlView.h"
+#include "rvlViews.h"
 #include "rvs_floattext.h"
 
 namespace {
@@ -42,7 +44,27 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // ---------------------------------------------------------------------------
 // TrvlReportPage
 
-TrvlReportPage::TrvlReportPage(TrvlComponent* owner) : TrvlPage(owner) { UpdateDimensions(); }
+TrvlReportPage::TrvlReportPage(TrvlComponent* owner)
+    : TrvlPage(owner), background_(std::make_unique<TrvlPictureView>()) {
+  background_->Color = clNone;
+  background_->KeepAspectRatio = false;
+  UpdateDimensions();
+}
+
+TrvlReportPage::~TrvlReportPage() = default;
+
+TColor TrvlReportPage::Color() const { return background_->Color; }
+void TrvlReportPage::SetColor(TColor color) { background_->Color = color; }
+TrvlFrame& TrvlReportPage::Frame() { return background_->Frame; }
+TrvlPictureHolder& TrvlReportPage::BackPicture() { return background_->Picture; }
+
+void TrvlReportPage::DrawBackground(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX,
+                                    double offsetY) {
+  background_->SetBounds(0, 0, PrintableWidth(), PrintableHeight());
+  if (!canvas || !BackPictureVisible || (Printing && !BackPicturePrintable)) return;
+  background_->Draw(canvas, scaleX, scaleY, offsetX + scaleX * LeftMargin * rv01cm,
+                    offsetY + scaleY * TopMargin * rv01cm);
+}
 
 std::string TrvlReportPage::ClassDescription() const { return TrvlResources::Instance().Get("obRepPage"); }
 
@@ -146,7 +168,7 @@ void TrvlReportPage::AlignChildren() {
   double width = PrintableWidth(), height = PrintableHeight();
   SetWidth(width);
   SetHeight(height);
-  TrvlPage::AlignChildren();  // the page's own views
+  AlignViewChildren(*this);  // the page's own views
   for (TrvlComponent* c : Objects()) {
     auto* band = dynamic_cast<TrvlBand*>(c);
     if (!band) continue;
@@ -234,16 +256,21 @@ void RegisterPaper(TrvlClassBuilder<Page>& p, const TrvlEnumInfo& orientations) 
 void RegisterPrinting(TrvlClassBuilder<Page>& p, const TrvlEnumInfo& duplexModes) {
   p.Integer("Bin", Get(&Page::Bin), Put(&Page::Bin)).Default(7);
   p.Integer("BinOtherPages", Get(&Page::BinOtherPages), Put(&Page::BinOtherPages)).Default(7);
+  p.Object("BackPicture", "TPicture", [](Page& c) -> TrvlPersistent& { return c.BackPicture(); });
   p.Boolean("BackPictureVisible", Get(&Page::BackPictureVisible), Put(&Page::BackPictureVisible)).Default(1);
   p.Boolean("BackPicturePrintable", Get(&Page::BackPicturePrintable), Put(&Page::BackPicturePrintable)).Default(1);
   p.Integer("PageCount", &Page::PageCount, [](Page& c, int64_t v) {
      c.SetPageCount(static_cast<int>(std::clamp<int64_t>(v, 0, INT32_MAX)));
    }).Default(1);
-  p.Color("Color", Get(&Page::Color), Put(&Page::Color)).Default(clTransparent);
-  p.String("DataSetName", Get(&Page::DataSetName), Put(&Page::DataSetName));
+  p.Color("Color", &Page::Color, [](Page& c, int64_t v) { c.SetColor(static_cast<TColor>(v)); })
+      .Default(clTransparent);
+  p.Reference<TrvlDataSet>("DataSet", "TrvlDataSet", &Page::DataSet,
+                           [](Page& c, TrvlDataSet* v) { c.SetDataSet(v); });
+  p.String("DataSetName", &Page::DataSetName, &Page::SetDataSetName);
   p.Enum("Duplex", duplexModes, [](const Page& c) { return static_cast<int64_t>(c.Duplex); },
          [](Page& c, int64_t v) { c.Duplex = v >= dmNone && v <= dmSimplex ? static_cast<TrvlDuplexMode>(v) : dmNone; })
       .Default(dmNone);
+  p.Object("Frame", "TrvlFrame", [](Page& c) -> TrvlPersistent& { return c.Frame(); });
   p.Boolean("EndlessHeight", Get(&Page::EndlessHeight), Put(&Page::EndlessHeight)).Default(0);
   p.Boolean("EndlessWidth", Get(&Page::EndlessWidth), Put(&Page::EndlessWidth)).Default(0);
   p.Boolean("LargeDesignHeight", Get(&Page::LargeDesignHeight), Put(&Page::LargeDesignHeight)).Default(0);

@@ -5,13 +5,18 @@
 //
 // Paper sizes and margins are millimetres; Width and Height of a report page
 // are pixels derived from the paper size (mm x 3.77953, rounded).
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "rvlClass.h"
+#include "rvlDataLink.h"
 #include "rvlPrinter.h"
 
 class TrvlBand;
+class TrvlFrame;
+class TrvlPictureHolder;
+class TrvlPictureView;
 
 class TrvlPage : public TrvlComponent {
  public:
@@ -25,6 +30,7 @@ class TrvlPage : public TrvlComponent {
 class TrvlReportPage : public TrvlPage {
  public:
   explicit TrvlReportPage(TrvlComponent* owner = nullptr);
+  ~TrvlReportPage() override;
   std::string_view ClassName() const override { return "TrvlReportPage"; }
   std::string ClassDescription() const override;
   std::string NameStem() const override { return "Page"; }
@@ -69,8 +75,20 @@ class TrvlReportPage : public TrvlPage {
   TrvlDuplexMode Duplex = dmNone;
   bool BackPictureVisible = true;
   bool BackPicturePrintable = true;
-  int64_t Color = clTransparent;
-  std::string DataSetName;
+  // Colour, frame and picture of the page background, held by an internal
+  // picture view (aspect ratio not kept) sized to the printable area.
+  TColor Color() const;
+  void SetColor(TColor color);
+  TrvlFrame& Frame();
+  TrvlPictureHolder& BackPicture();
+  // Draws the background at the margins' offset; nothing when the picture is
+  // hidden, or while printing when it is not printable.
+  void DrawBackground(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY);
+  // The page is built once per record of this data source (see TrvlDataSetLink).
+  TrvlDataSet* DataSet() const { return data_.DataSet(); }
+  void SetDataSet(TrvlDataSet* dataSet) { data_.SetDataSet(dataSet); }
+  std::string DataSetName() const { return data_.Name(); }
+  void SetDataSetName(const std::string& name) { data_.SetName(this, name); }
   bool EndlessHeight = false;
   bool EndlessWidth = false;
   bool LargeDesignHeight = false;
@@ -99,6 +117,8 @@ class TrvlReportPage : public TrvlPage {
  private:
   void UpdateDimensions();
 
+  TrvlDataSetLink data_;
+  std::unique_ptr<TrvlPictureView> background_;
   TrvlPrinterOrientation orientation_ = poPortrait;
   double paperWidth_ = 210, paperHeight_ = 297;
   int paperSize_ = 9;

@@ -7,6 +7,9 @@
 #include "component_fixture.h"
 #include "fake_print_system.h"
 #include "rvlBand.h"
+#include "rvlDBSet.h"
+#include "rvlFrame.h"
+#include "rvlRecordingCanvas.h"
 #include "rvlPage.h"
 #include "rvs_exception.h"
 #include "rvs_stream.h"
@@ -275,6 +278,76 @@ TEST_F(PageTest, DataBandColumns) {
   }
 }
 
+TEST_F(PageTest, DataSourcesByReferenceAndByName) {
+  TTestReport report;
+  auto* dataPage = new TrvlDataPage(&report);
+  auto* names = new TrvlUserDataSet(dataPage);
+  names->SetName("Names");
+  auto* page = new TrvlReportPage(&report);
+  auto* band = new TrvlMasterData(page);
+
+  band->SetDataSetName("names");  // found ignoring case
+  EXPECT_EQ(band->DataSet(), names);
+  page->SetDataSet(names);
+  EXPECT_EQ(page->DataSetName(), "Names");
+  names->SetUserName("Recipients");  // the name follows the source
+  EXPECT_EQ(band->DataSetName(), "Recipients");
+  EXPECT_EQ(page->DataSetName(), "Recipients");
+
+  delete names;  // references clear, the texts stored when linking stay
+  EXPECT_EQ(band->DataSet(), nullptr);
+  EXPECT_EQ(page->DataSet(), nullptr);
+  EXPECT_EQ(band->DataSetName(), "names");
+  EXPECT_EQ(page->DataSetName(), "Names");
+  band->SetDataSet(nullptr);
+  EXPECT_EQ(band->DataSetName(), "");
+}
+
+TEST_F(PageTest, RowSourceCountsRowCountRecords) {
+  TrvlMasterData band;
+  EXPECT_EQ(band.RowSource().RangeEnd, reCount);
+  band.SetRowCount(3);
+  EXPECT_EQ(band.RowSource().RangeEndCount, 3);
+  int rows = 0;
+  band.RowSource().Open();
+  for (band.RowSource().First(); !band.RowSource().Eof() && rows < 100; band.RowSource().Next()) ++rows;
+  EXPECT_EQ(rows, 3);
+  band.SetRowCount(-4);
+  EXPECT_EQ(band.RowCount(), 0);
+  EXPECT_EQ(band.RowSource().RangeEndCount, 0);
+}
+
+TEST_F(PageTest, BackgroundDrawsAtTheMargins) {
+  TrvlReportPage page;
+  page.LeftMargin = 10;
+  page.TopMargin = 20;
+  page.RightMargin = page.BottomMargin = 10;
+  page.SetColor(clRed);
+  struct Case {
+    const char* what;
+    bool visible, printable, printing;
+    bool drawn;
+  } cases[] = {{"shown", true, true, false, true},
+               {"hidden", false, true, false, false},
+               {"printing a printable one", true, true, true, true},
+               {"printing one that is not printable", true, false, true, false},
+               {"previewing one that is not printable", true, false, false, true}};
+  for (const Case& c : cases) {
+    page.BackPictureVisible = c.visible;
+    page.BackPicturePrintable = c.printable;
+    page.Printing = c.printing;
+    TrvlRecordingCanvas canvas;
+    page.DrawBackground(&canvas, 2, 2, 5, 7);
+    auto fills = canvas.OpsOf(TrvlCanvasOp::opFillRect);
+    ASSERT_EQ(fills.size(), c.drawn ? 1u : 0u) << c.what;
+    if (!c.drawn) continue;
+    EXPECT_NEAR(fills[0]->Rect.Left, 5 + 2 * 10 * 3.77953, 1) << c.what;
+    EXPECT_NEAR(fills[0]->Rect.Top, 7 + 2 * 20 * 3.77953, 1) << c.what;
+    EXPECT_NEAR(fills[0]->Rect.Width(), 2 * 190 * 3.77953, 1) << c.what;
+    EXPECT_NEAR(fills[0]->Rect.Height(), 2 * 267 * 3.77953, 1) << c.what;
+  }
+}
+
 // A dot-matrix page places bands on whole character cells.
 class TDotPage : public TrvlReportPage {
  public:
@@ -315,6 +388,8 @@ void BuildAllKinds(TTestReport& report) {
   page->Duplex = dmVertical;
   page->HGuides = {"10", "20.5"};
   page->OnBeforePrint = "Page1OnBeforePrint";
+  page->SetColor(clSilver);
+  page->Frame().SetTyp(15);
   int n = 0;
   TrvlChild* child = nullptr;
   for (const char* cls : {"TrvlReportTitle", "TrvlReportSummary", "TrvlPageHeader", "TrvlPageFooter", "TrvlHeader",
@@ -329,6 +404,11 @@ void BuildAllKinds(TTestReport& report) {
   static_cast<TrvlBand*>(page->FindBand("TrvlMasterData"))->SetChild(child);
   static_cast<TrvlGroupHeader*>(page->FindBand("TrvlGroupHeader"))->Condition = "[Names.\"姓名\"]";
   static_cast<TrvlPageFooter*>(page->FindBand("TrvlPageFooter"))->PrintOnLastPage = false;
+  auto* names = new TrvlUserDataSet(data);
+  names->SetName("Names");
+  static_cast<TrvlDataBand*>(page->FindBand("TrvlMasterData"))->SetDataSet(names);
+  static_cast<TrvlDataBand*>(page->FindBand("TrvlDetailData"))->SetDataSetName("Elsewhere");
+  page->SetDataSet(names);
 }
 
 TEST_F(PageTest, TemplateWithEveryKindRoundTrips) {
@@ -349,12 +429,17 @@ TEST_F(PageTest, TemplateWithEveryKindRoundTrips) {
   EXPECT_EQ(page->Orientation(), poLandscape);
   EXPECT_EQ(page->PaperWidth(), 297);
   EXPECT_EQ(page->PaperSize(), 9);
+  EXPECT_EQ(page->Color(), clSilver);
+  EXPECT_EQ(page->Frame().Typ(), 15u);
   EXPECT_EQ(page->LeftMargin, 10);
   EXPECT_EQ(page->Columns(), 2);
   EXPECT_EQ(page->ColumnPositions.size(), 2u);
-  auto* master = dynamic_cast<TrvlBand*>(again.FindObject("Band7"));
+  auto* master = dynamic_cast<TrvlDataBand*>(again.FindObject("Band7"));
   ASSERT_NE(master, nullptr);
   EXPECT_EQ(master->Child(), again.FindObject("Band15"));
+  EXPECT_EQ(master->DataSet(), again.FindObject("Names"));
+  EXPECT_EQ(page->DataSet(), again.FindObject("Names"));
+  EXPECT_EQ(dynamic_cast<TrvlDataBand*>(again.FindObject("Band8"))->DataSetName(), "Elsewhere");
 }
 
 TEST_F(PageTest, TemplateReadsPaperInOrderAndReportsBadChildren) {
