@@ -10,6 +10,8 @@
 
 #include "rvlClass.h"
 #include "rvlClassBuilder.h"
+#include "rvlDBSet.h"
+#include "rvlPage.h"
 #include "rvlViews.h"
 #include "rvlXMLSerializer.h"
 #include "rvs_errorlist.h"
@@ -44,21 +46,6 @@ class TViewsReport : public TrvlComponent, public TrvlEvaluator {
   std::vector<std::pair<std::string, Variant>> Noted;
 };
 
-// Stand-ins for pages and data sources, which views only refer to.
-class TViewsPage : public TrvlReportComponent {
- public:
-  using TrvlReportComponent::TrvlReportComponent;
-  std::string_view ClassName() const override { return "TrvlReportPage"; }
-  bool IsPage() const override { return true; }
-  void Draw(TrvlCanvas*, double, double, double, double) override {}
-};
-
-class TViewsDataSet : public TrvlComponent {
- public:
-  using TrvlComponent::TrvlComponent;
-  std::string_view ClassName() const override { return "TrvlDataSet"; }
-};
-
 class ViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,10 +54,6 @@ class ViewsTest : public ::testing::Test {
     TrvlClassRegistry& r = TrvlClassRegistry::Instance();
     if (!r.Find("TrvlViewsTestReport"))
       r.Register("TrvlViewsTestReport", "TrvlComponent", [](TrvlComponent* o) { return new TViewsReport(o); });
-    if (!r.Find("TrvlReportPage"))
-      r.Register("TrvlReportPage", "TrvlReportComponent", [](TrvlComponent* o) { return new TViewsPage(o); });
-    if (!r.Find("TrvlDataSet"))
-      r.Register("TrvlDataSet", "TrvlComponent", [](TrvlComponent* o) { return new TViewsDataSet(o); });
   }
   void TearDown() override { UnregisterAll(); }
 
