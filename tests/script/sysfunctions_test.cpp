@@ -367,6 +367,26 @@ TEST_F(SysFunctions, ConversionsAndFormat) {
   });
 }
 
+// Text conversions of numbers and dates follow the user's settings.
+TEST_F(SysFunctions, ConversionsFollowTheLocaleSettings) {
+  TFormatSettings german;
+  german.DecimalSeparator = ",";
+  german.ThousandSeparator = ".";
+  german.DateSeparator = ".";
+  german.ShortDateFormat = "dd/mm/yyyy";
+  TFormatSettingsScope scope(german);
+  ExpectCalls({
+      {"FloatToStr", {12.5}, "12,5"},
+      {"StrToFloat", {"12,5"}, 12.5},
+      {"ValidFloat", {"12,5"}, true},
+      {"DateToStr", {EncodeDate(2004, 2, 29)}, "29.02.2004"},
+      {"StrToDate", {"29.02.2004"}, Date(EncodeDate(2004, 2, 29))},
+      {"ValidDate", {"29.02.2004"}, true},
+      {"ValidDate", {"2004-02-29"}, false},
+      {"Format", {"%.2n", Arr({1234.5})}, "1.234,50"},
+  });
+}
+
 TEST_F(SysFunctions, ValidTestsNeverRaise) {
   double now = Now();
   ExpectCalls({
