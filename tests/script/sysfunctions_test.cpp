@@ -266,6 +266,8 @@ TEST_F(SysFunctions, StringRoutinesCountBytesFromOne) {
       {"NameCase", {""}, ""},
       {"Uppercase", {"abc é ß"}, "ABC É ß"},
       {"Lowercase", {"ÀBC"}, "àbc"},
+      {"Uppercase", {"@[`{az AZ 09"}, "@[`{AZ AZ 09"},
+      {"Lowercase", {"@[`{az AZ 09"}, "@[`{az az 09"},
       {"CompareText", {"abc", "ABC"}, 0},
       {"Trim", {" \t a b \r\n"}, "a b"},
       {"Trim", {""}, ""},
