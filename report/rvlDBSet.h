@@ -166,6 +166,9 @@ class TrvlCustomDBDataSet : public TrvlDataSet {
     std::string folded, alias, field;
   };
   std::vector<MapEntry> fieldMap_;
+  // The entry found last: a band reads the same fields on every record.
+  mutable const MapEntry* lastFound_ = nullptr;
+  mutable std::string lastAlias_;
   void RebuildFieldMap(const std::function<bool(const std::string&)>& cursorHasField);
   const MapEntry* FindMapped(const std::string& alias) const;
 };
