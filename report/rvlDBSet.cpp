@@ -142,6 +142,11 @@ bool TrvlDataSet::HasField(const std::string& name) {
 
 // -------------------------------------------------------------- TrvlUserDataSet
 
+bool TrvlUserDataSet::Eof() {
+  if (RangeEnd != reCount && !OnCheckEOF) return true;
+  return TrvlDataSet::Eof();
+}
+
 Variant TrvlUserDataSet::Value(const std::string& name) {
   Variant v = Variant::Null();
   if (OnGetValue) OnGetValue(name, v);

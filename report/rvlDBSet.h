@@ -133,6 +133,10 @@ class TrvlUserDataSet : public TrvlDataSet {
   std::function<void(const std::string& name, Variant& value)> OnGetValue;
   std::function<void(TrvlDataSet& sender, const std::string& name, Variant& value)> OnNewGetValue;
 
+  // Without OnCheckEOF nothing could ever end a range that is not counted:
+  // such a source reports end of data at once instead of running a band
+  // without end.
+  bool Eof() override;
   int FieldsCount() override { return static_cast<int>(Fields.size()); }
   void GetFieldList(std::vector<std::string>& list) override { list = Fields; }
   Variant Value(const std::string& name) override;
