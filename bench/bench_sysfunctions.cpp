@@ -3,7 +3,8 @@
 // argument list per call, as the executor calls them; next to python3 and
 // lua5.4 doing the same operations in the same run. Each side times its own
 // loops, so interpreter start-up is not counted. Prints seconds per million
-// calls and our time divided by theirs.
+// calls and our time divided by theirs, and the routines' own time on an
+// argument list built once.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,18 +28,34 @@ double Best(int runs, double (*run)(const TrvsBuiltinRoutine&, const Variant&), 
   return best;
 }
 
-// A million calls with the argument list the routine takes.
-double TimeRoutine(const TrvsBuiltinRoutine& r, const Variant& text) {
-  const Variant lazy("lazy");
+TrvsArgs ArgsFor(const TrvsBuiltinRoutine& r, const Variant& text) {
   std::string name = r.Declaration;
-  int kind = name.find("Pos") != std::string::npos ? 0 : name.find("Copy") != std::string::npos ? 1 : 2;
+  if (name.find("Pos") != std::string::npos) return {Variant("lazy"), text};
+  if (name.find("Copy") != std::string::npos) return {text, Variant(5), Variant(10)};
+  return {text};
+}
+
+// A million calls, each with a fresh copy of the argument list the routine takes.
+double TimeRoutine(const TrvsBuiltinRoutine& r, const Variant& text) {
+  const TrvsArgs model = ArgsFor(r, text);
   size_t acc = 0;
   auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < kCalls; ++i) {
-    TrvsArgs args;
-    if (kind == 0) args = {lazy, text};
-    else if (kind == 1) args = {text, Variant(5), Variant(10)};
-    else args = {text};
+    TrvsArgs args = model;
+    Variant v = r.Call(args, DefaultHostServices());
+    acc += v.IsString() ? v.RawString().size() : static_cast<size_t>(v.RawInt());
+  }
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (acc == 0) std::printf("(no work)\n");
+  return s;
+}
+
+// The same calls on one argument list built once: the routines' own share.
+double TimeRoutineOnly(const TrvsBuiltinRoutine& r, const Variant& text) {
+  TrvsArgs args = ArgsFor(r, text);
+  size_t acc = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCalls; ++i) {
     Variant v = r.Call(args, DefaultHostServices());
     acc += v.IsString() ? v.RawString().size() : static_cast<size_t>(v.RawInt());
   }
@@ -97,20 +114,25 @@ print(best(pos), best(copy), best(upper), best(trim))
 
 int main() {
   Variant text(kText);
-  double ours[4];
-  for (int k = 0; k < 4; ++k) ours[k] = Best(3, TimeRoutine, *FindBuiltinRoutine(kNames[k]), text);
+  double ours[4], only[4];
+  for (int k = 0; k < 4; ++k) {
+    ours[k] = Best(3, TimeRoutine, *FindBuiltinRoutine(kNames[k]), text);
+    only[k] = Best(3, TimeRoutineOnly, *FindBuiltinRoutine(kNames[k]), text);
+  }
   double py[4], lua[4];
   bool havePy = Reference(kPython, py), haveLua = Reference(kLua, lua);
   std::printf("string routines, %d calls each, best of 3 (seconds)\n", kCalls);
-  std::printf("%-10s %9s %9s %9s %9s %9s\n", "routine", "lumeno", "python3", "lua5.4", "/python3", "/lua5.4");
+  std::printf("%-10s %9s %9s %9s %9s %9s %9s\n", "routine", "lumeno", "python3", "lua5.4", "/python3", "/lua5.4",
+              "no-copy");
   for (int k = 0; k < 4; ++k) {
     std::printf("%-10s %9.4f", kNames[k], ours[k]);
     if (havePy) std::printf(" %9.4f", py[k]); else std::printf(" %9s", "-");
     if (haveLua) std::printf(" %9.4f", lua[k]); else std::printf(" %9s", "-");
     if (havePy) std::printf(" %9.2f", ours[k] / py[k]); else std::printf(" %9s", "-");
     if (haveLua) std::printf(" %9.2f", ours[k] / lua[k]); else std::printf(" %9s", "-");
-    std::printf("\n");
+    std::printf(" %9.4f\n", only[k]);
   }
+  std::printf("no-copy: the same calls on one argument list built once (the routines' own time)\n");
   if (!havePy || !haveLua) std::printf("(a missing reference tool is shown as -)\n");
   return 0;
 }

@@ -142,6 +142,11 @@ bool TrvlDataSet::HasField(const std::string& name) {
 
 // -------------------------------------------------------------- TrvlUserDataSet
 
+bool TrvlUserDataSet::Eof() {
+  if (RangeEnd != reCount && !OnCheckEOF) return true;
+  return TrvlDataSet::Eof();
+}
+
 Variant TrvlUserDataSet::Value(const std::string& name) {
   Variant v = Variant::Null();
   if (OnGetValue) OnGetValue(name, v);
@@ -194,6 +199,7 @@ int TrvlCustomDBDataSet::FieldsCount() {
 
 void TrvlCustomDBDataSet::RebuildFieldMap(const std::function<bool(const std::string&)>& cursorHasField) {
   fieldMap_.clear();
+  lastFound_ = nullptr;
   std::vector<std::string> aliases;
   GetFieldList(aliases);
   for (const std::string& alias : aliases) {
@@ -207,11 +213,14 @@ void TrvlCustomDBDataSet::RebuildFieldMap(const std::function<bool(const std::st
 }
 
 const TrvlCustomDBDataSet::MapEntry* TrvlCustomDBDataSet::FindMapped(const std::string& alias) const {
+  if (lastFound_ && alias == lastAlias_) return lastFound_;
   std::string key = FoldName(alias);
   auto at = std::lower_bound(fieldMap_.begin(), fieldMap_.end(), key,
                              [](const MapEntry& m, const std::string& k) { return m.folded < k; });
   if (at == fieldMap_.end() || at->folded != key || at->field.empty()) return nullptr;
-  return &*at;
+  lastAlias_ = alias;
+  lastFound_ = &*at;
+  return lastFound_;
 }
 
 // ---------------------------------------------------------------- TrvlDBDataset
@@ -238,7 +247,10 @@ void TrvlDBDataset::BeginUse() {
     afterOpenId_ = cursor_->AddAfterOpen([this](TrvlRecordCursor& c) {
       RebuildFieldMap([&c](const std::string& f) { return c.HasField(f); });
     });
-    beforeCloseId_ = cursor_->AddBeforeClose([this](TrvlRecordCursor&) { fieldMap_.clear(); });
+    beforeCloseId_ = cursor_->AddBeforeClose([this](TrvlRecordCursor&) {
+      fieldMap_.clear();
+      lastFound_ = nullptr;
+    });
   }
   eof_ = false;
   opened_ = false;

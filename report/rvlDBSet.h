@@ -133,6 +133,10 @@ class TrvlUserDataSet : public TrvlDataSet {
   std::function<void(const std::string& name, Variant& value)> OnGetValue;
   std::function<void(TrvlDataSet& sender, const std::string& name, Variant& value)> OnNewGetValue;
 
+  // Without OnCheckEOF nothing could ever end a range that is not counted:
+  // such a source reports end of data at once instead of running a band
+  // without end.
+  bool Eof() override;
   int FieldsCount() override { return static_cast<int>(Fields.size()); }
   void GetFieldList(std::vector<std::string>& list) override { list = Fields; }
   Variant Value(const std::string& name) override;
@@ -166,6 +170,9 @@ class TrvlCustomDBDataSet : public TrvlDataSet {
     std::string folded, alias, field;
   };
   std::vector<MapEntry> fieldMap_;
+  // The entry found last: a band reads the same fields on every record.
+  mutable const MapEntry* lastFound_ = nullptr;
+  mutable std::string lastAlias_;
   void RebuildFieldMap(const std::function<bool(const std::string&)>& cursorHasField);
   const MapEntry* FindMapped(const std::string& alias) const;
 };

@@ -3,6 +3,7 @@
 #include "rvlClassBuilder.h"
 #include "rvlCodePage.h"
 #include "rvlUnicodeUtils.h"
+#include "rvlVariables.h"
 #include "rvlXML.h"
 #include "rvlXMLSerializer.h"
 #include "rvs_exception.h"
@@ -144,6 +145,23 @@ void TrvlStyles::LoadFromXMLItem(const TrvlXMLItem& item, bool legacyEncoding) {
     if (AnsiSameText(child.Name, "item")) s.ReadPersistentText(Add(), child.Text);
   }
   Apply();
+  RaiseErrors(s.Errors);
+}
+
+void TrvlStyles::WriteRecord(TrvlPropDataWriter& writer, bool legacyEncoding) const {
+  TrvlXMLSerializer s;
+  s.LegacyEncoding = legacyEncoding;
+  std::vector<std::string> texts;
+  for (const auto& style : items_) texts.push_back(s.WriteProperties(*style));
+  WriteCollectionRecord(writer, "Style", texts);
+}
+
+void TrvlStyles::ReadRecord(const TrvlPropValue& value, bool legacyEncoding) {
+  std::vector<std::string> texts = ReadCollectionRecord(value);
+  Clear();
+  TrvlXMLSerializer s;
+  s.LegacyEncoding = legacyEncoding;
+  for (const std::string& text : texts) s.ReadPersistentText(Add(), text);
   RaiseErrors(s.Errors);
 }
 

@@ -18,6 +18,8 @@
 class TStream;
 class TrvlXMLItem;
 class TrvlStyles;
+class TrvlPropDataWriter;
+struct TrvlPropValue;
 
 // The frame a style carries is the views' frame object. Styles sit below the
 // views, so the unit that registers the frame class tells them how to make
@@ -89,6 +91,11 @@ class TrvlStyles {
   void SaveToStream(TStream& stream) const;
   void LoadFromXMLItem(const TrvlXMLItem& item, bool legacyEncoding);
   void SaveToXMLItem(TrvlXMLItem& item, bool legacyEncoding) const;
+  // Templates keep the report's styles as the PropData record "Style" (one
+  // attribute text per item). Reading clears the collection and raises the
+  // problems of single attributes together, like loading a file.
+  void WriteRecord(TrvlPropDataWriter& writer, bool legacyEncoding) const;
+  void ReadRecord(const TrvlPropValue& value, bool legacyEncoding);
 
  private:
   TrvlRef<TrvlComponent> report_;

@@ -175,6 +175,44 @@ void TrvlVariables::LoadFromFile(const std::string& fileName) {
   LoadFromStream(f);
 }
 
+void TrvlVariables::WriteRecord(TrvlPropDataWriter& writer, bool legacyEncoding) const {
+  TrvlXMLSerializer s;
+  s.LegacyEncoding = legacyEncoding;
+  std::vector<std::string> texts;
+  for (const auto& v : items_) texts.push_back(s.WriteProperties(*v));
+  WriteCollectionRecord(writer, "Variables", texts);
+}
+
+void TrvlVariables::ReadRecord(const TrvlPropValue& value, bool legacyEncoding) {
+  std::vector<std::string> texts = ReadCollectionRecord(value);
+  Clear();
+  TrvlXMLSerializer s;
+  s.LegacyEncoding = legacyEncoding;
+  for (const std::string& text : texts) s.ReadPersistentText(Add(), text);
+}
+
+void WriteCollectionRecord(TrvlPropDataWriter& writer, std::string_view name, const std::vector<std::string>& texts) {
+  writer.Record(name);
+  writer.BeginList();
+  for (const std::string& text : texts) {
+    writer.BeginList();
+    writer.WriteLString(text);
+    writer.EndList();
+  }
+  writer.EndList();
+}
+
+std::vector<std::string> ReadCollectionRecord(const TrvlPropValue& value) {
+  if (value.type != TrvlPropValue::vaList) throw EConvertError("A collection record must be a list");
+  std::vector<std::string> out;
+  for (const TrvlPropValue& item : value.items) {
+    if (item.type != TrvlPropValue::vaList || item.items.size() != 1 || !item.items[0].IsString())
+      throw EConvertError("A collection item must be a list holding one string");
+    out.push_back(item.items[0].bytes);
+  }
+  return out;
+}
+
 // -------------------------------------------------------------------- TrvlArray
 
 std::string TrvlArray::KeyText(const Variant& key) { return key.IsEmptyOrNull() ? std::string() : key.AsString(); }

@@ -17,6 +17,8 @@
 
 class TStream;
 class TrvlXMLItem;
+class TrvlPropDataWriter;
+struct TrvlPropValue;
 
 class TrvlVariable : public TrvlPersistent {
  public:
@@ -72,6 +74,10 @@ class TrvlVariables {
   // The same on an XML item (the report keeps its variables in templates).
   void LoadFromXMLItem(const TrvlXMLItem& item, bool legacyEncoding);
   void SaveToXMLItem(TrvlXMLItem& item, bool legacyEncoding) const;
+  // Templates keep the report's variables as the PropData record
+  // "Variables" (see WriteCollectionRecord). Reading clears the collection.
+  void WriteRecord(TrvlPropDataWriter& writer, bool legacyEncoding) const;
+  void ReadRecord(const TrvlPropValue& value, bool legacyEncoding);
 
  private:
   int HeadingIndex(std::string_view category) const;
@@ -113,6 +119,13 @@ class TrvlVariableResolver {
 
 // Whether a variable's value is an expression: a string without a line break.
 bool IsExpressionValue(const Variant& value);
+
+// PropData records of collections (the report's Variables, Style and
+// Datasets): a list holding, per item, a list with one long string, the
+// item's attribute text as the serializer writes it.
+void WriteCollectionRecord(TrvlPropDataWriter& writer, std::string_view name, const std::vector<std::string>& texts);
+// The item texts of such a record; another shape raises EConvertError.
+std::vector<std::string> ReadCollectionRecord(const TrvlPropValue& value);
 
 // Registers TrvlVariable.
 void RegisterVariableClasses(TrvlClassRegistry& registry);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "rvlCodePage.h"
+#include "rvlRes.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlXML.h"
 #include "rvs_exception.h"
@@ -15,9 +16,9 @@
 #include "rvs_unicode.h"
 
 namespace {
-// Texts of the localized string table (keys xrCantFindClass and prDupl).
-const char* const kCantFindClass = "不明的类别";
-const char* const kDuplicateName = "重复的名称";
+// Texts of the error lines, from the localized string table.
+std::string CantFindClassText() { return TrvlResources::Instance().Get("xrCantFindClass"); }
+std::string DuplicateNameText() { return TrvlResources::Instance().Get("prDupl"); }
 constexpr int kMaxPropDataDepth = 32;
 
 // Keywords and object names compared ignoring case.
@@ -454,7 +455,7 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   const TrvlClassInfo* cls = inherited ? nullptr : TrvlClassRegistry::Instance().Find(item.Name);
   // A report is never created below the top element.
   if (!inherited && (!cls || !cls->CanCreate() || cls->InheritsFrom("TrvlReport"))) {
-    Errors.Add(std::string(kCantFindClass) + " " + item.Name);
+    Errors.Add(CantFindClassText() + " " + item.Name);
     return;
   }
   std::string name;
@@ -492,14 +493,14 @@ TrvlComponent* TrvlXMLSerializer::CreateChild(const TrvlClassInfo& cls, const st
   if (!obj) return nullptr;
   if (obj->IsReport()) {  // a report is never created below the top element
     delete obj;
-    Errors.Add(std::string(kCantFindClass) + " " + cls.Name());
+    Errors.Add(CantFindClassText() + " " + cls.Name());
     return nullptr;
   }
   if (obj->Parent() != &parent) obj->SetParent(&parent);
   if (name.empty()) return obj;
   std::string key = FoldName(name);
   if (names_.count(key)) {
-    Errors.Add(std::string(kDuplicateName) + " " + name);
+    Errors.Add(DuplicateNameText() + " " + name);
     key = GiveUniqueName(*obj);
   } else if (TrvlComponent::IsValidName(name)) {
     obj->SetNameUnchecked(name);
@@ -726,7 +727,7 @@ TrvlComponent* TrvlXMLSerializer::ReadObjectText(TrvlComponent* owner, std::stri
   std::string_view attrs = sp == std::string_view::npos ? std::string_view() : text.substr(sp + 1);
   const TrvlClassInfo* cls = TrvlClassRegistry::Instance().Find(className);
   if (!cls || !cls->CanCreate()) {
-    Errors.Add(std::string(kCantFindClass) + " " + className);
+    Errors.Add(CantFindClassText() + " " + className);
     return nullptr;
   }
   std::unique_ptr<TrvlComponent> obj(cls->Create(owner));

@@ -220,26 +220,20 @@ double StrToFloat(std::string_view text) {
 }
 
 namespace {
-// ASCII case tables: a lookup per byte keeps the loops free of branches.
-struct TAsciiCase {
-  unsigned char Upper[256], Lower[256];
-  constexpr TAsciiCase() : Upper(), Lower() {
-    for (int c = 0; c < 256; ++c) {
-      Upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-      Lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
-  }
-};
-constexpr TAsciiCase kAsciiCase;
-
-// Maps the ASCII letters of s; returns whether s held only ASCII bytes.
-bool MapAscii(std::string_view s, std::string& out, const unsigned char* table) {
+// Maps the ASCII letters of s (upper or lower case); returns whether s held
+// only ASCII bytes. Plain arithmetic on local pointers, so the compiler can
+// work on many bytes at once.
+bool MapAscii(std::string_view s, std::string& out, bool upper) {
   out.resize(s.size());
+  const unsigned char* from = reinterpret_cast<const unsigned char*>(s.data());
+  unsigned char* to = reinterpret_cast<unsigned char*>(out.data());
+  const unsigned char first = upper ? 'a' : 'A';
   unsigned char high = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
+  for (size_t i = 0, n = s.size(); i < n; ++i) {
+    unsigned char c = from[i];
     high |= c;
-    out[i] = static_cast<char>(table[c]);
+    unsigned char letter = static_cast<unsigned char>(c - first) < 26 ? 0x20 : 0;
+    to[i] = static_cast<unsigned char>(c ^ letter);
   }
   return high < 0x80;
 }
@@ -247,13 +241,13 @@ bool MapAscii(std::string_view s, std::string& out, const unsigned char* table) 
 
 std::string UpperCase(std::string_view s) {
   std::string out;
-  MapAscii(s, out, kAsciiCase.Upper);
+  MapAscii(s, out, true);
   return out;
 }
 
 std::string LowerCase(std::string_view s) {
   std::string out;
-  MapAscii(s, out, kAsciiCase.Lower);
+  MapAscii(s, out, false);
   return out;
 }
 
@@ -281,7 +275,7 @@ size_t SequenceLength(std::string_view s, size_t i) {
 std::string MapCase(std::string_view s, bool upper) {
   // Plain ASCII text (the common case) needs no decoding at all.
   std::string out;
-  if (MapAscii(s, out, upper ? kAsciiCase.Upper : kAsciiCase.Lower)) return out;
+  if (MapAscii(s, out, upper)) return out;
   locale_t loc = CaseLocale();
   if (!loc) return out;
   out.clear();

@@ -7,6 +7,10 @@
 
 #include "rvlCsvCursor.h"
 #include "rvs_exception.h"
+#include "rvs_stream.h"
+
+#include <unistd.h>
+#include <cstdio>
 
 namespace {
 std::string Data(const std::string& name) { return std::string(LUMENO_TEST_DATA) + "/csv/" + name; }
@@ -87,4 +91,37 @@ TEST(CsvCursor, Failures) {
     auto c = CreateCsvCursor(Data(k.file));
     EXPECT_NE(ErrorOf([&] { k.act(*c); }).find(k.message), std::string::npos) << k.file << " " << k.message;
   }
+}
+
+// Odd but readable files, written on the fly: what each field holds.
+TEST(CsvCursor, OddLayouts) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> firstColumn;
+    size_t fields;
+  } cases[] = {
+      {"Name\rA\rB\r", {"A", "B"}, 1},               // CR line ends
+      {"Name,\nA,x\n", {"A"}, 2},                    // an empty header cell
+      {"Name\nA\"B\n", {"A\"B"}, 1},                 // a quote inside an unquoted field
+      {"Name\n\"A\"B,C\n", {"AB"}, 1},               // text after the closing quote
+      {"Name\n", {}, 1},                             // header only
+      {"Name", {}, 1},                               // header without line end
+      {"Name\n\n\n", {}, 1},                         // blank lines
+      {"Name,Other\nA,1,extra,cells\n", {"A"}, 2},   // cells beyond the header
+  };
+  char dir[] = "/tmp/csvcursor_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string file = std::string(dir) + "/odd.csv";
+  for (const auto& k : cases) {
+    SaveFileSafely(file, [&](TStream& s) { s.WriteString(k.bytes); });
+    auto c = CreateCsvCursor(file);
+    c->Open();
+    EXPECT_EQ(c->FieldDefs().size(), k.fields) << k.bytes;
+    EXPECT_EQ(Column(*c, c->FieldDefs()[0].name), k.firstColumn) << k.bytes;
+  }
+  SaveFileSafely(file, [](TStream&) {});
+  auto empty = CreateCsvCursor(file);
+  EXPECT_NE(ErrorOf([&] { empty->Open(); }).find("has no header row"), std::string::npos);
+  std::remove(file.c_str());
+  rmdir(dir);
 }

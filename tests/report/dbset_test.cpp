@@ -110,6 +110,23 @@ TEST_F(DataSetTest, RangeRulesOfTheBaseCursor) {
   }
 }
 
+// A template can hold a user data source with an uncounted range; without a
+// host that ends it, it has no records rather than endless ones.
+TEST_F(DataSetTest, AnUncountedUserSourceWithoutHostEndsAtOnce) {
+  for (TrvlRangeEnd end : {reLast, reCurrent}) {
+    TrvlUserDataSet ds;
+    ds.RangeEnd = end;
+    EXPECT_EQ(Walk(ds), std::vector<int>{}) << end;
+    int calls = 0;
+    ds.OnCheckEOF = [&](TrvlDataSet& d, bool& eof) {
+      ++calls;
+      eof = d.RecNo >= 2;
+    };
+    EXPECT_EQ(Walk(ds), (std::vector<int>{0, 1})) << end;
+    EXPECT_EQ(calls, 3);
+  }
+}
+
 TEST_F(DataSetTest, UserDataSetAsksTheHost) {
   TrvlUserDataSet ds;
   ds.Fields = {"Name", "Score"};

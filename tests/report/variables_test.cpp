@@ -307,3 +307,38 @@ TEST_F(StyleTest, BadStyleFilesSayWhatIsWrong) {
   TMemoryStream broken("<?xml version=\"1.0\"?><style><item Name=\"A");
   EXPECT_EQ(ErrorOf([&] { styles.LoadFromStream(broken); }), "Invalid file format");
 }
+
+// The report keeps variables and styles in templates as PropData records.
+TEST_F(StyleTest, VariablesAndStylesAsPropDataRecords) {
+  TrvlPropDataWriter w;
+  TrvlVariables vars = SalesExample();
+  vars.Set("Total", "SUM(<价格>)");
+  vars.WriteRecord(w, true);
+  TrvlStyles styles;
+  styles.Add().SetName("标题");
+  static_cast<TTestFrame*>(styles.Items(0).Frame())->Typ = 4;
+  styles.WriteRecord(w, true);
+
+  auto records = ParsePropData(w.Data());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].first, "Variables");
+  EXPECT_EQ(records[1].first, "Style");
+  TrvlVariables varsBack;
+  varsBack.ReadRecord(records[0].second, true);
+  EXPECT_EQ(Names(varsBack), Names(vars));
+  EXPECT_EQ(varsBack.Get("total").AsString(), "SUM(<价格>)");
+  TrvlStyles stylesBack;
+  stylesBack.ReadRecord(records[1].second, true);
+  ASSERT_EQ(stylesBack.Count(), 1);
+  EXPECT_EQ(stylesBack.Items(0).Name(), "标题");
+  EXPECT_EQ(static_cast<TTestFrame*>(stylesBack.Items(0).Frame())->Typ, 4u);
+
+  TrvlPropValue notAList;
+  notAList.type = TrvlPropValue::vaLString;
+  EXPECT_EQ(ErrorOf([&] { varsBack.ReadRecord(notAList, true); }), "A collection record must be a list");
+  TrvlPropValue badItem;
+  badItem.type = TrvlPropValue::vaList;
+  badItem.items.push_back(notAList);
+  EXPECT_EQ(ErrorOf([&] { stylesBack.ReadRecord(badItem, true); }), "A collection item must be a list holding one string");
+  EXPECT_EQ(Names(varsBack), Names(vars));  // a bad record leaves the collection as it was
+}

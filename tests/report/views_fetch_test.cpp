@@ -253,7 +253,7 @@ TEST_F(ViewsTest, MeasuringExtrasOfFrameGapsAndShadow) {
 
 TEST_F(ViewsTest, AlignChildrenOfAContainer) {
   TViewsReport report;
-  auto* band = new TViewsPage(&report);
+  auto* band = new TrvlReportPage(&report);
   band->SetName("Band1");
   band->SetBounds(0, 100, 200, 50);
   auto* a = Add<TrvlMemoView>(*band, "A", 30, 0, 40, 10);

@@ -46,11 +46,6 @@ class TViewsReport : public TrvlComponent, public TrvlEvaluator {
   std::vector<std::pair<std::string, Variant>> Noted;
 };
 
-// Pages and data sources, which views only refer to: the library's own.
-using TViewsPage = TrvlReportPage;
-
-using TViewsDataSet = TrvlUserDataSet;
-
 class ViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {

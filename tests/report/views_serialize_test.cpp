@@ -29,9 +29,9 @@ std::string RichBytes() {
 
 // One view of each class with values that differ from the defaults.
 void FillAllViews(TViewsReport& report) {
-  auto* page = new TViewsPage(&report);
+  auto* page = new TrvlReportPage(&report);
   page->SetName("Page2");
-  auto* data = new TViewsDataSet(&report);
+  auto* data = new TrvlUserDataSet(&report);
   data->SetName("Names");
 
   auto* memo = new TrvlMemoView(&report);

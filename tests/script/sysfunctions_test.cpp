@@ -266,6 +266,8 @@ TEST_F(SysFunctions, StringRoutinesCountBytesFromOne) {
       {"NameCase", {""}, ""},
       {"Uppercase", {"abc é ß"}, "ABC É ß"},
       {"Lowercase", {"ÀBC"}, "àbc"},
+      {"Uppercase", {"@[`{az AZ 09"}, "@[`{AZ AZ 09"},
+      {"Lowercase", {"@[`{az AZ 09"}, "@[`{az az 09"},
       {"CompareText", {"abc", "ABC"}, 0},
       {"Trim", {" \t a b \r\n"}, "a b"},
       {"Trim", {""}, ""},
@@ -364,6 +366,26 @@ TEST_F(SysFunctions, ConversionsAndFormat) {
       {"Format", {"%s", Arr({5})}, "invalid or incompatible"},
       {"Format", {"%d %d", Arr({5})}, "No argument"},
       {"Format", {"%s", Arr({true})}, "invalid or incompatible"},
+  });
+}
+
+// Text conversions of numbers and dates follow the user's settings.
+TEST_F(SysFunctions, ConversionsFollowTheLocaleSettings) {
+  TFormatSettings german;
+  german.DecimalSeparator = ",";
+  german.ThousandSeparator = ".";
+  german.DateSeparator = ".";
+  german.ShortDateFormat = "dd/mm/yyyy";
+  TFormatSettingsScope scope(german);
+  ExpectCalls({
+      {"FloatToStr", {12.5}, "12,5"},
+      {"StrToFloat", {"12,5"}, 12.5},
+      {"ValidFloat", {"12,5"}, true},
+      {"DateToStr", {EncodeDate(2004, 2, 29)}, "29.02.2004"},
+      {"StrToDate", {"29.02.2004"}, Date(EncodeDate(2004, 2, 29))},
+      {"ValidDate", {"29.02.2004"}, true},
+      {"ValidDate", {"2004-02-29"}, false},
+      {"Format", {"%.2n", Arr({1234.5})}, "1.234,50"},
   });
 }
 
