@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "rvlClass.h"
@@ -157,18 +159,24 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     return 0;
   }
+  // What was loaded is kept until all runs are done, so both columns time
+  // reading alone, not the destruction of the result.
   int errors = 0;
+  std::vector<std::unique_ptr<BenchReport>> loaded;
   double load = Best(5, [&] {
-    BenchReport r;
+    loaded.push_back(std::make_unique<BenchReport>());
     TFileStream in(file, TFileStream::fmOpenRead);
-    r.LoadFromStream(in);
-    errors = r.Errors.Count();
+    loaded.back()->LoadFromStream(in);
+    errors = loaded.back()->Errors.Count();
   });
   double save = Best(5, [&] { SaveFileSafely(copy, [&](TStream& s) { report.SaveToStream(s); }); });
+  std::vector<std::unique_ptr<TrvlXMLDocument>> docs;
   double xmlRead = Best(5, [&] {
-    TrvlXMLDocument doc;
-    doc.LoadFromFile(file);
+    docs.push_back(std::make_unique<TrvlXMLDocument>());
+    docs.back()->LoadFromFile(file);
   });
+  loaded.clear();
+  docs.clear();
   TrvlXMLDocument doc;
   doc.LoadFromFile(file);
   doc.Indented = true;

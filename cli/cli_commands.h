@@ -17,3 +17,5 @@ int CmdStr(const CliArgs& args);
 int CmdScript(const CliArgs& args);
 // rvl printers [--all] (cmd_printers.cpp)
 int CmdPrinters(const CliArgs& args);
+// rvl eval [--lang NAME] 'EXPRESSION' (cmd_eval.cpp)
+int CmdEval(const CliArgs& args);

@@ -4,6 +4,7 @@
 
 #include "cli_commands.h"
 #include "rvs_ilparser.h"
+#include "rvs_script.h"
 #include "rvs_stream.h"
 
 namespace {
@@ -17,8 +18,45 @@ std::string LanguageOfExtension(const std::filesystem::path& file) {
 }
 
 int ScriptUsage() {
-  std::fprintf(stderr, "usage: rvl script --tree FILE [--lang NAME]\n");
+  std::fprintf(stderr, "usage: rvl script [--tree] FILE [--lang NAME]\n");
   return 2;
+}
+// Compiles and runs a program; ShowMessage prints its argument on a line.
+int RunScriptFile(const std::filesystem::path& path, const std::string& lang) {
+  TrvsScript script;
+  script.SyntaxType = lang;
+  script.ExtendedCharset = true;
+  script.IncludePath = {path.parent_path().string()};
+  script.AddRTTI();
+  script.AddMethod("procedure ShowMessage(Msg: Variant)", [](TrvsCall& c) {
+    std::string text = c.Args[0].AsString();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    return Variant();
+  });
+  std::string text = ReadFileBytes(path.string());
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (nl < text.size() || !line.empty()) script.Lines.push_back(line);
+    start = nl + 1;
+  }
+  if (!script.Compile()) {
+    std::string where = script.ErrorUnitName.empty() ? "" : script.ErrorUnitName + ":";
+    std::fprintf(stderr, "%s%s: %s\n", where.c_str(), script.ErrorPosition.c_str(), script.ErrorMessage.c_str());
+    return 2;
+  }
+  try {
+    script.Execute();
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
 }
 }  // namespace
 
@@ -31,8 +69,9 @@ int CmdScript(const CliArgs& args) {
     else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
     else return ScriptUsage();
   }
-  if (!tree || file.empty()) return ScriptUsage();
+  if (file.empty()) return ScriptUsage();
   std::filesystem::path path(file);
+  if (!tree) return RunScriptFile(path, lang.empty() ? LanguageOfExtension(path) : lang);
   TrvsILContext context;
   context.ExtendedCharset = true;
   context.IncludePath = {path.parent_path().string()};

@@ -22,7 +22,8 @@ const Command kCommands[] = {
     {"xml", "read an XML document and write it back: FILE [-o OUT] [--flat] [--partial]", CmdXml},
     {"names", "the name table: [--db FILE] init|count|clear|list|import FILE.xls", CmdNames},
     {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
-    {"script", "script tools: --tree FILE [--lang NAME] prints the syntax tree", CmdScript},
+    {"script", "run a script: FILE [--lang NAME]; --tree FILE prints the syntax tree", CmdScript},
+    {"eval", "print the value of an expression: [--lang NAME] 'EXPRESSION'", CmdEval},
     {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
 };
 

@@ -300,6 +300,12 @@ TrvlReportComponent::Rect TrvlReportComponent::AbsoluteBounds() const {
   return Rect{AbsLeft(), AbsTop(), AbsLeft() + Width(), AbsTop() + Height()};
 }
 
+TrvlComponent* CreateForDesign(const TrvlClassInfo& cls, TrvlComponent* owner) {
+  TrvlComponent* obj = cls.Create(owner);
+  if (obj) obj->DesignMode = true;
+  return obj;
+}
+
 // ---------------------------------------------------------------- registration
 
 void RegisterComponentClasses(TrvlClassRegistry& registry) {

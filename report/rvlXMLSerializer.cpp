@@ -423,6 +423,7 @@ void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* it
   AfterLoading();
   indexed_ = false;
   names_.clear();
+  nextSuffix_.clear();
 }
 
 void TrvlXMLSerializer::AfterLoading() {
@@ -499,19 +500,29 @@ TrvlComponent* TrvlXMLSerializer::CreateChild(const TrvlClassInfo& cls, const st
   std::string key = FoldName(name);
   if (names_.count(key)) {
     Errors.Add(std::string(kDuplicateName) + " " + name);
-    obj->CreateUniqueName();
-    key = FoldName(obj->Name());
+    key = GiveUniqueName(*obj);
+  } else if (TrvlComponent::IsValidName(name)) {
+    obj->SetNameUnchecked(name);
   } else {
-    if (TrvlComponent::IsValidName(name)) {
-      obj->SetNameUnchecked(name);
-    } else {
-      Errors.Add("'" + name + "' is not a valid component name");
-      obj->CreateUniqueName();
-      key = FoldName(obj->Name());
-    }
+    Errors.Add("'" + name + "' is not a valid component name");
+    key = GiveUniqueName(*obj);
   }
   names_.emplace(key, obj);
   return obj;
+}
+
+// CreateUniqueName against the load's name index. Names are only added while
+// loading, so the smallest free number of a stem never decreases and each
+// stem's search goes on from where it stopped: a template full of duplicate
+// names stays linear.
+std::string TrvlXMLSerializer::GiveUniqueName(TrvlComponent& object) {
+  std::string stem = object.NameStem();
+  std::string folded = FoldName(stem);
+  size_t& n = nextSuffix_[folded];
+  if (n == 0) n = 1;
+  while (names_.count(folded + std::to_string(n))) ++n;
+  object.SetNameUnchecked(stem + std::to_string(n));
+  return folded + std::to_string(n++);
 }
 
 void TrvlXMLSerializer::ReadProperties(std::string_view text, TrvlPersistent& object) {

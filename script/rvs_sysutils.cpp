@@ -219,17 +219,41 @@ double StrToFloat(std::string_view text) {
   return v;
 }
 
+namespace {
+// ASCII case tables: a lookup per byte keeps the loops free of branches.
+struct TAsciiCase {
+  unsigned char Upper[256], Lower[256];
+  constexpr TAsciiCase() : Upper(), Lower() {
+    for (int c = 0; c < 256; ++c) {
+      Upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      Lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+  }
+};
+constexpr TAsciiCase kAsciiCase;
+
+// Maps the ASCII letters of s; returns whether s held only ASCII bytes.
+bool MapAscii(std::string_view s, std::string& out, const unsigned char* table) {
+  out.resize(s.size());
+  unsigned char high = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    high |= c;
+    out[i] = static_cast<char>(table[c]);
+  }
+  return high < 0x80;
+}
+}  // namespace
+
 std::string UpperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  std::string out;
+  MapAscii(s, out, kAsciiCase.Upper);
   return out;
 }
 
 std::string LowerCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  std::string out;
+  MapAscii(s, out, kAsciiCase.Lower);
   return out;
 }
 
@@ -255,17 +279,21 @@ size_t SequenceLength(std::string_view s, size_t i) {
 }
 
 std::string MapCase(std::string_view s, bool upper) {
-  locale_t loc = CaseLocale();
-  if (!loc) return upper ? UpperCase(s) : LowerCase(s);
+  // Plain ASCII text (the common case) needs no decoding at all.
   std::string out;
+  if (MapAscii(s, out, upper ? kAsciiCase.Upper : kAsciiCase.Lower)) return out;
+  locale_t loc = CaseLocale();
+  if (!loc) return out;
+  out.clear();
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     size_t len = SequenceLength(s, i);
     if (len <= 1) {
       // ASCII, and bytes that are not UTF-8, pass through unchanged (ASCII mapped).
       char c = s[i++];
-      out += len == 1 ? (upper ? UpperCase(std::string_view(&c, 1)) : LowerCase(std::string_view(&c, 1)))
-                      : std::string(1, c);
+      if (len == 1 && upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (len == 1 && !upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      out += c;
       continue;
     }
     std::u16string w = Utf8ToUtf16(s.substr(i, len));

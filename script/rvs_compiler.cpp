@@ -1,0 +1,832 @@
+// The compiler: syntax tree elements to symbols, statements, expressions and
+// designators. Errors are raised as EScriptError with the current element's
+// position; TrvsScript::Compile records them.
+#include <charconv>
+
+#include "rvs_messages.h"
+#include "rvs_scriptexec.h"
+#include "rvs_sysutils.h"
+
+bool TypesCompatible(TrvsScript* s, TrvsVarType t, const std::string& tn, TrvsVarType v,
+                     const std::string& vn, bool assignment);
+
+namespace {
+std::string Quoted(const std::string& key, const std::string& name) {
+  return RvsMessage(key) + "'" + name + "'";
+}
+bool Is(const TrvsXMLItem* e, const char* name) { return e && SameText(e->Name, name); }
+}  // namespace
+
+// Compile state shared across nested scripts of one Compile call.
+struct TrvsCompileState {
+  std::string Pos;    // position of the element being compiled
+  std::string Unit;   // current unit name
+  const TrvsXMLItem* Types = nullptr;
+  std::string Source;  // the compiled text (for SourceText of expressions)
+  TrvsParser* Parser = nullptr;
+  struct WithEntry { TrvsVariable* Holder; TrvsScript* Script; };
+  std::vector<WithEntry> WithList;
+  int Depth = 0;
+  int WithCounter = 0;
+};
+
+class TrvsCompiler {
+ public:
+  TrvsCompiler(TrvsScript& script, TrvsCompileState& st) : s_(script), st_(st) {}
+  void CompileNode(TrvsXMLItem& node);
+  std::unique_ptr<TrvsExpression> Expression(TrvsXMLItem& e);
+  std::unique_ptr<TrvsDesignator> Designator(TrvsXMLItem& e, TrvsDesignatorMode mode);
+
+ private:
+  TrvsScript& s_;
+  TrvsCompileState& st_;
+  void Declare(TrvsXMLItem& node);
+  void Statement(TrvsXMLItem& e, TrvsStatement& list);
+  void Children(TrvsXMLItem& e, TrvsStatement& list, int from = 0, int to = -1);
+  void Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* proc, bool byRef);
+  void Params(TrvsXMLItem& e, TrvsProcVariable& proc);
+  void Assign(TrvsXMLItem& e, TrvsStatement& list);
+  void Call(TrvsXMLItem& e, TrvsStatement& list);
+  void For(TrvsXMLItem& e, TrvsStatement& list, bool basic);
+  void Try(TrvsXMLItem& e, TrvsStatement& list);
+  void With(TrvsXMLItem& e, TrvsStatement& list);
+  void Const(TrvsXMLItem& e);
+  void Uses(TrvsXMLItem& e, TrvsStatement& list);
+  void Routine(TrvsXMLItem& e);
+  void ExprChildren(TrvsXMLItem& e, TrvsExpression& x);
+  std::unique_ptr<TrvsSetExpression> Set(TrvsXMLItem& e);
+  void CheckArgs(TrvsDesignator& d);
+  void CheckAssign(TrvsVarType t, const std::string& tn, TrvsVarType v, const std::string& vn);
+  TrvsCustomVariable* FirstName(const std::string& name, TrvsDesignator& d, TrvsXMLItem& e, bool& late);
+  bool Member(TrvsDesignator& d, TrvsXMLItem& e, int index, const std::string& text, bool& late);
+  void SetPos(const TrvsXMLItem& e) {
+    std::string p = e.Prop("pos");
+    if (!p.empty()) st_.Pos = p;
+  }
+  std::string SourceBetween(const std::string& a, const std::string& b);
+  template <class T> T* NewStmt(TrvsXMLItem& e) { return new T(&s_, e.Prop("pos"), st_.Unit); }
+};
+
+namespace {
+struct DepthGuard {
+  int& d;
+  explicit DepthGuard(int& depth) : d(depth) {
+    if (++d > 200) { --d; throw EScriptError("Expression nesting too deep"); }
+  }
+  ~DepthGuard() { --d; }
+};
+
+Variant Literal(const std::string& tok) {
+  if (!tok.empty() && tok[0] == '\'') return Variant(tok.size() >= 2 ? tok.substr(1, tok.size() - 2) : "");
+  int64_t v = 0;
+  bool hex = !tok.empty() && tok[0] == '$';
+  const char* b = tok.data() + (hex ? 1 : 0);
+  const char* e = tok.data() + tok.size();
+  auto r = std::from_chars(b, e, v, hex ? 16 : 10);
+  if (r.ec == std::errc() && r.ptr == e && b != e) {
+    if (v > 2147483647) return Variant(v);
+    return Variant(static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(v))));
+  }
+  double d = 0;
+  auto rd = std::from_chars(tok.data(), e, d);
+  if (rd.ec != std::errc() || rd.ptr != e) throw EScriptError("Invalid number: " + tok);
+  return Variant(d);
+}
+
+TrvsVariable* NewVariable(TrvsVarType t, bool param) {
+  if (param) return nullptr;
+  if (t == svtString || t == svtChar) return new TrvsStringVariable;
+  return new TrvsVariable;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- nodes
+void TrvsCompiler::CompileNode(TrvsXMLItem& node) {
+  DepthGuard g(st_.Depth);
+  Declare(node);
+  Children(node, *s_.MainStatement());
+}
+
+// Routines first, so they can be called before their text.
+void TrvsCompiler::Declare(TrvsXMLItem& node) {
+  for (int i = 0; i < node.Count(); ++i) {
+    TrvsXMLItem& e = *node[i];
+    if (Is(&e, "compoundstmt")) { Declare(e); continue; }
+    if (!Is(&e, "procedure") && !Is(&e, "function")) continue;
+    SetPos(e);
+    int ni = e.Find("name");
+    std::string name = ni >= 0 ? e[ni]->Prop("text") : "";
+    if (s_.FindLocal(name)) throw EScriptError(Quoted("SIdRedeclared", name));
+    auto* p = new TrvsProcVariable;
+    p->Name = name;
+    p->UpperName = UpperCase(name);
+    p->Body = std::make_unique<TrvsScript>(&s_);
+    p->SourcePos = e.Prop("pos");
+    p->SourceUnit = st_.Unit;
+    std::string type = "Variant";
+    if (int ti = e.Find("type"); ti >= 0) type = e[ti]->Prop("text");
+    p->IsFunction = Is(&e, "function") && !SameText(type, "void");
+    p->TypeName = p->IsFunction ? type : "";
+    p->VarType = p->IsFunction ? s_.TypeOfName(type, st_.Types) : svtVariant;
+    s_.AddItem(name, p);
+    if (p->IsFunction) {
+      auto* r = NewVariable(p->VarType, false);
+      r->Name = "Result";
+      r->UpperName = "RESULT";
+      r->VarType = p->VarType;
+      r->TypeName = type;
+      p->Body->AddItem("Result", r);
+      p->LinkedItem = r;
+    }
+    if (int pi = e.Find("parameters"); pi >= 0) Params(*e[pi], *p);
+  }
+}
+
+void TrvsCompiler::Params(TrvsXMLItem& e, TrvsProcVariable& proc) {
+  bool byRef = false;
+  for (int i = 0; i < e.Count(); ++i) {
+    if (Is(e[i], "varparams")) { byRef = true; continue; }
+    if (Is(e[i], "var")) {
+      TrvsCompiler body(*proc.Body, st_);
+      body.Var(*e[i], nullptr, &proc, byRef);
+      byRef = false;
+    }
+  }
+}
+
+void TrvsCompiler::Children(TrvsXMLItem& e, TrvsStatement& list, int from, int to) {
+  int end = to < 0 ? e.Count() : to;
+  for (int i = from; i < end; ++i) Statement(*e[i], list);
+}
+
+void TrvsCompiler::Statement(TrvsXMLItem& e, TrvsStatement& list) {
+  DepthGuard g(st_.Depth);
+  SetPos(e);
+  const std::string n = LowerCase(e.Name);
+  size_t before = list.Children.size();
+  if (n == "assignstmt") Assign(e, list);
+  else if (n == "callstmt") Call(e, list);
+  else if (n == "ifstmt") {
+    auto* st = NewStmt<TrvsIfStmt>(e);
+    list.Add(st);
+    st->Condition = Expression(*e[0]);
+    st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+    for (int i = 1; i < e.Count(); ++i) {
+      if (Is(e[i], "thenstmt")) Children(*e[i], *st);
+      else if (Is(e[i], "elsestmt")) Children(*e[i], *st->ElsePart);
+    }
+  } else if (n == "casestmt") {
+    auto* st = NewStmt<TrvsCaseStmt>(e);
+    list.Add(st);
+    st->Selector = Expression(*e[0]);
+    st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+    for (int i = 1; i < e.Count(); ++i) {
+      if (Is(e[i], "caseselector")) {
+        auto* sel = NewStmt<TrvsCaseSelector>(*e[i]);
+        st->Add(sel);
+        sel->Labels = Set(*(*e[i])[0]);
+        Children(*e[i], *sel, 1);
+      } else if (i == e.Count() - 1) {
+        Statement(*e[i], *st->ElsePart);
+      }
+    }
+  } else if (n == "forstmt" || n == "vbforstmt") For(e, list, n == "vbforstmt");
+  else if (n == "cppforstmt") {
+    auto* st = NewStmt<TrvsCppForStmt>(e);
+    list.Add(st);
+    st->InitPart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+    st->StepPart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+    if (e.Count() > 0) Statement(*e[0], *st->InitPart);
+    if (e.Count() > 1 && Is(e[1], "expr")) st->Condition = Expression(*e[1]);
+    if (e.Count() > 2) Statement(*e[2], *st->StepPart);
+    if (e.Count() > 3) Statement(*e[3], *st);
+  } else if (n == "whilestmt") {
+    auto* st = NewStmt<TrvsWhileStmt>(e);
+    list.Add(st);
+    st->Condition = Expression(*e[0]);
+    Children(e, *st, 1);
+  } else if (n == "repeatstmt") {
+    auto* st = NewStmt<TrvsRepeatStmt>(e);
+    list.Add(st);
+    int last = e.Count() - 1;
+    if (last >= 0 && Is(e[last], "inverse")) { st->LoopWhile = true; --last; }
+    if (last < 0) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+    st->Condition = Expression(*e[last]);
+    Children(e, *st, 0, last);
+  } else if (n == "trystmt") Try(e, list);
+  else if (n == "break") list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, TrvsFlagStmt::fkBreak));
+  else if (n == "continue") list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, TrvsFlagStmt::fkContinue));
+  else if (n == "exit") list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, TrvsFlagStmt::fkExit));
+  else if (n == "return") {
+    if (e.Count() > 0 && Is(e[0], "expr")) {
+      auto* res = s_.FindLocal("Result");
+      if (!res) throw EScriptError(Quoted("SIdUndeclared", "Result"));
+      auto* st = NewStmt<TrvsAssignmentStmt>(e);
+      list.Add(st);
+      st->Target = std::make_unique<TrvsDesignator>(&s_);
+      auto step = std::make_unique<TrvsDesignatorStep>();
+      step->Ref = res;
+      st->Target->Steps.push_back(std::move(step));
+      st->Target->Kind = 1;
+      st->Target->VarType = res->VarType;
+      st->Target->TypeName = res->TypeName;
+      st->ValueExpr = Expression(*e[0]);
+      CheckAssign(res->VarType, res->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
+    }
+    list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, TrvsFlagStmt::fkExit));
+  } else if (n == "with") With(e, list);
+  else if (n == "delete") {
+    auto* st = NewStmt<TrvsCallStmt>(e);
+    list.Add(st);
+    st->Target = Designator(*e[0], dmDestroy);
+  } else if (n == "compoundstmt") Children(e, list);
+  else if (n == "uses") Uses(e, list);
+  else if (n == "var") Var(e, &list, nullptr, false);
+  else if (n == "const") Const(e);
+  else if (n == "procedure" || n == "function") Routine(e);
+  if (list.Children.size() > before && !Is(&e, "compoundstmt") && !Is(&e, "var"))
+    s_.AddCodeLine(st_.Unit, e.Prop("pos"));
+}
+
+void TrvsCompiler::Routine(TrvsXMLItem& e) {
+  int ni = e.Find("name");
+  auto* p = dynamic_cast<TrvsProcVariable*>(s_.FindLocal(ni >= 0 ? e[ni]->Prop("text") : ""));
+  if (!p) return;
+  TrvsCompiler body(*p->Body, st_);
+  body.CompileNode(e);
+}
+
+void TrvsCompiler::CheckAssign(TrvsVarType t, const std::string& tn, TrvsVarType v, const std::string& vn) {
+  if (!TypesCompatible(&s_, t, tn, v, vn, true))
+    throw EScriptError(RvsMessage("SIncompatibleTypes") + ": '" + VarTypeName(t, tn) + "', '" +
+                       VarTypeName(v, vn) + "'");
+}
+
+void TrvsCompiler::Assign(TrvsXMLItem& e, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsAssignmentStmt>(e);
+  list.Add(st);
+  st->Target = Designator(*e[0], dmValue);
+  int next = 1;
+  if (e.Count() > 1 && Is(e[1], "modificator")) {
+    std::string m = e[1]->Prop("text");
+    st->Compound = m == "+" ? opPlus : m == "-" ? opMinus : m == "*" ? opMul : opDivFloat;
+    next = 2;
+  }
+  SetPos(e);
+  if (st->Target->ReadOnly) throw EScriptError(RvsMessage("SLeftCantAssigned"));
+  if (next >= e.Count()) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+  st->ValueExpr = Expression(*e[next]);
+  if (!st->Target->LateSource)
+    CheckAssign(st->Target->VarType, st->Target->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
+  // target := target + x on a string variable appends in place (linear growth).
+  auto* sv = dynamic_cast<TrvsStringVariable*>(st->Target->PlainVariable());
+  auto* op = dynamic_cast<TrvsOpNode*>(st->ValueExpr->Root());
+  if (sv && !st->Compound && op && op->Op == opPlus) {
+    auto* left = dynamic_cast<TrvsDesignatorNode*>(op->Left);
+    if (left && left->Plain == sv) st->Append = op->Right;
+  }
+}
+
+void TrvsCompiler::Call(TrvsXMLItem& e, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsCallStmt>(e);
+  list.Add(st);
+  st->Target = Designator(*e[0], dmValue);
+  if (e.Count() > 1 && Is(e[1], "modificator")) {
+    st->Modifier = e[1]->Prop("text");
+    if (st->Target->ReadOnly) throw EScriptError(RvsMessage("SLeftCantAssigned"));
+  }
+}
+
+void TrvsCompiler::For(TrvsXMLItem& e, TrvsStatement& list, bool basic) {
+  auto* st = NewStmt<TrvsForStmt>(e);
+  list.Add(st);
+  st->Basic = basic;
+  // The counter: a plain variable name, looked up (or auto-declared) like a designator.
+  TrvsXMLItem dsgn;
+  dsgn.Name = "dsgn";
+  dsgn.Text = e[0]->Text;
+  dsgn.Add("node")->Text = e[0]->Text;
+  auto d = Designator(dsgn, dmValue);
+  auto* var = d->Kind == 1 ? dynamic_cast<TrvsVariable*>(d->Steps[0]->Ref) : nullptr;
+  SetPos(e);
+  if (d->ReadOnly || (var && var->ReadOnly)) throw EScriptError(RvsMessage("SLeftCantAssigned"));
+  if (!var || (var->VarType != svtInt && var->VarType != svtFloat && var->VarType != svtVariant) ||
+      dynamic_cast<TrvsStringVariable*>(var))
+    throw EScriptError(RvsMessage("SForError"));
+  st->Counter = var;
+  int i = 1;
+  std::vector<std::unique_ptr<TrvsExpression>*> exprs{&st->StartExpr, &st->EndExpr, &st->StepExpr};
+  size_t k = 0;
+  for (; i < e.Count(); ++i) {
+    if (Is(e[i], "downto")) { st->Downward = true; continue; }
+    if (!Is(e[i], "expr") || k >= (basic ? 3u : 2u)) break;
+    *exprs[k] = Expression(*e[i]);
+    CheckAssign(var->VarType, var->TypeName, (*exprs[k])->VarType, (*exprs[k])->TypeName);
+    ++k;
+  }
+  if (k < 2) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+  Children(e, *st, i);
+}
+
+void TrvsCompiler::Try(TrvsXMLItem& e, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsTryStmt>(e);
+  list.Add(st);
+  st->HandlerPart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+  for (int i = 0; i < e.Count(); ++i) {
+    if (Is(e[i], "exceptstmt")) { st->CatchesErrors = true; Children(*e[i], *st->HandlerPart); }
+    else if (Is(e[i], "finallystmt")) Children(*e[i], *st->HandlerPart);
+    else Statement(*e[i], *st);
+  }
+}
+
+void TrvsCompiler::With(TrvsXMLItem& e, TrvsStatement& list) {
+  size_t mark = st_.WithList.size();
+  int last = e.Count() - 1;
+  for (int i = 0; i < last; ++i) {
+    if (!Is(e[i], "dsgn")) continue;
+    auto* st = NewStmt<TrvsWithStmt>(*e[i]);
+    list.Add(st);
+    st->WithObject = Designator(*e[i], dmValue);
+    if (st->WithObject->VarType != svtClass && st->WithObject->VarType != svtVariant)
+      throw EScriptError(RvsMessage("SClassRequired"));
+    auto* h = new TrvsVariable;
+    h->Name = "_WithList_" + std::to_string(++st_.WithCounter);
+    h->UpperName = UpperCase(h->Name);
+    h->VarType = st->WithObject->VarType;
+    h->TypeName = st->WithObject->TypeName;
+    s_.AddItem(h->Name, h);
+    st->Holder = h;
+    st_.WithList.push_back({h, &s_});
+  }
+  try {
+    if (last >= 0) Statement(*e[last], list);
+  } catch (...) {
+    st_.WithList.resize(mark);
+    throw;
+  }
+  st_.WithList.resize(mark);
+}
+
+void TrvsCompiler::Const(TrvsXMLItem& e) {
+  std::string name = e.Count() > 0 ? e[0]->Prop("text") : "";
+  if (s_.FindLocal(name)) throw EScriptError(Quoted("SIdRedeclared", name));
+  if (e.Count() < 2) return;
+  auto x = Expression(*e[1]);
+  auto* c = new TrvsVariable;
+  c->Name = name;
+  c->UpperName = UpperCase(name);
+  c->VarType = x->VarType;
+  c->TypeName = x->TypeName;
+  c->Value = x->GetValue();
+  c->ReadOnly = true;
+  s_.AddItem(name, c);
+}
+
+void TrvsCompiler::Uses(TrvsXMLItem& e, TrvsStatement& list) {
+  std::string saved = st_.Unit;
+  st_.Unit = e.Prop("unit");
+  std::string text;
+  if (s_.Root()->OnGetILUnit) text = s_.Root()->OnGetILUnit(s_, st_.Unit);
+  if (!text.empty()) {
+    TrvsXMLDocument doc;
+    doc.LoadFromString(text);
+    Declare(*doc.Root());
+    Children(*doc.Root(), list);
+  } else {
+    for (int i = 0; i < e.Count(); ++i) {
+      Declare(*e[i]);
+      Children(*e[i], list);
+    }
+  }
+  st_.Unit = saved;
+}
+
+// var: [type] ident {ident} [array] [type] [init]
+void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* proc, bool groupByRef) {
+  int ti = e.Find("type");
+  std::string typeName = ti >= 0 ? e[ti]->Prop("text") : "Variant";
+  bool cStyle = ti == 0;
+  TrvsVarType type = s_.TypeOfName(typeName, st_.Types);
+  bool nextByRef = false;
+  for (int i = 0; i < e.Count(); ++i) {
+    if (Is(e[i], "varparam")) { nextByRef = true; continue; }
+    if (!Is(e[i], "ident")) continue;
+    SetPos(*e[i]);
+    std::string name = e[i]->Prop("text");
+    if (s_.FindLocal(name)) throw EScriptError(Quoted("SIdRedeclared", name));
+    TrvsXMLItem* arr = nullptr;
+    TrvsXMLItem* init = nullptr;
+    for (int j = i + 1; j < e.Count(); ++j) {
+      if (Is(e[j], "ident") && cStyle) break;
+      if (Is(e[j], "array")) arr = e[j];
+      if (Is(e[j], "init")) init = e[j];
+    }
+    TrvsCustomVariable* v;
+    TrvsParamItem* prm = nullptr;
+    if (proc) v = prm = new TrvsParamItem;
+    else v = NewVariable(type, false);
+    v->Name = name;
+    v->UpperName = UpperCase(name);
+    v->VarType = type;
+    v->TypeName = typeName;
+    v->SourcePos = e[i]->Prop("pos");
+    v->SourceUnit = st_.Unit;
+    if (auto* tv = dynamic_cast<TrvsVariable*>(v)) tv->OnGetValueHook = &s_.Root()->OnGetVarValue;
+    switch (type) {
+      case svtBool: v->Value = Variant(false); break;
+      case svtChar: case svtString: v->Value = Variant(std::string()); break;
+      case svtInt: case svtFloat: case svtClass: v->Value = Variant(0); break;
+      default: v->Value = Variant::Null();
+    }
+    std::vector<int> lows;
+    if (arr) {
+      std::vector<std::pair<int, int>> dims;
+      for (int k = 0; k < arr->Count(); ++k) {
+        TrvsXMLItem& dim = *(*arr)[k];
+        auto a = Expression(*dim[0]);
+        if (dim.Count() > 1) dims.push_back({a->GetValue().AsInteger(), Expression(*dim[1])->GetValue().AsInteger()});
+        else dims.push_back({0, a->GetValue().AsInteger() - 1});
+      }
+      if (dims.empty()) dims.push_back({0, 0});
+      // Nested arrays, innermost dimension last; bounded so a typo cannot exhaust memory.
+      Variant value = v->Value;  // each element starts as the element type's initial value
+      int64_t total = 1;
+      for (auto& [lo, hi] : dims) total *= std::max(1, hi - lo + 1);
+      if (total > 10000000) throw EScriptError("Array too large");
+      for (auto it = dims.rbegin(); it != dims.rend(); ++it) {
+        std::vector<Variant> items(static_cast<size_t>(std::max(0, it->second - it->first + 1)), value);
+        value = Variant::FromArray(std::move(items));
+      }
+      for (auto& d : dims) lows.push_back(d.first);
+      v->Value = value;
+      v->VarType = svtArray;
+      if (auto* sv = dynamic_cast<TrvsStringVariable*>(v)) {  // an array of strings is no string
+        auto* plain = new TrvsVariable;
+        plain->Name = sv->Name; plain->UpperName = sv->UpperName; plain->TypeName = sv->TypeName;
+        plain->SourcePos = sv->SourcePos; plain->SourceUnit = sv->SourceUnit;
+        plain->OnGetValueHook = sv->OnGetValueHook;
+        plain->Value = value; plain->VarType = svtArray;
+        delete sv;
+        v = plain;
+      }
+      auto* helper = new TrvsCustomVariable;  // carries the bounds of each dimension
+      helper->Name = "";
+      helper->VarType = type;
+      helper->TypeName = typeName;
+      for (int lo : lows) helper->OwnedParams.push_back(std::make_unique<TrvsParamItem>()), helper->OwnedParams.back()->Value = Variant(lo);
+      for (auto& pp : helper->OwnedParams) helper->Params.push_back(pp.get());
+      s_.AddItem("", helper);
+      v->LinkedItem = helper;
+    }
+    if (auto* sv = dynamic_cast<TrvsStringVariable*>(v)) sv->Str = "";
+    s_.AddItem(name, v);
+    if (prm) {
+      prm->ByRef = groupByRef || nextByRef;
+      nextByRef = false;
+      if (init) {
+        auto x = Expression(*(*init)[0]);
+        CheckAssign(type, typeName, x->VarType, x->TypeName);
+        prm->DefaultValue = x->GetValue();
+        prm->Value = prm->DefaultValue;
+        prm->Optional = true;
+      }
+      proc->Params.push_back(prm);
+    } else if (init && list) {
+      auto* st = NewStmt<TrvsAssignmentStmt>(*init);
+      list->Add(st);
+      st->Target = std::make_unique<TrvsDesignator>(&s_);
+      auto step = std::make_unique<TrvsDesignatorStep>();
+      step->Ref = v;
+      st->Target->Steps.push_back(std::move(step));
+      st->Target->Kind = 1;
+      st->ValueExpr = Expression(*(*init)[0]);
+      CheckAssign(v->VarType, typeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
+      s_.AddCodeLine(st_.Unit, st->SourcePos);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- expressions
+std::string TrvsCompiler::SourceBetween(const std::string& a, const std::string& b) {
+  if (!st_.Parser) return "";
+  auto at = [&](const std::string& p) {
+    size_t c = p.find(':');
+    if (c == std::string::npos) return -1;
+    return st_.Parser->PositionFromLineCol(std::atoi(p.c_str() + c + 1), std::atoi(p.c_str()));
+  };
+  int i = at(a), j = at(b);
+  if (i < 1 || j < i) return "";
+  return Trim(st_.Source.substr(static_cast<size_t>(i - 1), static_cast<size_t>(j - i + 1)));
+}
+
+void TrvsCompiler::ExprChildren(TrvsXMLItem& e, TrvsExpression& x) {
+  DepthGuard g(st_.Depth);
+  for (int i = 0; i < e.Count(); ++i) {
+    TrvsXMLItem& c = *e[i];
+    SetPos(c);
+    x.SourcePos = st_.Pos;
+    if (Is(&c, "op")) {
+      std::string op = LowerCase(c.Prop("text"));
+      if (op != ")" && i == e.Count() - 1) continue;
+      x.AddOperator(op);
+    } else if (Is(&c, "number") || Is(&c, "string")) {
+      x.AddConst(Literal(c.Prop("text")));
+    } else if (Is(&c, "dsgn")) {
+      x.AddDesignator(Designator(c, dmValue).release());
+    } else if (Is(&c, "set")) {
+      x.AddSet(Set(c).release());
+    } else if (Is(&c, "new")) {
+      x.AddDesignator(Designator(*c[0], dmConstructor).release());
+    } else if (Is(&c, "expr")) {
+      ExprChildren(c, x);
+    }
+  }
+}
+
+std::unique_ptr<TrvsExpression> TrvsCompiler::Expression(TrvsXMLItem& e) {
+  SetPos(e);
+  auto x = std::make_unique<TrvsExpression>(&s_);
+  ExprChildren(e, *x);
+  x->SourceText = SourceBetween(e.Prop("pos"), e.Prop("pos1"));
+  std::string err = x->Finalize();
+  if (!err.empty()) {
+    st_.Pos = err;
+    throw EScriptError(RvsMessage("SIncompatibleTypes"));
+  }
+  return x;
+}
+
+std::unique_ptr<TrvsSetExpression> TrvsCompiler::Set(TrvsXMLItem& e) {
+  auto set = std::make_unique<TrvsSetExpression>();
+  for (int i = 0; i < e.Count(); ++i) {
+    if (Is(e[i], "expr")) set->Entries.push_back(Expression(*e[i]));
+    else if (Is(e[i], "range")) set->Entries.push_back(nullptr);
+  }
+  return set;
+}
+
+
+// ---------------------------------------------------------------- designators
+TrvsCustomVariable* TrvsCompiler::FirstName(const std::string& name, TrvsDesignator& d, TrvsXMLItem& e,
+                                            bool& late) {
+  for (auto it = st_.WithList.rbegin(); it != st_.WithList.rend(); ++it) {
+    bool mine = false;
+    for (TrvsScript* sc = &s_; sc; sc = sc->ParentScript) mine = mine || sc == it->Script;
+    if (!mine) continue;
+    TrvsVariable* h = it->Holder;
+    if (h->VarType == svtVariant && !s_.Find(name)) {
+      late = true;
+      return h;
+    }
+    if (auto* cls = s_.FindClass(h->TypeName)) {
+      if (auto* m = cls->FindMember(name)) {
+        auto step = std::make_unique<TrvsDesignatorStep>();
+        step->Ref = h;
+        d.Steps.push_back(std::move(step));
+        return m;
+      }
+    }
+  }
+  (void)e;
+  if (auto* v = s_.Find(name)) return v;
+  if (!s_.DeclareVars()) {
+    TrvsScript* root = s_.Root();
+    auto* v = new TrvsVariable;
+    v->Name = name;
+    v->UpperName = UpperCase(name);
+    v->VarType = svtVariant;
+    v->TypeName = "Variant";
+    v->OnGetValueHook = &root->OnGetVarValue;
+    root->AddItem(name, v);
+    return v;
+  }
+  throw EScriptError(Quoted("SIdUndeclared", name));
+}
+
+// A later step: returns false when the designator became late-bound.
+bool TrvsCompiler::Member(TrvsDesignator& d, TrvsXMLItem& e, int index, const std::string& text, bool& late) {
+  (void)e; (void)index;
+  auto& prev = *d.Steps.back();
+  TrvsCustomVariable* p = prev.Ref;
+  bool idx = text == "[";
+  if (prev.Helper == TrvsDesignatorStep::hDeclaredArray || prev.Helper == TrvsDesignatorStep::hVarArray) {
+    if (idx) return true;  // a[1][2]: further indexes join the same step
+  }
+  if (auto* m = dynamic_cast<TrvsMethodVariable*>(p); m && m->IsIndexProperty && !prev.IndexUsed) {
+    if (!idx) throw EScriptError(RvsMessage("SIndexRequired"));
+    prev.IndexUsed = true;
+    return true;
+  }
+  TrvsVarType t = p->VarType;
+  std::string tn = p->TypeName;
+  if (dynamic_cast<TrvsMethodVariable*>(p) && t == svtVariant && s_.FindClass(tn)) t = svtClass;
+  if (t == svtVariant && !dynamic_cast<TrvsMethodVariable*>(p)) {
+    const Variant& cur = p->Value;
+    if (cur.IsEmptyOrNull()) { late = true; return false; }
+    if (cur.IsString()) t = svtString;
+    else if (cur.IsArray()) {
+      if (!idx) throw EScriptError(RvsMessage("SIndexRequired"));
+      auto step = std::make_unique<TrvsDesignatorStep>();
+      step->Helper = TrvsDesignatorStep::hVarArray;
+      step->IndexUsed = true;
+      d.Steps.push_back(std::move(step));
+      return true;
+    } else if (cur.Type() == varDispatch) {
+      TrvsObject* obj = VariantToObject(cur);
+      if (!obj) { late = true; return false; }
+      t = svtClass;
+      tn = obj->ClassName();
+    } else {
+      throw EScriptError(Quoted("SIdUndeclared", text));
+    }
+  }
+  auto step = std::make_unique<TrvsDesignatorStep>();
+  step->SourcePos = st_.Pos;
+  if (t == svtString || t == svtChar) {
+    if (!idx) throw EScriptError(RvsMessage("SStringError"));
+    step->Helper = TrvsDesignatorStep::hString;
+    step->IndexUsed = true;
+  } else if (t == svtClass) {
+    auto* cls = s_.FindClass(tn);
+    if (!cls) throw EScriptError(Quoted("SUnknownType", tn));
+    if (idx) {
+      if (!cls->DefaultProperty) {
+        std::string msg = RvsMessage("SClassError");
+        size_t k = msg.find("%s");
+        if (k != std::string::npos) msg.replace(k, 2, cls->Name);
+        throw EScriptError(msg);
+      }
+      step->Ref = cls->DefaultProperty;
+      step->IndexUsed = true;
+    } else if (auto* m = cls->FindMember(text)) {
+      step->Ref = m;
+    } else if (!s_.IsRunning && s_.UseClassLateBinding) {
+      late = true;
+      return false;
+    } else {
+      throw EScriptError(Quoted("SIdUndeclared", text));
+    }
+  } else if (t == svtArray) {
+    if (!idx) throw EScriptError(RvsMessage("SIndexRequired"));
+    step->Helper = TrvsDesignatorStep::hDeclaredArray;
+    step->Ref = p;
+    step->IndexUsed = true;
+    if (p->LinkedItem)
+      for (auto* lo : p->LinkedItem->Params) step->Lows.push_back(lo->Value.AsInteger());
+    if (d.Steps.size() == 1) d.Steps.pop_back();  // the array variable itself is the step
+  } else {
+    throw EScriptError(RvsMessage("SArrayRequired"));
+  }
+  d.Steps.push_back(std::move(step));
+  return true;
+}
+
+std::unique_ptr<TrvsDesignator> CompileDesignatorElement(TrvsScript& script, TrvsXMLItem& element,
+                                                         TrvsDesignatorMode mode) {
+  TrvsCompileState st;
+  TrvsCompiler c(script, st);
+  return c.Designator(element, mode);
+}
+
+// dsgn: (addr node) | node {node | expr}
+std::unique_ptr<TrvsDesignator> TrvsCompiler::Designator(TrvsXMLItem& e, TrvsDesignatorMode mode) {
+  DepthGuard g(st_.Depth);
+  auto d = std::make_unique<TrvsDesignator>(&s_);
+  bool late = false;
+  for (int i = 0; i < e.Count() && !late; ++i) {
+    TrvsXMLItem& c = *e[i];
+    SetPos(c);
+    if (Is(&c, "addr")) {
+      if (e.Count() != 2) throw EScriptError(RvsMessage("SVarRequired"));
+      auto step = std::make_unique<TrvsDesignatorStep>();
+      step->OwnedRef = std::make_unique<TrvsCustomVariable>();
+      step->OwnedRef->Value = Variant(e[1]->Prop("text"));
+      step->OwnedRef->VarType = svtString;
+      step->OwnedRef->ReadOnly = true;
+      step->Ref = step->OwnedRef.get();
+      d->Steps.push_back(std::move(step));
+      break;
+    }
+    if (Is(&c, "expr")) {
+      if (d->Steps.empty()) throw EScriptError(RvsMessage("SVarRequired"));
+      d->Steps.back()->Args.push_back(Expression(c));
+      continue;
+    }
+    if (!Is(&c, "node")) continue;
+    std::string text = c.Prop("text");
+    if (d->Steps.empty()) {
+      auto step = std::make_unique<TrvsDesignatorStep>();
+      step->SourcePos = st_.Pos;
+      TrvsCustomVariable* ref = FirstName(text, *d, c, late);
+      if (late) break;
+      step->Ref = ref;
+      d->Steps.push_back(std::move(step));
+      if (mode == dmConstructor) {
+        auto* cls = dynamic_cast<TrvsClassVariable*>(ref);
+        if (!cls) throw EScriptError(RvsMessage("SClassRequired"));
+        auto* create = cls->FindMember("Create");
+        if (!create) throw EScriptError(Quoted("SIdUndeclared", "Create"));
+        auto s2 = std::make_unique<TrvsDesignatorStep>();
+        s2->Ref = create;
+        d->Steps.push_back(std::move(s2));
+      }
+      continue;
+    }
+    Member(*d, e, i, text, late);
+  }
+  if (late) {
+    d->Steps.clear();
+    d->LateSource = std::make_unique<TrvsXMLItem>();
+    d->LateSource->Assign(e);
+    d->LateMode = mode;
+    d->VarType = svtVariant;
+    return d;
+  }
+  if (d->Steps.empty()) throw EScriptError(RvsMessage("SVarRequired"));
+  if (mode == dmDestroy) {
+    auto* last = d->Steps.back()->Ref;
+    if (!last || (last->VarType != svtClass && last->VarType != svtVariant))
+      throw EScriptError(RvsMessage("SClassRequired"));
+    auto* obj = s_.FindClass("TObject");
+    auto* fr = obj ? obj->FindMember("Free") : nullptr;
+    if (!fr) throw EScriptError(Quoted("SIdUndeclared", "Free"));
+    auto s2 = std::make_unique<TrvsDesignatorStep>();
+    s2->Ref = fr;
+    d->Steps.push_back(std::move(s2));
+  }
+  auto& lastStep = *d->Steps.back();
+  TrvsCustomVariable* last = lastStep.Ref;
+  if (lastStep.Helper == TrvsDesignatorStep::hString) {
+    d->VarType = svtString; d->TypeName = "String"; d->ReadOnly = false;
+  } else if (lastStep.Helper == TrvsDesignatorStep::hVarArray) {
+    d->VarType = svtVariant; d->TypeName = "Variant"; d->ReadOnly = false;
+  } else if (lastStep.Helper == TrvsDesignatorStep::hDeclaredArray) {
+    d->VarType = last->LinkedItem ? last->LinkedItem->VarType : svtVariant;
+    d->TypeName = last->TypeName;
+    d->ReadOnly = false;
+  } else {
+    d->VarType = last->VarType;
+    d->TypeName = last->TypeName;
+    d->ReadOnly = last->ReadOnly;
+    if (d->VarType == svtConstructor && d->Steps.size() >= 2) {
+      d->VarType = svtClass;
+      d->TypeName = d->Steps[d->Steps.size() - 2]->Ref->TypeName;
+    }
+    if (d->VarType == svtArray && d->Steps.size() > 1) d->VarType = svtVariant;
+  }
+  auto& s0 = *d->Steps[0];
+  if (d->Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Args.empty() &&
+      dynamic_cast<TrvsVariable*>(s0.Ref))
+    d->Kind = 1;
+  else if (d->Steps.size() == 2 && dynamic_cast<TrvsStringVariable*>(s0.Ref) && s0.Args.empty() &&
+           d->Steps[1]->Helper == TrvsDesignatorStep::hString && d->Steps[1]->Args.size() == 1)
+    d->Kind = 2;
+  else if (d->Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hDeclaredArray)
+    d->Kind = 0;
+  CheckArgs(*d);
+  return d;
+}
+
+void TrvsCompiler::CheckArgs(TrvsDesignator& d) {
+  for (auto& sp : d.Steps) {
+    auto& s = *sp;
+    if (s.Helper != TrvsDesignatorStep::hNone || !s.Ref) {
+      if (s.Helper != TrvsDesignatorStep::hNone && s.Args.empty()) throw EScriptError(RvsMessage("SIndexRequired"));
+      continue;
+    }
+    auto* ref = s.Ref;
+    int given = static_cast<int>(s.Args.size());
+    bool routine = dynamic_cast<TrvsProcVariable*>(ref) || dynamic_cast<TrvsMethodVariable*>(ref);
+    if (!routine && !ref->Params.empty()) continue;
+    if (given < ref->RequiredParamCount()) throw EScriptError(RvsMessage("SNotEnoughParams"));
+    if (given > static_cast<int>(ref->Params.size())) throw EScriptError(RvsMessage("STooManyParams"));
+    for (size_t k = static_cast<size_t>(given); k < ref->Params.size(); ++k) {
+      auto x = std::make_unique<TrvsExpression>(&s_);
+      x->AddConst(ref->Params[k]->DefaultValue);
+      x->Finalize();
+      s.Args.push_back(std::move(x));
+    }
+    for (int k = 0; k < given; ++k) {
+      auto* prm = ref->Params[static_cast<size_t>(k)];
+      CheckAssign(prm->VarType, prm->TypeName, s.Args[static_cast<size_t>(k)]->VarType,
+                  s.Args[static_cast<size_t>(k)]->TypeName);
+    }
+  }
+}
+
+void CompileScriptTree(TrvsScript& script, TrvsXMLItem& root, TrvsParser* parser, const std::string& source) {
+  TrvsCompileState st;
+  st.Parser = parser;
+  st.Source = source;
+  int ti = root.Find("types");
+  st.Types = ti >= 0 ? root[ti] : nullptr;
+  try {
+    TrvsCompiler c(script, st);
+    c.CompileNode(root);
+    script.ErrorPosition.clear();
+  } catch (const Exception& e) {
+    script.ErrorMessage = e.Message();
+    script.ErrorPosition = st.Pos;
+    script.ErrorUnitName = st.Unit;
+  }
+}

@@ -1,0 +1,205 @@
+// Designator evaluation: walking the resolved steps (variables, routines, host
+// members, string and array indexing) and late binding.
+#include "rvs_messages.h"
+#include "rvs_scriptexec.h"
+#include "rvs_sysutils.h"
+
+namespace {
+// The argument values of a step, in a buffer that is reused unless a
+// re-entrant evaluation of the same step is already using it.
+class ArgBuffer {
+ public:
+  explicit ArgBuffer(TrvsDesignatorStep& s) : step_(s) {
+    if (!s.Busy) {
+      s.Busy = true;
+      vals_ = &s.Buf;
+      vals_->clear();
+    } else {
+      vals_ = &local_;
+    }
+    for (auto& a : s.Args) {
+      if (s.Ref && s.Ref->PassesSource) vals_->emplace_back(a->SourceText);
+      else vals_->push_back(a->GetValue());
+    }
+  }
+  ~ArgBuffer() {
+    if (vals_ == &step_.Buf) step_.Busy = false;
+  }
+  std::vector<Variant>& Values() { return *vals_; }
+
+ private:
+  TrvsDesignatorStep& step_;
+  std::vector<Variant>* vals_;
+  std::vector<Variant> local_;
+};
+
+void WriteBack(TrvsDesignatorStep& s, std::vector<Variant>& vals) {
+  auto* ref = s.Ref;
+  for (size_t i = 0; i < ref->Params.size() && i < s.Args.size(); ++i)
+    if (ref->Params[i]->ByRef) s.Args[i]->SetValue(vals[i]);
+}
+
+Variant* ArrayElement(Variant& arr, const std::vector<Variant>& idx, const std::vector<int>* lows) {
+  Variant* cur = &arr;
+  for (size_t d = 0; d < idx.size(); ++d) {
+    if (!cur->IsArray()) throw EScriptError("Array index out of bounds");
+    int64_t i = idx[d].AsInt64() - (lows && d < lows->size() ? (*lows)[d] : 0);
+    auto& items = cur->Items();
+    if (i < 0 || i >= static_cast<int64_t>(items.size())) throw EScriptError("Array index out of bounds");
+    cur = &items[static_cast<size_t>(i)];
+  }
+  return cur;
+}
+
+void CheckInstance(TrvsMethodVariable* m, const Variant& instance, TrvsScript* script) {
+  if (!m->OwnerClass) return;
+  TrvsObject* obj = VariantToObject(instance);
+  if (!obj) throw EScriptError("Invalid object reference");
+  auto* cls = script->FindClass(obj->ClassName());
+  if (!cls || !cls->InheritsFrom(m->OwnerClass)) throw EScriptError("Invalid object reference");
+}
+}  // namespace
+
+Variant TrvsDesignator::GetValue() {
+  if (LateSource) ResolveLate();
+  switch (Kind) {
+    case 1: return Steps[0]->Ref->GetValue();
+    case 2: return StringGet();
+    case 3: return ArrayAccess(false, Variant());
+    default: return Walk(false, Variant());
+  }
+}
+
+void TrvsDesignator::SetValue(const Variant& v) {
+  if (LateSource) ResolveLate();
+  switch (Kind) {
+    case 1: Steps[0]->Ref->SetValue(v); break;
+    case 2: StringSet(v); break;
+    case 3: ArrayAccess(true, v); break;
+    default: Walk(true, v);
+  }
+}
+
+void TrvsDesignator::ResolveLate() {
+  auto src = std::move(LateSource);
+  auto d = CompileDesignatorElement(*Script, *src, LateMode);
+  if (d->LateSource) {  // still unknown: keep trying next time, fail now
+    LateSource = std::move(src);
+    throw EScriptError(RvsMessage("SIdUndeclared") + "'" + src->Name + "'");
+  }
+  Steps = std::move(d->Steps);
+  Kind = d->Kind;
+  VarType = d->VarType;
+  TypeName = d->TypeName;
+  ReadOnly = d->ReadOnly;
+}
+
+Variant TrvsDesignator::StringGet() {
+  auto* sv = static_cast<TrvsStringVariable*>(Steps[0]->Ref);
+  int64_t i = Steps[1]->Args[0]->GetValue().AsInt64();
+  std::string s = sv->GetValue().AsString();
+  if (i < 1 || i > static_cast<int64_t>(s.size())) throw EScriptError("String index out of range");
+  return Variant(std::string(1, s[static_cast<size_t>(i - 1)]));
+}
+
+void TrvsDesignator::StringSet(const Variant& v) {
+  auto* sv = static_cast<TrvsStringVariable*>(Steps[0]->Ref);
+  int64_t i = Steps[1]->Args[0]->GetValue().AsInt64();
+  std::string c = v.AsString();
+  if (i < 1 || i > static_cast<int64_t>(sv->Str.size())) throw EScriptError("String index out of range");
+  if (!c.empty()) sv->Str[static_cast<size_t>(i - 1)] = c[0];
+}
+
+Variant TrvsDesignator::ArrayAccess(bool setting, const Variant& v) {
+  auto& step = *Steps[1];
+  ArgBuffer args(step);
+  Variant* e = ArrayElement(Steps[0]->Ref->Value, args.Values(), &step.Lows);
+  if (!setting) return *e;
+  *e = v;
+  return Variant();
+}
+
+// The general walk. Every step's value becomes the parent value of the next.
+Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
+  Variant cur = Variant::Null();
+  Variant prevValue;
+  size_t n = Steps.size();
+  for (size_t i = 0; i < n; ++i) {
+    auto& s = *Steps[i];
+    bool last = i + 1 == n;
+    bool set = setting && last;
+    TrvsCustomVariable* ref = s.Ref;
+    if (s.Helper == TrvsDesignatorStep::hString) {
+      ArgBuffer args(s);
+      std::string text = cur.AsString();
+      int64_t k = args.Values().empty() ? 0 : args.Values()[0].AsInt64();
+      if (k < 1 || k > static_cast<int64_t>(text.size())) throw EScriptError("String index out of range");
+      if (!set) {
+        cur = Variant(std::string(1, text[static_cast<size_t>(k - 1)]));
+        continue;
+      }
+      std::string c = v.AsString();
+      if (!c.empty()) text[static_cast<size_t>(k - 1)] = c[0];
+      // Write the whole text back to the step before.
+      std::vector<std::unique_ptr<TrvsDesignatorStep>> rest;
+      for (size_t j = i; j < n; ++j) rest.push_back(std::move(Steps[j]));
+      Steps.resize(i);
+      try {
+        Walk(true, Variant(text));
+      } catch (...) {
+        for (auto& r : rest) Steps.push_back(std::move(r));
+        throw;
+      }
+      for (auto& r : rest) Steps.push_back(std::move(r));
+      return Variant();
+    }
+    if (s.Helper == TrvsDesignatorStep::hVarArray || s.Helper == TrvsDesignatorStep::hDeclaredArray) {
+      ArgBuffer args(s);
+      if (s.Helper == TrvsDesignatorStep::hDeclaredArray) {
+        Variant* e = ArrayElement(ref->Value, args.Values(), &s.Lows);
+        if (set) { *e = v; return Variant(); }
+        cur = *e;
+        continue;
+      }
+      Variant arr = cur;
+      Variant* e = ArrayElement(arr, args.Values(), nullptr);
+      if (!set) { cur = *e; continue; }
+      *e = v;
+      std::vector<std::unique_ptr<TrvsDesignatorStep>> rest;
+      for (size_t j = i; j < n; ++j) rest.push_back(std::move(Steps[j]));
+      Steps.resize(i);
+      try { Walk(true, arr); } catch (...) { for (auto& r : rest) Steps.push_back(std::move(r)); throw; }
+      for (auto& r : rest) Steps.push_back(std::move(r));
+      return Variant();
+    }
+    if (auto* proc = dynamic_cast<TrvsProcVariable*>(ref)) {
+      ArgBuffer args(s);
+      std::vector<Variant> vals = args.Values();
+      cur = proc->Invoke(vals);
+      WriteBack(s, vals);
+      continue;
+    }
+    if (auto* m = dynamic_cast<TrvsMethodVariable*>(ref)) {
+      ArgBuffer args(s);
+      CheckInstance(m, cur, Script);
+      Variant instance = cur;
+      Variant none;
+      TrvsCall call{Script, m, args.Values(), instance, set, set ? v : none};
+      if (set) {
+        if (!m->Setter) throw EScriptError(RvsMessage("SLeftCantAssigned"));
+        m->Setter(call);
+        WriteBack(s, args.Values());
+        return Variant();
+      }
+      cur = m->Handler ? m->Handler(call) : Variant::Null();
+      WriteBack(s, args.Values());
+      continue;
+    }
+    if (set) {
+      ref->SetValue(v);
+      return Variant();
+    }
+    cur = ref->GetValue();
+  }
+  return cur;
+}

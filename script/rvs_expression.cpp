@@ -1,0 +1,318 @@
+// Expression trees: building from the flat operator sequence with precedence
+// climbing, compile-time type checks, evaluation; set constructors.
+#include <map>
+
+#include "rvs_messages.h"
+#include "rvs_scriptexec.h"
+#include "rvs_sysutils.h"
+#include "rvs_variantops.h"
+
+namespace {
+TrvsVarType TypeOfValue(const Variant& v) {
+  switch (v.Type()) {
+    case varBoolean: return svtBool;
+    case varSingle: case varDouble: case varCurrency: return svtFloat;
+    case varString: case varOleStr: return svtString;
+    default: return svtInt;
+  }
+}
+
+const std::map<std::string, TrvsOpCode>& OpCodes() {
+  static const std::map<std::string, TrvsOpCode> codes = {
+      {">", opGreat},     {"<", opLess},      {"<=", opLessEq}, {">=", opGreatEq}, {"<>", opNonEq},
+      {"=", opEq},        {"+", opPlus},      {"-", opMinus},   {"or", opOr},      {"xor", opXor},
+      {"*", opMul},       {"/", opDivFloat},  {"div", opDivInt}, {"mod", opMod},   {"and", opAnd},
+      {"shl", opShl},     {"shr", opShr},     {"(", opLeftBracket}, {")", opRightBracket},
+      {"not", opNot},     {"unminus", opUnMinus}, {"in", opIn}, {"is", opIs},      {"strcat", opStrCat}};
+  return codes;
+}
+
+bool IsComparison(TrvsOpCode op) { return op >= opGreat && op <= opEq; }
+
+bool Compatible(TrvsVarType t, const std::string& tn, TrvsVarType v, const std::string& vn, TrvsScript* s) {
+  switch (t) {
+    case svtInt: return v == svtInt || v == svtFloat || v == svtVariant || v == svtEnum;
+    case svtBool: return v == svtBool || v == svtVariant;
+    case svtFloat: return v == svtInt || v == svtFloat || v == svtVariant;
+    case svtChar: case svtString: return v == svtChar || v == svtString || v == svtVariant;
+    case svtClass: {
+      if (v == svtVariant) return true;
+      if (v != svtClass) return false;
+      auto* tc = s->FindClass(tn);
+      auto* vc = s->FindClass(vn);
+      return tc && vc && vc->InheritsFrom(tc);
+    }
+    case svtArray: return v == svtArray || v == svtVariant;
+    case svtVariant: return true;
+    case svtEnum: return (v == svtEnum && UpperCase(tn) == UpperCase(vn)) || v == svtInt || v == svtVariant;
+    default: return false;
+  }
+}
+}  // namespace
+
+bool TypesCompatible(TrvsScript* s, TrvsVarType t, const std::string& tn, TrvsVarType v,
+                     const std::string& vn, bool assignment) {
+  if (assignment && t == svtInt && v == svtFloat) return false;
+  return Compatible(t, tn, v, vn, s);
+}
+
+TrvsConstNode::TrvsConstNode(Variant v) : Value(std::move(v)) { VarType = TypeOfValue(Value); }
+
+TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
+  VarType = d->VarType;
+  TypeName = d->TypeName;
+  Plain = d->PlainVariable();
+}
+
+Variant TrvsDesignatorNode::Eval() { return Plain ? Plain->GetValue() : Dsgn->GetValue(); }
+
+Variant TrvsSetNode::Eval() { return Set->GetValue(); }
+
+int TrvsOpNode::Priority() const {
+  switch (Op) {
+    case opNone: return 7;
+    case opLeftBracket: return 6;
+    case opRightBracket: return 5;
+    case opNot: case opUnMinus: return 1;
+    case opMul: case opDivFloat: case opDivInt: case opMod: case opAnd: case opShl: case opShr: return 2;
+    case opPlus: case opStrCat: case opMinus: case opOr: case opXor: return 3;
+    default: return 4;
+  }
+}
+
+Variant TrvsOpNode::Eval() {
+  switch (Op) {
+    case opNone: return Left ? Left->Eval() : Variant::Null();
+    case opNot: return VarNot(Left->Eval());
+    case opUnMinus: return VarNeg(Left->Eval());
+    case opAnd:
+      if (ShortCircuit) {
+        Variant l = Left->Eval();
+        return l.AsBoolean() ? Right->Eval() : l;
+      }
+      break;
+    case opOr:
+      if (ShortCircuit) {
+        Variant l = Left->Eval();
+        return l.AsBoolean() ? l : Right->Eval();
+      }
+      break;
+    case opIn: {
+      Variant l = Left->Eval();
+      if (auto* sn = dynamic_cast<TrvsSetNode*>(Right)) return Variant(sn->Set->Contains(l));
+      return Variant(VariantArrayContains(Right->Eval(), l));
+    }
+    case opIs: {
+      TrvsObject* obj = VariantToObject(Left->Eval());
+      auto* dn = dynamic_cast<TrvsDesignatorNode*>(Right);
+      auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
+      if (!obj || !cls) return Variant(false);
+      auto* oc = dn->Dsgn->Script->FindClass(obj->ClassName());
+      return Variant(oc && oc->InheritsFrom(cls));
+    }
+    default: break;
+  }
+  Variant l = Left->Eval();
+  Variant r = Right->Eval();
+  switch (Op) {
+    case opGreat: return Variant(VarCompare(l, r, TVarCmp::Gt));
+    case opLess: return Variant(VarCompare(l, r, TVarCmp::Lt));
+    case opLessEq: return Variant(VarCompare(l, r, TVarCmp::Le));
+    case opGreatEq: return Variant(VarCompare(l, r, TVarCmp::Ge));
+    case opNonEq: return Variant(VarCompare(l, r, TVarCmp::Ne));
+    case opEq: return Variant(VarCompare(l, r, TVarCmp::Eq));
+    case opPlus: return VarBinaryOp(l, r, TVarOp::Add);
+    case opStrCat: return l.IsString() ? Variant(l.AsString() + r.AsString()) : VarBinaryOp(l, r, TVarOp::Add);
+    case opMinus: return VarBinaryOp(l, r, TVarOp::Sub);
+    case opOr: return VarBinaryOp(l, r, TVarOp::Or);
+    case opXor: return VarBinaryOp(l, r, TVarOp::Xor);
+    case opMul: return VarBinaryOp(l, r, TVarOp::Mul);
+    case opDivFloat: return VarBinaryOp(l, r, TVarOp::Div);
+    case opDivInt: return VarBinaryOp(l, r, TVarOp::IntDiv);
+    case opMod: return VarBinaryOp(l, r, TVarOp::Mod);
+    case opAnd: return VarBinaryOp(l, r, TVarOp::And);
+    case opShl: return VarBinaryOp(l, r, TVarOp::Shl);
+    case opShr: return VarBinaryOp(l, r, TVarOp::Shr);
+    default: return Variant::Null();
+  }
+}
+
+// ---------------------------------------------------------------- building
+TrvsExpression::~TrvsExpression() = default;
+
+void TrvsExpression::AddOperand(TrvsExprNode* node) {
+  if (!placeholder_) current_ = placeholder_ = Make(new TrvsOpNode(opNone));
+  ++operands_;
+  node->SourcePos = SourcePos;
+  nodes_.emplace_back(node);
+  current_->AddChild(node);
+  current_ = node;
+}
+
+void TrvsExpression::AddDesignator(TrvsDesignator* d) {
+  designators_.emplace_back(d);
+  AddOperand(new TrvsDesignatorNode(d));
+}
+
+void TrvsExpression::AddSet(TrvsSetExpression* s) {
+  sets_.emplace_back(s);
+  auto* n = new TrvsSetNode(s);
+  AddOperand(n);
+}
+
+namespace {
+void Replace(TrvsExprNode* parent, TrvsExprNode* old, TrvsExprNode* now) {
+  if (parent->Left == old) parent->Left = now;
+  else if (parent->Right == old) parent->Right = now;
+  if (now) now->Parent = parent;
+}
+}  // namespace
+
+void TrvsExpression::AddOperator(const std::string& spelling) {
+  auto it = OpCodes().find(spelling);
+  if (it == OpCodes().end()) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+  TrvsOpCode op = it->second;
+  if (!placeholder_) current_ = placeholder_ = Make(new TrvsOpNode(opNone));
+  if (op == opLeftBracket || op == opNot || op == opUnMinus) {
+    auto* n = Make(new TrvsOpNode(op));
+    n->SourcePos = SourcePos;
+    current_->AddChild(n);
+    current_ = n;
+    return;
+  }
+  if (op == opRightBracket) {
+    TrvsExprNode* n = current_;
+    while (n && n->Parent && 5 >= n->Priority()) n = n->Parent;
+    auto* bracket = dynamic_cast<TrvsOpNode*>(n);
+    if (!bracket || bracket->Op != opLeftBracket) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+    TrvsExprNode* content = bracket->Left;
+    Replace(bracket->Parent, bracket, content);
+    bracket->Left = nullptr;
+    current_ = content ? content : bracket->Parent;
+    return;
+  }
+  auto* n = static_cast<TrvsOpNode*>(Make(new TrvsOpNode(op)));
+  n->SourcePos = SourcePos;
+  if (current_ == placeholder_) {
+    placeholder_->AddChild(n);
+    current_ = n;
+    return;
+  }
+  TrvsExprNode* m;
+  TrvsExprNode* climb;
+  auto* cop = dynamic_cast<TrvsOpNode*>(current_);
+  if (cop && cop->Op == opLeftBracket) {
+    m = nullptr;
+    climb = current_;
+  } else {
+    m = current_;
+    climb = current_->Parent;
+  }
+  while (climb && n->Priority() >= climb->Priority()) {
+    m = climb;
+    climb = climb->Parent;
+  }
+  if (!climb) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+  if (m) {
+    Replace(climb, m, n);
+    n->Left = m;
+    m->Parent = n;
+  } else {
+    climb->AddChild(n);
+  }
+  current_ = n;
+}
+
+std::string TrvsExpression::Finalize() {
+  if (!placeholder_) return "";
+  root_ = placeholder_->Left;
+  if (root_) root_->Parent = nullptr;
+  std::string err = root_ ? ComputeTypes(root_) : "";
+  if (root_) {
+    VarType = root_->VarType;
+    TypeName = root_->TypeName;
+  }
+  if (auto* d = SingleDesignator()) ReadOnly = d->ReadOnly;
+  return err;
+}
+
+std::string TrvsExpression::ComputeTypes(TrvsExprNode* n) {
+  auto* op = dynamic_cast<TrvsOpNode*>(n);
+  if (!op) return "";
+  if (op->Op == opLeftBracket) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+  std::string err;
+  if (n->Left) err = ComputeTypes(n->Left);
+  if (n->Right && err.empty()) err = ComputeTypes(n->Right);
+  if (!err.empty()) return err;
+  bool unary = op->Op == opNot || op->Op == opUnMinus;
+  if (!n->Left || (!unary && !n->Right)) return n->SourcePos;  // a missing operand
+  TrvsVarType l = n->Left->VarType;
+  TrvsVarType r = unary ? l : n->Right->VarType;
+  const std::string& ln = n->Left->TypeName;
+  const std::string& rn = unary ? ln : n->Right->TypeName;
+  if (l == svtBool && r == svtBool) op->ShortCircuit = true;
+  bool ok = true;
+  if (op->Op == opIs && l == svtClass && r == svtClass) ok = true;
+  else if (op->Op == opIn || op->Op == opIs) ok = true;
+  else if (!Compatible(l, ln, r, rn, script_)) ok = false;
+  else if (l == svtBool)
+    ok = op->Op == opNonEq || op->Op == opEq || op->Op == opOr || op->Op == opXor || op->Op == opAnd || op->Op == opNot;
+  else if (l == svtChar || l == svtString)
+    ok = IsComparison(op->Op) || op->Op == opPlus || op->Op == opStrCat || op->Op == opIn;
+  else if (l == svtClass || l == svtArray)
+    ok = op->Op == opNonEq || op->Op == opEq;
+  if (!ok) return n->SourcePos.empty() ? "0:0" : n->SourcePos;
+  n->VarType = l;
+  n->TypeName = ln;
+  if ((l == svtInt && r == svtFloat) || (l == svtFloat && r == svtInt)) n->VarType = svtFloat;
+  if (op->Op == opDivFloat && l == svtInt && r == svtInt) n->VarType = svtFloat;
+  if (IsComparison(op->Op) || op->Op == opIn || op->Op == opIs) n->VarType = svtBool;
+  return "";
+}
+
+void TrvsExpression::SetValue(const Variant& v) {
+  if (auto* d = SingleDesignator(); d && !ReadOnly) d->SetValue(v);
+}
+
+TrvsDesignator* TrvsExpression::SingleDesignator() const {
+  auto* n = dynamic_cast<TrvsDesignatorNode*>(root_);
+  return n ? n->Dsgn : nullptr;
+}
+
+TrvsConstNode* TrvsExpression::SingleConst() const { return dynamic_cast<TrvsConstNode*>(root_); }
+
+// ---------------------------------------------------------------- sets
+bool TrvsSetExpression::Contains(const Variant& v) {
+  for (size_t i = 0; i < Entries.size(); ++i) {
+    if (!Entries[i]) continue;
+    if (i + 2 < Entries.size() && !Entries[i + 1] && Entries[i + 2]) {
+      Variant lo = Entries[i]->GetValue();
+      Variant hi = Entries[i + 2]->GetValue();
+      if (VarCompare(v, lo, TVarCmp::Ge) && VarCompare(v, hi, TVarCmp::Le)) return true;
+      i += 2;
+    } else if (VarCompare(v, Entries[i]->GetValue(), TVarCmp::Eq)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Variant TrvsSetExpression::GetValue() {
+  std::vector<Variant> items;
+  for (auto& e : Entries) items.push_back(e ? e->GetValue() : Variant::Null());
+  return Variant::FromArray(std::move(items));
+}
+
+bool VariantArrayContains(const Variant& arr, const Variant& v) {
+  if (!arr.IsArray()) return false;
+  const auto& e = arr.Items();
+  for (size_t i = 0; i < e.size(); ++i) {
+    if (i + 2 < e.size() && e[i + 1].IsNull()) {
+      if (VarCompare(v, e[i], TVarCmp::Ge) && VarCompare(v, e[i + 2], TVarCmp::Le)) return true;
+      i += 2;
+    } else if (VarCompare(v, e[i], TVarCmp::Eq)) {
+      return true;
+    }
+  }
+  return false;
+}

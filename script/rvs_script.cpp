@@ -1,0 +1,543 @@
+#include "rvs_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "rvs_messages.h"
+#include "rvs_parser.h"
+#include "rvs_scriptexec.h"
+#include "rvs_sysutils.h"
+
+// ---------------------------------------------------------------- handle table
+namespace {
+// Handles are never reused while the process lives, so a stale handle can
+// never reach a newer object by accident.
+struct HandleTable {
+  std::unordered_map<uint32_t, TrvsObject*> objects;
+  uint32_t next = 1;
+};
+HandleTable& Handles() {
+  static HandleTable table;
+  return table;
+}
+
+std::string Upper(const std::string& s) { return UpperCase(s); }
+}  // namespace
+
+TrvsObject::~TrvsObject() {
+  if (handle_) Handles().objects.erase(handle_);
+}
+
+uint32_t TrvsObject::Handle() {
+  if (!handle_) {
+    handle_ = Handles().next++;
+    Handles().objects[handle_] = this;
+  }
+  return handle_;
+}
+
+Variant ObjectToVariant(TrvsObject* obj) { return Variant::FromDispatch(obj ? obj->Handle() : 0); }
+
+TrvsObject* LookupObject(uint32_t handle) {
+  if (handle == 0) return nullptr;
+  auto it = Handles().objects.find(handle);
+  if (it == Handles().objects.end()) throw EScriptError("Invalid object reference");
+  return it->second;
+}
+
+TrvsObject* VariantToObject(const Variant& v) {
+  if (v.IsEmptyOrNull()) return nullptr;
+  if (v.Type() != varDispatch && !v.IsInteger()) throw EScriptError("Invalid object reference");
+  return LookupObject(static_cast<uint32_t>(v.RawInt()));
+}
+
+TrvsObject* TrvsCall::Object() const { return VariantToObject(Instance); }
+
+// ---------------------------------------------------------------- symbols
+TrvsCustomVariable::~TrvsCustomVariable() = default;
+
+int TrvsCustomVariable::RequiredParamCount() const {
+  int n = 0;
+  for (auto* p : Params)
+    if (!p->Optional) ++n;
+  return n;
+}
+
+void TrvsVariable::SetValue(const Variant& v) {
+  if (ReadOnly) return;
+  switch (VarType) {
+    case svtInt: Value = Variant(v.AsInteger()); break;
+    case svtBool: Value = Variant(v.AsBoolean()); break;
+    case svtFloat: Value = Variant(v.AsDouble()); break;
+    case svtString: Value = Variant(v.AsString()); break;
+    default: Value = v;
+  }
+}
+
+Variant TrvsVariable::GetValue() {
+  if (OnGetValueHook && *OnGetValueHook) {
+    Variant r = (*OnGetValueHook)(Name, VarType, Value);
+    if (!r.IsNull()) return r;
+  }
+  return Value;
+}
+
+Variant TrvsStringVariable::GetValue() {
+  if (OnGetValueHook && *OnGetValueHook) {
+    Variant r = (*OnGetValueHook)(Name, VarType, Variant(Str));
+    if (!r.IsNull()) return r;
+  }
+  return Variant(Str);
+}
+
+TrvsProcVariable::TrvsProcVariable() { ReadOnly = true; }
+TrvsProcVariable::~TrvsProcVariable() = default;
+
+std::vector<Variant> TrvsProcVariable::SaveFrame() const {
+  std::vector<Variant> frame;
+  for (const auto& item : Body->Items()) {
+    if (auto* s = dynamic_cast<TrvsStringVariable*>(item.Symbol)) frame.emplace_back(s->Str);
+    else frame.push_back(item.Symbol->Value);
+  }
+  return frame;
+}
+
+void TrvsProcVariable::RestoreFrame(std::vector<Variant>& frame) const {
+  size_t i = 0;
+  for (const auto& item : Body->Items()) {
+    if (i >= frame.size()) break;
+    if (auto* s = dynamic_cast<TrvsStringVariable*>(item.Symbol)) s->Str = frame[i].AsString();
+    else item.Symbol->Value = std::move(frame[i]);
+    ++i;
+  }
+}
+
+Variant TrvsMethodVariable::GetValue() {
+  Variant none;
+  TrvsCall call{CallScript, this, ArgValues, ParentValue, false, none};
+  return Handler ? Handler(call) : Variant::Null();
+}
+
+void TrvsMethodVariable::SetValue(const Variant& v) {
+  if (!Setter) throw EScriptError(RvsMessage("SLeftCantAssigned"));
+  TrvsCall call{CallScript, this, ArgValues, ParentValue, true, v};
+  Setter(call);
+}
+
+TrvsMethodVariable* TrvsClassVariable::AddMethod(TrvsScript& script, const std::string& declaration,
+                                                 TrvsMethodHandler handler) {
+  auto m = std::make_unique<TrvsMethodVariable>();
+  script.ParseDeclaration(declaration, *m);
+  m->Handler = std::move(handler);
+  m->OwnerClass = this;
+  m->ReadOnly = true;
+  auto* raw = m.get();
+  members_[m->UpperName] = std::move(m);
+  return raw;
+}
+
+TrvsMethodVariable* TrvsClassVariable::AddProperty(const std::string& name, const std::string& typeName,
+                                                   TrvsMethodHandler getter, TrvsMethodHandler setter) {
+  auto m = std::make_unique<TrvsMethodVariable>();
+  m->Name = name;
+  m->UpperName = Upper(name);
+  m->TypeName = typeName;
+  m->IsProperty = true;
+  m->ReadOnly = !setter;
+  m->Handler = std::move(getter);
+  m->Setter = std::move(setter);
+  m->OwnerClass = this;
+  auto* raw = m.get();
+  members_[m->UpperName] = std::move(m);
+  return raw;
+}
+
+TrvsMethodVariable* TrvsClassVariable::AddIndexProperty(TrvsScript& script, const std::string& declaration,
+                                                        TrvsMethodHandler getter, TrvsMethodHandler setter,
+                                                        bool isDefault) {
+  auto* m = AddMethod(script, "function " + declaration, std::move(getter));
+  m->IsProperty = m->IsIndexProperty = true;
+  m->Setter = std::move(setter);
+  m->ReadOnly = !m->Setter;
+  if (isDefault) DefaultProperty = m;
+  return m;
+}
+
+TrvsMethodVariable* TrvsClassVariable::FindMember(const std::string& name) const {
+  std::string up = Upper(name);
+  for (const TrvsClassVariable* c = this; c; c = c->Ancestor) {
+    auto it = c->members_.find(up);
+    if (it != c->members_.end()) return it->second.get();
+  }
+  return nullptr;
+}
+
+bool TrvsClassVariable::InheritsFrom(const TrvsClassVariable* other) const {
+  for (const TrvsClassVariable* c = this; c; c = c->Ancestor)
+    if (c == other) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------- the script
+TrvsScript::TrvsScript(TrvsScript* parent) : ParentScript(parent) {
+  main_ = std::make_unique<TrvsStatement>(this, "", "");
+  if (parent) {
+    UseClassLateBinding = parent->UseClassLateBinding;
+    ExtendedCharset = parent->ExtendedCharset;
+    declareVars_ = parent->declareVars_;
+  } else {
+    AddCoreTypes();
+  }
+}
+
+TrvsScript::~TrvsScript() {
+  main_.reset();  // statements refer to items
+  items_.clear();
+  owned_.clear();
+}
+
+void TrvsScript::AddCoreTypes() {
+  intptr_t saved = CurrentOwner;
+  CurrentOwner = ModuleOwner;
+  static const std::pair<const char*, TrvsVarType> kTypes[] = {
+      {"Integer", svtInt},   {"Byte", svtInt},       {"Word", svtInt},        {"Cardinal", svtInt},
+      {"LongInt", svtInt},   {"SmallInt", svtInt},   {"ShortInt", svtInt},    {"Int64", svtInt},
+      {"Longword", svtInt},  {"Boolean", svtBool},   {"Extended", svtFloat},  {"Double", svtFloat},
+      {"Single", svtFloat},  {"Real", svtFloat},     {"Currency", svtFloat},  {"TDateTime", svtFloat},
+      {"TDate", svtFloat},   {"TTime", svtFloat},    {"Char", svtChar},       {"String", svtString},
+      {"WideString", svtString}, {"AnsiString", svtString}, {"Variant", svtVariant},
+      {"Pointer", svtVariant}, {"Array", svtArray}, {"TColor", svtInt}};
+  for (const auto& [name, type] : kTypes) AddType(name, type);
+  AddClass("TObject", "");
+  AddConst("True", "Boolean", Variant(true));
+  AddConst("False", "Boolean", Variant(false));
+  AddConst("Null", "Variant", Variant::Null());
+  AddConst("nil", "Variant", Variant::Null());
+  CurrentOwner = saved;
+}
+
+void TrvsScript::AddItem(const std::string& name, TrvsCustomVariable* item) {
+  item->OwnerTag = CurrentOwner;
+  owned_.emplace_back(item);
+  TrvsItem entry{Upper(name), item};
+  // Most recent first among equal names: insert before the first equal key.
+  auto it = std::lower_bound(items_.begin(), items_.end(), entry.Upper,
+                             [](const TrvsItem& a, const std::string& key) { return a.Upper < key; });
+  items_.insert(it, std::move(entry));
+}
+
+TrvsCustomVariable* TrvsScript::FindLocal(const std::string& name) const {
+  std::string key = Upper(name);
+  auto it = std::lower_bound(items_.begin(), items_.end(), key,
+                             [](const TrvsItem& a, const std::string& k) { return a.Upper < k; });
+  return it != items_.end() && it->Upper == key ? it->Symbol : nullptr;
+}
+
+TrvsCustomVariable* TrvsScript::Find(const std::string& name) const {
+  for (const TrvsScript* s = this; s; s = s->ParentScript)
+    if (auto* v = s->FindLocal(name)) return v;
+  return nullptr;
+}
+
+TrvsClassVariable* TrvsScript::FindClass(const std::string& name) const {
+  return dynamic_cast<TrvsClassVariable*>(Find(name));
+}
+
+TrvsCustomVariable* TrvsScript::AddType(const std::string& name, TrvsVarType type) {
+  if (auto* v = FindLocal(name)) return v;
+  auto* t = new TrvsTypeVariable;
+  t->Name = name;
+  t->UpperName = Upper(name);
+  t->VarType = type;
+  t->TypeName = name;
+  AddItem(name, t);
+  return t;
+}
+
+TrvsClassVariable* TrvsScript::AddClass(const std::string& name, const std::string& ancestor) {
+  if (FindClass(name)) return nullptr;
+  auto* c = new TrvsClassVariable;
+  c->Name = c->TypeName = name;
+  c->UpperName = Upper(name);
+  c->VarType = svtClass;
+  c->ReadOnly = true;
+  c->Ancestor = ancestor.empty() ? nullptr : FindClass(ancestor);
+  if (c->Ancestor) c->DefaultProperty = c->Ancestor->DefaultProperty;
+  AddItem(name, c);
+  return c;
+}
+
+TrvsCustomVariable* TrvsScript::AddConst(const std::string& name, const std::string& typeName,
+                                         const Variant& value) {
+  if (auto* v = FindLocal(name)) return v;
+  auto* c = new TrvsVariable;
+  c->Name = name;
+  c->UpperName = Upper(name);
+  c->TypeName = typeName;
+  c->VarType = TypeOfName(typeName);
+  c->Value = value;
+  c->ReadOnly = true;
+  AddItem(name, c);
+  return c;
+}
+
+TrvsCustomVariable* TrvsScript::AddVariable(const std::string& name, const std::string& typeName,
+                                            const Variant& value) {
+  if (auto* v = FindLocal(name)) return v;
+  auto* c = new TrvsVariable;
+  c->Name = name;
+  c->UpperName = Upper(name);
+  c->TypeName = typeName;
+  c->VarType = TypeOfName(typeName);
+  c->Value = value;
+  c->OnGetValueHook = &OnGetVarValue;
+  AddItem(name, c);
+  return c;
+}
+
+TrvsCustomVariable* TrvsScript::AddObject(const std::string& name, TrvsObject* obj) {
+  return AddVariable(name, obj ? obj->ClassName() : "TObject", ObjectToVariant(obj));
+}
+
+namespace {
+std::vector<std::string> SplitNames(const std::string& names) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t comma = names.find(',', start);
+    if (comma == std::string::npos) comma = names.size();
+    std::string n = Trim(names.substr(start, comma - start));
+    if (!n.empty()) out.push_back(n);
+    start = comma + 1;
+  }
+  return out;
+}
+}  // namespace
+
+void TrvsScript::AddEnum(const std::string& typeName, const std::string& names) {
+  auto* t = new TrvsVariable;
+  t->Name = t->TypeName = typeName;
+  t->UpperName = Upper(typeName);
+  t->VarType = svtEnum;
+  AddItem(typeName, t);
+  int value = 0;
+  for (const auto& n : SplitNames(names)) {
+    auto* c = AddConst(n, typeName, Variant(value++));
+    c->VarType = svtEnum;
+  }
+}
+
+void TrvsScript::AddEnumSet(const std::string& typeName, const std::string& names) {
+  auto* t = new TrvsVariable;
+  t->Name = t->TypeName = typeName;
+  t->UpperName = Upper(typeName);
+  t->VarType = svtEnum;
+  AddItem(typeName, t);
+  int value = 1;
+  for (const auto& n : SplitNames(names)) {
+    auto* c = AddConst(n, typeName, Variant(value));
+    c->VarType = svtEnum;
+    value <<= 1;
+  }
+}
+
+TrvsMethodVariable* TrvsScript::AddMethod(const std::string& declaration, TrvsMethodHandler handler,
+                                          const std::string& category, const std::string& description) {
+  auto* m = new TrvsMethodVariable;
+  ParseDeclaration(declaration, *m);
+  m->Handler = std::move(handler);
+  m->Category = category;
+  m->Description = description.empty() ? m->Name : description;
+  m->ReadOnly = true;
+  AddItem(m->Name, m);
+  return m;
+}
+
+TrvsVarType TrvsScript::TypeOfName(const std::string& name, const TrvsXMLItem* types) const {
+  std::string n = name;
+  if (types) {
+    int i = types->Find(n);
+    if (i >= 0) n = types->Items(i)->Prop("type");
+  }
+  if (n.empty()) return svtClass;
+  if (auto* v = Find(n)) return v->VarType;
+  if (!FindClass(n)) throw EScriptError(RvsMessage("SUnknownType") + "'" + name + "'");
+  return svtClass;
+}
+
+// declaration: ["macro"] ("function"|"procedure"|"constructor") name ["(" group {";" group} ")"] [":" type]
+// group: ["var"|"const"] name {"," name} ":" type ["=" default]
+void TrvsScript::ParseDeclaration(const std::string& declaration, TrvsCustomVariable& item) {
+  TrvsParser p;
+  p.SetExtendedCharset(ExtendedCharset);
+  p.SetText(declaration);
+  std::string word = Upper(p.ReadWord());
+  if (word.rfind("MACRO", 0) == 0) {
+    item.PassesSource = true;
+    word = word.substr(5);
+  }
+  bool isFunction = word == "FUNCTION";
+  item.Name = p.ReadWord();
+  item.UpperName = Upper(item.Name);
+  if (isFunction) {
+    size_t colon = declaration.rfind(':');
+    item.TypeName = colon == std::string::npos ? "" : Trim(declaration.substr(colon + 1));
+    while (!item.TypeName.empty() && (item.TypeName.back() == ';')) item.TypeName.pop_back();
+  } else if (word == "CONSTRUCTOR") {
+    item.VarType = svtConstructor;
+  }
+  if (word != "CONSTRUCTOR") item.VarType = isFunction ? TypeOfName(item.TypeName) : svtClass;
+  if (!isFunction && word != "CONSTRUCTOR") item.VarType = svtVariant;
+  int save = p.Cursor();
+  if ((p.SkipBlanks(), p.ReadPunct()) != "(") {
+    p.SetCursor(save);
+    return;
+  }
+  for (int guard = 0; guard < 1000; ++guard) {
+    bool byRef = false;
+    std::vector<std::string> names;
+    std::string w;
+    while (true) {
+      save = p.Cursor();
+      w = p.ReadWord();
+      if (w.empty()) {
+        std::string punct = (p.SkipBlanks(), p.ReadPunct());
+        if (punct == ",") continue;
+        if (punct == ":" || punct.empty()) break;
+        if (punct == ")") return;
+        continue;
+      }
+      std::string up = Upper(w);
+      if (up == "VAR") byRef = true;
+      else if (up != "CONST") names.push_back(w);
+    }
+    std::string typeName = p.ReadWord();
+    Variant def = Variant::Null();
+    std::string punct = (p.SkipBlanks(), p.ReadPunct());
+    if (punct == "=") {
+      save = p.Cursor();
+      std::string tok = p.ReadNumber();
+      if (!tok.empty()) def = Variant(StrToFloat(tok));
+      if (!tok.empty() && tok.find_first_of(".eE") == std::string::npos) def = Variant(static_cast<int>(StrToInt64(tok)));
+      if (tok.empty()) {
+        p.SetCursor(save);
+        tok = p.ReadString();
+        if (!tok.empty()) def = Variant(tok.substr(1, tok.size() >= 2 ? tok.size() - 2 : 0));
+      }
+      if (tok.empty()) {
+        p.SetCursor(save);
+        if ((p.SkipBlanks(), p.ReadPunct()) == "-") {
+          tok = p.ReadNumber();
+          def = tok.find_first_of(".eE") == std::string::npos ? Variant(-static_cast<int>(StrToInt64(tok)))
+                                                                : Variant(-StrToFloat(tok));
+        } else {
+          p.SetCursor(save);
+          std::string cname = p.ReadWord();
+          if (auto* c = Find(cname)) def = c->Value;
+        }
+      }
+      punct = (p.SkipBlanks(), p.ReadPunct());
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+      auto prm = std::make_unique<TrvsParamItem>();
+      prm->Name = names[i];
+      prm->UpperName = Upper(names[i]);
+      prm->TypeName = typeName;
+      prm->VarType = TypeOfName(typeName);
+      prm->ByRef = byRef;
+      if (i + 1 == names.size()) {
+        prm->DefaultValue = def;
+        prm->Optional = !def.IsNull();
+      }
+      item.Params.push_back(prm.get());
+      item.OwnedParams.push_back(std::move(prm));
+    }
+    if (punct != ";") return;
+  }
+}
+
+void TrvsScript::Remove(TrvsCustomVariable* sym) {
+  items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const TrvsItem& i) { return i.Symbol == sym; }),
+               items_.end());
+  owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == sym; }),
+               owned_.end());
+}
+
+void TrvsScript::RemoveItems(intptr_t owner) {
+  std::vector<TrvsCustomVariable*> doomed;
+  for (const auto& i : items_)
+    if (i.Symbol->OwnerTag == owner) doomed.push_back(i.Symbol);
+  for (auto* s : doomed) Remove(s);
+}
+
+void TrvsScript::ClearItems(intptr_t owner) {
+  main_->Clear();
+  RemoveItems(owner);
+  codeLines_.clear();
+}
+
+void TrvsScript::Clear() {
+  main_->Clear();
+  std::vector<TrvsCustomVariable*> doomed;
+  for (const auto& i : items_)
+    if (i.Symbol->OwnerTag != ModuleOwner) doomed.push_back(i.Symbol);
+  for (auto* s : doomed) Remove(s);
+  codeLines_.clear();
+  ErrorMessage.clear();
+  ErrorPosition.clear();
+  ErrorUnitName.clear();
+}
+
+void TrvsScript::SetVariable(const std::string& name, const Variant& value) {
+  if (auto* v = Find(name)) v->SetValue(value);
+  else AddVariable(name, "Variant", value);
+}
+
+void TrvsScript::AddCodeLine(const std::string& unit, const std::string& pos) {
+  size_t colon = pos.find(':');
+  if (colon == std::string::npos || colon == 0) return;
+  int line = std::atoi(pos.substr(0, colon).c_str());
+  auto& lines = Root()->codeLines_[unit];
+  auto it = std::lower_bound(lines.begin(), lines.end(), line);
+  if (it == lines.end() || *it != line) lines.insert(it, line);
+}
+
+bool TrvsScript::IsExecutableLine(int line, const std::string& unit) const {
+  auto it = codeLines_.find(unit);
+  return it != codeLines_.end() && std::binary_search(it->second.begin(), it->second.end(), line);
+}
+
+TrvsScript* TrvsScript::Root() {
+  TrvsScript* s = this;
+  while (s->ParentScript) s = s->ParentScript;
+  return s;
+}
+
+TrvsScript* TrvsScript::MainProgram() {
+  for (TrvsScript* s = this; s; s = s->ParentScript)
+    if (s->IsMainProgram) return s;
+  return nullptr;
+}
+
+bool TrvsScript::DeclareVars() const { return declareVars_; }
+int& TrvsScript::CallDepth() { return Root()->callDepth_; }
+
+void TrvsScript::AddRTTI() {
+  intptr_t saved = CurrentOwner;
+  CurrentOwner = ModuleOwner;
+  AddVariable("ExceptionClassName", "String", Variant(std::string()));
+  AddVariable("ExceptionMessage", "String", Variant(std::string()));
+  if (auto* obj = FindClass("TObject"); obj && !obj->FindMember("Free")) {
+    obj->AddMethod(*this, "procedure Free", [](TrvsCall& c) {
+      TrvsObject* o = c.Object();
+      if (o && o->ScriptOwned) delete o;
+      return Variant();
+    });
+    obj->AddProperty("ClassName", "String", [](TrvsCall& c) {
+      TrvsObject* o = c.Object();
+      return Variant(o ? o->ClassName() : std::string());
+    });
+  }
+  CurrentOwner = saved;
+}

@@ -1,0 +1,289 @@
+#pragma once
+// The script program: symbols (variables, constants, types, routines, host
+// routines and classes), the compiler from the syntax tree, expressions,
+// designators and statements. A TrvsScript is both the main program and, with
+// a ParentScript, the body of a routine. See docs/architecture.md "Script
+// engine" for frames, the handle table and the hooks.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rvs_exception.h"
+#include "rvs_ilparser.h"
+#include "rvs_variant.h"
+#include "rvs_vartype.h"
+#include "rvs_xml.h"
+
+class TrvsScript;
+class TrvsStatement;
+class TrvsExpression;
+class TrvsClassVariable;
+struct TrvsParamItem;
+
+// A run-time error raised by the engine itself (stale handle, recursion bound,
+// script-raised exceptions without a class of their own).
+class EScriptError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// ---------------------------------------------------------------- host objects
+// Host objects reach scripts as 32-bit handles. An object derived from
+// TrvsObject gets a handle on first use; its destructor retires the handle so
+// a script holding it gets an error instead of a dangling pointer.
+class TrvsObject {
+ public:
+  TrvsObject() = default;
+  TrvsObject(const TrvsObject&) = delete;
+  TrvsObject& operator=(const TrvsObject&) = delete;
+  virtual ~TrvsObject();
+  // The registered class name this object answers to (must be registered with AddClass).
+  virtual std::string ClassName() const { return "TObject"; }
+  uint32_t Handle();
+  // Created by a script constructor: the script's Free deletes it.
+  bool ScriptOwned = false;
+
+ private:
+  uint32_t handle_ = 0;
+};
+
+// The handle of an object (0 for none) and back. LookupObject gives nullptr for
+// 0 and raises EScriptError for a handle that names no living object.
+Variant ObjectToVariant(TrvsObject* obj);
+TrvsObject* LookupObject(uint32_t handle);
+TrvsObject* VariantToObject(const Variant& v);
+
+// ---------------------------------------------------------------- symbols
+struct TrvsCustomVariable {
+  virtual ~TrvsCustomVariable();
+  std::string Name, UpperName, TypeName, SourcePos, SourceUnit;
+  TrvsVarType VarType = svtVariant;
+  Variant Value = Variant::Null();
+  bool ReadOnly = false;
+  bool PassesSource = false;
+  bool ResultNeeded = true;
+  TrvsCustomVariable* LinkedItem = nullptr;
+  intptr_t OwnerTag = 0;
+  // Formal parameters, in order (routines and host members).
+  std::vector<TrvsParamItem*> Params;
+  std::vector<std::unique_ptr<TrvsParamItem>> OwnedParams;
+
+  virtual void SetValue(const Variant& v) {
+    if (!ReadOnly) Value = v;
+  }
+  virtual Variant GetValue() { return Value; }
+  int RequiredParamCount() const;
+};
+
+using TrvsGetVarValueHook = std::function<Variant(const std::string& name, TrvsVarType type,
+                                                  const Variant& oldValue)>;
+
+struct TrvsVariable : TrvsCustomVariable {
+  TrvsGetVarValueHook* OnGetValueHook = nullptr;  // the script's hook, when set at creation
+  void SetValue(const Variant& v) override;
+  Variant GetValue() override;
+  // Stores without conversion or read-only check (for-loop counters).
+  void StoreRaw(Variant v) { Value = std::move(v); }
+};
+
+struct TrvsStringVariable : TrvsVariable {
+  std::string Str;
+  void SetValue(const Variant& v) override { Str = v.AsString(); }
+  Variant GetValue() override;
+};
+
+struct TrvsTypeVariable : TrvsCustomVariable {};
+
+struct TrvsParamItem : TrvsCustomVariable {
+  bool ByRef = false;
+  bool Optional = false;
+  Variant DefaultValue = Variant::Null();
+};
+
+// A script procedure or function; its Body is a script of its own.
+struct TrvsProcVariable : TrvsCustomVariable {
+  TrvsProcVariable();
+  ~TrvsProcVariable() override;
+  bool IsFunction = false;
+  bool Executing = false;
+  std::unique_ptr<TrvsScript> Body;
+  Variant GetValue() override;  // the call; arguments are already in the parameters
+  // A call with its own frame: stores the arguments into the parameters, runs
+  // the body and writes by-reference parameters back into args. The previous
+  // values of the body's symbols are restored on every exit path, so
+  // re-entrant and recursive calls never see each other's values.
+  Variant Invoke(std::vector<Variant>& args);
+  // Values the body's symbols held before a re-entrant call; restored afterwards.
+  std::vector<Variant> SaveFrame() const;
+  void RestoreFrame(std::vector<Variant>& frame) const;
+};
+
+// What a host routine or member receives.
+struct TrvsCall {
+  TrvsScript* Script;
+  TrvsCustomVariable* Method;   // the symbol being called (UpperName, Params)
+  std::vector<Variant>& Args;   // one per parameter; by-reference ones are written back
+  const Variant& Instance;      // the object value for class members (null for globals)
+  bool Setting;                 // property write: the value is Value
+  const Variant& Value;
+  TrvsObject* Object() const;   // Instance as an object (raises on a stale handle)
+};
+using TrvsMethodHandler = std::function<Variant(TrvsCall&)>;
+
+// A host routine, class method or property.
+struct TrvsMethodVariable : TrvsCustomVariable {
+  TrvsMethodHandler Handler;
+  TrvsMethodHandler Setter;      // properties only
+  std::string Category, Description;
+  bool IsProperty = false;
+  bool IsIndexProperty = false;  // a property that takes "[" arguments
+  TrvsClassVariable* OwnerClass = nullptr;
+  // Set by the designator before GetValue/SetValue.
+  Variant ParentValue = Variant::Null();
+  TrvsScript* CallScript = nullptr;
+  std::vector<Variant> ArgValues;
+  Variant GetValue() override;
+  void SetValue(const Variant& v) override;
+};
+
+// A registered host class: its members, its ancestor and default property.
+class TrvsClassVariable : public TrvsCustomVariable {
+ public:
+  TrvsClassVariable* Ancestor = nullptr;
+  TrvsMethodVariable* DefaultProperty = nullptr;
+  // Adds a member; declaration as for TrvsScript::AddMethod.
+  TrvsMethodVariable* AddMethod(TrvsScript& script, const std::string& declaration,
+                                TrvsMethodHandler handler);
+  TrvsMethodVariable* AddProperty(const std::string& name, const std::string& typeName,
+                                  TrvsMethodHandler getter, TrvsMethodHandler setter = nullptr);
+  // An indexed property: parameters declared as in a routine ("Items(Index: Integer): Variant").
+  TrvsMethodVariable* AddIndexProperty(TrvsScript& script, const std::string& declaration,
+                                       TrvsMethodHandler getter, TrvsMethodHandler setter,
+                                       bool isDefault);
+  TrvsMethodVariable* FindMember(const std::string& name) const;
+  bool InheritsFrom(const TrvsClassVariable* other) const;
+
+ private:
+  std::map<std::string, std::unique_ptr<TrvsMethodVariable>> members_;  // upper-case name
+};
+
+// An expression compiled once and evaluated many times (the report's
+// per-record expressions): no parsing, no name lookup per evaluation.
+class TrvsPreparedExpression {
+ public:
+  TrvsPreparedExpression(std::unique_ptr<TrvsScript> script, TrvsProcVariable* func);
+  ~TrvsPreparedExpression();
+  Variant Value();
+
+ private:
+  std::unique_ptr<TrvsScript> script_;
+  TrvsProcVariable* func_;
+  std::vector<Variant> noArgs_;
+};
+
+// ---------------------------------------------------------------- the script
+struct TrvsItem {
+  std::string Upper;  // case-insensitive key
+  TrvsCustomVariable* Symbol;
+};
+
+class TrvsScript {
+ public:
+  explicit TrvsScript(TrvsScript* parent = nullptr);
+  ~TrvsScript();
+  TrvsScript(const TrvsScript&) = delete;
+  TrvsScript& operator=(const TrvsScript&) = delete;
+
+  // Source and language.
+  std::vector<std::string> Lines;
+  std::string SyntaxType = "PascalScript";
+  std::vector<std::string> IncludePath{std::string()};
+  bool ExtendedCharset = false;
+  bool UseClassLateBinding = false;
+  std::function<std::string(TrvsScript&, const std::string& unitName)> OnGetUnit;
+  std::function<std::string(TrvsScript&, const std::string& unitName)> OnGetILUnit;
+  std::function<void(TrvsScript& sender, const std::string& unit, const std::string& pos)> OnRunLine;
+  TrvsGetVarValueHook OnGetVarValue;
+  // Called every IdleInterval statements (on the main program); may call Terminate.
+  std::function<void(TrvsScript&)> OnIdle;
+  int IdleInterval = 10000;
+
+  // Compile error state.
+  std::string ErrorMessage, ErrorPosition, ErrorUnitName;
+  bool EvaluateFailed = false;
+
+  // Run state.
+  TrvsScript* ParentScript = nullptr;
+  bool IsRunning = false, IsMainProgram = false;
+  TrvsScript* ActiveProgram = nullptr;
+  bool BreakFlag = false, ContinueFlag = false, ExitFlag = false, TerminateFlag = false;
+  intptr_t CurrentOwner = 0;
+  static constexpr intptr_t ModuleOwner = 1;
+  // Nesting bound for script routine calls and Evaluate (an error, not a crash).
+  static constexpr int MaxCallDepth = 400;
+
+  // Registration.
+  TrvsCustomVariable* AddType(const std::string& name, TrvsVarType type);
+  TrvsClassVariable* AddClass(const std::string& name, const std::string& ancestor);
+  TrvsCustomVariable* AddConst(const std::string& name, const std::string& typeName, const Variant& value);
+  TrvsCustomVariable* AddVariable(const std::string& name, const std::string& typeName, const Variant& value);
+  TrvsCustomVariable* AddObject(const std::string& name, TrvsObject* obj);
+  void AddEnum(const std::string& typeName, const std::string& names);
+  void AddEnumSet(const std::string& typeName, const std::string& names);
+  TrvsMethodVariable* AddMethod(const std::string& declaration, TrvsMethodHandler handler,
+                                const std::string& category = "", const std::string& description = "");
+  // Takes ownership; stamps OwnerTag.
+  void AddItem(const std::string& name, TrvsCustomVariable* item);
+  // Registers the built-in types, constants and routines.
+  void AddRTTI();
+
+  TrvsCustomVariable* FindLocal(const std::string& name) const;
+  TrvsCustomVariable* Find(const std::string& name) const;
+  TrvsClassVariable* FindClass(const std::string& name) const;
+  // Parses a Pascal-syntax routine declaration into item (name, type, parameters).
+  void ParseDeclaration(const std::string& declaration, TrvsCustomVariable& item);
+  TrvsVarType TypeOfName(const std::string& name, const TrvsXMLItem* types = nullptr) const;
+
+  bool Compile();
+  void Execute();
+  void Terminate();
+  Variant CallFunction(const std::string& name, const Variant& args = Variant::Null());
+  Variant CallFunctionByRef(const std::string& name, Variant& args);
+  Variant Evaluate(const std::string& expression);
+  // Compiles an expression for repeated evaluation; nullptr when it does not
+  // compile (ErrorMessage of this script then holds the message). The result
+  // refers to this script's symbols and must not outlive it.
+  std::unique_ptr<TrvsPreparedExpression> PrepareExpression(const std::string& expression);
+  void SetVariable(const std::string& name, const Variant& value);
+  void Clear();
+  void ClearItems(intptr_t owner);
+  void RemoveItems(intptr_t owner);
+  bool IsExecutableLine(int line, const std::string& unit = "") const;
+  void RunLine(TrvsScript& sender, const std::string& unit, const std::string& pos);
+  void AddCodeLine(const std::string& unit, const std::string& pos);
+
+  TrvsStatement* MainStatement() { return main_.get(); }
+  const std::map<std::string, std::vector<int>>& CodeLines() const { return codeLines_; }
+  const std::vector<TrvsItem>& Items() const { return items_; }
+  TrvsScript* MainProgram();  // the outermost script
+  TrvsScript* Root();
+  // Whether undeclared names are auto-declared (the language's setting).
+  bool DeclareVars() const;
+  int& CallDepth();  // shared by the outermost script
+  void Tick();       // statement counter for the idle hook
+
+ private:
+  friend class TrvsCompiler;
+  std::vector<TrvsItem> items_;  // most recent first among equal names
+  std::vector<std::unique_ptr<TrvsCustomVariable>> owned_;
+  std::unique_ptr<TrvsStatement> main_;
+  std::map<std::string, std::vector<int>> codeLines_;
+  bool declareVars_ = true;
+  int callDepth_ = 0;
+  int tick_ = 0;
+  void Remove(TrvsCustomVariable* sym);
+  void AddCoreTypes();
+};

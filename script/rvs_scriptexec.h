@@ -1,0 +1,264 @@
+#pragma once
+// Expressions, designators and statements: the objects the compiler builds
+// from the syntax tree and the interpreter walks. Everything a statement or an
+// expression refers to is resolved at compile time to a symbol pointer, so
+// evaluation does no name lookup.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rvs_script.h"
+
+// ---------------------------------------------------------------- expressions
+enum TrvsOpCode {
+  opNone = 0, opGreat, opLess, opLessEq, opGreatEq, opNonEq, opEq, opPlus, opMinus, opOr, opXor,
+  opMul, opDivFloat, opDivInt, opMod, opAnd, opShl, opShr, opLeftBracket, opRightBracket,
+  opNot, opUnMinus, opIn, opIs, opStrCat
+};
+
+class TrvsDesignator;
+class TrvsSetExpression;
+
+struct TrvsExprNode {
+  virtual ~TrvsExprNode() = default;
+  TrvsExprNode* Left = nullptr;
+  TrvsExprNode* Right = nullptr;
+  TrvsExprNode* Parent = nullptr;
+  TrvsVarType VarType = svtVariant;
+  std::string TypeName;
+  std::string SourcePos;
+  virtual int Priority() const { return 0; }
+  virtual Variant Eval() = 0;
+  void AddChild(TrvsExprNode* n) {
+    if (!Left) Left = n; else Right = n;
+    n->Parent = this;
+  }
+};
+
+struct TrvsConstNode : TrvsExprNode {
+  Variant Value;
+  explicit TrvsConstNode(Variant v);
+  Variant Eval() override { return Value; }
+};
+
+struct TrvsDesignatorNode : TrvsExprNode {
+  TrvsDesignator* Dsgn;
+  TrvsCustomVariable* Plain = nullptr;  // the variable of a plain variable designator
+  explicit TrvsDesignatorNode(TrvsDesignator* d);
+  Variant Eval() override;
+};
+
+struct TrvsSetNode : TrvsExprNode {
+  TrvsSetExpression* Set;
+  explicit TrvsSetNode(TrvsSetExpression* s) : Set(s) {}
+  Variant Eval() override;
+};
+
+struct TrvsOpNode : TrvsExprNode {
+  TrvsOpCode Op;
+  bool ShortCircuit = false;
+  explicit TrvsOpNode(TrvsOpCode op) : Op(op) {}
+  int Priority() const override;
+  Variant Eval() override;
+};
+
+class TrvsExpression {
+ public:
+  explicit TrvsExpression(TrvsScript* script) : script_(script) {}
+  ~TrvsExpression();
+  TrvsExpression(const TrvsExpression&) = delete;
+  TrvsExpression& operator=(const TrvsExpression&) = delete;
+
+  void AddOperand(TrvsExprNode* node);
+  void AddOperator(const std::string& spelling);
+  void AddConst(const Variant& v) { AddOperand(new TrvsConstNode(v)); }
+  void AddDesignator(TrvsDesignator* d);
+  void AddSet(TrvsSetExpression* s);
+  // Builds the final tree; returns the position of the first type error, or "".
+  std::string Finalize();
+  Variant GetValue() { return root_ ? root_->Eval() : Variant::Null(); }
+  void SetValue(const Variant& v);
+  // The lone designator / constant node, or nullptr.
+  TrvsDesignator* SingleDesignator() const;
+  TrvsConstNode* SingleConst() const;
+  TrvsVarType VarType = svtVariant;
+  std::string TypeName;
+  bool ReadOnly = true;
+  std::string SourcePos, SourceText;
+  TrvsExprNode* Root() const { return root_; }
+  int OperandCount() const { return operands_; }
+
+ private:
+  std::string ComputeTypes(TrvsExprNode* n);
+  TrvsScript* script_;
+  std::vector<std::unique_ptr<TrvsExprNode>> nodes_;
+  std::vector<std::unique_ptr<TrvsDesignator>> designators_;
+  std::vector<std::unique_ptr<TrvsSetExpression>> sets_;
+  TrvsExprNode* placeholder_ = nullptr;
+  TrvsExprNode* current_ = nullptr;
+  TrvsExprNode* root_ = nullptr;
+  int operands_ = 0;
+  TrvsExprNode* Make(TrvsExprNode* n) { nodes_.emplace_back(n); return n; }
+};
+
+class TrvsSetExpression {
+ public:
+  std::vector<std::unique_ptr<TrvsExpression>> Entries;  // nullptr marks a range
+  bool Contains(const Variant& v);
+  Variant GetValue();
+};
+bool VariantArrayContains(const Variant& arr, const Variant& v);
+
+// ---------------------------------------------------------------- designators
+struct TrvsDesignatorStep {
+  TrvsCustomVariable* Ref = nullptr;
+  std::unique_ptr<TrvsCustomVariable> OwnedRef;  // helpers and constants made for this step
+  std::vector<std::unique_ptr<TrvsExpression>> Args;
+  std::string SourcePos;
+  bool IndexUsed = false;
+  enum THelper { hNone, hString, hVarArray, hDeclaredArray } Helper = hNone;
+  std::vector<int> Lows;       // declared arrays: the low bound of each dimension
+  std::vector<Variant> Buf;    // argument values, reused when not busy
+  bool Busy = false;
+};
+
+enum TrvsDesignatorMode { dmValue, dmConstructor, dmDestroy };
+
+class TrvsDesignator {
+ public:
+  explicit TrvsDesignator(TrvsScript* script) : Script(script) {}
+  TrvsScript* Script;
+  std::vector<std::unique_ptr<TrvsDesignatorStep>> Steps;
+  int Kind = 0;  // 1 plain variable, 2 string character, 3 array element
+  TrvsVarType VarType = svtVariant;
+  std::string TypeName;
+  bool ReadOnly = false;
+  bool ResultNeeded = true;
+  std::unique_ptr<TrvsXMLItem> LateSource;  // resolved on first use
+  TrvsDesignatorMode LateMode = dmValue;
+  Variant GetValue();
+  void SetValue(const Variant& v);
+  TrvsCustomVariable* PlainVariable() const { return Kind == 1 ? Steps[0]->Ref : nullptr; }
+
+ private:
+  Variant Walk(bool setting, const Variant& v);
+  void ResolveLate();
+  Variant StringGet();
+  void StringSet(const Variant& v);
+  Variant ArrayAccess(bool setting, const Variant& v);
+};
+
+// ---------------------------------------------------------------- statements
+class TrvsStatement {
+ public:
+  TrvsStatement(TrvsScript* program, std::string pos, std::string unit)
+      : Program(program), SourcePos(std::move(pos)), SourceUnit(std::move(unit)) {}
+  virtual ~TrvsStatement() = default;
+  TrvsStatement(const TrvsStatement&) = delete;
+  TrvsStatement& operator=(const TrvsStatement&) = delete;
+  TrvsScript* Program;
+  std::string SourcePos, SourceUnit;
+  std::vector<std::unique_ptr<TrvsStatement>> Children;
+  TrvsStatement* Add(TrvsStatement* s) { Children.emplace_back(s); return s; }
+  virtual void Execute();  // the list
+  void Clear() { Children.clear(); }
+
+ protected:
+  // The line hook; true when the statement should go on (not terminated).
+  bool Hook();
+};
+
+struct TrvsAssignmentStmt : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  std::unique_ptr<TrvsDesignator> Target;
+  std::unique_ptr<TrvsExpression> ValueExpr;
+  int Compound = 0;  // 0 plain, else TrvsOpCode opPlus/opMinus/opMul/opDivFloat
+  // s := s + x with s a string variable without value hook: x, appended in place.
+  TrvsExprNode* Append = nullptr;
+  void Execute() override;
+};
+
+struct TrvsCallStmt : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  std::unique_ptr<TrvsDesignator> Target;
+  std::string Modifier;
+  void Execute() override;
+};
+
+struct TrvsIfStmt : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  std::unique_ptr<TrvsExpression> Condition;
+  std::unique_ptr<TrvsStatement> ElsePart;
+  void Execute() override;
+};
+
+struct TrvsCaseSelector : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  std::unique_ptr<TrvsSetExpression> Labels;
+};
+
+struct TrvsCaseStmt : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  std::unique_ptr<TrvsExpression> Selector;
+  std::unique_ptr<TrvsStatement> ElsePart;
+  void Execute() override;
+};
+
+struct TrvsRepeatStmt : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  std::unique_ptr<TrvsExpression> Condition;
+  bool LoopWhile = false;
+  void Execute() override;
+};
+
+struct TrvsWhileStmt : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  std::unique_ptr<TrvsExpression> Condition;
+  void Execute() override;
+};
+
+struct TrvsForStmt : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  TrvsVariable* Counter = nullptr;
+  std::unique_ptr<TrvsExpression> StartExpr, EndExpr, StepExpr;
+  bool Downward = false;
+  bool Basic = false;
+  void Execute() override;
+
+ private:
+  void RunPascal();
+  void RunBasic();
+  bool AfterBody();
+};
+
+struct TrvsCppForStmt : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  std::unique_ptr<TrvsStatement> InitPart, StepPart;
+  std::unique_ptr<TrvsExpression> Condition;
+  void Execute() override;
+};
+
+struct TrvsTryStmt : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  std::unique_ptr<TrvsStatement> HandlerPart;
+  bool CatchesErrors = false;
+  void Execute() override;
+};
+
+struct TrvsFlagStmt : TrvsStatement {  // break, continue, exit
+  enum TKind { fkBreak, fkContinue, fkExit } Kind;
+  TrvsFlagStmt(TrvsScript* p, std::string pos, std::string unit, TKind k)
+      : TrvsStatement(p, std::move(pos), std::move(unit)), Kind(k) {}
+  void Execute() override;
+};
+
+struct TrvsWithStmt : TrvsStatement {
+  using TrvsStatement::TrvsStatement;
+  std::unique_ptr<TrvsDesignator> WithObject;
+  TrvsVariable* Holder = nullptr;
+  void Execute() override;
+};
+
+// Compiles a designator element in the given script (used by late binding).
+std::unique_ptr<TrvsDesignator> CompileDesignatorElement(TrvsScript& script, TrvsXMLItem& element,
+                                                         TrvsDesignatorMode mode);

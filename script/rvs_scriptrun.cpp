@@ -1,0 +1,399 @@
+// Compile, execution of statements, the call protocol, Evaluate.
+#include <cstring>
+
+#include "rvs_messages.h"
+#include "rvs_scriptexec.h"
+#include "rvs_sysutils.h"
+#include "rvs_variantops.h"
+
+struct TrvsCompileState;
+void CompileScriptTree(TrvsScript& script, TrvsXMLItem& root, TrvsParser* parser, const std::string& source);
+
+// ---------------------------------------------------------------- compile
+bool TrvsScript::Compile() {
+  ErrorMessage.clear();
+  ErrorPosition.clear();
+  ErrorUnitName.clear();
+  std::string text;
+  for (const auto& l : Lines) text += l + "\r\n";
+  TrvsILContext ctx;
+  ctx.ExtendedCharset = ExtendedCharset;
+  ctx.IncludePath = IncludePath;
+  if (OnGetUnit) ctx.OnGetUnit = [this](const std::string& u) { return OnGetUnit(*this, u); };
+  TrvsILParser il(ctx);
+  il.SelectLanguage(SyntaxType);
+  bool built = il.BuildTree(text);
+  declareVars_ = il.DeclareVars();
+  if (built) {
+    CompileScriptTree(*this, *il.Tree().Root(), &il.Parser(), text);
+  } else {
+    ErrorMessage = ctx.ErrorMessage;
+    ErrorPosition = ctx.ErrorPosition;
+    ErrorUnitName = ctx.ErrorUnitName;
+  }
+  if (ErrorMessage.empty()) ErrorPosition.clear();
+  return ErrorMessage.empty();
+}
+
+// ---------------------------------------------------------------- hooks
+void TrvsScript::RunLine(TrvsScript& sender, const std::string& unit, const std::string& pos) {
+  for (TrvsScript* s = this; s; s = s->ParentScript) {
+    if (s->OnRunLine) {
+      s->OnRunLine(sender, unit, pos);
+      return;
+    }
+  }
+}
+
+void TrvsScript::Tick() {
+  TrvsScript* root = Root();
+  if (!root->OnIdle || ++root->tick_ < root->IdleInterval) return;
+  root->tick_ = 0;
+  root->OnIdle(*root);
+}
+
+void TrvsScript::Terminate() {
+  ExitFlag = TerminateFlag = true;
+  for (const auto& i : items_)
+    if (auto* p = dynamic_cast<TrvsProcVariable*>(i.Symbol)) p->Body->Terminate();
+}
+
+bool TrvsStatement::Hook() {
+  Program->Tick();
+  Program->RunLine(*Program, SourceUnit, SourcePos);
+  return !Program->TerminateFlag && !Program->Root()->TerminateFlag;
+}
+
+// ---------------------------------------------------------------- statements
+void TrvsStatement::Execute() {
+  TrvsScript* p = Program;
+  for (auto& c : Children) {
+    if (p->TerminateFlag) return;
+    c->Execute();
+    if (p->BreakFlag || p->ContinueFlag || p->ExitFlag) return;
+  }
+}
+
+void TrvsAssignmentStmt::Execute() {
+  if (!Hook()) return;
+  TrvsCustomVariable* plain = Target->PlainVariable();
+  if (Append) {  // s := s + x on a string variable: append in place when x is text
+    auto* sv = static_cast<TrvsStringVariable*>(plain);
+    if (!sv->OnGetValueHook || !*sv->OnGetValueHook) {
+      Variant x = Append->Eval();
+      if (x.IsString()) {
+        sv->Str += x.RawString();
+        return;
+      }
+      plain->SetValue(VarBinaryOp(plain->GetValue(), x, TVarOp::Add));
+      return;
+    }
+  }
+  if (!Compound) {
+    Variant v = ValueExpr->GetValue();
+    if (plain) plain->SetValue(v);
+    else Target->SetValue(v);
+    return;
+  }
+  Variant cur = plain ? plain->GetValue() : Target->GetValue();
+  Variant x = ValueExpr->GetValue();
+  TVarOp op = Compound == opPlus ? TVarOp::Add : Compound == opMinus ? TVarOp::Sub
+            : Compound == opMul ? TVarOp::Mul : TVarOp::Div;
+  Variant r = VarBinaryOp(cur, x, op);
+  if (plain) plain->SetValue(r);
+  else Target->SetValue(r);
+}
+
+void TrvsCallStmt::Execute() {
+  if (!Hook()) return;
+  if (Modifier.empty()) {
+    Target->ResultNeeded = false;
+    Target->GetValue();
+    return;
+  }
+  Variant v = VarBinaryOp(Target->GetValue(), Variant(1), Modifier == "-" ? TVarOp::Sub : TVarOp::Add);
+  Target->SetValue(v);
+}
+
+void TrvsIfStmt::Execute() {
+  if (!Hook()) return;
+  if (Condition->GetValue().AsBoolean()) TrvsStatement::Execute();
+  else ElsePart->Execute();
+}
+
+void TrvsCaseStmt::Execute() {
+  Variant v = Selector->GetValue();
+  if (!Hook()) return;
+  for (auto& c : Children) {
+    auto* sel = static_cast<TrvsCaseSelector*>(c.get());
+    if (sel->Labels->Contains(v)) {
+      sel->TrvsStatement::Execute();
+      return;
+    }
+  }
+  ElsePart->Execute();
+}
+
+namespace {
+// After a loop body: true to leave the loop.
+bool LeaveLoop(TrvsScript* p) {
+  if (p->BreakFlag || p->ExitFlag || p->TerminateFlag) return true;
+  p->ContinueFlag = false;
+  return false;
+}
+}  // namespace
+
+void TrvsRepeatStmt::Execute() {
+  if (!Hook()) return;
+  while (true) {
+    TrvsStatement::Execute();
+    if (LeaveLoop(Program)) break;
+    bool c = Condition->GetValue().AsBoolean();
+    if (LoopWhile ? !c : c) break;
+  }
+  Program->BreakFlag = false;
+}
+
+void TrvsWhileStmt::Execute() {
+  if (!Hook()) return;
+  while (Condition->GetValue().AsBoolean()) {
+    TrvsStatement::Execute();
+    if (LeaveLoop(Program)) break;
+  }
+  Program->BreakFlag = false;
+}
+
+void TrvsForStmt::Execute() {
+  if (Basic) RunBasic();
+  else RunPascal();
+  Program->BreakFlag = false;
+}
+
+void TrvsForStmt::RunPascal() {
+  int start = StartExpr->GetValue().AsInteger();
+  int end = EndExpr->GetValue().AsInteger();
+  if (!Hook()) return;
+  int64_t count = Downward ? int64_t(start) - end + 1 : int64_t(end) - start + 1;
+  int64_t n = start;
+  for (int64_t k = 0; k < count; ++k) {
+    Counter->StoreRaw(Variant(static_cast<int>(n)));
+    TrvsStatement::Execute();
+    if (LeaveLoop(Program)) return;
+    n += Downward ? -1 : 1;
+  }
+}
+
+void TrvsForStmt::RunBasic() {
+  Variant cur = StartExpr->GetValue();
+  Variant end = EndExpr->GetValue();
+  Variant step = StepExpr ? StepExpr->GetValue() : Variant(1);
+  bool down = VarCompare(step, Variant(0), TVarCmp::Lt);
+  if (!Hook()) return;
+  while (VarCompare(cur, end, down ? TVarCmp::Ge : TVarCmp::Le)) {
+    Counter->StoreRaw(cur);
+    TrvsStatement::Execute();
+    if (LeaveLoop(Program)) return;
+    cur = VarBinaryOp(cur, step, TVarOp::Add);
+  }
+}
+
+void TrvsCppForStmt::Execute() {
+  if (!Hook()) return;
+  InitPart->Execute();
+  if (Program->TerminateFlag) return;
+  while (!Condition || Condition->GetValue().AsBoolean()) {
+    TrvsStatement::Execute();
+    if (LeaveLoop(Program)) break;
+    StepPart->Execute();
+  }
+  Program->BreakFlag = false;
+}
+
+void TrvsTryStmt::Execute() {
+  if (!Hook()) return;
+  if (CatchesErrors) {
+    try {
+      TrvsStatement::Execute();
+    } catch (const Exception& e) {
+      const char* cls = dynamic_cast<const EConvertError*>(&e) ? "EConvertError"
+                      : dynamic_cast<const EVariantError*>(&e) ? "EVariantError" : "Exception";
+      Program->SetVariable("ExceptionClassName", Variant(cls));
+      Program->SetVariable("ExceptionMessage", Variant(e.Message()));
+      HandlerPart->Execute();
+    }
+    return;
+  }
+  auto runHandler = [this] {
+    bool savedExit = Program->ExitFlag;
+    bool savedBreak = Program->BreakFlag, savedCont = Program->ContinueFlag;
+    Program->ExitFlag = Program->BreakFlag = Program->ContinueFlag = false;
+    HandlerPart->Execute();
+    Program->ExitFlag = Program->ExitFlag || savedExit;
+    Program->BreakFlag = Program->BreakFlag || savedBreak;
+    Program->ContinueFlag = Program->ContinueFlag || savedCont;
+  };
+  try {
+    TrvsStatement::Execute();
+  } catch (...) {
+    runHandler();
+    throw;
+  }
+  runHandler();
+}
+
+void TrvsFlagStmt::Execute() {
+  switch (Kind) {
+    case fkBreak: Program->BreakFlag = true; break;
+    case fkContinue: Program->ContinueFlag = true; break;
+    case fkExit:
+      Program->Tick();
+      Program->RunLine(*Program, SourceUnit, SourcePos);
+      Program->ExitFlag = true;
+      break;
+  }
+}
+
+void TrvsWithStmt::Execute() { Holder->StoreRaw(WithObject->GetValue()); }
+
+// ---------------------------------------------------------------- calls
+namespace {
+struct DepthCount {
+  int& d;
+  explicit DepthCount(int& depth) : d(depth) {
+    if (++d > TrvsScript::MaxCallDepth) {
+      --d;
+      throw EScriptError("Stack overflow: routine calls nested too deeply");
+    }
+  }
+  ~DepthCount() { --d; }
+};
+}  // namespace
+
+Variant TrvsProcVariable::GetValue() {
+  std::vector<Variant> args;
+  for (auto* p : Params) args.push_back(p->Value);
+  return Invoke(args);
+}
+
+Variant TrvsProcVariable::Invoke(std::vector<Variant>& args) {
+  DepthCount depth(Body->CallDepth());
+  bool wasExecuting = Executing;
+  std::vector<Variant> frame;
+  if (wasExecuting) frame = SaveFrame();
+  struct Restore {
+    TrvsProcVariable* p;
+    bool was;
+    std::vector<Variant>& frame;
+    TrvsScript* main;
+    TrvsScript* active;
+    bool brk, cont;
+    ~Restore() {
+      TrvsScript* b = p->Body.get();
+      b->ExitFlag = b->TerminateFlag = b->IsRunning = false;
+      b->BreakFlag = brk;
+      b->ContinueFlag = cont;
+      if (main) main->ActiveProgram = active;
+      if (was) p->RestoreFrame(frame);
+      p->Executing = was;
+    }
+  };
+  TrvsScript* b = Body.get();
+  TrvsScript* main = b->MainProgram();
+  Restore guard{this, wasExecuting, frame, main, main ? main->ActiveProgram : nullptr, b->BreakFlag, b->ContinueFlag};
+  Executing = true;
+  for (size_t i = 0; i < Params.size(); ++i) {
+    Variant v = i < args.size() ? args[i] : Params[i]->DefaultValue;
+    Params[i]->SetValue(v);
+  }
+  if (LinkedItem) LinkedItem->SetValue(Variant());
+  if (main) main->ActiveProgram = b;
+  b->ExitFlag = b->TerminateFlag = false;
+  b->BreakFlag = b->ContinueFlag = false;
+  b->IsRunning = true;
+  b->MainStatement()->Execute();
+  for (size_t i = 0; i < Params.size() && i < args.size(); ++i)
+    if (Params[i]->ByRef) args[i] = Params[i]->Value;
+  return LinkedItem ? LinkedItem->GetValue() : Variant::Null();
+}
+
+void TrvsScript::Execute() {
+  ExitFlag = TerminateFlag = BreakFlag = ContinueFlag = false;
+  IsRunning = IsMainProgram = true;
+  struct Done {
+    TrvsScript* s;
+    ~Done() { s->ExitFlag = s->TerminateFlag = s->IsRunning = s->BreakFlag = s->ContinueFlag = false; }
+  } done{this};
+  main_->Execute();
+}
+
+Variant TrvsScript::CallFunction(const std::string& name, const Variant& args) {
+  Variant copy = args;
+  return CallFunctionByRef(name, copy);
+}
+
+Variant TrvsScript::CallFunctionByRef(const std::string& name, Variant& args) {
+  auto* p = dynamic_cast<TrvsProcVariable*>(FindLocal(name));
+  if (!p) return Variant::Null();
+  std::vector<Variant> vals;
+  if (args.IsArray()) vals = args.Items();
+  for (size_t i = vals.size(); i < p->Params.size(); ++i) vals.push_back(p->Params[i]->DefaultValue);
+  Variant r = p->Invoke(vals);
+  if (args.IsArray())
+    for (size_t i = 0; i < args.Items().size() && i < vals.size(); ++i) args.Items()[i] = vals[i];
+  return r;
+}
+
+namespace {
+std::string EvaluateWrapper(const std::string& language, const std::string& expression) {
+  std::string lang = UpperCase(language);
+  if (lang == "PASCALSCRIPT") return "function rvsEvaluateFUNC: Variant; begin Result := " + expression + " end; begin end.";
+  if (lang == "C++SCRIPT") return "Variant rvsEvaluateFUNC() { return " + expression + "; } {}";
+  if (lang == "BASICSCRIPT") return "function rvsEvaluateFUNC\r\nreturn " + expression + "\r\nend function";
+  if (lang == "JSCRIPT") return "function rvsEvaluateFUNC() { return (" + expression + "); }";
+  return "";
+}
+}  // namespace
+
+Variant TrvsScript::Evaluate(const std::string& expression) {
+  EvaluateFailed = false;
+  TrvsScript* main = MainProgram();
+  TrvsScript* parent = main && main->ActiveProgram ? main->ActiveProgram : this;
+  DepthCount depth(CallDepth());
+  TrvsScript tmp(parent);
+  tmp.SyntaxType = SyntaxType;
+  tmp.OnGetVarValue = OnGetVarValue;
+  tmp.ExtendedCharset = ExtendedCharset;
+  tmp.Lines = {EvaluateWrapper(SyntaxType, expression)};
+  auto savedHook = std::move(OnRunLine);
+  OnRunLine = nullptr;
+  struct RestoreHook {
+    TrvsScript* s;
+    std::function<void(TrvsScript&, const std::string&, const std::string&)>& saved;
+    ~RestoreHook() { s->OnRunLine = std::move(saved); }
+  } restore{this, savedHook};
+  if (!tmp.Compile()) {
+    EvaluateFailed = true;
+    return Variant(tmp.ErrorMessage);
+  }
+  return tmp.CallFunction("rvsEvaluateFUNC");
+}
+
+std::unique_ptr<TrvsPreparedExpression> TrvsScript::PrepareExpression(const std::string& expression) {
+  auto tmp = std::make_unique<TrvsScript>(this);
+  tmp->SyntaxType = SyntaxType;
+  tmp->ExtendedCharset = ExtendedCharset;
+  tmp->Lines = {EvaluateWrapper(SyntaxType, expression)};
+  if (!tmp->Compile()) {
+    ErrorMessage = tmp->ErrorMessage;
+    ErrorPosition = tmp->ErrorPosition;
+    return nullptr;
+  }
+  auto* f = dynamic_cast<TrvsProcVariable*>(tmp->FindLocal("rvsEvaluateFUNC"));
+  if (!f) return nullptr;
+  return std::make_unique<TrvsPreparedExpression>(std::move(tmp), f);
+}
+
+TrvsPreparedExpression::TrvsPreparedExpression(std::unique_ptr<TrvsScript> script, TrvsProcVariable* func)
+    : script_(std::move(script)), func_(func) {}
+TrvsPreparedExpression::~TrvsPreparedExpression() = default;
+Variant TrvsPreparedExpression::Value() { return func_->Invoke(noArgs_); }

@@ -1,0 +1,210 @@
+// The script program: Evaluate per language, compile errors, statements,
+// calls, hooks and host objects.
+#include <gtest/gtest.h>
+
+#include "rvs_languages.h"
+#include "rvs_script.h"
+
+namespace {
+struct Fixture : ::testing::Test {
+  void SetUp() override { RegisterBuiltInLanguages(); }
+};
+
+Variant Eval(const std::string& lang, const std::string& text, bool* failed = nullptr) {
+  TrvsScript s;
+  s.SyntaxType = lang;
+  s.AddRTTI();
+  s.AddVariable("v", "Variant", Variant("a"));
+  Variant r = s.Evaluate(text);
+  if (failed) *failed = s.EvaluateFailed;
+  return r;
+}
+
+struct Program {
+  TrvsScript s;
+  std::string out;
+  Program(const std::string& lang, const std::string& text) {
+    RegisterBuiltInLanguages();
+    s.SyntaxType = lang;
+    s.AddRTTI();
+    s.AddMethod("procedure Print(x: Variant)", [this](TrvsCall& c) {
+      out += c.Args[0].AsString() + ";";
+      return Variant();
+    });
+    s.Lines = {text};
+  }
+};
+}  // namespace
+
+using ScriptTest = Fixture;
+
+TEST_F(ScriptTest, EvaluateTablePerLanguage) {
+  struct Case { const char* lang; const char* expr; const char* want; };
+  const Case cases[] = {
+      {"PascalScript", "1 + 2 * 3", "7"},   {"PascalScript", "(1 + 2) * 3", "9"},
+      {"PascalScript", "2 - 3 - 4", "-5"},  {"PascalScript", "7 / 2", "3.5"},
+      {"PascalScript", "7 div 2", "3"},     {"PascalScript", "-7 mod 2", "-1"},
+      {"PascalScript", "not 1 = 2", "False"}, {"PascalScript", "4 in [1, 3..5]", "True"},
+      {"PascalScript", "2 in [1, 3..5]", "False"}, {"BasicScript", "6 * 7", "42"},
+      {"BasicScript", "v & 1", "a1"},       {"BasicScript", "1 & 2", "3"},
+      {"C++Script", "7 % 4 + 1", "4"},      {"JScript", "(2 + 3) * 4", "20"},
+  };
+  for (const auto& c : cases) {
+    bool failed = true;
+    EXPECT_EQ(Eval(c.lang, c.expr, &failed).AsString(), c.want) << c.lang << ": " << c.expr;
+    EXPECT_FALSE(failed) << c.expr;
+  }
+}
+
+TEST_F(ScriptTest, EvaluateFailuresAndRunTimeErrors) {
+  bool failed = false;
+  Variant r = Eval("PascalScript", "1 +", &failed);
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(r.AsString().empty());
+  EXPECT_EQ(Eval("PascalScript", "'a' + 1", &failed).AsString(), "Incompatible types");
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(Eval("BasicScript", "\"a\" & 1", &failed).AsString(), "Incompatible types");
+  EXPECT_THROW(Eval("PascalScript", "v + 1"), Exception);  // typed only at run time
+  EXPECT_THROW(Eval("BasicScript", "v + 1"), Exception);
+}
+
+TEST_F(ScriptTest, CompileErrorMessages) {
+  struct Case { const char* text; const char* message; };
+  const Case cases[] = {
+      {"begin x := 1; end.", "Undeclared identifier: 'x'"},
+      {"var a: Integer; a: String; begin end.", "Identifier redeclared: 'a'"},
+      {"var a: TNoSuch; begin end.", "Unknown type: 'TNoSuch'"},
+      {"var a: Integer; begin a := 'x'; end.", "Incompatible types: 'Integer', 'String'"},
+      {"var a: Integer; begin a := 1.5; end.", "Incompatible types: 'Integer', 'Extended'"},
+      {"procedure P(a, b: Integer); begin end; begin P(1); end.", "Not enough actual parameters"},
+      {"procedure P(a: Integer); begin end; begin P(1, 2); end.", "Too many actual parameters"},
+      {"const c = 1; begin c := 2; end.", "Left side cannot be assigned to"},
+      {"const c = 1; var i: Integer; begin for c := 1 to 2 do i := 1; end.", "Left side cannot be assigned to"},
+      {"var s: String; begin s.Length := 1; end.", "Strings doesn't have properties or methods"},
+  };
+  for (const auto& c : cases) {
+    TrvsScript s;
+    s.Lines = {c.text};
+    EXPECT_FALSE(s.Compile()) << c.text;
+    EXPECT_EQ(s.ErrorMessage, c.message) << c.text;
+    EXPECT_FALSE(s.ErrorPosition.empty()) << c.text;
+  }
+}
+
+TEST_F(ScriptTest, RedeclaredPositionIsTheSecond) {
+  TrvsScript s;
+  s.Lines = {"var a: Integer;", "var a: Integer;", "begin end."};
+  EXPECT_FALSE(s.Compile());
+  EXPECT_EQ(s.ErrorPosition.substr(0, 2), "2:");
+}
+
+TEST_F(ScriptTest, LoopsFlagsAndExceptions) {
+  Program p("PascalScript",
+            "var i, n: Integer; s: String;"
+            "function F(k: Integer): Integer; begin if k < 2 then Result := 1 else Result := k * F(k - 1); end;"
+            "function G: Integer; begin Result := 1; try exit; finally Result := 2; end; Result := 3; end;"
+            "begin for i := 1 to 0 do Print('never'); Print(i);"
+            "for i := 3 downto 1 do n := n + 1; Print(i); Print(n);"
+            "n := 0; for i := 1 to 3 do begin i := 10; n := n + 1; end; Print(n);"
+            "try n := 1 div 0; except Print(ExceptionMessage); end;"
+            "Print(F(12)); Print(G); s := 'abc'; s[2] := 'X'; Print(s); end.");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage << " " << p.s.ErrorPosition;
+  p.s.Execute();
+  EXPECT_EQ(p.out, "0;1;3;3;Division by zero;479001600;2;aXc;");
+}
+
+TEST_F(ScriptTest, CppContinueRunsTheStep) {
+  Program p("C++Script", "int i, n = 0; { for (i = 0; i < 5; i++) { if (i == 2) continue; n = n + 1; } Print(n); Print(i); }");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage;
+  p.s.Execute();
+  EXPECT_EQ(p.out, "4;5;");
+}
+
+TEST_F(ScriptTest, ValueHookAndTerminate) {
+  Program p("PascalScript", "var x: Integer; begin x := 3; Print(x); Print('after'); Print('late'); end.");
+  ASSERT_TRUE(p.s.Compile());
+  int reads = 0;
+  p.s.OnGetVarValue = [&](const std::string&, TrvsVarType, const Variant&) {
+    ++reads;
+    return reads == 1 ? Variant::Null() : Variant(5);
+  };
+  int lines = 0;
+  p.s.OnRunLine = [&](TrvsScript& s, const std::string&, const std::string&) {
+    if (++lines == 3) s.Root()->Terminate();
+  };
+  p.s.Execute();
+  EXPECT_EQ(p.out, "3;");  // null from the hook keeps the stored value; the third statement never runs
+}
+
+TEST_F(ScriptTest, RecursionBoundAndNestingAreErrors) {
+  Program p("PascalScript", "function F(k: Integer): Integer; begin Result := F(k + 1); end; begin F(0); end.");
+  ASSERT_TRUE(p.s.Compile());
+  EXPECT_THROW(p.s.Execute(), Exception);
+  std::string deep(5000, '(');
+  deep += "1" + std::string(5000, ')');
+  bool failed = false;
+  Eval("PascalScript", deep, &failed);
+  EXPECT_TRUE(failed);
+}
+
+TEST_F(ScriptTest, CallFunctionAndReentrantEvaluate) {
+  Program p("PascalScript",
+            "function Add(a, b: Integer): Integer; var t: Integer; begin t := a + b; Result := t; end;"
+            "procedure P(var x: Integer); begin x := x * 10; end; begin end.");
+  ASSERT_TRUE(p.s.Compile());
+  EXPECT_EQ(p.s.CallFunction("Add", Variant::FromArray({Variant(2), Variant(3)})).AsInteger(), 5);
+  Variant args = Variant::FromArray({Variant(4)});
+  p.s.CallFunctionByRef("P", args);
+  EXPECT_EQ(args.Items()[0].AsInteger(), 40);
+  EXPECT_TRUE(p.s.CallFunction("Print").IsNull());
+  EXPECT_EQ(p.s.Evaluate("Add(1, Add(2, 3))").AsInteger(), 6);
+}
+
+TEST_F(ScriptTest, EnumsAndDefaults) {
+  TrvsScript s;
+  s.AddEnum("TKind", " a , b,c");
+  s.AddEnumSet("TSet", "x, y, z");
+  s.AddMethod("function Inc2(i: Integer; by: Integer = 2): Integer", [](TrvsCall& c) {
+    return Variant(c.Args[0].AsInteger() + c.Args[1].AsInteger());
+  });
+  EXPECT_EQ(s.Evaluate("c").AsString(), "2");
+  EXPECT_EQ(s.Evaluate("z").AsString(), "4");
+  EXPECT_EQ(s.Evaluate("Inc2(1)").AsString(), "3");
+  EXPECT_EQ(s.Evaluate("Inc2(1)").AsInteger(), 3);
+  EXPECT_EQ(s.Evaluate("Inc2(1, 5)").AsInteger(), 6);
+  s.CurrentOwner = 7;
+  s.AddVariable("Mine", "Integer", Variant(1));
+  s.RemoveItems(7);
+  EXPECT_EQ(s.Find("Mine"), nullptr);
+}
+
+namespace {
+struct Font : TrvsObject {
+  int Size = 8;
+  std::string ClassName() const override { return "TFont"; }
+};
+struct Memo : TrvsObject {
+  Font F;
+  std::string ClassName() const override { return "TMemo"; }
+};
+}  // namespace
+
+TEST_F(ScriptTest, HostObjectsThroughHandles) {
+  TrvsScript s;
+  s.AddRTTI();
+  auto* font = s.AddClass("TFont", "TObject");
+  font->AddProperty("Size", "Integer",
+                    [](TrvsCall& c) { return Variant(static_cast<Font*>(c.Object())->Size); },
+                    [](TrvsCall& c) { static_cast<Font*>(c.Object())->Size = c.Value.AsInteger(); return Variant(); });
+  auto* memo = s.AddClass("TMemo", "TObject");
+  memo->AddProperty("Font", "TFont", [](TrvsCall& c) { return ObjectToVariant(&static_cast<Memo*>(c.Object())->F); });
+  auto m = std::make_unique<Memo>();
+  s.AddObject("Memo1", m.get());
+  s.Lines = {"begin Memo1.Font.Size := 10; end."};
+  ASSERT_TRUE(s.Compile()) << s.ErrorMessage;
+  s.Execute();
+  EXPECT_EQ(m->F.Size, 10);
+  EXPECT_EQ(s.Evaluate("Memo1.Font.Size + 1").AsInteger(), 11);
+  m.reset();  // the handle in Memo1 is now stale
+  EXPECT_THROW(s.Execute(), Exception);
+}
