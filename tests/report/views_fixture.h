@@ -1,7 +1,7 @@
 #pragma once
 // A report for view tests: it answers expressions and data fields from
-// tables, keeps an error list, and sits on the library's registry together
-// with stand-ins for the page and data-source classes views refer to.
+// tables, keeps an error list, and sits on the library's registry (pages and
+// data sources that views refer to are the library's own classes).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -44,21 +44,6 @@ class TViewsReport : public TrvlComponent, public TrvlEvaluator {
   std::vector<std::pair<std::string, Variant>> Noted;
 };
 
-// Stand-ins for pages and data sources, which views only refer to.
-class TViewsPage : public TrvlReportComponent {
- public:
-  using TrvlReportComponent::TrvlReportComponent;
-  std::string_view ClassName() const override { return "TrvlReportPage"; }
-  bool IsPage() const override { return true; }
-  void Draw(TrvlCanvas*, double, double, double, double) override {}
-};
-
-class TViewsDataSet : public TrvlComponent {
- public:
-  using TrvlComponent::TrvlComponent;
-  std::string_view ClassName() const override { return "TrvlDataSet"; }
-};
-
 class ViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,13 +52,20 @@ class ViewsTest : public ::testing::Test {
     TrvlClassRegistry& r = TrvlClassRegistry::Instance();
     if (!r.Find("TrvlViewsTestReport"))
       r.Register("TrvlViewsTestReport", "TrvlComponent", [](TrvlComponent* o) { return new TViewsReport(o); });
-    if (!r.Find("TrvlReportPage"))
-      r.Register("TrvlReportPage", "TrvlReportComponent", [](TrvlComponent* o) { return new TViewsPage(o); });
-    if (!r.Find("TrvlDataSet"))
-      r.Register("TrvlDataSet", "TrvlComponent", [](TrvlComponent* o) { return new TViewsDataSet(o); });
   }
   void TearDown() override { UnregisterAll(); }
 
+ public:
+  // An object of a registered class (pages, data sources), named.
+  static TrvlComponent* Create(const char* className, TrvlComponent& owner, const std::string& name) {
+    const TrvlClassInfo* cls = TrvlClassRegistry::Instance().Find(className);
+    EXPECT_NE(cls, nullptr) << className;
+    TrvlComponent* c = cls ? cls->Create(&owner) : nullptr;
+    if (c) c->SetName(name);
+    return c;
+  }
+
+ protected:
   template <class T>
   T* Add(TrvlComponent& parent, const std::string& name, double l = 0, double t = 0, double w = 100, double h = 20) {
     T* v = new T(&parent);
