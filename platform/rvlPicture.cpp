@@ -21,6 +21,9 @@ int16_t I16(const char* p) { return static_cast<int16_t>(U16(p)); }
 
 const uint8_t* Data(std::string_view s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
+// Files behind a FileLink can be anything; a picture is never this large.
+constexpr int64_t kMaxPictureBytes = int64_t{512} << 20;
+
 constexpr const char* kUnknown = "Invalid argument: unknown picture format";
 
 }  // namespace
@@ -55,6 +58,7 @@ bool TrvlPicture::LoadFromStream(TStream& stream, bool fromStart) {
   int64_t pos = stream.Seek(0, TSeekOrigin::soCurrent);
   int64_t size = stream.Size();
   if (pos < 0 || size < pos) return Fail(kUnknown);
+  if (size - pos > kMaxPictureBytes) return Fail("Invalid argument: picture stream too large");
   std::string bytes(static_cast<size_t>(size - pos), '\0');
   if (stream.Read(bytes.data(), static_cast<int64_t>(bytes.size())) != static_cast<int64_t>(bytes.size()))
     return Fail("Invalid argument: picture stream truncated");

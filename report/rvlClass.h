@@ -223,8 +223,9 @@ class TrvlComponent : public TrvlPersistent {
   // Destroys the children, keeping (and clearing) those from the ancestor report.
   virtual void Clear();
   virtual std::string ClassDescription() const { return std::string(ClassName()); }
-  // Applies the Align property of the child views; nothing at this level.
-  virtual void AlignChildren() {}
+  // Applies the Align property of the child views (pages override it).
+  // (Defined with the views in rvlView.cpp: it reads their Align.)
+  virtual void AlignChildren();
   // The after-loading step, run once the whole tree is read.
   virtual void Loaded() {}
   // The error list that loading reports into (the report's); null here.

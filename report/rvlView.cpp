@@ -61,7 +61,9 @@ void TrvlView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double off
   DrawFrame(*canvas, r, scaleX, scaleY);
 }
 
-void TrvlView::AlignChildren() { AlignViewChildren(*this); }
+// The base operation of every container lives here, beside the views whose
+// Align it applies; pages override it and call it for their own views.
+void TrvlComponent::AlignChildren() { AlignViewChildren(*this); }
 
 namespace {
 class ViewAlignable : public TrvlAlignable {

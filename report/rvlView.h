@@ -48,7 +48,6 @@ class TrvlView : public TrvlReportComponent {
   void AfterPrint() override;
   // Background, then the frame.
   void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
-  void AlignChildren() override;
 
  protected:
   // The report's evaluator, or null outside a report.
@@ -64,7 +63,8 @@ class TrvlView : public TrvlReportComponent {
   std::string savedTagStr_, savedURL_;
 };
 
-// Applies Align of the views among `container`'s children.
+// Applies Align of the views among `container`'s children; this is what
+// TrvlComponent::AlignChildren does for every container.
 void AlignViewChildren(TrvlComponent& container);
 
 class TrvlStretcheable : public TrvlView {

@@ -16,6 +16,8 @@ TrvlPenStyle PenStyleOf(TrvlFrameStyle s) {
   }
 }
 
+constexpr double kMaxDots = 20000;
+
 bool IsHatch(int brushStyle) { return brushStyle >= 2 && brushStyle <= 7; }
 
 // One side of a frame: the edge from `from` to `to` (an axis-parallel
@@ -44,6 +46,13 @@ void StrokeSegment(TrvlCanvas& canvas, TrvlPointF a, TrvlPointF b, double width,
 void DrawDotted(TrvlCanvas& canvas, const Side& s, double w, TColor viewColor) {
   TrvlPointF d = Along(s);
   double len = std::hypot(s.to.X - s.from.X, s.to.Y - s.from.Y);
+  if (!std::isfinite(len)) return;
+  // A side of absurd length (a damaged template) becomes a dotted pen
+  // instead of millions of dots.
+  if (len / (2 * w) > kMaxDots) {
+    StrokeSegment(canvas, s.from, s.to, 1, TrvlPenStyle::psDot, s.line->Color());
+    return;
+  }
   double half = w / 2;
   TrvlPointF n = {std::fabs(d.Y), std::fabs(d.X)};  // across the edge
   if (viewColor != clNone) {

@@ -347,7 +347,7 @@ void RegisterRichAndSubreport(TrvlClassRegistry& r, const ViewEnums& e) {
   using S = TrvlSubreport;
   TrvlClassBuilder<S> s(r.Register("TrvlSubreport", "TrvlView", [](TrvlComponent* o) { return new S(o); }));
   s.Reference<TrvlComponent>("Page", "TrvlReportPage", [](const S& x) { return x.PageRef.get(); },
-                             [](S& x, TrvlComponent* v) { x.PageRef = v; });
+                             [](S& x, TrvlComponent* v) { x.SetPage(v); });
   Bool(s, "PrintOnParent", [](const S& x) { return x.PrintOnParent; }, [](S& x, bool v) { x.PrintOnParent = v; }, false);
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "rvlFonts.h"
+#include "rvlPage.h"
 #include "rvlRes.h"
 #include "rvlXMLSerializer.h"
 #include "rvs_errorlist.h"
@@ -238,6 +239,13 @@ TrvlSubreport::TrvlSubreport(TrvlComponent* owner) : TrvlView(owner) {
   f.SetSize(8);
   SetFont(f);
   Color = clSilver;
+}
+
+void TrvlSubreport::SetPage(TrvlComponent* page) {
+  if (auto* old = dynamic_cast<TrvlReportPage*>(PageRef.get()); old && old->Subreport.get() == this)
+    old->Subreport = nullptr;
+  PageRef = page;
+  if (auto* p = dynamic_cast<TrvlReportPage*>(page)) p->Subreport = this;
 }
 
 std::string TrvlSubreport::ClassDescription() const { return TrvlResources::Instance().Get("obSubRep"); }

@@ -109,8 +109,11 @@ class TrvlSubreport : public TrvlView {
   explicit TrvlSubreport(TrvlComponent* owner = nullptr);
   std::string_view ClassName() const override { return "TrvlSubreport"; }
   std::string ClassDescription() const override;
-  TrvlRef<TrvlComponent> PageRef;  // published as "Page"
+  TrvlRef<TrvlComponent> PageRef;  // published as "Page"; set through SetPage
   bool PrintOnParent = false;
+  // Links the page both ways (the page's Subreport points back here); a
+  // link clears itself when either object is destroyed.
+  void SetPage(TrvlComponent* page);
   void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
 };
 

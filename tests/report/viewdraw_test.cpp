@@ -2,6 +2,7 @@
 // the recording canvas at scales 1 and 2.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "rvlRecordingCanvas.h"
@@ -171,6 +172,19 @@ TEST(ViewDraw, AltDotAndSquareSpacedOneWidthApart) {
     EXPECT_EQ(dots[under + 1]->Rect.Left, 2 * c.size);
     EXPECT_EQ(first->Brush.Color, clBlack);
   }
+}
+
+TEST(ViewDraw, AbsurdSidesDoNotTurnIntoMillionsOfDots) {
+  TrvlFrame f;
+  f.SetTyp(ftTop);
+  f.SetStyle(fsSquare);
+  TrvlRecordingCanvas canvas;
+  DrawViewFrame(canvas, {0, 0, 1e12, 10}, f, 1, 1, clNone);
+  ASSERT_EQ(canvas.Ops().size(), 1u);
+  EXPECT_EQ(canvas.Ops()[0].Pen.Style, TrvlPenStyle::psDot);
+  TrvlRecordingCanvas inf;
+  DrawViewFrame(inf, {0, 0, INFINITY, 10}, f, 1, 1, clNone);
+  EXPECT_TRUE(inf.Ops().empty());
 }
 
 TEST(ViewDraw, BackgroundColourAndHatch) {

@@ -253,9 +253,8 @@ TEST_F(ViewsTest, MeasuringExtrasOfFrameGapsAndShadow) {
 
 TEST_F(ViewsTest, AlignChildrenOfAContainer) {
   TViewsReport report;
-  auto* band = new TrvlReportPage(&report);
-  band->SetName("Band1");
-  band->SetBounds(0, 100, 200, 50);
+  // Any object can hold views; a memo stands in for a band here.
+  auto* band = Add<TrvlMemoView>(report, "Band1", 0, 100, 200, 50);
   auto* a = Add<TrvlMemoView>(*band, "A", 30, 0, 40, 10);
   auto* b = Add<TrvlMemoView>(*band, "B", 90, 0, 10, 10);
   auto* c = Add<TrvlShapeView>(*band, "C", 150, 0, 20, 10);
@@ -264,7 +263,7 @@ TEST_F(ViewsTest, AlignChildrenOfAContainer) {
   b->Align = baWidth;
   c->Align = baRight;
   d->Align = baBottom;
-  AlignViewChildren(*band);
+  band->AlignChildren();
   EXPECT_EQ(a->Left(), 25);  // after D, which overlaps it
   EXPECT_EQ(b->Left(), 65);
   EXPECT_EQ(b->Width(), 115);

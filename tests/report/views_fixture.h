@@ -1,7 +1,7 @@
 #pragma once
 // A report for view tests: it answers expressions and data fields from
-// tables, keeps an error list, and sits on the library's registry together
-// with stand-ins for the page and data-source classes views refer to.
+// tables, keeps an error list, and sits on the library's registry (pages and
+// data sources that views refer to are the library's own classes).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -57,6 +57,17 @@ class ViewsTest : public ::testing::Test {
   }
   void TearDown() override { UnregisterAll(); }
 
+ public:
+  // An object of a registered class (pages, data sources), named.
+  static TrvlComponent* Create(const char* className, TrvlComponent& owner, const std::string& name) {
+    const TrvlClassInfo* cls = TrvlClassRegistry::Instance().Find(className);
+    EXPECT_NE(cls, nullptr) << className;
+    TrvlComponent* c = cls ? cls->Create(&owner) : nullptr;
+    if (c) c->SetName(name);
+    return c;
+  }
+
+ protected:
   template <class T>
   T* Add(TrvlComponent& parent, const std::string& name, double l = 0, double t = 0, double w = 100, double h = 20) {
     T* v = new T(&parent);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "rvlPage.h"
 #include "rvlUnicodeUtils.h"
 #include "rvs_unicode.h"
 #include "views_fixture.h"
@@ -29,10 +30,12 @@ std::string RichBytes() {
 
 // One view of each class with values that differ from the defaults.
 void FillAllViews(TViewsReport& report) {
-  auto* page = new TrvlReportPage(&report);
-  page->SetName("Page2");
-  auto* data = new TrvlUserDataSet(&report);
-  data->SetName("Names");
+  TrvlComponent* page = ViewsTest::Create("TrvlReportPage", report, "Page2");
+  TrvlComponent* data = ViewsTest::Create("TrvlUserDataSet", report, "Names");
+  ASSERT_TRUE(page && data);
+  // A data source takes its user name from its name when it is read; give
+  // it one so the round trip is about the views.
+  data->ClassInfo()->FindProperty("UserName")->set(*data, Variant("Names"));
 
   auto* memo = new TrvlMemoView(&report);
   memo->SetName("Memo1");
@@ -179,7 +182,7 @@ void FillAllViews(TViewsReport& report) {
   auto* sub = new TrvlSubreport(&report);
   sub->SetName("Subreport1");
   sub->SetBounds(10, 200, 500, 30);
-  sub->PageRef = page;
+  sub->SetPage(page);
   sub->PrintOnParent = true;
 }
 
@@ -299,6 +302,12 @@ TEST_F(ViewsTest, ValuesAsWrittenAndRead) {
   auto* sub = dynamic_cast<TrvlSubreport*>(again.FindObject("Subreport1"));
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(sub->PageRef.get(), again.FindObject("Page2"));
+  // The page points back, and destroying the subreport clears that link.
+  auto* page = dynamic_cast<TrvlReportPage*>(again.FindObject("Page2"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Subreport.get(), sub);
+  delete sub;
+  EXPECT_EQ(page->Subreport.get(), nullptr);
 }
 
 TEST_F(ViewsTest, ReadingRulesOfViewProperties) {
