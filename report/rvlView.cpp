@@ -108,6 +108,12 @@ TrvlCustomMemoView::TrvlCustomMemoView(TrvlComponent* owner) : TrvlStretcheable(
 
 void TrvlCustomMemoView::SetRotation(int degrees) { rotation_ = degrees % 360; }
 
+void TrvlCustomMemoView::ApplyStyle(int64_t color, const TrvlFont& font, const TrvlPersistent* frame) {
+  Color = static_cast<TColor>(color);
+  SetFont(font);
+  if (const auto* f = dynamic_cast<const TrvlFrame*>(frame)) Frame.Assign(*f);
+}
+
 std::string TrvlCustomMemoView::Text() const {
   std::u16string t;
   for (int i = 0; i < Memo.Count(); ++i) {

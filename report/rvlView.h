@@ -13,6 +13,7 @@
 #include "rvlDisplayFormat.h"
 #include "rvlEvaluator.h"
 #include "rvlFrame.h"
+#include "rvlStyles.h"
 #include "rvlUnicodeUtils.h"
 
 enum TrvlShiftMode { smDontShift, smAlways, smWhenOverlapped };
@@ -105,8 +106,12 @@ enum TrvlHAlign { haLeft, haRight, haCenter, haBlock };
 enum TrvlVAlign { vaTop, vaBottom, vaCenter };
 
 // Text views.
-class TrvlCustomMemoView : public TrvlStretcheable {
+class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
  public:
+  // A named style of the report's styles gives the view its colour, font and frame.
+  std::string StyleName() const override { return Style; }
+  void SetStyleName(const std::string& name) override { Style = name; }
+  void ApplyStyle(int64_t color, const TrvlFont& font, const TrvlPersistent* frame) override;
   explicit TrvlCustomMemoView(TrvlComponent* owner = nullptr);
   std::string_view ClassName() const override { return "TrvlCustomMemoView"; }
 

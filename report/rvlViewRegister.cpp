@@ -2,6 +2,7 @@
 // first). The serializer, the script engine and the inspector read them here.
 #include "rvlClassBuilder.h"
 #include "rvlUnicodeUtils.h"
+#include "rvlStyles.h"
 #include "rvlViews.h"
 #include "rvs_unicode.h"
 
@@ -354,6 +355,8 @@ void RegisterRichAndSubreport(TrvlClassRegistry& r, const ViewEnums& e) {
 }  // namespace
 
 void RegisterViewClasses(TrvlClassRegistry& registry) {
+  // Styles carry a view frame.
+  SetStyleFrameMaker([] { return std::make_unique<TrvlFrame>(); });
   ViewEnums e = RegisterEnums(registry);
   RegisterFrame(registry, e);
   RegisterHighlightAndFormat(registry, e);

@@ -272,3 +272,26 @@ TEST_F(ViewsTest, AlignChildrenOfAContainer) {
 }
 
 }  // namespace
+
+TEST_F(ViewsTest, NamedStyleGivesColourFontAndFrame) {
+  TViewsReport report;
+  auto* memo = Add<TrvlMemoView>(report, "Memo1");
+  auto* other = Add<TrvlMemoView>(report, "Memo2");
+  memo->Style = "Heading";
+  other->Style = "Gone";
+  TrvlStyles styles(&report);
+  TrvlStyleItem* s = &styles.Add();
+  s->SetName("Heading");
+  s->Color = 255;
+  s->Font.SetName("黑体");
+  auto* frame = dynamic_cast<TrvlFrame*>(s->Frame());
+  ASSERT_NE(frame, nullptr) << "styles of views carry a view frame";
+  frame->SetTyp(ftLeft | ftTop);
+  frame->SetWidth(3);
+  styles.Apply();
+  EXPECT_EQ(memo->Color, 255);
+  EXPECT_EQ(memo->Font().Name(), "黑体");
+  EXPECT_EQ(memo->Frame.Typ(), ftLeft | ftTop);
+  EXPECT_EQ(memo->Frame.Width(), 3);
+  EXPECT_EQ(other->Style, "") << "a style the collection lacks is cleared";
+}
