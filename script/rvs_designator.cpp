@@ -26,6 +26,9 @@ class ArgBuffer {
     if (vals_ == &step_.Buf) step_.Busy = false;
   }
   std::vector<Variant>& Values() { return *vals_; }
+  // The values have been taken over (stored into a routine's parameters): a
+  // re-entrant evaluation of the same step may reuse the buffer now.
+  bool* BusyFlag() { return vals_ == &step_.Buf ? &step_.Busy : nullptr; }
 
  private:
   TrvsDesignatorStep& step_;
@@ -172,14 +175,15 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
       for (auto& r : rest) Steps.push_back(std::move(r));
       return Variant();
     }
-    if (auto* proc = dynamic_cast<TrvsProcVariable*>(ref)) {
+    if (ref->SymKind == TrvsCustomVariable::skProc) {
       ArgBuffer args(s);
-      std::vector<Variant> vals = args.Values();
-      cur = proc->Invoke(vals);
+      std::vector<Variant>& vals = args.Values();
+      cur = static_cast<TrvsProcVariable*>(ref)->Invoke(vals, args.BusyFlag());
       WriteBack(s, vals);
       continue;
     }
-    if (auto* m = dynamic_cast<TrvsMethodVariable*>(ref)) {
+    if (ref->SymKind == TrvsCustomVariable::skMethod) {
+      auto* m = static_cast<TrvsMethodVariable*>(ref);
       ArgBuffer args(s);
       CheckInstance(m, cur, Script);
       Variant instance = cur;

@@ -91,23 +91,25 @@ Variant TrvsStringVariable::GetValue() {
   return Variant(Str);
 }
 
-TrvsProcVariable::TrvsProcVariable() { ReadOnly = true; }
+TrvsProcVariable::TrvsProcVariable() {
+  ReadOnly = true;
+  SymKind = skProc;
+}
 TrvsProcVariable::~TrvsProcVariable() = default;
 
-std::vector<Variant> TrvsProcVariable::SaveFrame() const {
-  std::vector<Variant> frame;
+void TrvsProcVariable::SaveFrame(std::vector<Variant>& frame) const {
+  frame.clear();
   for (const auto& item : Body->Items()) {
-    if (auto* s = dynamic_cast<TrvsStringVariable*>(item.Symbol)) frame.emplace_back(s->Str);
+    if (item.Symbol->SymKind == skString) frame.emplace_back(static_cast<TrvsStringVariable*>(item.Symbol)->Str);
     else frame.push_back(item.Symbol->Value);
   }
-  return frame;
 }
 
 void TrvsProcVariable::RestoreFrame(std::vector<Variant>& frame) const {
   size_t i = 0;
   for (const auto& item : Body->Items()) {
     if (i >= frame.size()) break;
-    if (auto* s = dynamic_cast<TrvsStringVariable*>(item.Symbol)) s->Str = frame[i].AsString();
+    if (item.Symbol->SymKind == skString) static_cast<TrvsStringVariable*>(item.Symbol)->Str = frame[i].AsString();
     else item.Symbol->Value = std::move(frame[i]);
     ++i;
   }
@@ -180,7 +182,7 @@ bool TrvsClassVariable::InheritsFrom(const TrvsClassVariable* other) const {
 }
 
 // ---------------------------------------------------------------- the script
-TrvsScript::TrvsScript(TrvsScript* parent) : ParentScript(parent) {
+TrvsScript::TrvsScript(TrvsScript* parent) : ParentScript(parent), root_(parent ? parent->root_ : this) {
   main_ = std::make_unique<TrvsStatement>(this, "", "");
   if (parent) {
     UseClassLateBinding = parent->UseClassLateBinding;
@@ -508,12 +510,6 @@ bool TrvsScript::IsExecutableLine(int line, const std::string& unit) const {
   return it != codeLines_.end() && std::binary_search(it->second.begin(), it->second.end(), line);
 }
 
-TrvsScript* TrvsScript::Root() {
-  TrvsScript* s = this;
-  while (s->ParentScript) s = s->ParentScript;
-  return s;
-}
-
 TrvsScript* TrvsScript::MainProgram() {
   for (TrvsScript* s = this; s; s = s->ParentScript)
     if (s->IsMainProgram) return s;
@@ -521,7 +517,6 @@ TrvsScript* TrvsScript::MainProgram() {
 }
 
 bool TrvsScript::DeclareVars() const { return declareVars_; }
-int& TrvsScript::CallDepth() { return Root()->callDepth_; }
 
 void TrvsScript::AddRTTI() {
   intptr_t saved = CurrentOwner;
