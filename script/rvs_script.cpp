@@ -66,6 +66,10 @@ int TrvsCustomVariable::RequiredParamCount() const {
 
 void TrvsVariable::SetValue(const Variant& v) {
   if (ReadOnly) return;
+  if (v.Type() == varInteger && (VarType == svtInt || VarType == svtVariant)) {
+    Value = v;
+    return;
+  }
   switch (VarType) {
     case svtInt: Value = Variant(v.AsInteger()); break;
     case svtBool: Value = Variant(v.AsBoolean()); break;
