@@ -27,6 +27,20 @@ std::string Subst(std::string s, const std::string& n) {
 }
 
 // Prints a reference interpreter's own timing of the snippet (seconds).
+// Python snippets run inside a function: locals are what the scripts' variables
+// compare with, and CPython only appends to a string in place when it is local.
+std::string PythonMain(const std::string& body) {
+  std::string out = "import time\ndef main():\n";
+  size_t start = 0;
+  while (start < body.size()) {
+    size_t nl = body.find('\n', start);
+    if (nl == std::string::npos) nl = body.size();
+    out += "    " + body.substr(start, nl - start) + "\n";
+    start = nl + 1;
+  }
+  return out + "main()\n";
+}
+
 double External(const std::string& cmd, const std::string& code) {
   std::string file = "/tmp/lumeno_bench_script_run.tmp";
   if (FILE* f = std::fopen(file.c_str(), "w")) {
@@ -58,10 +72,10 @@ void AddStringRoutines(TrvsScript& s) {
   s.AddMethod("function Trim(S: String): String", [](TrvsCall& c) { return Variant(Trim(c.Args[0].AsString())); });
 }
 
-const char* kPy = "import time\nt = time.perf_counter()\n";
-const char* kPyEnd = "print(time.perf_counter() - t)\n";
-const char* kLua = "local t = os.clock()\n";
-const char* kLuaEnd = "print(os.clock() - t)\n";
+const char* kPy = "t0__ = time.perf_counter()\n";
+const char* kPyEnd = "print(time.perf_counter() - t0__)\n";
+const char* kLua = "local t0__ = os.clock()\n";
+const char* kLuaEnd = "print(os.clock() - t0__)\n";
 
 std::vector<Task> Tasks() {
   std::vector<Task> t;
@@ -104,7 +118,7 @@ int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   RegisterBuiltInLanguages();
   for (const auto& task : Tasks()) {
-    double py = External("python3", Subst(task.python, "5000000"));
+    double py = External("python3", PythonMain(Subst(task.python, "5000000")));
     double lua = External("lua5.4", Subst(task.lua, "5000000"));
     std::printf("%s: python3 %.3f s, lua5.4 %.3f s\n", task.name.c_str(), py, lua);
     for (const auto& [lang, text] : task.programs) {
