@@ -2,7 +2,9 @@
 // side by side with reading and writing the same file with the XML layer
 // alone, in the same run.
 //
-//   bench_serializer [OBJECTS]     (default 10000)
+//   bench_serializer [OBJECTS [profile]]     (default 10000)
+//
+// With "profile" it only loads the template 30 times (for a profiler).
 //
 // The objects are of a bench-only memo class with the properties a text view
 // typically stores (geometry, font, frame, alignment, text, a reference).
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "rvlClass.h"
@@ -146,18 +150,33 @@ int main(int argc, char** argv) {
   const double mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
   std::printf("template: %d objects, %.2f MB\n\n", objects, mb);
 
+  if (argc > 2 && std::string(argv[2]) == "profile") {
+    for (int i = 0; i < 30; ++i) {
+      BenchReport r;
+      TFileStream in(file, TFileStream::fmOpenRead);
+      r.LoadFromStream(in);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
+  // What was loaded is kept until all runs are done, so both columns time
+  // reading alone, not the destruction of the result.
   int errors = 0;
+  std::vector<std::unique_ptr<BenchReport>> loaded;
   double load = Best(5, [&] {
-    BenchReport r;
+    loaded.push_back(std::make_unique<BenchReport>());
     TFileStream in(file, TFileStream::fmOpenRead);
-    r.LoadFromStream(in);
-    errors = r.Errors.Count();
+    loaded.back()->LoadFromStream(in);
+    errors = loaded.back()->Errors.Count();
   });
   double save = Best(5, [&] { SaveFileSafely(copy, [&](TStream& s) { report.SaveToStream(s); }); });
+  std::vector<std::unique_ptr<TrvlXMLDocument>> docs;
   double xmlRead = Best(5, [&] {
-    TrvlXMLDocument doc;
-    doc.LoadFromFile(file);
+    docs.push_back(std::make_unique<TrvlXMLDocument>());
+    docs.back()->LoadFromFile(file);
   });
+  loaded.clear();
+  docs.clear();
   TrvlXMLDocument doc;
   doc.LoadFromFile(file);
   doc.Indented = true;

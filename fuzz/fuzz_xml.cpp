@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <algorithm>
 
 #include "rvlXML.h"
 #include "rvs_exception.h"
@@ -26,7 +27,10 @@ void Touch(TrvlXMLItem* item) {
 // are compared without outer spaces, trailing '/' and markers; everything else
 // must match exactly.
 std::string Normal(std::string_view text) {
-  std::string s(text);
+  // Leading spaces go first: the writer's separating space and a text's own
+  // leading space cannot be told apart, so a marker may lose its space.
+  std::string s(text.substr(std::min(text.size(), text.find_first_not_of(' '))));
+  s.insert(0, " ");
   for (size_t p = 0; (p = s.find("=\"0\"", p)) != std::string::npos;) {
     if (p >= 3 && s[p - 3] == ' ' && (s[p - 2] | 0x20) == 'l' && (s[p - 1] | 0x20) == 'd') {
       s.erase(p - 3, 7);

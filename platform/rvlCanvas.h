@@ -26,12 +26,12 @@ constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);
 // 0x00RRGGBB of a colour value (system colours mapped to fixed light-theme values).
 uint32_t ColorToRGB(TColor color);
 
-enum TrvlFontStyle : int { fsBoldBit = 1, fsItalicBit = 2, fsUnderlineBit = 4, fsStrikeOutBit = 8 };
+enum TrvlCanvasFontStyle : int { fsBoldBit = 1, fsItalicBit = 2, fsUnderlineBit = 4, fsStrikeOutBit = 8 };
 
 struct TrvlFontSpec {
   std::string Name = "Arial";
   double Size = 10;        // points; the pixel size on a device is Size * dpi / 72
-  int Style = 0;           // TrvlFontStyle bits
+  int Style = 0;           // TrvlCanvasFontStyle bits
   int Charset = 1;         // DEFAULT_CHARSET
   int Rotation = 0;        // degrees, counter-clockwise
   TColor Color = clBlack;

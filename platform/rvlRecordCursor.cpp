@@ -44,6 +44,8 @@ void TrvlRecordCursor::RemoveListener(int id) {
 }
 
 void TrvlRecordCursor::Notify(Kind kind) {
+  // Moves notify on every record; most cursors have no listener of the kind.
+  if (std::none_of(listeners_.begin(), listeners_.end(), [kind](const Entry& e) { return e.kind == kind; })) return;
   // A listener may add or remove listeners: walk a copy.
   std::vector<Entry> copy = listeners_;
   for (auto& e : copy)

@@ -168,6 +168,9 @@ void TrvlSqlCursor::CheckUpdatable() const {
 
 size_t TrvlSqlCursor::FieldIndex(const std::string& name) const {
   CheckActive();
+  // Callers reading every record name the field as the database does.
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (defs_[i].name == name) return i;
   QString q = Q(name);
   for (size_t i = 0; i < defs_.size(); ++i)
     if (Q(defs_[i].name).compare(q, Qt::CaseInsensitive) == 0) return i;

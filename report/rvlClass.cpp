@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "rvlClassBuilder.h"
+#include "rvlRes.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlXMLSerializer.h"
 #include "rvs_errorlist.h"
@@ -13,7 +14,6 @@
 
 namespace {
 // Texts of the localized string table (keys prDupl).
-const char* const kDuplicateName = "重复的名称";
 
 bool IsIdentStart(unsigned char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80; }
 bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
@@ -140,7 +140,7 @@ void TrvlComponent::SetName(const std::string& name) {
   if (AnsiSameText(name, name_)) return;
   if (TrvlComponent* report = Report()) {
     if (!name.empty() && (AnsiSameText(report->name_, name) || report->FindObject(name)))
-      throw Exception(kDuplicateName);
+      throw Exception(TrvlResources::Instance().Get("prDupl"));
   }
   if (FromAncestor)
     throw Exception("Could not rename " + name_ + ", it was introduced in the ancestor report");
@@ -298,6 +298,12 @@ void TrvlReportComponent::AfterPrint() { SetBounds(saveLeft_, saveTop_, saveWidt
 
 TrvlReportComponent::Rect TrvlReportComponent::AbsoluteBounds() const {
   return Rect{AbsLeft(), AbsTop(), AbsLeft() + Width(), AbsTop() + Height()};
+}
+
+TrvlComponent* CreateForDesign(const TrvlClassInfo& cls, TrvlComponent* owner) {
+  TrvlComponent* obj = cls.Create(owner);
+  if (obj) obj->DesignMode = true;
+  return obj;
 }
 
 // ---------------------------------------------------------------- registration

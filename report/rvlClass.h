@@ -168,7 +168,8 @@ class TrvlComponent : public TrvlPersistent {
   // a name that is not an identifier.
   void SetName(const std::string& name);
   // The class name without "Trvl" and without "View": "Memo" for TrvlMemoView.
-  std::string NameStem() const;
+  // Classes whose new names start otherwise override it (report pages: "Page").
+  virtual std::string NameStem() const;
   // Identifier rules of names (empty is allowed).
   static bool IsValidName(std::string_view name);
   // Gives the object the name NameStem + the smallest unused number.
@@ -290,6 +291,10 @@ class TrvlReportComponent : public TrvlComponent {
  private:
   double saveLeft_ = 0, saveTop_ = 0, saveWidth_ = 0, saveHeight_ = 0;
 };
+
+// Creates an object of the class for the designer: DesignMode is set before
+// anything else happens to it. Null for classes without a factory.
+TrvlComponent* CreateForDesign(const TrvlClassInfo& cls, TrvlComponent* owner);
 
 // Registers TFont, TrvlComponent and TrvlReportComponent with their enumerations.
 void RegisterComponentClasses(TrvlClassRegistry& registry);

@@ -1,11 +1,23 @@
 // The one place that fills the class registry at start-up. Every unit with
 // storable or scriptable classes adds its registration call here.
 #include "rvlClass.h"
+#include "rvlBand.h"
 #include "rvlClassRegistry.h"
+#include "rvlPage.h"
+#include "rvlViews.h"
+#include "rvlDBSet.h"
+#include "rvlStyles.h"
+#include "rvlVariables.h"
 
 void RegisterAll() {
   TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
   RegisterComponentClasses(registry);
+  RegisterViewClasses(registry);
+  RegisterPageClasses(registry);
+  RegisterBandClasses(registry);
+  RegisterDataSetClasses(registry);
+  RegisterVariableClasses(registry);
+  RegisterStyleClasses(registry);
 }
 
 void UnregisterAll() { TrvlClassRegistry::Instance().Clear(); }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <map>
 
 #include "rvlCodePage.h"
@@ -46,6 +47,11 @@ int ResolveCodePage(int charset, int codePage) {
     case CP_THREAD_ACP: return SystemCodePage();
     default: return codePage;
   }
+}
+
+bool UnicodeSameText(std::string_view a, std::string_view b) {
+  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
 }
 
 bool IsAscii(std::string_view s) {
@@ -239,16 +245,16 @@ int LocaleForCharset(int charset) {
 }
 
 bool AnsiSameText(std::string_view a, std::string_view b) {
-  if (IsAscii(a) && IsAscii(b)) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      char x = a[i], y = b[i];
-      if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
-    }
-    return true;
+  // ASCII bytes compare folded in place; the first byte beyond ASCII hands the
+  // whole comparison to Unicode case folding.
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    char x = a[i], y = b[i];
+    if ((x | y) & 0x80) return UnicodeSameText(a, b);
+    if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
   }
-  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
+  if (a.size() == b.size()) return true;
+  return IsAscii(a.substr(n)) && IsAscii(b.substr(n)) ? false : UnicodeSameText(a, b);
 }
 
 std::string FoldUtf8Case(std::string_view text) {

@@ -411,6 +411,10 @@ void TrvlXMLWriter::WriteItem(const TrvlXMLItem& item, int level) {
     buf_ += item.Text;
     if (item.Unloadable) buf_ += kUnloadMark;
   }
+  // The reader drops one space before '>' (and would take a following '/'
+  // for an empty element), so a text that ends in a space gets one more.
+  bool open = item.Count() > 0 || !item.Value.empty();
+  if (open && !item.Unloadable && !item.Text.empty() && item.Text.back() == ' ') buf_ += ' ';
   if (item.Count() > 0) {
     buf_ += '>';
     LineEnd();

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "rvlCodePage.h"
+#include "rvlRes.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlXML.h"
 #include "rvs_exception.h"
@@ -15,9 +16,9 @@
 #include "rvs_unicode.h"
 
 namespace {
-// Texts of the localized string table (keys xrCantFindClass and prDupl).
-const char* const kCantFindClass = "不明的类别";
-const char* const kDuplicateName = "重复的名称";
+// Texts of the error lines, from the localized string table.
+std::string CantFindClassText() { return TrvlResources::Instance().Get("xrCantFindClass"); }
+std::string DuplicateNameText() { return TrvlResources::Instance().Get("prDupl"); }
 constexpr int kMaxPropDataDepth = 32;
 
 // Keywords and object names compared ignoring case.
@@ -60,6 +61,32 @@ uint32_t Crc32(std::string_view bytes) {
 }
 
 // A decimal integer of at most 32 bits; anything else is a conversion error.
+size_t CountItems(const TrvlXMLItem& item) {
+  size_t n = static_cast<size_t>(item.Count());
+  for (int i = 0; i < item.Count(); ++i) n += CountItems(*item.Items(i));
+  return n;
+}
+
+// The text between the quotes of an attribute, as it stands: " NAME=\"" in
+// " " + text, ignoring ASCII case.
+std::string_view RawAttribute(std::string_view text, std::string_view name) {
+  const size_t need = name.size() + 2;
+  for (size_t p = 0; p + need <= text.size(); ++p) {
+    if ((p > 0 && text[p - 1] != ' ') || text[p + name.size()] != '=' || text[p + name.size() + 1] != '"') continue;
+    if (!TrvlNameEqual()(text.substr(p, name.size()), name)) continue;
+    size_t close = text.find('"', p + need);
+    return close == std::string_view::npos ? std::string_view() : text.substr(p + need, close - p - need);
+  }
+  return {};
+}
+
+// The unescaped value; the text itself when it holds no reference.
+std::string_view Unescaped(std::string_view value, std::string& buffer) {
+  if (value.find('&') == std::string_view::npos) return value;
+  buffer = UnescapeXMLText(value);
+  return buffer;
+}
+
 int64_t ParseInt32(std::string_view text) {
   std::string_view t = text;
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
@@ -225,7 +252,9 @@ void TrvlXMLSerializer::WriteComponent(TrvlComponent* object, bool saveChildren,
 void TrvlXMLSerializer::FillItem(TrvlXMLItem& item, TrvlComponent& object, bool top, bool saveChildren,
                                  bool forceClassNames) {
   item.Name = !forceClassNames && object.FromAncestor ? "inherited" : std::string(object.ClassName());
-  item.Text = top ? std::string() : "Name=\"" + object.Name() + "\"";
+  // Names are identifiers, written unescaped, in the file's code page like
+  // every other string.
+  item.Text = top ? std::string() : "Name=\"" + EncodeString(object.Name(), false) + "\"";
   item.Text += WriteProperties(object, "", nullptr);
   if (!saveChildren) return;
   for (TrvlComponent* child : object.Objects())
@@ -314,7 +343,7 @@ void TrvlXMLSerializer::WriteProperty(std::string& out, const TrvlPersistent& ob
       if (v.empty() && !all) return;
       if (!all && !variantAlways && v == ref) return;
       std::string name = prop.kind == TrvlPropKind::pkStrings ? prop.name + ".Text" : prop.name;
-      Append(out, prefix, name, EscapeXMLText(LegacyEncoding ? Utf8ToCodePage(v, SystemCodePage()) : v));
+      Append(out, prefix, name, EncodeString(v, true));
       return;
     }
     case TrvlPropKind::pkObject: {
@@ -332,7 +361,7 @@ void TrvlXMLSerializer::WriteProperty(std::string& out, const TrvlPersistent& ob
         if (v.empty() && !ref.empty()) v = "nil";
       }
       if (v.empty() && all) v = "nil";
-      if (!v.empty()) Append(out, prefix, prop.name, EscapeXMLText(v));
+      if (!v.empty()) Append(out, prefix, prop.name, EncodeString(v, true));
       return;
     }
     case TrvlPropKind::pkWideStrings: case TrvlPropKind::pkCallback: return;
@@ -379,22 +408,23 @@ void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* it
   // Names of the whole report, kept current while objects are created, so
   // that each lookup is one hash probe.
   names_.clear();
+  std::vector<TrvlComponent*> all = Owner->AllObjects();
+  names_.reserve(all.size() + CountItems(*item) + 1);
   names_.emplace(FoldName(Owner->Name()), Owner);
-  for (TrvlComponent* c : Owner->AllObjects())
+  for (TrvlComponent* c : all)
     if (!c->Name().empty()) names_.emplace(FoldName(c->Name()), c);
   indexed_ = true;
   read_.clear();
-  readSet_.clear();
 
   object->Loading = true;
   read_.push_back(object);
-  readSet_.insert(object);
   ApplyProperties(item->Text, *object, object->IsReport());
   ReadChildren(*item, *object);
   FixupReferences();
   AfterLoading();
   indexed_ = false;
   names_.clear();
+  nextSuffix_.clear();
 }
 
 void TrvlXMLSerializer::AfterLoading() {
@@ -425,18 +455,19 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   const TrvlClassInfo* cls = inherited ? nullptr : TrvlClassRegistry::Instance().Find(item.Name);
   // A report is never created below the top element.
   if (!inherited && (!cls || !cls->CanCreate() || cls->InheritsFrom("TrvlReport"))) {
-    Errors.Add(std::string(kCantFindClass) + " " + item.Name);
+    Errors.Add(CantFindClassText() + " " + item.Name);
     return;
   }
   std::string name;
   try {
-    name = item.GetAttribute("Name");
+    name = DecodeString(RawAttribute(item.Text, "Name"));
   } catch (const Exception& e) {
     Errors.Add(e.Message());
   }
   TrvlComponent* target = nullptr;
   auto it = name.empty() ? existing.end() : existing.find(FoldName(name));
-  if (it != existing.end() && !readSet_.count(it->second) && (inherited || it->second->ClassInfo() == cls))
+  // Objects read in this load still carry Loading, so one name is never read twice.
+  if (it != existing.end() && !it->second->Loading && (inherited || it->second->ClassInfo() == cls))
     target = it->second;
   if (!target) {
     if (inherited) return;
@@ -445,7 +476,6 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   }
   target->Loading = true;
   read_.push_back(target);
-  readSet_.insert(target);
   ApplyProperties(item.Text, *target, true);
   ReadChildren(item, *target);
 }
@@ -463,27 +493,37 @@ TrvlComponent* TrvlXMLSerializer::CreateChild(const TrvlClassInfo& cls, const st
   if (!obj) return nullptr;
   if (obj->IsReport()) {  // a report is never created below the top element
     delete obj;
-    Errors.Add(std::string(kCantFindClass) + " " + cls.Name());
+    Errors.Add(CantFindClassText() + " " + cls.Name());
     return nullptr;
   }
   if (obj->Parent() != &parent) obj->SetParent(&parent);
   if (name.empty()) return obj;
   std::string key = FoldName(name);
   if (names_.count(key)) {
-    Errors.Add(std::string(kDuplicateName) + " " + name);
-    obj->CreateUniqueName();
-    key = FoldName(obj->Name());
+    Errors.Add(DuplicateNameText() + " " + name);
+    key = GiveUniqueName(*obj);
+  } else if (TrvlComponent::IsValidName(name)) {
+    obj->SetNameUnchecked(name);
   } else {
-    if (TrvlComponent::IsValidName(name)) {
-      obj->SetNameUnchecked(name);
-    } else {
-      Errors.Add("'" + name + "' is not a valid component name");
-      obj->CreateUniqueName();
-      key = FoldName(obj->Name());
-    }
+    Errors.Add("'" + name + "' is not a valid component name");
+    key = GiveUniqueName(*obj);
   }
   names_.emplace(key, obj);
   return obj;
+}
+
+// CreateUniqueName against the load's name index. Names are only added while
+// loading, so the smallest free number of a stem never decreases and each
+// stem's search goes on from where it stopped: a template full of duplicate
+// names stays linear.
+std::string TrvlXMLSerializer::GiveUniqueName(TrvlComponent& object) {
+  std::string stem = object.NameStem();
+  std::string folded = FoldName(stem);
+  size_t& n = nextSuffix_[folded];
+  if (n == 0) n = 1;
+  while (names_.count(folded + std::to_string(n))) ++n;
+  object.SetNameUnchecked(stem + std::to_string(n));
+  return folded + std::to_string(n++);
 }
 
 void TrvlXMLSerializer::ReadProperties(std::string_view text, TrvlPersistent& object) {
@@ -547,12 +587,13 @@ void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, TrvlComponent* co
 // The compact keys of built pages, PropData and memo text.
 bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value) {
   TrvlComponent* comp = &object;
+  std::string buffer;
   if (name.size() == 1) {
     switch (name[0]) {
-      case 'l': comp->SetLeft(TextToFloat(UnescapeXMLText(value))); return true;
-      case 't': comp->SetTop(TextToFloat(UnescapeXMLText(value))); return true;
-      case 'w': comp->SetWidth(TextToFloat(UnescapeXMLText(value))); return true;
-      case 'h': comp->SetHeight(TextToFloat(UnescapeXMLText(value))); return true;
+      case 'l': comp->SetLeft(TextToFloat(Unescaped(value, buffer))); return true;
+      case 't': comp->SetTop(TextToFloat(Unescaped(value, buffer))); return true;
+      case 'w': comp->SetWidth(TextToFloat(Unescaped(value, buffer))); return true;
+      case 'h': comp->SetHeight(TextToFloat(Unescaped(value, buffer))); return true;
       case 'u': case 'x':
         if (TWideStrings* lines = comp->MemoLines()) {
           std::string bytes = UnescapeXMLText(value);
@@ -591,19 +632,26 @@ void TrvlXMLSerializer::ReadPropData(TrvlComponent& object, std::string_view hex
   }
 }
 
+std::string TrvlXMLSerializer::EncodeString(const std::string& utf8, bool escape) const {
+  std::string bytes = LegacyEncoding ? Utf8ToCodePage(utf8, SystemCodePage()) : utf8;
+  return escape ? EscapeXMLText(bytes) : bytes;
+}
+
 std::string TrvlXMLSerializer::DecodeString(std::string_view value) const {
-  std::string bytes = UnescapeXMLText(value);
+  std::string buffer;
+  std::string_view bytes = Unescaped(value, buffer);
   if (LegacyEncoding) return CodePageToUtf8(bytes, SystemCodePage());
-  return IsValidUtf8(bytes) ? bytes : Utf16ToUtf8(Utf8ToUtf16(bytes));
+  return IsValidUtf8(bytes) ? std::string(bytes) : Utf16ToUtf8(Utf8ToUtf16(bytes));
 }
 
 void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value) {
+  std::string buffer;
   switch (prop.kind) {
     case TrvlPropKind::pkInteger: case TrvlPropKind::pkChar: case TrvlPropKind::pkColor:
-      prop.set(object, Variant(ParseInt32(UnescapeXMLText(value))));
+      prop.set(object, Variant(ParseInt32(Unescaped(value, buffer))));
       return;
     case TrvlPropKind::pkEnum: case TrvlPropKind::pkBoolean: {
-      std::string text = UnescapeXMLText(value);
+      std::string_view text = Unescaped(value, buffer);
       int count = prop.enumInfo ? static_cast<int>(prop.enumInfo->names.size()) : 0;
       int64_t ord = -1;
       if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+'))
@@ -611,27 +659,27 @@ void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& 
       else if (prop.enumInfo)
         ord = prop.enumInfo->IndexOf(text);
       if (ord < 0 || ord >= count)
-        throw EConvertError(Describe(object, prop) + ": '" + text + "' is not a valid " + prop.typeName + " value");
+        throw EConvertError(Describe(object, prop) + ": '" + std::string(text) + "' is not a valid " + prop.typeName + " value");
       prop.set(object, prop.kind == TrvlPropKind::pkBoolean ? Variant(ord != 0) : Variant(ord));
       return;
     }
     case TrvlPropKind::pkSet: {
-      std::string text = UnescapeXMLText(value);
+      std::string_view text = Unescaped(value, buffer);
       int64_t mask = ParseInt32(text);
       size_t bits = prop.enumInfo ? prop.enumInfo->names.size() : 32;
       if (mask < 0 || (bits < 32 && (mask >> bits) != 0))
-        throw EConvertError(Describe(object, prop) + ": '" + text + "' is not a valid " + prop.typeName + " value");
+        throw EConvertError(Describe(object, prop) + ": '" + std::string(text) + "' is not a valid " + prop.typeName + " value");
       prop.set(object, Variant(mask));
       return;
     }
     case TrvlPropKind::pkFloat:
-      prop.set(object, Variant(TextToFloat(UnescapeXMLText(value))));
+      prop.set(object, Variant(TextToFloat(Unescaped(value, buffer))));
       return;
     case TrvlPropKind::pkString: case TrvlPropKind::pkEvent: case TrvlPropKind::pkVariant: case TrvlPropKind::pkStrings:
       prop.set(object, Variant(DecodeString(value)));
       return;
     case TrvlPropKind::pkReference: {
-      std::string name = UnescapeXMLText(value);
+      std::string name = DecodeString(value);
       if (name.empty() || SameText(name, "nil")) prop.setObject(object, nullptr);
       else fixups_.push_back(TrvlFixupItem{&object, &prop, std::move(name)});
       return;
@@ -679,7 +727,7 @@ TrvlComponent* TrvlXMLSerializer::ReadObjectText(TrvlComponent* owner, std::stri
   std::string_view attrs = sp == std::string_view::npos ? std::string_view() : text.substr(sp + 1);
   const TrvlClassInfo* cls = TrvlClassRegistry::Instance().Find(className);
   if (!cls || !cls->CanCreate()) {
-    Errors.Add(std::string(kCantFindClass) + " " + className);
+    Errors.Add(CantFindClassText() + " " + className);
     return nullptr;
   }
   std::unique_ptr<TrvlComponent> obj(cls->Create(owner));

@@ -116,13 +116,15 @@ class TrvlXMLSerializer {
   void SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value);
   void ReadPropData(TrvlComponent& object, std::string_view hex);
   std::string DecodeString(std::string_view value) const;
+  std::string EncodeString(const std::string& utf8, bool escape) const;
   TrvlComponent* Lookup(const std::string& name) const;
+  std::string GiveUniqueName(TrvlComponent& object);
   void AfterLoading();
 
   TStream* stream_;
   std::vector<TrvlFixupItem> fixups_;
   std::vector<TrvlComponent*> read_;                  // objects read, in document order
-  std::unordered_set<const TrvlComponent*> readSet_;
   std::unordered_map<std::string, TrvlComponent*> names_;  // folded name -> object, while loading a tree
+  std::unordered_map<std::string, size_t> nextSuffix_;      // folded stem -> next number to try
   bool indexed_ = false;
 };

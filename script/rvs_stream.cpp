@@ -94,7 +94,8 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (!f_) return 0;
   int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
-  if (!(origin == TSeekOrigin::soCurrent && offset == 0)) fseeko(f_, offset, whence);
+  // Always seek: C streams need a positioning call between reads and writes.
+  fseeko(f_, offset, whence);
   return ftello(f_);
 }
 

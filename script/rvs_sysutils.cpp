@@ -219,17 +219,35 @@ double StrToFloat(std::string_view text) {
   return v;
 }
 
+namespace {
+// Maps the ASCII letters of s (upper or lower case); returns whether s held
+// only ASCII bytes. Plain arithmetic on local pointers, so the compiler can
+// work on many bytes at once.
+bool MapAscii(std::string_view s, std::string& out, bool upper) {
+  out.resize(s.size());
+  const unsigned char* from = reinterpret_cast<const unsigned char*>(s.data());
+  unsigned char* to = reinterpret_cast<unsigned char*>(out.data());
+  const unsigned char first = upper ? 'a' : 'A';
+  unsigned char high = 0;
+  for (size_t i = 0, n = s.size(); i < n; ++i) {
+    unsigned char c = from[i];
+    high |= c;
+    unsigned char letter = static_cast<unsigned char>(c - first) < 26 ? 0x20 : 0;
+    to[i] = static_cast<unsigned char>(c ^ letter);
+  }
+  return high < 0x80;
+}
+}  // namespace
+
 std::string UpperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  std::string out;
+  MapAscii(s, out, true);
   return out;
 }
 
 std::string LowerCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  std::string out;
+  MapAscii(s, out, false);
   return out;
 }
 
@@ -255,17 +273,21 @@ size_t SequenceLength(std::string_view s, size_t i) {
 }
 
 std::string MapCase(std::string_view s, bool upper) {
-  locale_t loc = CaseLocale();
-  if (!loc) return upper ? UpperCase(s) : LowerCase(s);
+  // Plain ASCII text (the common case) needs no decoding at all.
   std::string out;
+  if (MapAscii(s, out, upper)) return out;
+  locale_t loc = CaseLocale();
+  if (!loc) return out;
+  out.clear();
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     size_t len = SequenceLength(s, i);
     if (len <= 1) {
       // ASCII, and bytes that are not UTF-8, pass through unchanged (ASCII mapped).
       char c = s[i++];
-      out += len == 1 ? (upper ? UpperCase(std::string_view(&c, 1)) : LowerCase(std::string_view(&c, 1)))
-                      : std::string(1, c);
+      if (len == 1 && upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      if (len == 1 && !upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      out += c;
       continue;
     }
     std::u16string w = Utf8ToUtf16(s.substr(i, len));

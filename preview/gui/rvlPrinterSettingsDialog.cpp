@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "rvlRes.h"
 #include "rvlMessageBox.h"
 
 namespace {
@@ -38,7 +39,7 @@ TrvlPrinterSettingsDialog::TrvlPrinterSettingsDialog(const std::string& printer,
     : QDialog(parent), mode_(mode) {
   setWindowTitle(QStringLiteral("属性 - ") + Q(printer));
   paper_ = new QComboBox(this);
-  FillCodes(paper_, papers, mode.PaperSize, QStringLiteral("自定"));
+  FillCodes(paper_, papers, mode.PaperSize, QString::fromStdString(TrvlResources::Instance().Get("prCustom")));
   portrait_ = new QRadioButton(QStringLiteral("纵向"), this);
   landscape_ = new QRadioButton(QStringLiteral("横向"), this);
   (mode.Orientation == 2 ? landscape_ : portrait_)->setChecked(true);
@@ -49,7 +50,7 @@ TrvlPrinterSettingsDialog::TrvlPrinterSettingsDialog(const std::string& printer,
   copies_->setRange(1, 9999);
   copies_->setValue(std::max(1, mode.Copies));
   bin_ = new QComboBox(this);
-  std::vector<TrvlCodedName> allBins{{kAutoBin, "预设"}};
+  std::vector<TrvlCodedName> allBins{{kAutoBin, TrvlResources::Instance().Get("prDefault")}};
   allBins.insert(allBins.end(), bins.begin(), bins.end());
   FillCodes(bin_, allBins, mode.DefaultSource, QString::number(mode.DefaultSource));
   duplex_ = new QComboBox(this);

@@ -2,42 +2,12 @@
 // their committed output, and the exit codes (2 compile error, 1 run-time error).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace {
-struct TRun {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-TRun Rvl(const std::string& args) {
-  auto dir = std::filesystem::temp_directory_path();
-  std::string out = (dir / "rvl_run_out.txt").string(), err = (dir / "rvl_run_err.txt").string();
-  std::string cmd = std::string(RVL_EXE) + " " + args + " >" + out + " 2>" + err;
-  int status = std::system(cmd.c_str());
-  TRun r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  return r;
-}
-
-std::string WriteTemp(const std::string& name, const std::string& text) {
-  std::string path = (std::filesystem::temp_directory_path() / name).string();
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-}  // namespace
+#include "cli/cli_run.h"
 
 TEST(ScriptRunCli, ExampleProgramsPrintTheirExpectedOutput) {
   for (const char* name : {"statements.pas", "statements.vb", "statements.js", "statements.cpp"}) {

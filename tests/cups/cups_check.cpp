@@ -56,8 +56,11 @@ void CheckServer(const std::string& queue, const std::string& pdf) {
   if (started) {
     p.StartSheet();
     TrvlCanvas& c = p.Canvas();
-    c.SetPen({2, TrvlPenStyle::psSolid, clBlack});
-    c.Rectangle({100, 100, 500, 300});
+    // A black block at device pixels 600..1200 x 600..900: 36..72 x 36..54
+    // points at the printer's 1200 dpi; the script looks for it in the file.
+    Check(c.Dpi() == p.DPI().Y, "canvas resolution is the printer's");
+    c.SetBrush({TrvlBrushStyle::bsSolid, clBlack});
+    c.FillRect({600, 600, 1200, 900});
     p.EndSheet();
     Check(p.EndDocument(), "document ended");
     Check(QFile::exists(QString::fromStdString(pdf)), "output file written");

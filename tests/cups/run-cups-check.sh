@@ -114,6 +114,17 @@ if command -v pdfinfo >/dev/null && [ -f "$dir/out.pdf" ]; then
     *"(A4)"*) echo "ok: printed page is $size" ;;
     *) echo "FAIL: printed page is $size"; rc=1 ;;
   esac
+  # The block drawn at 36..72 x 36..54 points is where the canvas put it.
+  if command -v pdftoppm >/dev/null && command -v convert >/dev/null; then
+    pdftoppm -r 72 -gray -png -singlefile "$dir/out.pdf" "$dir/page"
+    inside=$(convert "$dir/page.png" -format '%[fx:int(255*p{54,45})]' info:)
+    outside=$(convert "$dir/page.png" -format '%[fx:int(255*p{90,45})]' info:)
+    if [ "$inside" -lt 64 ] && [ "$outside" -gt 192 ]; then
+      echo "ok: the drawn block is in place"
+    else
+      echo "FAIL: block grey levels inside $inside, outside $outside"; rc=1
+    fi
+  fi
 fi
 jobs=$(lpstat -o "$queue" | wc -l)
 if [ "$jobs" -eq 1 ]; then echo "ok: raw job is in the spool"; else echo "FAIL: $jobs jobs in the spool"; rc=1; fi

@@ -58,6 +58,7 @@ class TTestView : public TrvlReportComponent {
   int HAlign = haLeft;
   int64_t Color = clTransparent;
   TrvlRef<TrvlComponent> DataSet;
+  TrvlRef<TTestPage> PageLink;
   std::string Lines;
   std::string OnBeforePrint;
   Variant Value;
@@ -116,6 +117,8 @@ inline void RegisterTestClasses() {
   v.Object("Frame", "TrvlTestFrame", [](TTestView& c) -> TrvlPersistent& { return c.Frame; });
   v.Reference<TrvlComponent>("DataSet", "TrvlComponent", [](const TTestView& c) { return c.DataSet.get(); },
                              [](TTestView& c, TrvlComponent* x) { c.DataSet = x; });
+  v.Reference<TTestPage>("PageLink", "TrvlTestPage", [](const TTestView& c) { return c.PageLink.get(); },
+                         [](TTestView& c, TTestPage* x) { c.PageLink = x; });
   v.Strings("Lines", [](const TTestView& c) { return c.Lines; }, [](TTestView& c, const std::string& x) { c.Lines = x; });
   v.Event("OnBeforePrint", [](const TTestView& c) { return c.OnBeforePrint; },
           [](TTestView& c, const std::string& x) { c.OnBeforePrint = x; });

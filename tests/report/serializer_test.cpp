@@ -64,7 +64,7 @@ TEST_F(ComponentTest, RegistryListsPropertiesBaseFirstWithRedeclarationsInPlace)
   for (const TrvlPropInfo* p : memo->Properties()) names.push_back(p->name);
   std::vector<std::string> expected = {"Name", "Tag", "Description", "Align", "Left", "Top", "Width", "Height",
                                        "GroupIndex", "Restrictions", "Visible", "Color", "Font", "ParentFont",
-                                       "Frame", "DataSet", "Lines", "OnBeforePrint", "Value", "OnHostClick"};
+                                       "Frame", "DataSet", "PageLink", "Lines", "OnBeforePrint", "Value", "OnHostClick"};
   EXPECT_EQ(names, expected);
   const TrvlPropInfo* align = memo->FindProperty("ALIGN");
   ASSERT_NE(align, nullptr);
@@ -360,6 +360,12 @@ TEST_F(ComponentTest, FontsFollowTheParent) {
 }
 
 TEST_F(ComponentTest, DesignRestrictionsAndRememberedBounds) {
+  TTestPage page;
+  TrvlComponent* made = CreateForDesign(*TrvlClassRegistry::Instance().Find("TrvlTestView"), &page);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->DesignMode);
+  EXPECT_EQ(made->Parent(), &page);
+  EXPECT_EQ(CreateForDesign(*TrvlClassRegistry::Instance().Find("TFont"), &page), nullptr);
   TTestView v;
   v.SetBounds(1, 2, 3, 4);
   v.DesignMode = true;
@@ -481,4 +487,48 @@ TEST_F(ComponentTest, TenThousandObjectsLoadAndSave) {
   EXPECT_TRUE(again.Errors.Empty()) << again.Errors.Text();
   EXPECT_EQ(again.AllObjects().size(), 10001u);
   EXPECT_EQ(Save(again), saved);
+}
+
+TEST_F(ComponentTest, NamesAndReferencesUseTheFileCodePage) {
+  TTestReport r;
+  auto* page = new TTestPage(&r);
+  page->SetName("页");
+  auto* v = new TTestView(page);
+  v->SetName("姓名");
+  v->DataSet = page;
+  std::string saved = Save(r);
+  EXPECT_NE(saved.find("Name=\"\xD2\xB3\""), std::string::npos);
+  EXPECT_NE(saved.find("DataSet=\"\xD2\xB3\""), std::string::npos);
+  TTestReport again;
+  TMemoryStream s(saved);
+  again.LoadFromStream(s);
+  EXPECT_TRUE(again.Errors.Empty()) << again.Errors.Text();
+  ASSERT_NE(again.FindObject("姓名"), nullptr);
+  EXPECT_EQ(static_cast<TTestView*>(again.FindObject("姓名"))->DataSet.get(), again.FindObject("页"));
+}
+
+TEST_F(ComponentTest, ManyDuplicateNamesStayLinear) {
+  std::string body = "<TrvlTestReport><TrvlTestPage Name=\"Page1\">";
+  for (int i = 0; i < 20000; ++i) body += "<TrvlTestView Name=\"A\"/>";
+  body += "<TrvlTestView Name=\"Test5\"/></TrvlTestPage></TrvlTestReport>";
+  TTestReport r;
+  Load(r, body);
+  std::vector<std::string> names = Names(r);
+  ASSERT_EQ(names.size(), 20002u);
+  EXPECT_EQ(names[1], "A");
+  EXPECT_EQ(names[2], "Test1");
+  EXPECT_EQ(names[20001], "Test20000");  // Test5 was taken by then: a duplicate too
+  EXPECT_EQ(r.Errors.Count(), 2) << r.Errors.Text();  // "A" and "Test5" duplicates
+}
+
+TEST_F(ComponentTest, ReferencesOfTheWrongClassAreErrorLines) {
+  TTestReport r;
+  Load(r, "<TrvlTestReport><TrvlTestPage Name=\"Page1\"><TrvlTestView Name=\"A\" PageLink=\"B\" DataSet=\"B\"/>"
+          "<TrvlTestView Name=\"B\" PageLink=\"Page1\" DataSet=\"nil\"/></TrvlTestPage></TrvlTestReport>");
+  auto* a = static_cast<TTestView*>(r.FindObject("A"));
+  auto* b = static_cast<TTestView*>(r.FindObject("B"));
+  EXPECT_EQ(a->PageLink.get(), nullptr);
+  EXPECT_EQ(a->DataSet.get(), b);  // the other reference still resolves
+  EXPECT_EQ(b->PageLink.get(), r.FindObject("Page1"));
+  EXPECT_EQ(r.Errors.Lines(), std::vector<std::string>{"A.PageLink: B is not a TrvlTestPage"});
 }

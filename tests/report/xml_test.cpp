@@ -477,3 +477,17 @@ TEST(XMLRead, DocumentWithoutElementSavesAsItsHeader) {
     EXPECT_EQ(Save(doc, false), kHeader) << in;
   }
 }
+
+TEST(XMLWrite, TextEndingInSpaceOrSlashReadsBackTheSame) {
+  // "a/ " on an element with children must not come back as an empty element.
+  for (std::string text : {"a/ ", "x=\"1\" ", "x=\"1\"  "}) {
+    TrvlXMLDocument doc;
+    doc.Root()->Name = "r";
+    doc.Root()->Text = text;
+    doc.Root()->Add()->Name = "c";
+    TrvlXMLDocument back;
+    Load(back, Save(doc, false));
+    EXPECT_EQ(back.Root()->Text, text);
+    EXPECT_EQ(back.Root()->Count(), 1) << text;
+  }
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The views besides text: shapes, lines, pictures, rich text and subreport
+// placeholders.
+#include <string>
+
+#include "rvlPicture.h"
+#include "rvlView.h"
+#include "rvlViewDraw.h"
+
+class TrvlShapeView : public TrvlView {
+ public:
+  explicit TrvlShapeView(TrvlComponent* owner = nullptr);
+  std::string_view ClassName() const override { return "TrvlShapeView"; }
+  std::string ClassDescription() const override;
+  int Curve = 0;
+  int Shape = skRectangle;
+  // The designer's insert menu creates shapes by kind number.
+  void SetDesignKind(int kind) { Shape = kind; }
+  void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+};
+
+class TrvlCustomLineView : public TrvlStretcheable {
+ public:
+  explicit TrvlCustomLineView(TrvlComponent* owner = nullptr);
+  std::string_view ClassName() const override { return "TrvlCustomLineView"; }
+  bool ArrowEnd = false, ArrowSolid = false, ArrowStart = false;
+  int ArrowLength = 20, ArrowWidth = 5;
+  bool Diagonal = false;
+  // Kind numbers of the designer: 0 plain, 1 diagonal, 2 arrow at the end,
+  // 3 at the start, 4 at both ends.
+  void SetDesignKind(int kind);
+  void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+};
+
+class TrvlLineView : public TrvlCustomLineView {
+ public:
+  using TrvlCustomLineView::TrvlCustomLineView;
+  std::string_view ClassName() const override { return "TrvlLineView"; }
+  std::string ClassDescription() const override;
+};
+
+// The Picture property's object: a picture, stored as Picture.PropData with
+// one record "Data" (kind word, length, the picture's own bytes).
+class TrvlPictureHolder : public TrvlPersistent {
+ public:
+  std::string_view ClassName() const override { return "TPicture"; }
+  TrvlPicture Picture;
+  std::function<void()> OnChange;
+  // The hexadecimal PropData text, and reading it back; a picture that does
+  // not load raises with the reason (one error line) and stays empty.
+  std::string PropDataText() const;
+  void SetPropDataText(const std::string& hex);
+};
+
+class TrvlPictureView : public TrvlView {
+ public:
+  explicit TrvlPictureView(TrvlComponent* owner = nullptr);
+  std::string_view ClassName() const override { return "TrvlPictureView"; }
+  std::string ClassDescription() const override;
+
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool v);
+  bool Center = false;
+  std::string FileLink;
+  int ImageIndex = 0;
+  bool KeepAspectRatio = true;
+  TrvlPictureHolder Picture;
+  bool Stretched = true;
+  bool HightQuality = false;
+  bool PictureStored = true;   // written while set
+  bool PictureChanged = false; // the built-pages store keeps a changed picture once
+
+  // Loads from a stream (its start, or its current position); false and a
+  // cleared picture when the stream holds no picture this system reads.
+  bool LoadPictureFromStream(TStream& stream, bool fromStart = true);
+  void PictureModified();
+
+  void BeforePrint() override;
+  void FetchData() override;
+  void AfterPrint() override;
+  void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+
+ private:
+  void ReportError(const std::string& message);
+  bool autoSize_ = false;
+  bool pictureSaved_ = false;
+  TrvlPicture savedPicture_;
+};
+
+class TrvlRichView : public TrvlStretcheable {
+ public:
+  explicit TrvlRichView(TrvlComponent* owner = nullptr) : TrvlStretcheable(owner) {}
+  std::string_view ClassName() const override { return "TrvlRichView"; }
+  std::string ClassDescription() const override;
+  bool AllowExpressions = true;
+  std::string ExpressionDelimiters = "[,]";
+  TrvlRef<TrvlRichView> FlowTo;
+  double GapX = 2, GapY = 1;
+  bool Wysiwyg = true;
+  // The rich text stream exactly as read.
+  std::string RichText;
+
+  void WritePropData(TrvlPropDataWriter& writer) const override;
+  bool ReadPropData(const std::string& name, const TrvlPropValue& value) override;
+};
+
+class TrvlSubreport : public TrvlView {
+ public:
+  explicit TrvlSubreport(TrvlComponent* owner = nullptr);
+  std::string_view ClassName() const override { return "TrvlSubreport"; }
+  std::string ClassDescription() const override;
+  TrvlRef<TrvlComponent> PageRef;  // published as "Page"
+  bool PrintOnParent = false;
+  void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+};
+
+// Registers the view classes with their enumerations.
+void RegisterViewClasses(TrvlClassRegistry& registry);

@@ -1,0 +1,50 @@
+#pragma once
+// Runs the built rvl executable and captures its exit code and output. Every
+// call uses files of its own (the process id and a counter in the name), so
+// tests running side by side never read each other's output.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+struct TRun {
+  int code = -1;
+  std::string out, err;
+};
+
+inline std::string Slurp(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::string UniqueTempName(const std::string& stem) {
+  static std::atomic<int> counter{0};
+  return (std::filesystem::temp_directory_path() /
+          (stem + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++)))
+      .string();
+}
+
+inline TRun Rvl(const std::string& args) {
+  std::string out = UniqueTempName("rvl_out"), err = UniqueTempName("rvl_err");
+  std::string cmd = std::string(RVL_EXE) + " " + args + " >" + out + " 2>" + err;
+  int status = std::system(cmd.c_str());
+  TRun r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = Slurp(out);
+  r.err = Slurp(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return r;
+}
+
+// Writes a file under a unique name that ends with `name` (so its extension counts).
+inline std::string WriteTemp(const std::string& name, const std::string& text) {
+  std::string path = UniqueTempName("rvl_in") + "_" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
