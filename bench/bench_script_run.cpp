@@ -12,7 +12,6 @@
 
 #include "rvs_languages.h"
 #include "rvs_script.h"
-#include "rvs_sysutils.h"
 
 namespace {
 struct Task {
@@ -54,22 +53,6 @@ double External(const std::string& cmd, const std::string& code) {
   pclose(p);
   std::remove(file.c_str());
   return s;
-}
-
-void AddStringRoutines(TrvsScript& s) {
-  s.AddMethod("function Pos(Sub, S: String): Integer", [](TrvsCall& c) {
-    size_t p = c.Args[1].AsString().find(c.Args[0].AsString());
-    return Variant(p == std::string::npos ? 0 : static_cast<int>(p) + 1);
-  });
-  s.AddMethod("function Copy(S: String; From, Count: Integer): String", [](TrvsCall& c) {
-    std::string t = c.Args[0].AsString();
-    int from = c.Args[1].AsInteger(), count = c.Args[2].AsInteger();
-    if (from < 1) from = 1;
-    if (from > static_cast<int>(t.size()) || count <= 0) return Variant(std::string());
-    return Variant(t.substr(static_cast<size_t>(from - 1), static_cast<size_t>(count)));
-  });
-  s.AddMethod("function UpperCase(S: String): String", [](TrvsCall& c) { return Variant(UpperCase(c.Args[0].AsString())); });
-  s.AddMethod("function Trim(S: String): String", [](TrvsCall& c) { return Variant(Trim(c.Args[0].AsString())); });
 }
 
 const char* kPy = "t0__ = time.perf_counter()\n";
@@ -125,7 +108,6 @@ int main() {
       TrvsScript s;
       s.SyntaxType = lang;
       s.AddRTTI();
-      AddStringRoutines(s);
       s.Lines = {Subst(text, "5000000")};
       if (!s.Compile()) {
         std::printf("  %-13s compile error %s: %s\n", lang.c_str(), s.ErrorPosition.c_str(), s.ErrorMessage.c_str());

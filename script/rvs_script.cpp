@@ -7,6 +7,7 @@
 #include "rvs_messages.h"
 #include "rvs_parser.h"
 #include "rvs_scriptexec.h"
+#include "rvs_sysfunctions.h"
 #include "rvs_sysutils.h"
 
 // ---------------------------------------------------------------- handle table
@@ -525,8 +526,26 @@ bool TrvsScript::DeclareVars() const { return declareVars_; }
 void TrvsScript::AddRTTI() {
   intptr_t saved = CurrentOwner;
   CurrentOwner = ModuleOwner;
+  if (!Host) Host = &DefaultHostServices();
+  for (const auto& t : BuiltinTypes()) AddType(t.Name, static_cast<TrvsVarType>(t.VarType));
+  for (const auto& e : BuiltinEnums()) {
+    if (FindLocal(e.TypeName)) continue;
+    if (e.IsSet) AddEnumSet(e.TypeName, e.Names);
+    else AddEnum(e.TypeName, e.Names);
+  }
+  for (const auto& c : BuiltinConstants()) AddConst(c.Name, c.Type, c.Value);
+  for (const auto& v : BuiltinVariables()) AddVariable(v.Name, v.Type, Variant(std::string()));
   AddVariable("ExceptionClassName", "String", Variant(std::string()));
   AddVariable("ExceptionMessage", "String", Variant(std::string()));
+  TrvsHostServices* host = Host;
+  for (const auto& r : BuiltinRoutines()) {
+    auto call = r.Call;
+    AddMethod(r.Declaration, [call, host](TrvsCall& c) { return call(c.Args, *host); }, r.Category);
+  }
+  if (!OnIdle)
+    OnIdle = [host](TrvsScript& s) {
+      if (host->Idle && !host->Idle()) s.Terminate();
+    };
   if (auto* obj = FindClass("TObject"); obj && !obj->FindMember("Free")) {
     obj->AddMethod(*this, "procedure Free", [](TrvsCall& c) {
       TrvsObject* o = c.Object();

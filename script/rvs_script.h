@@ -20,6 +20,7 @@
 
 class TrvsScript;
 class TrvsStatement;
+struct TrvsHostServices;
 class TrvsExpression;
 class TrvsClassVariable;
 struct TrvsParamItem;
@@ -220,8 +221,12 @@ class TrvsScript {
   std::function<std::string(TrvsScript&, const std::string& unitName)> OnGetILUnit;
   std::function<void(TrvsScript& sender, const std::string& unit, const std::string& pos)> OnRunLine;
   TrvsGetVarValueHook OnGetVarValue;
-  // Called every IdleInterval statements (on the main program); may call Terminate.
+  // Called every IdleInterval statements (on the main program); may call
+  // Terminate. AddRTTI installs one that asks Host->Idle.
   std::function<void(TrvsScript&)> OnIdle;
+  // Dialogs and the idle hook of the built-in routines (DefaultHostServices
+  // unless the host sets its own before AddRTTI).
+  TrvsHostServices* Host = nullptr;
   int IdleInterval = 10000;
 
   // Compile error state.
@@ -250,7 +255,8 @@ class TrvsScript {
                                 const std::string& category = "", const std::string& description = "");
   // Takes ownership; stamps OwnerTag.
   void AddItem(const std::string& name, TrvsCustomVariable* item);
-  // Registers the built-in types, constants and routines.
+  // Registers the built-in library: types, enumerations, constants,
+  // variables (ExceptionClassName, ExceptionMessage) and routines.
   void AddRTTI();
 
   TrvsCustomVariable* FindLocal(const std::string& name) const;
