@@ -144,8 +144,10 @@ void TrvsCaseStmt::Execute() {
 
 namespace {
 // After a loop body: true to leave the loop.
+// Every iteration counts for the idle hook, so an empty endless loop can be stopped too.
 bool LeaveLoop(TrvsScript* p) {
-  if (p->BreakFlag || p->ExitFlag || p->TerminateFlag) return true;
+  p->Tick();
+  if (p->BreakFlag || p->ExitFlag || p->TerminateFlag || p->Root()->TerminateFlag) return true;
   p->ContinueFlag = false;
   return false;
 }
