@@ -125,7 +125,6 @@ Variant TrvsDesignator::ArrayAccess(bool setting, const Variant& v) {
 // The general walk. Every step's value becomes the parent value of the next.
 Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
   Variant cur = Variant::Null();
-  Variant prevValue;
   size_t n = Steps.size();
   for (size_t i = 0; i < n; ++i) {
     auto& s = *Steps[i];
