@@ -28,12 +28,6 @@ int RunScriptFile(const std::filesystem::path& path, const std::string& lang) {
   script.ExtendedCharset = true;
   script.IncludePath = {path.parent_path().string()};
   script.AddRTTI();
-  script.AddMethod("procedure ShowMessage(Msg: Variant)", [](TrvsCall& c) {
-    std::string text = c.Args[0].AsString();
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    return Variant();
-  });
   std::string text = ReadFileBytes(path.string());
   size_t start = 0;
   while (start <= text.size()) {

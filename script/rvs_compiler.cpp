@@ -279,9 +279,10 @@ void TrvsCompiler::Assign(TrvsXMLItem& e, TrvsStatement& list) {
   if (!st->Target->LateSource)
     CheckAssign(st->Target->VarType, st->Target->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
   // target := target + x on a string variable appends in place (linear growth).
-  auto* sv = dynamic_cast<TrvsStringVariable*>(st->Target->PlainVariable());
+  auto* sv = dynamic_cast<TrvsVariable*>(st->Target->PlainVariable());
   auto* op = dynamic_cast<TrvsOpNode*>(st->ValueExpr->Root());
-  if (sv && !st->Compound && op && op->Op == opPlus) {
+  bool textual = sv && (dynamic_cast<TrvsStringVariable*>(sv) || sv->VarType == svtVariant);
+  if (textual && !st->Compound && op && (op->Op == opPlus || op->Op == opStrCat)) {
     auto* left = dynamic_cast<TrvsDesignatorNode*>(op->Left);
     if (left && left->Plain == sv) st->Append = op->Right;
   }

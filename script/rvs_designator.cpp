@@ -26,6 +26,9 @@ class ArgBuffer {
     if (vals_ == &step_.Buf) step_.Busy = false;
   }
   std::vector<Variant>& Values() { return *vals_; }
+  // The values have been taken over (stored into a routine's parameters): a
+  // re-entrant evaluation of the same step may reuse the buffer now.
+  bool* BusyFlag() { return vals_ == &step_.Buf ? &step_.Busy : nullptr; }
 
  private:
   TrvsDesignatorStep& step_;
@@ -122,7 +125,6 @@ Variant TrvsDesignator::ArrayAccess(bool setting, const Variant& v) {
 // The general walk. Every step's value becomes the parent value of the next.
 Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
   Variant cur = Variant::Null();
-  Variant prevValue;
   size_t n = Steps.size();
   for (size_t i = 0; i < n; ++i) {
     auto& s = *Steps[i];
@@ -172,14 +174,15 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
       for (auto& r : rest) Steps.push_back(std::move(r));
       return Variant();
     }
-    if (auto* proc = dynamic_cast<TrvsProcVariable*>(ref)) {
+    if (ref->SymKind == TrvsCustomVariable::skProc) {
       ArgBuffer args(s);
-      std::vector<Variant> vals = args.Values();
-      cur = proc->Invoke(vals);
+      std::vector<Variant>& vals = args.Values();
+      cur = static_cast<TrvsProcVariable*>(ref)->Invoke(vals, args.BusyFlag());
       WriteBack(s, vals);
       continue;
     }
-    if (auto* m = dynamic_cast<TrvsMethodVariable*>(ref)) {
+    if (ref->SymKind == TrvsCustomVariable::skMethod) {
+      auto* m = static_cast<TrvsMethodVariable*>(ref);
       ArgBuffer args(s);
       CheckInstance(m, cur, Script);
       Variant instance = cur;

@@ -1,5 +1,6 @@
 // Expression trees: building from the flat operator sequence with precedence
 // climbing, compile-time type checks, evaluation; set constructors.
+#include <cstdint>
 #include <map>
 
 #include "rvs_messages.h"
@@ -114,6 +115,28 @@ Variant TrvsOpNode::Eval() {
   }
   Variant l = Left->Eval();
   Variant r = Right->Eval();
+  if (l.Type() == varInteger && r.Type() == varInteger) {
+    // Two 32-bit integers: the common case of loops and counters, without the
+    // general variant dispatch. Results beyond 32 bits are 64-bit as there.
+    int64_t a = l.RawInt(), b = r.RawInt(), x;
+    switch (Op) {
+      case opGreat: return Variant(a > b);
+      case opLess: return Variant(a < b);
+      case opLessEq: return Variant(a <= b);
+      case opGreatEq: return Variant(a >= b);
+      case opNonEq: return Variant(a != b);
+      case opEq: return Variant(a == b);
+      case opPlus: case opStrCat: x = a + b; break;
+      case opMinus: x = a - b; break;
+      case opMul: x = a * b; break;
+      case opDivInt: if (b == 0) goto general; x = a / b; break;
+      case opMod: if (b == 0) goto general; x = a % b; break;
+      default: goto general;
+    }
+    if (x >= INT32_MIN && x <= INT32_MAX) return Variant(static_cast<int>(x));
+    return Variant(x);
+  }
+general:
   switch (Op) {
     case opGreat: return Variant(VarCompare(l, r, TVarCmp::Gt));
     case opLess: return Variant(VarCompare(l, r, TVarCmp::Lt));

@@ -7,6 +7,7 @@
 #include "rvs_messages.h"
 #include "rvs_parser.h"
 #include "rvs_scriptexec.h"
+#include "rvs_sysfunctions.h"
 #include "rvs_sysutils.h"
 
 // ---------------------------------------------------------------- handle table
@@ -66,6 +67,10 @@ int TrvsCustomVariable::RequiredParamCount() const {
 
 void TrvsVariable::SetValue(const Variant& v) {
   if (ReadOnly) return;
+  if (v.Type() == varInteger && (VarType == svtInt || VarType == svtVariant)) {
+    Value = v;
+    return;
+  }
   switch (VarType) {
     case svtInt: Value = Variant(v.AsInteger()); break;
     case svtBool: Value = Variant(v.AsBoolean()); break;
@@ -91,23 +96,25 @@ Variant TrvsStringVariable::GetValue() {
   return Variant(Str);
 }
 
-TrvsProcVariable::TrvsProcVariable() { ReadOnly = true; }
+TrvsProcVariable::TrvsProcVariable() {
+  ReadOnly = true;
+  SymKind = skProc;
+}
 TrvsProcVariable::~TrvsProcVariable() = default;
 
-std::vector<Variant> TrvsProcVariable::SaveFrame() const {
-  std::vector<Variant> frame;
+void TrvsProcVariable::SaveFrame(std::vector<Variant>& frame) const {
+  frame.clear();
   for (const auto& item : Body->Items()) {
-    if (auto* s = dynamic_cast<TrvsStringVariable*>(item.Symbol)) frame.emplace_back(s->Str);
+    if (item.Symbol->SymKind == skString) frame.emplace_back(static_cast<TrvsStringVariable*>(item.Symbol)->Str);
     else frame.push_back(item.Symbol->Value);
   }
-  return frame;
 }
 
 void TrvsProcVariable::RestoreFrame(std::vector<Variant>& frame) const {
   size_t i = 0;
   for (const auto& item : Body->Items()) {
     if (i >= frame.size()) break;
-    if (auto* s = dynamic_cast<TrvsStringVariable*>(item.Symbol)) s->Str = frame[i].AsString();
+    if (item.Symbol->SymKind == skString) static_cast<TrvsStringVariable*>(item.Symbol)->Str = frame[i].AsString();
     else item.Symbol->Value = std::move(frame[i]);
     ++i;
   }
@@ -180,7 +187,7 @@ bool TrvsClassVariable::InheritsFrom(const TrvsClassVariable* other) const {
 }
 
 // ---------------------------------------------------------------- the script
-TrvsScript::TrvsScript(TrvsScript* parent) : ParentScript(parent) {
+TrvsScript::TrvsScript(TrvsScript* parent) : ParentScript(parent), root_(parent ? parent->root_ : this) {
   main_ = std::make_unique<TrvsStatement>(this, "", "");
   if (parent) {
     UseClassLateBinding = parent->UseClassLateBinding;
@@ -508,12 +515,6 @@ bool TrvsScript::IsExecutableLine(int line, const std::string& unit) const {
   return it != codeLines_.end() && std::binary_search(it->second.begin(), it->second.end(), line);
 }
 
-TrvsScript* TrvsScript::Root() {
-  TrvsScript* s = this;
-  while (s->ParentScript) s = s->ParentScript;
-  return s;
-}
-
 TrvsScript* TrvsScript::MainProgram() {
   for (TrvsScript* s = this; s; s = s->ParentScript)
     if (s->IsMainProgram) return s;
@@ -521,13 +522,30 @@ TrvsScript* TrvsScript::MainProgram() {
 }
 
 bool TrvsScript::DeclareVars() const { return declareVars_; }
-int& TrvsScript::CallDepth() { return Root()->callDepth_; }
 
 void TrvsScript::AddRTTI() {
   intptr_t saved = CurrentOwner;
   CurrentOwner = ModuleOwner;
+  if (!Host) Host = &DefaultHostServices();
+  for (const auto& t : BuiltinTypes()) AddType(t.Name, static_cast<TrvsVarType>(t.VarType));
+  for (const auto& e : BuiltinEnums()) {
+    if (FindLocal(e.TypeName)) continue;
+    if (e.IsSet) AddEnumSet(e.TypeName, e.Names);
+    else AddEnum(e.TypeName, e.Names);
+  }
+  for (const auto& c : BuiltinConstants()) AddConst(c.Name, c.Type, c.Value);
+  for (const auto& v : BuiltinVariables()) AddVariable(v.Name, v.Type, Variant(std::string()));
   AddVariable("ExceptionClassName", "String", Variant(std::string()));
   AddVariable("ExceptionMessage", "String", Variant(std::string()));
+  TrvsHostServices* host = Host;
+  for (const auto& r : BuiltinRoutines()) {
+    auto call = r.Call;
+    AddMethod(r.Declaration, [call, host](TrvsCall& c) { return call(c.Args, *host); }, r.Category);
+  }
+  if (!OnIdle)
+    OnIdle = [host](TrvsScript& s) {
+      if (host->Idle && !host->Idle()) s.Terminate();
+    };
   if (auto* obj = FindClass("TObject"); obj && !obj->FindMember("Free")) {
     obj->AddMethod(*this, "procedure Free", [](TrvsCall& c) {
       TrvsObject* o = c.Object();

@@ -5,6 +5,7 @@
 // a ParentScript, the body of a routine. See docs/architecture.md "Script
 // engine" for frames, the handle table and the hooks.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 
 class TrvsScript;
 class TrvsStatement;
+struct TrvsHostServices;
 class TrvsExpression;
 class TrvsClassVariable;
 struct TrvsParamItem;
@@ -59,6 +61,8 @@ TrvsObject* VariantToObject(const Variant& v);
 // ---------------------------------------------------------------- symbols
 struct TrvsCustomVariable {
   virtual ~TrvsCustomVariable();
+  // What the designator walk needs to know without a dynamic_cast.
+  enum TSymKind : uint8_t { skPlain, skString, skProc, skMethod } SymKind = skPlain;
   std::string Name, UpperName, TypeName, SourcePos, SourceUnit;
   TrvsVarType VarType = svtVariant;
   Variant Value = Variant::Null();
@@ -90,6 +94,7 @@ struct TrvsVariable : TrvsCustomVariable {
 };
 
 struct TrvsStringVariable : TrvsVariable {
+  TrvsStringVariable() { SymKind = skString; }
   std::string Str;
   void SetValue(const Variant& v) override { Str = v.AsString(); }
   Variant GetValue() override;
@@ -115,9 +120,17 @@ struct TrvsProcVariable : TrvsCustomVariable {
   // the body and writes by-reference parameters back into args. The previous
   // values of the body's symbols are restored on every exit path, so
   // re-entrant and recursive calls never see each other's values.
-  Variant Invoke(std::vector<Variant>& args);
+  // argsBusy, when given, is cleared once the arguments are stored.
+  Variant Invoke(std::vector<Variant>& args, bool* argsBusy = nullptr);
+
+ private:
+  // Saved frames of the active re-entrant calls, reused so deep recursion
+  // does not allocate per call once the pool has grown.
+  std::deque<std::vector<Variant>> frames_;  // a deque: growing keeps earlier frames in place
+  size_t frameDepth_ = 0;
+  friend struct TrvsCallFrame;
   // Values the body's symbols held before a re-entrant call; restored afterwards.
-  std::vector<Variant> SaveFrame() const;
+  void SaveFrame(std::vector<Variant>& frame) const;
   void RestoreFrame(std::vector<Variant>& frame) const;
 };
 
@@ -135,6 +148,7 @@ using TrvsMethodHandler = std::function<Variant(TrvsCall&)>;
 
 // A host routine, class method or property.
 struct TrvsMethodVariable : TrvsCustomVariable {
+  TrvsMethodVariable() { SymKind = skMethod; }
   TrvsMethodHandler Handler;
   TrvsMethodHandler Setter;      // properties only
   std::string Category, Description;
@@ -207,8 +221,12 @@ class TrvsScript {
   std::function<std::string(TrvsScript&, const std::string& unitName)> OnGetILUnit;
   std::function<void(TrvsScript& sender, const std::string& unit, const std::string& pos)> OnRunLine;
   TrvsGetVarValueHook OnGetVarValue;
-  // Called every IdleInterval statements (on the main program); may call Terminate.
+  // Called every IdleInterval statements (on the main program); may call
+  // Terminate. AddRTTI installs one that asks Host->Idle.
   std::function<void(TrvsScript&)> OnIdle;
+  // Dialogs and the idle hook of the built-in routines (DefaultHostServices
+  // unless the host sets its own before AddRTTI).
+  TrvsHostServices* Host = nullptr;
   int IdleInterval = 10000;
 
   // Compile error state.
@@ -237,7 +255,8 @@ class TrvsScript {
                                 const std::string& category = "", const std::string& description = "");
   // Takes ownership; stamps OwnerTag.
   void AddItem(const std::string& name, TrvsCustomVariable* item);
-  // Registers the built-in types, constants and routines.
+  // Registers the built-in library: types, enumerations, constants,
+  // variables (ExceptionClassName, ExceptionMessage) and routines.
   void AddRTTI();
 
   TrvsCustomVariable* FindLocal(const std::string& name) const;
@@ -269,10 +288,10 @@ class TrvsScript {
   const std::map<std::string, std::vector<int>>& CodeLines() const { return codeLines_; }
   const std::vector<TrvsItem>& Items() const { return items_; }
   TrvsScript* MainProgram();  // the outermost script
-  TrvsScript* Root();
+  TrvsScript* Root() { return root_; }
   // Whether undeclared names are auto-declared (the language's setting).
   bool DeclareVars() const;
-  int& CallDepth();  // shared by the outermost script
+  int& CallDepth() { return root_->callDepth_; }  // shared by the outermost script
   void Tick();       // statement counter for the idle hook
 
  private:
@@ -282,6 +301,7 @@ class TrvsScript {
   std::unique_ptr<TrvsStatement> main_;
   std::map<std::string, std::vector<int>> codeLines_;
   bool declareVars_ = true;
+  TrvsScript* root_ = this;
   int callDepth_ = 0;
   int tick_ = 0;
   void Remove(TrvsCustomVariable* sym);

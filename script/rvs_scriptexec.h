@@ -173,7 +173,7 @@ struct TrvsAssignmentStmt : TrvsStatement {
   std::unique_ptr<TrvsDesignator> Target;
   std::unique_ptr<TrvsExpression> ValueExpr;
   int Compound = 0;  // 0 plain, else TrvsOpCode opPlus/opMinus/opMul/opDivFloat
-  // s := s + x with s a string variable without value hook: x, appended in place.
+  // s := s + x (or s & x) on a string or variant variable: x, appended in place when both are text.
   TrvsExprNode* Append = nullptr;
   void Execute() override;
 };

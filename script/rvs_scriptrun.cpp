@@ -46,7 +46,7 @@ void TrvsScript::RunLine(TrvsScript& sender, const std::string& unit, const std:
 }
 
 void TrvsScript::Tick() {
-  TrvsScript* root = Root();
+  TrvsScript* root = root_;
   if (!root->OnIdle || ++root->tick_ < root->IdleInterval) return;
   root->tick_ = 0;
   root->OnIdle(*root);
@@ -78,14 +78,22 @@ void TrvsAssignmentStmt::Execute() {
   if (!Hook()) return;
   TrvsCustomVariable* plain = Target->PlainVariable();
   if (Append) {  // s := s + x on a string variable: append in place when x is text
-    auto* sv = static_cast<TrvsStringVariable*>(plain);
+    auto* sv = static_cast<TrvsVariable*>(plain);
     if (!sv->OnGetValueHook || !*sv->OnGetValueHook) {
       Variant x = Append->Eval();
-      if (x.IsString()) {
-        sv->Str += x.RawString();
+      bool cat = static_cast<TrvsOpNode*>(Append->Parent)->Op == opStrCat;
+      auto* str = dynamic_cast<TrvsStringVariable*>(sv);
+      if (str && (x.IsString() || cat)) {
+        str->Str += x.AsString();
         return;
       }
-      plain->SetValue(VarBinaryOp(plain->GetValue(), x, TVarOp::Add));
+      if (!str && sv->Value.Type() == varString && (x.IsString() || cat) && !sv->ReadOnly) {
+        sv->Value.MutableString() += x.AsString();
+        return;
+      }
+      Variant cur = plain->GetValue();
+      plain->SetValue(cat && cur.IsString() ? Variant(cur.AsString() + x.AsString())
+                                            : VarBinaryOp(cur, x, TVarOp::Add));
       return;
     }
   }
@@ -136,8 +144,10 @@ void TrvsCaseStmt::Execute() {
 
 namespace {
 // After a loop body: true to leave the loop.
+// Every iteration counts for the idle hook, so an empty endless loop can be stopped too.
 bool LeaveLoop(TrvsScript* p) {
-  if (p->BreakFlag || p->ExitFlag || p->TerminateFlag) return true;
+  p->Tick();
+  if (p->BreakFlag || p->ExitFlag || p->TerminateFlag || p->Root()->TerminateFlag) return true;
   p->ContinueFlag = false;
   return false;
 }
@@ -275,36 +285,42 @@ Variant TrvsProcVariable::GetValue() {
   return Invoke(args);
 }
 
-Variant TrvsProcVariable::Invoke(std::vector<Variant>& args) {
-  DepthCount depth(Body->CallDepth());
-  bool wasExecuting = Executing;
-  std::vector<Variant> frame;
-  if (wasExecuting) frame = SaveFrame();
-  struct Restore {
-    TrvsProcVariable* p;
-    bool was;
-    std::vector<Variant>& frame;
-    TrvsScript* main;
-    TrvsScript* active;
-    bool brk, cont;
-    ~Restore() {
-      TrvsScript* b = p->Body.get();
-      b->ExitFlag = b->TerminateFlag = b->IsRunning = false;
-      b->BreakFlag = brk;
-      b->ContinueFlag = cont;
-      if (main) main->ActiveProgram = active;
-      if (was) p->RestoreFrame(frame);
-      p->Executing = was;
+// Everything a call changes, put back on every exit path.
+struct TrvsCallFrame {
+  TrvsProcVariable* p;
+  bool was;
+  std::vector<Variant>* frame = nullptr;
+  TrvsScript* main;
+  TrvsScript* active;
+  bool brk, cont;
+  ~TrvsCallFrame() {
+    TrvsScript* b = p->Body.get();
+    b->ExitFlag = b->TerminateFlag = b->IsRunning = false;
+    b->BreakFlag = brk;
+    b->ContinueFlag = cont;
+    if (main) main->ActiveProgram = active;
+    if (frame) {
+      p->RestoreFrame(*frame);
+      --p->frameDepth_;
     }
-  };
+    p->Executing = was;
+  }
+};
+
+Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy) {
+  DepthCount depth(Body->CallDepth());
   TrvsScript* b = Body.get();
   TrvsScript* main = b->MainProgram();
-  Restore guard{this, wasExecuting, frame, main, main ? main->ActiveProgram : nullptr, b->BreakFlag, b->ContinueFlag};
-  Executing = true;
-  for (size_t i = 0; i < Params.size(); ++i) {
-    Variant v = i < args.size() ? args[i] : Params[i]->DefaultValue;
-    Params[i]->SetValue(v);
+  TrvsCallFrame guard{this, Executing, nullptr, main, main ? main->ActiveProgram : nullptr, b->BreakFlag,
+                      b->ContinueFlag};
+  if (Executing) {  // re-entrant: keep the running call's values
+    if (frames_.size() <= frameDepth_) frames_.emplace_back();
+    guard.frame = &frames_[frameDepth_++];
+    SaveFrame(*guard.frame);
   }
+  Executing = true;
+  for (size_t i = 0; i < Params.size(); ++i) Params[i]->SetValue(i < args.size() ? args[i] : Params[i]->DefaultValue);
+  if (argsBusy) *argsBusy = false;
   if (LinkedItem) LinkedItem->SetValue(Variant());
   if (main) main->ActiveProgram = b;
   b->ExitFlag = b->TerminateFlag = false;

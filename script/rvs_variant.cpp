@@ -68,15 +68,26 @@ Variant Variant::FromArray(std::vector<Variant> items) {
   return v;
 }
 
-Variant::Variant(const Variant& o) : type_(o.type_), i_(o.i_), d_(o.d_), s_(o.s_) {
+// Only string kinds carry text and only arrays carry items: numbers copy
+// without touching either (scripts copy values on every read).
+Variant::Variant(const Variant& o) : type_(o.type_), i_(o.i_), d_(o.d_) {
+  if (!o.s_.empty()) s_ = o.s_;
   if (o.items_) items_ = std::make_unique<std::vector<Variant>>(*o.items_);
 }
 
 Variant& Variant::operator=(const Variant& o) {
-  if (this != &o) {
+  if (this == &o) return *this;
+  if (o.items_) {
     Variant copy(o);
     *this = std::move(copy);
+    return *this;
   }
+  type_ = o.type_;
+  i_ = o.i_;
+  d_ = o.d_;
+  if (o.s_.empty()) s_.clear();
+  else s_ = o.s_;
+  items_.reset();
   return *this;
 }
 

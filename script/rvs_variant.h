@@ -71,6 +71,9 @@ class Variant {
   int64_t RawInt() const { return i_; }          // integer kinds, boolean (0/1), currency (scaled), dispatch
   double RawDouble() const { return d_; }        // single, double, date
   const std::string& RawString() const { return s_; }
+  // The stored text for in-place edits (string kinds only; appending to a
+  // script variable must not copy the whole text each time).
+  std::string& MutableString() { return s_; }
   std::vector<Variant>& Items();                 // array elements (raises when not an array)
   const std::vector<Variant>& Items() const;
 

@@ -208,3 +208,103 @@ TEST_F(ScriptTest, HostObjectsThroughHandles) {
   m.reset();  // the handle in Memo1 is now stale
   EXPECT_THROW(s.Execute(), Exception);
 }
+
+TEST_F(ScriptTest, ShortCircuitOnlyBetweenBooleans) {
+  Program p("PascalScript",
+            "var b: Boolean; v: Variant; function F: Boolean; begin Print('called'); Result := True; end;"
+            "begin b := False; if b and F then Print('x'); v := False; if v and F then Print('y'); end.");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage;
+  p.s.Execute();
+  EXPECT_EQ(p.out, "called;");
+}
+
+TEST_F(ScriptTest, HookValueReplacesEveryRead) {
+  Program p("PascalScript", "var x: Integer; begin x := 3; Print(x); end.");
+  ASSERT_TRUE(p.s.Compile());
+  p.s.OnGetVarValue = [](const std::string&, TrvsVarType, const Variant&) { return Variant(5); };
+  p.s.Execute();
+  EXPECT_EQ(p.out, "5;");
+}
+
+TEST_F(ScriptTest, BreakOutsideLoopAndErrorsInHandlers) {
+  Program p("PascalScript",
+            "procedure P; begin Print('p'); break; Print('not'); end;"
+            "begin P; P;"
+            "try try raise Exception.Create('first'); except raise Exception.Create('second'); end;"
+            "except Print(ExceptionMessage); end;"
+            "try try Print(1 div 0); finally Print('fin'); end; except Print(ExceptionMessage); end; end.");
+  if (!p.s.Compile()) {
+    // Without RaiseException in the grammar's library: division errors only.
+    p.s.Lines = {"procedure P; begin Print('p'); break; Print('not'); end;"
+                 "begin P; P;"
+                 "try try Print(1 div 0); except Print(2 div 0); end; except Print(ExceptionMessage); end;"
+                 "try try Print(1 div 0); finally Print('fin'); end; except Print(ExceptionMessage); end; end."};
+    ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage;
+  }
+  p.s.Execute();
+  EXPECT_EQ(p.out.substr(0, 4), "p;p;");
+  EXPECT_NE(p.out.find("fin;Division by zero;"), std::string::npos) << p.out;
+}
+
+TEST_F(ScriptTest, LateBoundVariantMember) {
+  TrvsScript s;
+  s.AddRTTI();
+  s.UseClassLateBinding = true;
+  auto* font = s.AddClass("TLateFont", "TObject");
+  struct F : TrvsObject {
+    int Size = 8;
+    std::string ClassName() const override { return "TLateFont"; }
+  } f;
+  font->AddProperty("Size", "Integer", [](TrvsCall& c) { return Variant(static_cast<F*>(c.Object())->Size); });
+  s.AddVariable("Obj", "Variant", Variant::Null());  // unknown until the run
+  s.AddMethod("procedure Print(x: Variant)", [](TrvsCall&) { return Variant(); });
+  s.AddVariable("Out", "Variant", Variant::Null());
+  s.Lines = {"begin Out := Obj.Size; end."};
+  ASSERT_TRUE(s.Compile()) << s.ErrorMessage;
+  s.SetVariable("Obj", ObjectToVariant(&f));
+  s.Execute();
+  EXPECT_EQ(s.Find("Out")->Value.AsInteger(), 8);
+}
+
+TEST_F(ScriptTest, CodeLinesAndDeclarations) {
+  TrvsScript s;
+  s.Lines = {"var i: Integer;", "begin", "  i := 1;", "", "  i := 2;", "end."};
+  ASSERT_TRUE(s.Compile());
+  EXPECT_TRUE(s.IsExecutableLine(3));
+  EXPECT_FALSE(s.IsExecutableLine(4));
+  EXPECT_TRUE(s.IsExecutableLine(5));
+  TrvsCustomVariable m;
+  s.AddConst("Five", "Integer", Variant(5));
+  s.ParseDeclaration("macrofunction M(var a, b: Integer; const c: String = 'x'; d: Integer = -2; e: Integer = Five): Boolean", m);
+  EXPECT_TRUE(m.PassesSource);
+  EXPECT_EQ(m.VarType, svtBool);
+  ASSERT_EQ(m.Params.size(), 5u);
+  EXPECT_TRUE(m.Params[0]->ByRef && m.Params[1]->ByRef && !m.Params[2]->ByRef);
+  EXPECT_FALSE(m.Params[0]->Optional);
+  EXPECT_EQ(m.Params[2]->DefaultValue.AsString(), "x");
+  EXPECT_EQ(m.Params[3]->DefaultValue.AsInteger(), -2);
+  EXPECT_EQ(m.Params[4]->DefaultValue.AsInteger(), 5);
+}
+
+TEST_F(ScriptTest, CppIntRefusesFloat) {
+  TrvsScript s;
+  s.SyntaxType = "C++Script";
+  s.Lines = {"int x; { x = 1.5; }"};
+  EXPECT_FALSE(s.Compile());
+  EXPECT_EQ(s.ErrorMessage, "Incompatible types: 'Integer', 'Extended'");
+  s.Clear();
+  s.Lines = {"float f; { f = 1; }"};
+  EXPECT_TRUE(s.Compile()) << s.ErrorMessage;
+}
+
+TEST_F(ScriptTest, IdleHookCanStopAnEndlessLoop) {
+  Program p("PascalScript", "begin while True do ; end.");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage;
+  int calls = 0;
+  p.s.IdleInterval = 1000;
+  p.s.OnIdle = [&](TrvsScript& s) {
+    if (++calls == 5) s.Terminate();
+  };
+  p.s.Execute();
+  EXPECT_EQ(calls, 5);
+}
