@@ -158,7 +158,8 @@ void TPictureWriter::WriteExponent(char e, char sign) {
 
 std::string TPictureWriter::Write(double value, bool withSign) {
   Prepare(value);
-  out_ = withSign && !d_.Digits.empty() && d_.Negative ? "-" : "";
+  out_.clear();
+  if (withSign && !d_.Digits.empty() && d_.Negative) out_ += '-';
   size_t fracSeen = 0, skipTo = 0;
   bool afterPoint = false, expDone = false;
   WalkPicture(f_, [&](size_t i, char c, const std::string& literal) {
