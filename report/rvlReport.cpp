@@ -12,6 +12,7 @@
 #include "rvs_datetime.h"
 #include "rvs_exception.h"
 #include "rvs_format.h"
+#include "rvs_script.h"
 #include "rvs_stream.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +144,7 @@ void TrvlReportOptions::Clear(bool reloading) {
 TrvlReport::TrvlReport(TrvlComponent* owner) : TrvlComponent(owner) { Clear(); }
 
 TrvlReport::~TrvlReport() {
+  ClearExpressionCache();
   // The ancestor's objects live in this tree; the ancestor itself goes last.
   std::vector<TrvlComponent*> children = Objects();
   for (TrvlComponent* c : children) delete c;
@@ -173,6 +175,7 @@ void TrvlReport::Clear() {
   OnStopReport.clear();
   pendingDataSets_.clear();
   pendingVariables_.clear();
+  ClearExpressionCache();
 }
 
 // ------------------------------------------------------------------ data sources

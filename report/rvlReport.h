@@ -4,6 +4,7 @@
 // the error list and how errors are shown, loading and saving templates, and
 // ancestor templates (ParentReport).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "rvlClass.h"
 #include "rvlDBSet.h"
+#include "rvlEvaluator.h"
 #include "rvlPrinter.h"
 #include "rvlStyles.h"
 #include "rvlVariables.h"
@@ -133,10 +135,26 @@ class TrvlDataSetItem : public TrvlPersistent {
 // Asks for a template's password; returns false when the user cancels. The
 // default (no hook) answers false, so a protected template never opens
 // without someone entering its password.
+class TrvsScript;
+class TrvsPreparedExpression;
+
+// What the band engine tells the report while building, read by the system
+// variables: pages and lines count from 0 in the engine, "shown" values are
+// the numbers printed (after page-number resets).
+struct TrvlRunCounters {
+  double StartDateTime = 0;  // the start of the build; 0 means "now" when read
+  int Page = 0;              // current page index
+  int PageShown = 1;
+  int TotalPages = 0;
+  int TotalPagesShown = 0;
+  int Line = 0;              // line in the current band
+  int LineTotal = 0;         // running line number
+};
+
 using TrvlPasswordPrompt = std::function<bool(std::string& password)>;
 void SetPasswordPrompt(TrvlPasswordPrompt prompt);
 
-class TrvlReport : public TrvlComponent, public TrvlDataSetReport {
+class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEvaluator {
  public:
   explicit TrvlReport(TrvlComponent* owner = nullptr);
   ~TrvlReport() override;
@@ -188,6 +206,19 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport {
   TrvlDataSet* ReportDataSet(std::string_view userName) const override { return GetDataset(userName); }
   TrvsErrorList* DataErrorList() override { return &Errors; }
 
+  // --- expressions (rvlReportCalc.cpp)
+  // The value of an expression: a data-source field `Alias."Field"` of
+  // DataSets, a system variable, a report variable (a one-line string value
+  // is itself an expression), else the expression compiled once with the
+  // report's script language. Failures add one line to Errors (prefixed with
+  // CurrentObject) and give null.
+  Variant Calc(const std::string& expression) override;
+  bool GetFieldValue(const TrvlComponent* dataSet, const std::string& dataSetName, const std::string& field,
+                     TrvlFieldValue& out) override;
+  std::string CurrentObjectName() const override { return CurrentObject; }
+  std::string CurrentObject;
+  TrvlRunCounters Counters;
+
   // --- files
   void Clear() override;
   // Clear; when the file exists (or raiseIfMissing is set, so that opening
@@ -220,6 +251,15 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport {
   void LoadAncestor(const std::string& path);
   std::string ResolveTemplatePath(const std::string& name) const;
   TrvlComponent* FindAncestorObject(const std::string& name) const;
+  bool ResolveName(const std::string& name, Variant& out);
+  bool ResolveSystemVariable(const std::string& name, Variant& out) const;
+  Variant FieldValue(TrvlDataSet& dataSet, const std::string& field) const;
+  Variant CompileAndRun(const std::string& expression);
+  void ClearExpressionCache();
+
+  std::unique_ptr<TrvsScript> exprScript_;
+  std::map<std::string, std::unique_ptr<TrvsPreparedExpression>> exprCache_;
+  TrvlVariableResolver resolver_;
 
   std::string parentReport_;
   std::string fileName_;

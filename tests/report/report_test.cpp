@@ -12,6 +12,7 @@
 #include "rvlPage.h"
 #include "rvlReport.h"
 #include "rvs_exception.h"
+#include "rvs_languages.h"
 #include "rvs_stream.h"
 
 namespace {
@@ -348,6 +349,78 @@ TEST_F(ReportTest, AbsoluteParentReportIsSavedRelativeToTheTarget) {
   EXPECT_EQ(MakeRelativeToFile("/u/base.rvt", "/t/child.rvt"), "../u/base.rvt");
   EXPECT_EQ(MakeRelativeToFile("base.rvt", "/t/child.rvt"), "base.rvt");
   EXPECT_EQ(MakeRelativeToFile("C:\\a\\b.rvt", "/t/child.rvt"), "C:\\a\\b.rvt");
+}
+
+}  // namespace
+
+namespace {
+
+class ReportCalcTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    RegisterBuiltInLanguages();
+    names_.SetName("rvlDBDataset1");
+    names_.Fields = {"姓名", "分数"};
+    names_.OnGetValue = [this](const std::string& field, Variant& v) {
+      if (field == "姓名") v = Variant(std::string("张三"));
+      else if (field == "分数") v = score_;
+    };
+    report_.AddDataSet(&names_);
+    report_.EngineOptions.NewSilentMode = simSilent;
+  }
+  TrvlUserDataSet names_;
+  Variant score_ = Variant::Null();
+  TrvlReport report_;
+};
+
+TEST_F(ReportCalcTest, DataSourceFieldsAndNulls) {
+  EXPECT_EQ(report_.Calc("rvlDBDataset1.\"姓名\"").AsString(), "张三");
+  EXPECT_EQ(report_.Calc("RVLDBDATASET1.\"姓名\"").AsString(), "张三");
+  // A null numeric field reads 0 while ConvertNulls is set.
+  EXPECT_EQ(report_.Calc("rvlDBDataset1.\"分数\"").AsInt64(), 0);
+  report_.EngineOptions.ConvertNulls = false;
+  EXPECT_TRUE(report_.Calc("rvlDBDataset1.\"分数\"").IsNull());
+  // Through a memo's bracketed expression, as the certificate uses it.
+  auto* memo = new TrvlMemoView(&report_);
+  memo->SetText("获奖人：[rvlDBDataset1.\"姓名\"]");
+  memo->BeforePrint();
+  memo->FetchData();
+  EXPECT_EQ(memo->Text(), "获奖人：张三");
+  memo->AfterPrint();
+  EXPECT_EQ(memo->Text(), "获奖人：[rvlDBDataset1.\"姓名\"]");
+  EXPECT_TRUE(report_.Errors.Empty()) << report_.ErrorsText();
+}
+
+TEST_F(ReportCalcTest, SystemAndReportVariables) {
+  report_.Counters.Page = 2;
+  report_.Counters.PageShown = 1;
+  EXPECT_EQ(report_.Calc("Page#").AsInt64(), 3);
+  EXPECT_EQ(report_.Calc("Page").AsInt64(), 1);
+  report_.Variables.Set("Sum", Variant("1+1"));
+  report_.Variables.Set("Lines", Variant("1+1\r\n2"));
+  EXPECT_EQ(report_.Calc("Sum").AsInt64(), 2);
+  EXPECT_EQ(report_.Calc("Lines").AsString(), "1+1\r\n2");
+  EXPECT_EQ(report_.Calc("2 * 3 + 1").AsInt64(), 7);
+  EXPECT_TRUE(report_.Errors.Empty()) << report_.ErrorsText();
+
+  // Variables that refer to each other stop with an error, not a hang.
+  report_.Variables.Set("A", Variant("B"));
+  report_.Variables.Set("B", Variant("A"));
+  EXPECT_TRUE(report_.Calc("A").IsNull());
+  EXPECT_FALSE(report_.Errors.Empty());
+}
+
+TEST_F(ReportCalcTest, ExpressionErrorsAreOneLineEach) {
+  report_.CurrentObject = "Memo1";
+  EXPECT_TRUE(report_.Calc("1 +").IsNull());
+  EXPECT_TRUE(report_.Calc("1 +").IsNull());
+  ASSERT_EQ(report_.Errors.Count(), 1) << report_.ErrorsText();
+  EXPECT_EQ(report_.Errors[0].rfind("Memo1: 运算式错误 '1 +': ", 0), 0u) << report_.Errors[0];
+  // A data source that is not in DataSets is no field.
+  report_.Errors.Clear();
+  EXPECT_TRUE(report_.Calc("x.\"姓名\"").IsNull());
+  EXPECT_EQ(report_.Errors.Count(), 1);
 }
 
 }  // namespace
