@@ -7,6 +7,7 @@
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
 #include "rvlRes.h"
+#include "rvlSettings.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlXMLSerializer.h"
 #include "rvs_datetime.h"
@@ -197,6 +198,18 @@ TrvlDataSet* TrvlReport::GetDataset(std::string_view alias) const {
     if (ds && AnsiSameText(ds->UserName(), alias)) return ds;
   }
   return nullptr;
+}
+
+bool TrvlReport::CheckDataSets() {
+  bool ok = true;
+  for (const auto& item : DataSets) {
+    ResolveDataSetItem(*item);
+    if (item->DataSet) continue;
+    std::string name = item->DataSetName.empty() ? item->DataSetRef : item->DataSetName;
+    Errors.Add(Format(Res("clDSNotExist"), {Variant(name)}));
+    ok = false;
+  }
+  return ok;
 }
 
 // ------------------------------------------------------------------ property data
@@ -475,6 +488,11 @@ void TrvlReport::SaveToFile(const std::string& fileName) {
   std::string relative = MakeRelativeToFile(parentReport_, fileName);
   if (relative != parentReport_) parentReport_ = relative;  // the ancestor stays loaded
   SaveFileSafely(fileName, [this](TStream& stream) { SaveToStream(stream, true, false, false); });
+}
+
+std::unique_ptr<TrvlSettingsStore> TrvlReport::OpenSettings() const {
+  std::string folder = fileName_.empty() ? std::string() : fs::path(fileName_).parent_path().string();
+  return TrvlSettingsStore::Open(IniFile, folder);
 }
 
 // ------------------------------------------------------------------ errors

@@ -136,6 +136,7 @@ class TrvlDataSetItem : public TrvlPersistent {
 // default (no hook) answers false, so a protected template never opens
 // without someone entering its password.
 class TrvsScript;
+class TrvlSettingsStore;
 class TrvsPreparedExpression;
 
 // What the band engine tells the report while building, read by the system
@@ -202,6 +203,10 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // Adds `dataSet` under its user name (nothing when it is already listed).
   void AddDataSet(TrvlDataSet* dataSet);
   TrvlDataSet* GetDataset(std::string_view alias) const;
+  // The first step of building: every entry of DataSets whose data source
+  // does not exist adds "数据库 "<name>" 不存在" to Errors. False when any
+  // is missing (nothing is built then).
+  bool CheckDataSets();
   bool GlobalDataSetLookup() const override { return EngineOptions.GlobalDataSetLookup; }
   TrvlDataSet* ReportDataSet(std::string_view userName) const override { return GetDataset(userName); }
   TrvsErrorList* DataErrorList() override { return &Errors; }
@@ -231,6 +236,10 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // Through the safe save; an absolute ParentReport becomes relative to the
   // target's folder first.
   void SaveToFile(const std::string& fileName);
+
+  // The settings store named by IniFile; an ini file name is relative to the
+  // folder of the template last loaded.
+  std::unique_ptr<TrvlSettingsStore> OpenSettings() const;
 
   // --- errors
   // Shows Errors per EngineOptions.NewSilentMode under the heading

@@ -254,6 +254,27 @@ TEST_F(ReportTest, UnknownDataSourceNameSurvivesASave) {
   EXPECT_EQ(SaveText(back), text);
 }
 
+TEST_F(ReportTest, MissingDataSourcesAreNamedBeforeBuilding) {
+  TrvlReport r;
+  TrvlUserDataSet here;
+  here.SetName("Here1");
+  {
+    TrvlUserDataSet gone;
+    gone.SetName("x");
+    r.AddDataSet(&gone);
+  }
+  r.AddDataSet(&here);
+  EXPECT_FALSE(r.CheckDataSets());
+  ASSERT_EQ(r.Errors.Count(), 1);
+  EXPECT_EQ(r.Errors[0], "数据库 \"x\" 不存在");
+  // A data source of that name appearing later is found by its name.
+  TrvlUserDataSet again;
+  again.SetName("x");
+  r.Errors.Clear();
+  EXPECT_TRUE(r.CheckDataSets());
+  EXPECT_EQ(r.GetDataset("x"), &again);
+}
+
 TEST_F(ReportTest, ErrorsAreShownOncePerLoadBySilentMode) {
   std::string bad = Template("", "<TrvlNoSuchView Name=\"X\"/><TrvlOtherView Name=\"Y\"/>");
   TrvlReport r;
