@@ -15,6 +15,7 @@
 #include "rvs_format.h"
 #include "rvs_script.h"
 #include "rvs_stream.h"
+#include "rvs_unicode.h"
 
 namespace fs = std::filesystem;
 
@@ -52,10 +53,25 @@ class TLoadingScope {
   TLoadingScope& operator=(const TLoadingScope&) = delete;
 };
 
-// The password's bytes as the file holds them: each code shifted by `delta`.
-std::string ShiftBytes(const std::string& s, int delta) {
-  std::string out = s;
-  for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) + delta);
+// The password as the file holds it: every character's code shifted by
+// `delta`. For ASCII passwords this is the classic byte shift; other
+// characters shift by code point, because the file's text goes through the
+// code-page conversion and shifted multi-byte sequences would not survive it.
+// A character whose shifted code is no character stays as it is.
+std::string ShiftPassword(const std::string& s, int delta) {
+  if (!IsValidUtf8(s)) return s;
+  std::u16string units = Utf8ToUtf16(s);
+  std::string out;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t cp = units[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size()) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    int64_t shifted = static_cast<int64_t>(cp) + delta;
+    bool valid = shifted > 0 && shifted <= 0x10FFFF && !(shifted >= 0xD800 && shifted <= 0xDFFF);
+    AppendUtf8(out, valid ? static_cast<char32_t>(shifted) : cp);
+  }
   return out;
 }
 
@@ -429,7 +445,7 @@ void TrvlReport::LoadFromStream(TStream& stream) {
   ShowProgress = showProgress;
   StoreInDFM = storeInDFM;
 
-  ReportOptions.Password = ShiftBytes(ReportOptions.Password, 10);
+  ReportOptions.Password = ShiftPassword(ReportOptions.Password, 10);
   ReportOptions.PrevPassword = password;
   bool prompted = false;
   if (!ReportOptions.Password.empty() && ReportOptions.Password != password) {
@@ -460,7 +476,7 @@ void TrvlReport::SaveToStream(TStream& stream, bool saveChildren, bool forceClas
   std::string password = ReportOptions.Password;
   TrvlComponent* previewControl = Preview.get();
   Preview = nullptr;
-  ReportOptions.Password = ShiftBytes(password, -10);
+  ReportOptions.Password = ShiftPassword(password, -10);
   try {
     TrvlXMLSerializer s(&stream);
     s.SerializeDefaultValues = serializeDefaultValues;

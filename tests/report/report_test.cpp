@@ -445,3 +445,24 @@ TEST_F(ReportCalcTest, ExpressionErrorsAreOneLineEach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportTest, PasswordsSurviveTheShift) {
+  for (const std::string pw : {"a b!~", "密码1"}) {
+    TrvlReport r;
+    r.ReportOptions.Password = pw;
+    std::string text = SaveText(r);
+    SetPasswordPrompt([&](std::string& p) {
+      p = pw;
+      return true;
+    });
+    TrvlReport back;
+    back.EngineOptions.NewSilentMode = simSilent;
+    LoadText(back, text);
+    EXPECT_TRUE(back.Errors.Empty()) << pw << ": " << back.ErrorsText();
+    EXPECT_EQ(back.ReportOptions.Password, pw);
+  }
+}
+
+}  // namespace
