@@ -412,7 +412,15 @@ void TrvlReport::EnsureDataPage() {
   }
 }
 
+// Thread-safe reports load one at a time (ancestor loads nest on one thread).
+static std::recursive_mutex& TemplateLoadMutex() {
+  static std::recursive_mutex m;
+  return m;
+}
+
 void TrvlReport::LoadFromStream(TStream& stream) {
+  std::unique_lock<std::recursive_mutex> lock(TemplateLoadMutex(), std::defer_lock);
+  if (EngineOptions.ThreadSafe) lock.lock();
   Errors.Clear();
   std::string password = ReportOptions.PrevPassword;
   TrvlEngineOptions engine = EngineOptions;
