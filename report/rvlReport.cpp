@@ -176,6 +176,7 @@ void TrvlReport::ResetOptions() {
 
 void TrvlReport::Clear() {
   ReleaseAncestor();
+  parentReport_.clear();
   TrvlComponent::Clear();
   DataSets.clear();
   Variables.Clear();

@@ -350,6 +350,12 @@ TEST_F(ReportTest, ParentReportObjectsAreInheritedAndOnlyDifferencesStored) {
   EXPECT_NE(text.find("<inherited Name=\"Page1\""), std::string::npos) << text;
   EXPECT_EQ(text.find("LeftMargin"), std::string::npos) << text;
   EXPECT_NE(text.find("TopMargin=\"12\""), std::string::npos) << text;
+
+  // Loading another template releases the ancestor and its objects.
+  LoadText(child, Template(""));
+  EXPECT_EQ(child.ParentReport(), "");
+  EXPECT_EQ(child.ParentReportObject(), nullptr);
+  EXPECT_EQ(child.FindObject("Page1"), nullptr);
 }
 
 TEST_F(ReportTest, ParentReportCyclesAreRefused) {
