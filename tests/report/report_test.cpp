@@ -371,6 +371,21 @@ TEST_F(ReportTest, ParentReportCyclesAreRefused) {
   }
 }
 
+TEST_F(ReportTest, AncestorProblemsAreShownOnceWithTheChild) {
+  WriteFile(Path("base.rvt"), Template("", "<TrvlNoSuch Name=\"A\"/>"));
+  WriteFile(Path("child.rvt"), Template(" ParentReport=\"base.rvt\"", "<TrvlAlsoNot Name=\"B\"/>"));
+  TrvlReport r;
+  ASSERT_TRUE(r.LoadFromFile(Path("child.rvt")));
+  ASSERT_EQ(hook_.Shown.size(), 1u);
+  EXPECT_NE(hook_.Shown[0].text.find("不明的类别 TrvlNoSuch"), std::string::npos) << hook_.Shown[0].text;
+  EXPECT_NE(hook_.Shown[0].text.find("不明的类别 TrvlAlsoNot"), std::string::npos) << hook_.Shown[0].text;
+
+  TrvlReport missing;
+  missing.EngineOptions.NewSilentMode = simSilent;
+  LoadText(missing, Template(" ParentReport=\"/nonexistent/base.rvt\""));
+  EXPECT_EQ(missing.Errors.Count(), 1) << missing.ErrorsText();
+}
+
 TEST_F(ReportTest, AbsoluteParentReportIsSavedRelativeToTheTarget) {
   EXPECT_EQ(MakeRelativeToFile("/t/x/base.rvt", "/t/child.rvt"), "x/base.rvt");
   EXPECT_EQ(MakeRelativeToFile("/u/base.rvt", "/t/child.rvt"), "../u/base.rvt");
