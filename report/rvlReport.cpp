@@ -1,6 +1,8 @@
 #include "rvlReport.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -380,6 +382,8 @@ bool TrvlReport::LoadFromFile(const std::string& fileName, bool raiseIfMissing) 
   std::error_code ec;
   bool exists = fs::is_regular_file(fileName, ec);
   if (!exists && !raiseIfMissing) return false;
+  // Opening a folder for reading succeeds on this platform; it is no template.
+  if (fs::is_directory(fileName, ec)) throw EStreamError(std::string(std::strerror(EISDIR)) + ": " + fileName);
   TFileStream stream(fileName, TFileStream::fmOpenRead);
   fileName_ = fileName;
   TLoadingScope scope(CanonicalKey(fileName));

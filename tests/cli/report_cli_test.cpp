@@ -30,9 +30,11 @@ TEST(ReportCli, CheckReportsProblemsAndUnreadableFiles) {
   EXPECT_EQ(r.out, "不明的类别 TrvlNoSuch\n");
   std::filesystem::remove(bad);
 
-  TRun missing = Rvl("check /nonexistent/x.rvt");
-  EXPECT_EQ(missing.code, 2);
-  EXPECT_NE(missing.err, "");
+  for (const char* unreadable : {"/nonexistent/x.rvt", "/tmp"}) {
+    TRun missing = Rvl(std::string("check ") + unreadable);
+    EXPECT_EQ(missing.code, 2) << unreadable;
+    EXPECT_NE(missing.err, "") << unreadable;
+  }
 }
 
 TEST(ReportCli, ResaveGivesIdenticalBytes) {
