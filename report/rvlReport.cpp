@@ -380,10 +380,14 @@ bool TrvlReport::LoadFromFile(const std::string& fileName, bool raiseIfMissing) 
   Clear();
   fileName_.clear();
   std::error_code ec;
-  bool exists = fs::is_regular_file(fileName, ec);
-  if (!exists && !raiseIfMissing) return false;
-  // Opening a folder for reading succeeds on this platform; it is no template.
-  if (fs::is_directory(fileName, ec)) throw EStreamError(std::string(std::strerror(EISDIR)) + ": " + fileName);
+  fs::file_status status = fs::status(fileName, ec);
+  if (!fs::is_regular_file(status)) {
+    if (!raiseIfMissing) return false;
+    // Folders, devices and pipes open for reading here, but are no templates
+    // (and a device may never end).
+    if (fs::exists(status))
+      throw EStreamError(std::string(std::strerror(fs::is_directory(status) ? EISDIR : EINVAL)) + ": " + fileName);
+  }
   TFileStream stream(fileName, TFileStream::fmOpenRead);
   fileName_ = fileName;
   TLoadingScope scope(CanonicalKey(fileName));

@@ -30,7 +30,7 @@ TEST(ReportCli, CheckReportsProblemsAndUnreadableFiles) {
   EXPECT_EQ(r.out, "不明的类别 TrvlNoSuch\n");
   std::filesystem::remove(bad);
 
-  for (const char* unreadable : {"/nonexistent/x.rvt", "/tmp"}) {
+  for (const char* unreadable : {"/nonexistent/x.rvt", "/tmp", "/dev/zero"}) {
     TRun missing = Rvl(std::string("check ") + unreadable);
     EXPECT_EQ(missing.code, 2) << unreadable;
     EXPECT_NE(missing.err, "") << unreadable;
