@@ -24,6 +24,9 @@ const Command kCommands[] = {
     {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
     {"script", "run a script: FILE [--lang NAME]; --tree FILE prints the syntax tree", CmdScript},
     {"eval", "print the value of an expression: [--lang NAME] 'EXPRESSION'", CmdEval},
+    {"check", "load a template and print its problems: TEMPLATE [--tree]", CmdCheck},
+    {"resave", "load a template and save it again: IN OUT", CmdResave},
+    {"certificate", "write the certificate template zhengshu.rvt: OUT", CmdCertificate},
     {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
 };
 

@@ -4,6 +4,7 @@
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlPage.h"
+#include "rvlReport.h"
 #include "rvlViews.h"
 #include "rvlDBSet.h"
 #include "rvlStyles.h"
@@ -18,6 +19,7 @@ void RegisterAll() {
   RegisterDataSetClasses(registry);
   RegisterVariableClasses(registry);
   RegisterStyleClasses(registry);
+  RegisterReportClasses(registry);
 }
 
 void UnregisterAll() { TrvlClassRegistry::Instance().Clear(); }

@@ -1,0 +1,289 @@
+#pragma once
+// TrvlReport, the root of a template's object tree and what the host program
+// holds: its option objects, the data sources and variables it uses, styles,
+// the error list and how errors are shown, loading and saving templates, and
+// ancestor templates (ParentReport).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rvlClass.h"
+#include "rvlDBSet.h"
+#include "rvlEvaluator.h"
+#include "rvlPrinter.h"
+#include "rvlStyles.h"
+#include "rvlVariables.h"
+#include "rvlViews.h"
+#include "rvs_errorlist.h"
+
+enum TrvlSilentMode { simMessageBoxes, simSilent, simReThrow };
+enum TrvlZoomMode { zmDefault, zmWholePage, zmPageWidth, zmManyPages };
+enum TrvlPrintMode { pmDefault, pmSplit, pmJoin, pmScale };
+enum TrvlPrintPages { ppAll, ppOdd, ppEven };
+
+// Preview buttons (set bits); the first twelve are the default set.
+enum TrvlPreviewButton : uint32_t {
+  pbPrint = 1, pbLoad = 2, pbSave = 4, pbExport = 8, pbZoom = 16, pbFind = 32, pbOutline = 64,
+  pbPageSetup = 128, pbTools = 256, pbEdit = 512, pbNavigator = 1024, pbExportQuick = 2048,
+  pbNoClose = 4096, pbNoFullScreen = 8192, pbNoEmail = 16384,
+};
+constexpr uint32_t kDefaultPreviewButtons = 4095;
+
+class TrvlEngineOptions : public TrvlPersistent {
+ public:
+  std::string_view ClassName() const override { return "TrvlEngineOptions"; }
+  bool ConvertNulls = true;
+  bool DoublePass = false;
+  int MaxMemSize = 10;
+  bool PrintIfEmpty = true;
+  TrvlSilentMode NewSilentMode = simMessageBoxes;
+  // The Boolean view of NewSilentMode: true is simSilent.
+  bool SilentMode() const { return NewSilentMode == simSilent; }
+  void SetSilentMode(bool v) { NewSilentMode = v ? simSilent : simMessageBoxes; }
+  std::string TempDir;
+  bool UseFileCache = false;
+  // Not stored.
+  bool RestoreAfterRun = true;
+  bool ThreadSafe = false;
+  bool GlobalDataSetLookup = true;
+  // What clearing the report resets.
+  void Clear() {
+    ConvertNulls = true;
+    DoublePass = false;
+  }
+};
+
+class TrvlPreviewOptions : public TrvlPersistent {
+ public:
+  std::string_view ClassName() const override { return "TrvlPreviewOptions"; }
+  bool AllowEdit = true;
+  uint32_t Buttons = kDefaultPreviewButtons;
+  bool DoubleBuffered = true;
+  bool Maximized = true;
+  bool MDIChild = false;
+  bool Modal = true;
+  bool OutlineExpand = true;
+  bool OutlineVisible = false;
+  int OutlineWidth = 120;
+  int PagesInCache = 50;
+  bool ThumbnailVisible = false;
+  bool ShowCaptions = false;
+  double Zoom = 1.0;
+  TrvlZoomMode ZoomMode = zmDefault;
+  bool PictureCacheInFile = false;
+  void Clear();
+  // Takes the values a template may change (outline, thumbnails, page cache).
+  void AssignTemplateValues(const TrvlPreviewOptions& from);
+};
+
+class TrvlPrintOptions : public TrvlPersistent {
+ public:
+  TrvlPrintOptions() { Clear(); }
+  std::string_view ClassName() const override { return "TrvlPrintOptions"; }
+  int Copies = 1;
+  bool Collate = true;
+  std::string PageNumbers;
+  std::string Printer;  // the localized word for the default printer
+  TrvlPrintMode PrintMode = pmDefault;
+  int PrintOnSheet = 0;
+  TrvlPrintPages PrintPages = ppAll;
+  bool Reverse = false;
+  bool ShowDialog = true;
+  bool SwapPageSize = false;  // not stored
+  int PagesOnSheet = 0;       // not stored
+  TrvlDuplexMode Duplex = dmNone;  // not stored; building resets it
+  void Clear();
+};
+
+class TrvlReportOptions : public TrvlPersistent {
+ public:
+  TrvlReportOptions();
+  std::string_view ClassName() const override { return "TrvlReportOptions"; }
+  std::string Author;
+  bool Compressed = false;  // kept and written; templates are always plain XML
+  std::string ConnectionName;
+  double CreateDate = 0;
+  std::string Description;  // lines joined with CR LF
+  std::string InitString;
+  std::string Name;
+  double LastChange = 0;
+  std::string Password;
+  TrvlPictureHolder Picture;
+  std::string VersionBuild, VersionMajor, VersionMinor, VersionRelease;
+  // The password last entered correctly (never stored).
+  std::string PrevPassword;
+  // Empties everything (dates to now); `reloading` keeps what describes the
+  // template and empties only the connection, init string, name and password.
+  void Clear(bool reloading);
+};
+
+// One entry of the report's data-source list.
+class TrvlDataSetItem : public TrvlPersistent {
+ public:
+  std::string_view ClassName() const override { return "TrvlDataSetItem"; }
+  TrvlRef<TrvlDataSet> DataSet;
+  std::string DataSetName;
+  // The data source's name as the template holds it; kept when no data
+  // source of that name exists here, so that saving writes it back.
+  std::string DataSetRef;
+  std::string DataSetText() const { return DataSet ? DataSet->Name() : DataSetRef; }
+};
+
+// Asks for a template's password; returns false when the user cancels. The
+// default (no hook) answers false, so a protected template never opens
+// without someone entering its password.
+class TrvsScript;
+class TrvlSettingsStore;
+class TrvsPreparedExpression;
+
+// What the band engine tells the report while building, read by the system
+// variables: pages and lines count from 0 in the engine, "shown" values are
+// the numbers printed (after page-number resets).
+struct TrvlRunCounters {
+  double StartDateTime = 0;  // the start of the build; 0 means "now" when read
+  int Page = 0;              // current page index
+  int PageShown = 1;
+  int TotalPages = 0;
+  int TotalPagesShown = 0;
+  int Line = 0;              // line in the current band
+  int LineTotal = 0;         // running line number
+};
+
+using TrvlPasswordPrompt = std::function<bool(std::string& password)>;
+void SetPasswordPrompt(TrvlPasswordPrompt prompt);
+
+class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEvaluator {
+ public:
+  explicit TrvlReport(TrvlComponent* owner = nullptr);
+  ~TrvlReport() override;
+  std::string_view ClassName() const override { return "TrvlReport"; }
+  bool IsReport() const override { return true; }
+  TrvsErrorList* ErrorList() override { return &Errors; }
+
+  // --- published
+  std::string Version = "4.8.27";
+  const std::string& ParentReport() const { return parentReport_; }
+  // Loads the ancestor template (see the .cpp); "" releases it. A file that
+  // is already being loaded as an ancestor of this chain is refused with an
+  // error line, so templates naming each other never recurse.
+  void SetParentReport(const std::string& fileName);
+  TrvlRef<TrvlDataSet> DataSet;
+  std::string DataSetName;
+  bool DotMatrixReport = false;
+  TrvlEngineOptions EngineOptions;
+  std::string IniFile = "\\Software\\Ravelsoft";
+  bool OldStyleProgress = false;
+  TrvlRef<TrvlComponent> Preview;
+  TrvlPreviewOptions PreviewOptions;
+  TrvlPrintOptions PrintOptions;
+  TrvlReportOptions ReportOptions;
+  std::string ScriptLanguage = "PascalScript";
+  std::string ScriptText;  // lines joined with CR LF
+  bool ShowProgress = true;
+  bool StoreInDFM = true;
+  std::string OnRunDialogs, OnStartReport, OnStopReport;
+  // The report's design position on its form (PropData Left/Top).
+  int DesignLeft = 0, DesignTop = 0;
+
+  // --- not stored
+  TrvsErrorList Errors;
+  std::vector<std::unique_ptr<TrvlDataSetItem>> DataSets;
+  TrvlVariables Variables;
+  TrvlStyles& Styles() { return styles_; }
+  const std::vector<std::string>& SystemVariables() const { return sysVariables_; }
+  const std::string& FileName() const { return fileName_; }
+  bool Modified = false;
+  bool Reloading = false;
+  TrvlReport* ParentReportObject() const { return ancestor_.get(); }
+
+  // --- data sources
+  // Adds `dataSet` under its user name (nothing when it is already listed).
+  void AddDataSet(TrvlDataSet* dataSet);
+  TrvlDataSet* GetDataset(std::string_view alias) const;
+  // The first step of building: every entry of DataSets whose data source
+  // does not exist adds "数据库 "<name>" 不存在" to Errors. False when any
+  // is missing (nothing is built then).
+  bool CheckDataSets();
+  bool GlobalDataSetLookup() const override { return EngineOptions.GlobalDataSetLookup; }
+  TrvlDataSet* ReportDataSet(std::string_view userName) const override { return GetDataset(userName); }
+  TrvsErrorList* DataErrorList() override { return &Errors; }
+
+  // --- expressions (rvlReportCalc.cpp)
+  // The value of an expression: a data-source field `Alias."Field"` of
+  // DataSets, a system variable, a report variable (a one-line string value
+  // is itself an expression), else the expression compiled once with the
+  // report's script language. Failures add one line to Errors (prefixed with
+  // CurrentObject) and give null.
+  Variant Calc(const std::string& expression) override;
+  bool GetFieldValue(const TrvlComponent* dataSet, const std::string& dataSetName, const std::string& field,
+                     TrvlFieldValue& out) override;
+  std::string CurrentObjectName() const override { return CurrentObject; }
+  std::string CurrentObject;
+  TrvlRunCounters Counters;
+
+  // --- files
+  void Clear() override;
+  // Clear; when the file exists (or raiseIfMissing is set, so that opening
+  // raises), remember the name and load it. Returns whether it existed.
+  bool LoadFromFile(const std::string& fileName, bool raiseIfMissing = false);
+  // Reads a template. Problems become lines of Errors, shown once at the end.
+  void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream, bool saveChildren = true, bool forceClassNames = false,
+                    bool serializeDefaultValues = false);
+  // Through the safe save; an absolute ParentReport becomes relative to the
+  // target's folder first.
+  void SaveToFile(const std::string& fileName);
+
+  // The settings store named by IniFile; an ini file name is relative to the
+  // folder of the template last loaded.
+  std::unique_ptr<TrvlSettingsStore> OpenSettings() const;
+
+  // --- errors
+  // Shows Errors per EngineOptions.NewSilentMode under the heading
+  // "发生下列的错误:"; simReThrow raises the same text. Nothing when empty.
+  void ShowErrors();
+  std::string ErrorsText() const;
+
+  // --- property data
+  void WritePropData(TrvlPropDataWriter& writer) const override;
+  bool ReadPropData(const std::string& name, const TrvlPropValue& value) override;
+
+ private:
+  void ResetOptions();
+  void EnsureDataPage();
+  void ApplyPendingRecords();
+  void ResolveDataSetItem(TrvlDataSetItem& item) const;
+  void ReleaseAncestor();
+  void LoadAncestor(const std::string& path);
+  std::string ResolveTemplatePath(const std::string& name) const;
+  TrvlComponent* FindAncestorObject(const std::string& name) const;
+  bool ResolveName(const std::string& name, Variant& out);
+  bool ResolveSystemVariable(const std::string& name, Variant& out) const;
+  Variant FieldValue(TrvlDataSet& dataSet, const std::string& field) const;
+  Variant CompileAndRun(const std::string& expression);
+  void ClearExpressionCache();
+
+  std::unique_ptr<TrvsScript> exprScript_;
+  std::map<std::string, std::unique_ptr<TrvsPreparedExpression>> exprCache_;
+  TrvlVariableResolver resolver_;
+
+  std::string parentReport_;
+  std::string fileName_;
+  std::unique_ptr<TrvlReport> ancestor_;
+  std::vector<std::string> loadingChain_;  // ancestor files being loaded, outermost first
+  TrvlStyles styles_{this};
+  std::vector<std::string> sysVariables_;
+  std::vector<std::string> pendingDataSets_, pendingVariables_;
+  bool passwordLoaded_ = false;
+};
+
+// Registers TrvlReport, its option classes and TrvlDataSetItem.
+void RegisterReportClasses(TrvlClassRegistry& registry);
+
+// The path of `name` relative to the folder of `baseFile` when `name` is
+// absolute (starts with "/" or has a drive colon as second character) and
+// lies below that folder; otherwise `name` unchanged.
+std::string MakeRelativeToFile(const std::string& name, const std::string& baseFile);
