@@ -1,11 +1,12 @@
 // rvl check TEMPLATE [--tree]
 // Loads a template the way the report does and prints every problem found,
-// one per line. With --tree the object tree follows (class and name, two
-// spaces per level). Exit code: 0 no problems, 1 problems, 2 unreadable file.
+// one per line. With --tree the object tree follows (class, name, left, top,
+// width and height; two spaces per level). Exit code: 0 no problems, 1 problems, 2 unreadable file.
 #include <cstdio>
 #include <string>
 
 #include "cli_commands.h"
+#include "rvs_floattext.h"
 #include "rvlClassRegistry.h"
 #include "rvlReport.h"
 #include "rvs_exception.h"
@@ -14,7 +15,9 @@ namespace {
 
 void PrintTree(const TrvlComponent& object, int depth) {
   for (const TrvlComponent* child : object.Objects()) {
-    std::printf("%*s%s %s\n", depth * 2, "", std::string(child->ClassName()).c_str(), child->Name().c_str());
+    std::printf("%*s%s %s %s %s %s %s\n", depth * 2, "", std::string(child->ClassName()).c_str(), child->Name().c_str(),
+                FloatToText(child->Left()).c_str(), FloatToText(child->Top()).c_str(),
+                FloatToText(child->Width()).c_str(), FloatToText(child->Height()).c_str());
     PrintTree(*child, depth + 1);
   }
 }

@@ -58,7 +58,10 @@ std::string DateText(unsigned char type, const char* text) {
   QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   if (!dt.isValid()) return U(s);
   std::string r = ShortDate(dt.date());
-  if (dt.time() != QTime(0, 0)) r += " " + U(dt.time().toString(QStringLiteral("H:mm:ss")));
+  if (dt.time() != QTime(0, 0)) {
+    r += ' ';
+    r += U(dt.time().toString(QStringLiteral("H:mm:ss")));
+  }
   return r;
 }
 

@@ -9,7 +9,11 @@
 #include "rvs_stream.h"
 
 namespace {
-std::string Heading(std::string_view category) { return " " + std::string(category); }
+std::string Heading(std::string_view category) {
+  std::string h(1, ' ');
+  h.append(category);
+  return h;
+}
 
 // "%s" of a table text replaced by the arguments in turn.
 std::string FormatText(std::string text, std::initializer_list<std::string> args) {

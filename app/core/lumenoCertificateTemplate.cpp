@@ -53,7 +53,7 @@ void BuildCertificateTemplate(TrvlReport& report) {
 
   auto* band = new TrvlMasterData(page);
   band->SetName("MasterData1");
-  band->DataSetName = kCertificateDataSet;
+  band->SetDataSetName(kCertificateDataSet);
   band->StartNewPage = true;
   band->SetBounds(0, 20, page->PrintableWidth(), 340);
   page->AlignChildren();

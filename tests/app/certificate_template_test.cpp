@@ -52,7 +52,7 @@ TEST_F(CertificateTemplateTest, LoadsWithTheCertificateLayout) {
   auto* band = dynamic_cast<TrvlMasterData*>(report.FindObject("MasterData1"));
   ASSERT_NE(band, nullptr);
   EXPECT_EQ(band->Parent(), page);
-  EXPECT_EQ(band->DataSetName, "rvlDBDataset1");
+  EXPECT_EQ(band->DataSetName(), "rvlDBDataset1");
   EXPECT_TRUE(band->StartNewPage);
 
   auto* name = dynamic_cast<TrvlMemoView*>(report.FindObject("Memo2"));

@@ -17,9 +17,10 @@ TEST(ReportCli, CheckOfTheCertificateTemplateFindsNothing) {
 
   TRun tree = Rvl("check " + kCertificate + " --tree");
   EXPECT_EQ(tree.code, 0);
-  EXPECT_NE(tree.out.find("TrvlReport\n  TrvlDataPage Data\n  TrvlReportPage Page1\n    TrvlMasterData MasterData1\n"),
-            std::string::npos)
+  // Class, name, left, top, width, height, indented by depth.
+  EXPECT_NE(tree.out.find("TrvlReport\n  TrvlDataPage Data 0 0 1000 1000\n  TrvlReportPage Page1 "), std::string::npos)
       << tree.out;
+  EXPECT_NE(tree.out.find("\n    TrvlMasterData MasterData1 0 20 "), std::string::npos) << tree.out;
 }
 
 TEST(ReportCli, CheckReportsProblemsAndUnreadableFiles) {
