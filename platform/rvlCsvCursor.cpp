@@ -185,33 +185,19 @@ void TrvlCsvCursor::Move(int64_t pos, bool) {
 
 void TrvlCsvCursor::Next() {
   CheckActive();
-  bof_ = rows_.empty();
-  if (pos_ + 1 < static_cast<int64_t>(rows_.size())) {
-    ++pos_;
-    eof_ = false;
-  } else {
-    eof_ = true;
-  }
+  TrvlRowMoves::Next(pos_, bof_, eof_, static_cast<int64_t>(rows_.size()));
   NotifyDataChange();
 }
 
 void TrvlCsvCursor::Prior() {
   CheckActive();
-  eof_ = rows_.empty();
-  if (pos_ > 0) {
-    --pos_;
-    bof_ = false;
-  } else {
-    bof_ = true;
-  }
+  TrvlRowMoves::Prior(pos_, bof_, eof_, static_cast<int64_t>(rows_.size()));
   NotifyDataChange();
 }
 
 void TrvlCsvCursor::Last() {
   CheckActive();
-  pos_ = static_cast<int64_t>(rows_.size()) - 1;
-  eof_ = true;
-  bof_ = rows_.empty();
+  TrvlRowMoves::Last(pos_, bof_, eof_, static_cast<int64_t>(rows_.size()));
   NotifyDataChange();
 }
 

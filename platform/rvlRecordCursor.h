@@ -46,6 +46,33 @@ struct TrvlBookmark {
   friend bool operator==(const TrvlBookmark&, const TrvlBookmark&) = default;
 };
 
+
+// Moves of a cursor over rows held in memory, shared by the cursors that keep
+// their rows: `pos` is the row index (-1 before the first row), `bof`/`eof`
+// the begin- and end-of-data flags, set the classic way (Last leaves Eof set).
+struct TrvlRowMoves {
+  static void First(int64_t& pos, bool& bof, bool& eof, int64_t count) {
+    pos = count ? 0 : -1;
+    bof = true;
+    eof = count == 0;
+  }
+  static void Last(int64_t& pos, bool& bof, bool& eof, int64_t count) {
+    pos = count - 1;
+    eof = true;
+    bof = count == 0;
+  }
+  static void Next(int64_t& pos, bool& bof, bool& eof, int64_t count) {
+    bof = count == 0;
+    eof = pos + 1 >= count;
+    if (!eof) ++pos;
+  }
+  static void Prior(int64_t& pos, bool& bof, bool& eof, int64_t count) {
+    eof = count == 0;
+    bof = pos <= 0;
+    if (!bof) --pos;
+  }
+};
+
 class TrvlRecordCursor {
  public:
   using Listener = std::function<void(TrvlRecordCursor&)>;

@@ -283,41 +283,25 @@ void TrvlSqlCursor::Close() {
 
 void TrvlSqlCursor::First() {
   CheckBrowse();
-  pos_ = rows_.empty() ? -1 : 0;
-  bof_ = true;
-  eof_ = rows_.empty();
+  TrvlRowMoves::First(pos_, bof_, eof_, static_cast<int64_t>(rows_.size()));
   NotifyDataChange();
 }
 
 void TrvlSqlCursor::Last() {
   CheckBrowse();
-  pos_ = static_cast<int64_t>(rows_.size()) - 1;
-  eof_ = true;
-  bof_ = rows_.empty();
+  TrvlRowMoves::Last(pos_, bof_, eof_, static_cast<int64_t>(rows_.size()));
   NotifyDataChange();
 }
 
 void TrvlSqlCursor::Next() {
   CheckBrowse();
-  bof_ = rows_.empty();
-  if (pos_ + 1 < static_cast<int64_t>(rows_.size())) {
-    ++pos_;
-    eof_ = false;
-  } else {
-    eof_ = true;
-  }
+  TrvlRowMoves::Next(pos_, bof_, eof_, static_cast<int64_t>(rows_.size()));
   NotifyDataChange();
 }
 
 void TrvlSqlCursor::Prior() {
   CheckBrowse();
-  eof_ = rows_.empty();
-  if (pos_ > 0) {
-    --pos_;
-    bof_ = false;
-  } else {
-    bof_ = true;
-  }
+  TrvlRowMoves::Prior(pos_, bof_, eof_, static_cast<int64_t>(rows_.size()));
   NotifyDataChange();
 }
 
