@@ -275,15 +275,20 @@ TrvsClassVariable* TrvsScript::AddClass(const std::string& name, const std::stri
   return c;
 }
 
-TrvsCustomVariable* TrvsScript::AddConst(const std::string& name, const std::string& typeName,
-                                         const Variant& value) {
-  if (auto* v = FindLocal(name)) return v;
+TrvsVariable* TrvsScript::NewNamedValue(const std::string& name, const std::string& typeName, const Variant& value) {
   auto* c = new TrvsVariable;
   c->Name = name;
   c->UpperName = Upper(name);
   c->TypeName = typeName;
   c->VarType = TypeOfName(typeName);
   c->Value = value;
+  return c;
+}
+
+TrvsCustomVariable* TrvsScript::AddConst(const std::string& name, const std::string& typeName,
+                                         const Variant& value) {
+  if (auto* v = FindLocal(name)) return v;
+  TrvsVariable* c = NewNamedValue(name, typeName, value);
   c->ReadOnly = true;
   AddItem(name, c);
   return c;
@@ -292,12 +297,7 @@ TrvsCustomVariable* TrvsScript::AddConst(const std::string& name, const std::str
 TrvsCustomVariable* TrvsScript::AddVariable(const std::string& name, const std::string& typeName,
                                             const Variant& value) {
   if (auto* v = FindLocal(name)) return v;
-  auto* c = new TrvsVariable;
-  c->Name = name;
-  c->UpperName = Upper(name);
-  c->TypeName = typeName;
-  c->VarType = TypeOfName(typeName);
-  c->Value = value;
+  TrvsVariable* c = NewNamedValue(name, typeName, value);
   c->OnGetValueHook = &OnGetVarValue;
   AddItem(name, c);
   return c;

@@ -295,6 +295,8 @@ class TrvsScript {
   void Tick();       // statement counter for the idle hook
 
  private:
+  // A named value of a declared type, not yet added (constants and variables).
+  TrvsVariable* NewNamedValue(const std::string& name, const std::string& typeName, const Variant& value);
   friend class TrvsCompiler;
   std::vector<TrvsItem> items_;  // most recent first among equal names
   std::vector<std::unique_ptr<TrvsCustomVariable>> owned_;
