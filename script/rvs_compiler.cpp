@@ -636,7 +636,7 @@ bool TrvsCompiler::Member(TrvsDesignator& d, TrvsXMLItem& e, int index, const st
       TrvsObject* obj = VariantToObject(cur);
       if (!obj) { late = true; return false; }
       t = svtClass;
-      tn = obj->ClassName();
+      tn = obj->ScriptClassName();
     } else {
       throw EScriptError(Quoted("SIdUndeclared", text));
     }

@@ -58,7 +58,7 @@ void CheckInstance(TrvsMethodVariable* m, const Variant& instance, TrvsScript* s
   if (!m->OwnerClass) return;
   TrvsObject* obj = VariantToObject(instance);
   if (!obj) throw EScriptError("Invalid object reference");
-  auto* cls = script->FindClass(obj->ClassName());
+  auto* cls = script->FindClass(obj->ScriptClassName());
   if (!cls || !cls->InheritsFrom(m->OwnerClass)) throw EScriptError("Invalid object reference");
 }
 }  // namespace

@@ -108,7 +108,7 @@ Variant TrvsOpNode::Eval() {
       auto* dn = dynamic_cast<TrvsDesignatorNode*>(Right);
       auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
       if (!obj || !cls) return Variant(false);
-      auto* oc = dn->Dsgn->Script->FindClass(obj->ClassName());
+      auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
       return Variant(oc && oc->InheritsFrom(cls));
     }
     default: break;

@@ -304,7 +304,7 @@ TrvsCustomVariable* TrvsScript::AddVariable(const std::string& name, const std::
 }
 
 TrvsCustomVariable* TrvsScript::AddObject(const std::string& name, TrvsObject* obj) {
-  return AddVariable(name, obj ? obj->ClassName() : "TObject", ObjectToVariant(obj));
+  return AddVariable(name, obj ? obj->ScriptClassName() : "TObject", ObjectToVariant(obj));
 }
 
 namespace {
@@ -554,7 +554,7 @@ void TrvsScript::AddRTTI() {
     });
     obj->AddProperty("ClassName", "String", [](TrvsCall& c) {
       TrvsObject* o = c.Object();
-      return Variant(o ? o->ClassName() : std::string());
+      return Variant(o ? o->ScriptClassName() : std::string());
     });
   }
   CurrentOwner = saved;

@@ -43,7 +43,7 @@ class TrvsObject {
   TrvsObject& operator=(const TrvsObject&) = delete;
   virtual ~TrvsObject();
   // The registered class name this object answers to (must be registered with AddClass).
-  virtual std::string ClassName() const { return "TObject"; }
+  virtual std::string ScriptClassName() const { return "TObject"; }
   uint32_t Handle();
   // Created by a script constructor: the script's Free deletes it.
   bool ScriptOwned = false;

@@ -181,11 +181,11 @@ TEST_F(ScriptTest, EnumsAndDefaults) {
 namespace {
 struct Font : TrvsObject {
   int Size = 8;
-  std::string ClassName() const override { return "TFont"; }
+  std::string ScriptClassName() const override { return "TFont"; }
 };
 struct Memo : TrvsObject {
   Font F;
-  std::string ClassName() const override { return "TMemo"; }
+  std::string ScriptClassName() const override { return "TMemo"; }
 };
 }  // namespace
 
@@ -253,7 +253,7 @@ TEST_F(ScriptTest, LateBoundVariantMember) {
   auto* font = s.AddClass("TLateFont", "TObject");
   struct F : TrvsObject {
     int Size = 8;
-    std::string ClassName() const override { return "TLateFont"; }
+    std::string ScriptClassName() const override { return "TLateFont"; }
   } f;
   font->AddProperty("Size", "Integer", [](TrvsCall& c) { return Variant(static_cast<F*>(c.Object())->Size); });
   s.AddVariable("Obj", "Variant", Variant::Null());  // unknown until the run
