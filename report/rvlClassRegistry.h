@@ -16,21 +16,25 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rvs_script.h"
 #include "rvs_variant.h"
 
 class TrvlClassInfo;
 class TrvlComponent;
 
 // Base of everything the registry describes: components and the nested
-// persistent objects they own (font, frame, options).
-class TrvlPersistent {
+// persistent objects they own (font, frame, options). Each is also a script
+// host object: scripts reach it by handle, and destroying it retires the
+// handle, so a script holding a deleted object gets an error.
+class TrvlPersistent : public TrvsObject {
  public:
   TrvlPersistent() = default;
-  TrvlPersistent(const TrvlPersistent&) {}
+  TrvlPersistent(const TrvlPersistent&) : TrvsObject() {}
   TrvlPersistent& operator=(const TrvlPersistent&) { return *this; }
-  virtual ~TrvlPersistent() = default;
+  ~TrvlPersistent() override = default;
   // The registered class name, e.g. "TrvlMemoView", "TFont".
   virtual std::string_view ClassName() const = 0;
+  std::string ScriptClassName() const override { return std::string(ClassName()); }
   // The registry entry of ClassName(), or null when it is not registered.
   // Cached per object until the registry changes.
   const TrvlClassInfo* ClassInfo() const;
