@@ -7,6 +7,7 @@
 #include "rvlReport.h"
 #include "rvlViews.h"
 #include "rvlDBSet.h"
+#include "rvlEngine.h"
 #include "rvlStyles.h"
 #include "rvlVariables.h"
 
@@ -20,6 +21,7 @@ void RegisterAll() {
   RegisterVariableClasses(registry);
   RegisterStyleClasses(registry);
   RegisterReportClasses(registry);
+  RegisterEngineClasses(registry);
 }
 
 void UnregisterAll() { TrvlClassRegistry::Instance().Clear(); }

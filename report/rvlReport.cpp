@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "rvlEngine.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
 #include "rvlRes.h"
@@ -160,10 +161,15 @@ void TrvlReportOptions::Clear(bool reloading) {
 
 // ------------------------------------------------------------------ report
 
-TrvlReport::TrvlReport(TrvlComponent* owner) : TrvlComponent(owner) { Clear(); }
+TrvlReport::TrvlReport(TrvlComponent* owner)
+    : TrvlComponent(owner), engine_(std::make_unique<TrvlEngine>(*this)), outline_(std::make_unique<TrvlOutline>()) {
+  Clear();
+}
 
 TrvlReport::~TrvlReport() {
   ClearExpressionCache();
+  script_.reset();
+  library_.reset();
   // The ancestor's objects live in this tree; the ancestor itself goes last.
   std::vector<TrvlComponent*> children = Objects();
   for (TrvlComponent* c : children) delete c;
@@ -195,12 +201,19 @@ void TrvlReport::Clear() {
   OnStopReport.clear();
   pendingDataSets_.clear();
   pendingVariables_.clear();
-  ClearExpressionCache();
+  // A build puts its template back while its script lives on (the preview
+  // still evaluates expressions); the objects are rebound after the reload.
+  if (!Reloading) {
+    ClearExpressionCache();
+    script_.reset();  // it holds the objects just destroyed
+    scriptPrepared_ = false;
+  }
 }
 
 // ------------------------------------------------------------------ data sources
 
 void TrvlReport::AddDataSet(TrvlDataSet* dataSet) {
+  ClearExpressionCache();  // names resolve against the list
   if (!dataSet) return;
   for (const auto& item : DataSets)
     if (item->DataSet.get() == dataSet) return;

@@ -4,7 +4,9 @@
 // the error list and how errors are shown, loading and saving templates, and
 // ancestor templates (ParentReport).
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -138,6 +140,38 @@ class TrvlDataSetItem : public TrvlPersistent {
 class TrvsScript;
 class TrvlSettingsStore;
 class TrvsPreparedExpression;
+class TrvlCustomEngine;
+class TrvlCustomOutline;
+class TrvlReport;
+
+// How one expression text of the report is resolved, found once and kept so
+// that the next record's evaluation does no lookups by name.
+struct TrvlExprEntry {
+  enum Kind { ekField, ekSystem, ekVariable, ekGlobal, ekScriptVar, ekCompiled } Kind = ekCompiled;
+  TrvlRef<TrvlDataSet> DataSet;  // ekField: cleared when the source is destroyed
+  std::string Name;              // field, variable or system variable name
+  int System = -1;               // ekSystem: index into the system variable names
+  TrvsCustomVariable* ScriptVar = nullptr;
+  std::unique_ptr<TrvsPreparedExpression> Compiled;
+  TrvlExprEntry();
+  ~TrvlExprEntry();
+};
+
+// The windows a report opens, installed by the widget library at start-up.
+// Without them a report builds, but shows no preview and opens no designer.
+class TrvlReportWindows {
+ public:
+  virtual ~TrvlReportWindows() = default;
+  // Shows the report's built pages (modal or not per PreviewOptions).
+  virtual void ShowPreview(TrvlReport& report) = 0;
+  // Opens the designer; true when the report was modified (modal only).
+  virtual bool OpenDesigner(TrvlReport& report, bool modal, bool mdiChild) = 0;
+  // Whether a designer window for `report` is open.
+  virtual bool DesignerOpen(const TrvlReport& /*report*/) const { return false; }
+};
+// Installs `windows` (not owned; nullptr removes them); returns the previous.
+TrvlReportWindows* SetReportWindows(TrvlReportWindows* windows);
+TrvlReportWindows* ReportWindows();
 
 // What the band engine tells the report while building, read by the system
 // variables: pages and lines count from 0 in the engine, "shown" values are
@@ -211,13 +245,51 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   TrvlDataSet* ReportDataSet(std::string_view userName) const override { return GetDataset(userName); }
   TrvsErrorList* DataErrorList() override { return &Errors; }
 
+  // --- building (rvlReportScript.cpp)
+  // Checks the data sources, prepares and compiles the script, runs its main
+  // program and the engine. Problems go to Errors and are shown once; false
+  // when anything failed (nothing is built when a data source is missing).
+  bool BuildReport(bool clearLastReport = true);
+  // Builds and shows the pages through the installed windows; without them
+  // only builds.
+  void ShowReport(bool clearLastReport = true);
+  void ShowBuiltReport();
+  // Opens the designer through the installed windows (nothing without them
+  // or when one is open already). DesignReportModal answers whether the
+  // report was modified.
+  void OpenDesigner(bool modal = false, bool mdiChild = false);
+  bool DesignReportModal();
+  // Makes the script ready: the report's objects, Report, Engine, Outline,
+  // Value, Self, Get, Set, IIF and the aggregates, then compiles ScriptText
+  // in ScriptLanguage. False (with a line in Errors) when it does not compile.
+  bool PrepareScript();
+  TrvsScript& Script();
+  TrvlCustomEngine& Engine() { return *engine_; }
+  TrvlCustomOutline& Outline() { return *outline_; }
+  // Stops the build (and a running script) when set.
+  bool Terminated() const { return terminated_; }
+  void SetTerminated(bool value);
+  // Calls the script procedure `procName` with `params` while the engine
+  // runs (or always with `force`); nothing when the name is empty or unknown.
+  Variant DoParamEvent(const std::string& procName, const std::vector<Variant>& params, bool force = false);
+
+  // Host callbacks (never stored).
+  std::function<void(TrvlReport&)> OnBeginDoc, OnEndDoc, OnAfterScriptCompile;
+  // Asked for names that are no field or system variable; leaving `value`
+  // empty passes the name on.
+  std::function<void(const std::string& name, Variant& value)> OnGetValue;
+
   // --- expressions (rvlReportCalc.cpp)
   // The value of an expression: a data-source field `Alias."Field"` of
-  // DataSets, a system variable, a report variable (a one-line string value
-  // is itself an expression), else the expression compiled once with the
-  // report's script language. Failures add one line to Errors (prefixed with
-  // CurrentObject) and give null.
+  // DataSets, a system variable, the host's value, a report variable (a
+  // one-line string value is itself an expression), a global or script
+  // variable, else the expression compiled once in the report's script
+  // language. Each distinct text is resolved once. A failure adds one line to
+  // Errors (prefixed with CurrentObject) and raises.
   Variant Calc(const std::string& expression) override;
+  // Get(Name) of scripts: direct names, else aggregates through Calc, else a
+  // "未知的变量或数据库字段:" line and null.
+  Variant GetVariable(const std::string& name);
   bool GetFieldValue(const TrvlComponent* dataSet, const std::string& dataSetName, const std::string& field,
                      TrvlFieldValue& out) override;
   std::string CurrentObjectName() const override { return CurrentObject; }
@@ -260,15 +332,29 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   void LoadAncestor(const std::string& path);
   std::string ResolveTemplatePath(const std::string& name) const;
   TrvlComponent* FindAncestorObject(const std::string& name) const;
-  bool ResolveName(const std::string& name, Variant& out);
-  bool ResolveSystemVariable(const std::string& name, Variant& out) const;
+  // Expressions (rvlReportCalc.cpp).
+  TrvlExprEntry* Resolve(const std::string& expression);
+  bool ResolveDirect(const std::string& name, TrvlExprEntry& entry);
+  Variant ValueOf(TrvlExprEntry& entry);
+  Variant VariableValue(const std::string& name);
   Variant FieldValue(TrvlDataSet& dataSet, const std::string& field) const;
-  Variant CompileAndRun(const std::string& expression);
+  Variant SystemValue(int index) const;
   void ClearExpressionCache();
+  // Script (rvlReportScript.cpp).
+  void AddScriptRoutines();
+  Variant Aggregate(const std::string& name, const std::vector<std::string>& args);
+  bool RunBuild();
+  void RebindScriptObjects();
 
-  std::unique_ptr<TrvsScript> exprScript_;
-  std::map<std::string, std::unique_ptr<TrvsPreparedExpression>> exprCache_;
+  std::unique_ptr<TrvsScript> library_;  // built-in routines and the report classes
+  std::unique_ptr<TrvsScript> script_;   // the report's script (parent: library_)
+  bool scriptPrepared_ = false;
+  std::unordered_map<std::string, std::unique_ptr<TrvlExprEntry>> exprCache_;
+  int exprCount_ = 0;
   TrvlVariableResolver resolver_;
+  std::unique_ptr<TrvlCustomEngine> engine_;
+  std::unique_ptr<TrvlCustomOutline> outline_;
+  bool terminated_ = false;
 
   std::string parentReport_;
   std::string fileName_;

@@ -1,6 +1,7 @@
-// Expressions of the report: direct names (data-source fields, system
-// variables, report variables) and compiled expressions through the script
-// engine, compiled once per text and cached.
+// Expressions of the report. Each distinct text is resolved once into an
+// entry: a data-source field, a system variable, a report, global or script
+// variable, or a function compiled in the report's script language. The next
+// evaluation of the same text goes straight to the entry.
 #include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvlUnicodeUtils.h"
@@ -10,15 +11,31 @@
 #include "rvs_stream.h"
 
 namespace {
+
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
+
+// The system variables in the order of TrvlReport::SystemVariables().
+enum TSystemVariable { svDate, svTime, svPage, svPageNo, svTotalPages, svTotalPagesNo, svLine, svLineNo, svCopyName };
+const char* const kSystemNames[] = {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#",
+                                    "Line", "Line#", "CopyName#"};
+
+int SystemIndex(const std::string& name) {
+  for (int i = 0; i <= svCopyName; ++i)
+    if (AnsiSameText(name, kSystemNames[i])) return i;
+  return -1;
+}
+
 }  // namespace
 
+TrvlExprEntry::TrvlExprEntry() = default;
+TrvlExprEntry::~TrvlExprEntry() = default;
+
 void TrvlReport::ClearExpressionCache() {
-  exprCache_.clear();  // the prepared expressions refer to the script
-  exprScript_.reset();
+  exprCache_.clear();  // compiled entries refer to the script
+  exprCount_ = 0;
 }
 
 Variant TrvlReport::FieldValue(TrvlDataSet& dataSet, const std::string& field) const {
@@ -32,69 +49,158 @@ Variant TrvlReport::FieldValue(TrvlDataSet& dataSet, const std::string& field) c
   return v;
 }
 
-bool TrvlReport::ResolveSystemVariable(const std::string& name, Variant& out) const {
+Variant TrvlReport::SystemValue(int index) const {
   const TrvlRunCounters& c = Counters;
   double start = c.StartDateTime != 0 ? c.StartDateTime : Now();
-  if (AnsiSameText(name, "Date")) out = Variant::FromDate(static_cast<double>(static_cast<int64_t>(start)));
-  else if (AnsiSameText(name, "Time")) out = Variant::FromDate(start - static_cast<double>(static_cast<int64_t>(start)));
-  else if (AnsiSameText(name, "Page")) out = Variant(c.PageShown);
-  else if (AnsiSameText(name, "Page#")) out = Variant(c.Page + 1);
-  else if (AnsiSameText(name, "TotalPages")) out = Variant(c.TotalPagesShown);
-  else if (AnsiSameText(name, "TotalPages#")) out = Variant(c.TotalPages);
-  else if (AnsiSameText(name, "Line")) out = Variant(c.Line);
-  else if (AnsiSameText(name, "Line#")) out = Variant(c.LineTotal);
-  else return false;
-  return true;
+  double day = static_cast<double>(static_cast<int64_t>(start));
+  switch (index) {
+    case svDate: return Variant::FromDate(day);
+    case svTime: return Variant::FromDate(start - day);
+    case svPage: return Variant(c.PageShown);
+    case svPageNo: return Variant(c.Page + 1);
+    case svTotalPages: return Variant(c.TotalPagesShown);
+    case svTotalPagesNo: return Variant(c.TotalPages);
+    case svLine: return Variant(c.Line);
+    case svLineNo: return Variant(c.LineTotal);
+    case svCopyName: return rvlGlobalVariables().Get("CopyName0");
+  }
+  return Variant::Null();
+}
+
+Variant TrvlReport::VariableValue(const std::string& name) {
+  return resolver_.Resolve(Variables, name, [this](const std::string& e) { return Calc(e); });
 }
 
 // name = alias '."' field '"' | system variable | report variable
-bool TrvlReport::ResolveName(const std::string& name, Variant& out) {
+//      | global variable | script variable (no routine)
+// The host's value callback comes before the variables and is asked on
+// every evaluation, so names it answers are never cached as variables.
+bool TrvlReport::ResolveDirect(const std::string& name, TrvlExprEntry& entry) {
   size_t dot = name.find(".\"");
   if (dot != std::string::npos && name.size() >= dot + 3 && name.back() == '"') {
     if (TrvlDataSet* ds = GetDataset(Trim(name.substr(0, dot)))) {
-      out = FieldValue(*ds, name.substr(dot + 2, name.size() - dot - 3));
+      entry.Kind = TrvlExprEntry::ekField;
+      entry.DataSet = ds;
+      entry.Name = name.substr(dot + 2, name.size() - dot - 3);
       return true;
     }
   }
-  if (ResolveSystemVariable(name, out)) return true;
+  if ((entry.System = SystemIndex(name)) >= 0) {
+    entry.Kind = TrvlExprEntry::ekSystem;
+    return true;
+  }
+  entry.Name = name;
   int index = Variables.IndexOf(name);
   if (index >= 0 && !Variables.Items(index).IsCategory()) {
-    out = resolver_.Resolve(Variables, name, [this](const std::string& e) { return Calc(e); });
+    entry.Kind = TrvlExprEntry::ekVariable;
     return true;
+  }
+  index = rvlGlobalVariables().IndexOf(name);
+  if (index >= 0 && !rvlGlobalVariables().Items(index).IsCategory()) {
+    entry.Kind = TrvlExprEntry::ekGlobal;
+    return true;
+  }
+  if (scriptPrepared_ && !name.empty()) {
+    TrvsCustomVariable* v = script_->Find(name);
+    if (v && v->SymKind != TrvsCustomVariable::skProc && v->SymKind != TrvsCustomVariable::skMethod &&
+        !dynamic_cast<TrvsProcVariable*>(v) && !dynamic_cast<TrvsClassVariable*>(v) &&
+        !dynamic_cast<TrvsTypeVariable*>(v)) {
+      entry.Kind = TrvlExprEntry::ekScriptVar;
+      entry.ScriptVar = v;
+      return true;
+    }
   }
   return false;
 }
 
-Variant TrvlReport::CompileAndRun(const std::string& expression) {
-  if (!exprScript_ || exprScript_->SyntaxType != ScriptLanguage) {
-    ClearExpressionCache();
-    exprScript_ = std::make_unique<TrvsScript>();
-    exprScript_->SyntaxType = ScriptLanguage;
-    exprScript_->ExtendedCharset = true;
-    exprScript_->AddRTTI();
-  }
+// The cached entry of an expression text; compiles it on first use.
+TrvlExprEntry* TrvlReport::Resolve(const std::string& expression) {
   auto it = exprCache_.find(expression);
-  if (it == exprCache_.end()) {
-    std::unique_ptr<TrvsPreparedExpression> prepared = exprScript_->PrepareExpression(expression);
-    if (!prepared)
-      throw Exception(TrvlResources::Instance().Get("clExprError") + " '" + expression + "': " +
-                      exprScript_->ErrorMessage);
-    it = exprCache_.emplace(expression, std::move(prepared)).first;
+  if (it != exprCache_.end()) {
+    TrvlExprEntry& e = *it->second;
+    bool stale = (e.Kind == TrvlExprEntry::ekField && !e.DataSet) ||
+                 (e.Kind == TrvlExprEntry::ekVariable && Variables.IndexOf(e.Name) < 0) ||
+                 (e.Kind == TrvlExprEntry::ekGlobal && rvlGlobalVariables().IndexOf(e.Name) < 0);
+    if (!stale) return &e;
+    exprCache_.erase(it);
   }
-  return it->second->Value();
+  if (!scriptPrepared_) PrepareScript();
+  auto entry = std::make_unique<TrvlExprEntry>();
+  if (!ResolveDirect(Trim(expression), *entry)) {
+    entry->Kind = TrvlExprEntry::ekCompiled;
+    entry->Compiled = script_->PrepareExpression(expression, "rvtf" + std::to_string(exprCount_));
+    if (!entry->Compiled)
+      throw Exception(TrvlResources::Instance().Get("clExprError") + " '" + expression + "': " +
+                      script_->ErrorMessage);
+    ++exprCount_;
+  }
+  return exprCache_.emplace(expression, std::move(entry)).first->second.get();
+}
+
+Variant TrvlReport::ValueOf(TrvlExprEntry& e) {
+  switch (e.Kind) {
+    case TrvlExprEntry::ekField: return FieldValue(*e.DataSet.get(), e.Name);
+    case TrvlExprEntry::ekSystem: return SystemValue(e.System);
+    case TrvlExprEntry::ekVariable: return VariableValue(e.Name);
+    case TrvlExprEntry::ekGlobal: return rvlGlobalVariables().Get(e.Name);
+    case TrvlExprEntry::ekScriptVar: return e.ScriptVar->GetValue();
+    case TrvlExprEntry::ekCompiled: {
+      // The main program counts as not running while an expression runs, so
+      // that its statements' flags do not leak into the expression's.
+      bool running = script_->IsRunning;
+      script_->IsRunning = false;
+      struct Restore {
+        TrvsScript& s;
+        bool v;
+        ~Restore() { s.IsRunning = v; }
+      } restore{*script_, running};
+      return e.Compiled->Value();
+    }
+  }
+  return Variant::Null();
 }
 
 Variant TrvlReport::Calc(const std::string& expression) {
   try {
-    Variant v;
-    if (ResolveName(Trim(expression), v)) return v;
-    return CompileAndRun(expression);
+    if (OnGetValue) {
+      // The host is asked before anything but fields and system variables.
+      auto it = exprCache_.find(expression);
+      bool direct = it != exprCache_.end() && (it->second->Kind == TrvlExprEntry::ekField ||
+                                               it->second->Kind == TrvlExprEntry::ekSystem);
+      if (!direct) {
+        TrvlExprEntry probe;
+        if (!ResolveDirect(Trim(expression), probe) ||
+            (probe.Kind != TrvlExprEntry::ekField && probe.Kind != TrvlExprEntry::ekSystem)) {
+          Variant v;
+          OnGetValue(Trim(expression), v);
+          if (!v.IsEmpty()) return v;
+        }
+      }
+    }
+    return ValueOf(*Resolve(expression));
   } catch (const Exception& e) {
     // A variable reached again while its own value is computed raises inside
     // the nested Calc; the outer calls add the same line, which the list drops.
     Errors.Add(CurrentObject.empty() ? e.Message() : CurrentObject + ": " + e.Message());
-    return Variant::Null();
+    throw Exception(e.Message());
   }
+}
+
+Variant TrvlReport::GetVariable(const std::string& name) {
+  std::string n = Trim(name);
+  TrvlExprEntry entry;
+  bool direct = ResolveDirect(n, entry);
+  if (OnGetValue && (!direct || (entry.Kind != TrvlExprEntry::ekField && entry.Kind != TrvlExprEntry::ekSystem))) {
+    Variant v;
+    OnGetValue(n, v);
+    if (!v.IsEmpty()) return v;
+  }
+  if (direct) return ValueOf(entry);
+  std::string head = Trim(n.substr(0, n.find('(')));
+  for (char& ch : head) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  if (head == "SUM" || head == "MIN" || head == "MAX" || head == "AVG" || head == "COUNT") return Calc(n);
+  Errors.Add(TrvlResources::Instance().Get("clUnknownVar") + " " + n);
+  return Variant::Null();
 }
 
 bool TrvlReport::GetFieldValue(const TrvlComponent* dataSet, const std::string& dataSetName, const std::string& field,

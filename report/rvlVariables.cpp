@@ -262,3 +262,8 @@ void RegisterVariableClasses(TrvlClassRegistry& registry) {
   v.VariantProp("Value", [](const TrvlVariable& x) { return x.Value; },
                 [](TrvlVariable& x, const Variant& s) { x.Value = s; });
 }
+
+TrvlVariables& rvlGlobalVariables() {
+  static TrvlVariables variables;
+  return variables;
+}

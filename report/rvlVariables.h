@@ -86,6 +86,11 @@ class TrvlVariables {
 
 // A collection used as a map keyed by the text form of a variant: reading a
 // missing key gives null, writing one appends it.
+// The process-wide global variables (rvlGlobalVariables in scripts); report
+// expressions read them after the report's own variables. Guarded by the
+// caller: reports use them from the thread that owns them.
+TrvlVariables& rvlGlobalVariables();
+
 class TrvlArray {
  public:
   Variant Get(const Variant& key) const;

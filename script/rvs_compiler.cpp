@@ -517,7 +517,8 @@ std::string TrvsCompiler::SourceBetween(const std::string& a, const std::string&
   };
   int i = at(a), j = at(b);
   if (i < 1 || j < i) return "";
-  return Trim(st_.Source.substr(static_cast<size_t>(i - 1), static_cast<size_t>(j - i + 1)));
+  // `b` is where the parser stood after the expression: the first character past it.
+  return Trim(st_.Source.substr(static_cast<size_t>(i - 1), static_cast<size_t>(j - i)));
 }
 
 void TrvsCompiler::ExprChildren(TrvsXMLItem& e, TrvsExpression& x) {

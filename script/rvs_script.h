@@ -274,8 +274,10 @@ class TrvsScript {
   Variant Evaluate(const std::string& expression);
   // Compiles an expression for repeated evaluation; nullptr when it does not
   // compile (ErrorMessage of this script then holds the message). The result
-  // refers to this script's symbols and must not outlive it.
-  std::unique_ptr<TrvsPreparedExpression> PrepareExpression(const std::string& expression);
+  // refers to this script's symbols and must not outlive it. The expression
+  // becomes the body of a function named `functionName` of a child script.
+  std::unique_ptr<TrvsPreparedExpression> PrepareExpression(const std::string& expression,
+                                                            const std::string& functionName = "rvsEvaluateFUNC");
   void SetVariable(const std::string& name, const Variant& value);
   void Clear();
   void ClearItems(intptr_t owner);

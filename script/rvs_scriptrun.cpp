@@ -360,12 +360,14 @@ Variant TrvsScript::CallFunctionByRef(const std::string& name, Variant& args) {
 }
 
 namespace {
-std::string EvaluateWrapper(const std::string& language, const std::string& expression) {
+// A function named `name` returning the expression, in the script's language.
+std::string EvaluateWrapper(const std::string& language, const std::string& expression,
+                            const std::string& name = "rvsEvaluateFUNC") {
   std::string lang = UpperCase(language);
-  if (lang == "PASCALSCRIPT") return "function rvsEvaluateFUNC: Variant; begin Result := " + expression + " end; begin end.";
-  if (lang == "C++SCRIPT") return "Variant rvsEvaluateFUNC() { return " + expression + "; } {}";
-  if (lang == "BASICSCRIPT") return "function rvsEvaluateFUNC\r\nreturn " + expression + "\r\nend function";
-  if (lang == "JSCRIPT") return "function rvsEvaluateFUNC() { return (" + expression + "); }";
+  if (lang == "PASCALSCRIPT") return "function " + name + ": Variant; begin Result := " + expression + " end; begin end.";
+  if (lang == "C++SCRIPT") return "Variant " + name + "() { return " + expression + "; } {}";
+  if (lang == "BASICSCRIPT") return "function " + name + "\r\nreturn " + expression + "\r\nend function";
+  if (lang == "JSCRIPT") return "function " + name + "() { return (" + expression + "); }";
   return "";
 }
 }  // namespace
@@ -394,17 +396,18 @@ Variant TrvsScript::Evaluate(const std::string& expression) {
   return tmp.CallFunction("rvsEvaluateFUNC");
 }
 
-std::unique_ptr<TrvsPreparedExpression> TrvsScript::PrepareExpression(const std::string& expression) {
+std::unique_ptr<TrvsPreparedExpression> TrvsScript::PrepareExpression(const std::string& expression,
+                                                                      const std::string& functionName) {
   auto tmp = std::make_unique<TrvsScript>(this);
   tmp->SyntaxType = SyntaxType;
   tmp->ExtendedCharset = ExtendedCharset;
-  tmp->Lines = {EvaluateWrapper(SyntaxType, expression)};
+  tmp->Lines = {EvaluateWrapper(SyntaxType, expression, functionName)};
   if (!tmp->Compile()) {
     ErrorMessage = tmp->ErrorMessage;
     ErrorPosition = tmp->ErrorPosition;
     return nullptr;
   }
-  auto* f = dynamic_cast<TrvsProcVariable*>(tmp->FindLocal("rvsEvaluateFUNC"));
+  auto* f = dynamic_cast<TrvsProcVariable*>(tmp->FindLocal(functionName));
   if (!f) return nullptr;
   return std::make_unique<TrvsPreparedExpression>(std::move(tmp), f);
 }

@@ -449,19 +449,19 @@ TEST_F(ReportCalcTest, SystemAndReportVariables) {
   // Variables that refer to each other stop with an error, not a hang.
   report_.Variables.Set("A", Variant("B"));
   report_.Variables.Set("B", Variant("A"));
-  EXPECT_TRUE(report_.Calc("A").IsNull());
-  EXPECT_FALSE(report_.Errors.Empty());
+  EXPECT_THROW(report_.Calc("A"), Exception);
+  EXPECT_EQ(report_.Errors.Count(), 1) << report_.ErrorsText();
 }
 
 TEST_F(ReportCalcTest, ExpressionErrorsAreOneLineEach) {
   report_.CurrentObject = "Memo1";
-  EXPECT_TRUE(report_.Calc("1 +").IsNull());
-  EXPECT_TRUE(report_.Calc("1 +").IsNull());
+  EXPECT_THROW(report_.Calc("1 +"), Exception);
+  EXPECT_THROW(report_.Calc("1 +"), Exception);
   ASSERT_EQ(report_.Errors.Count(), 1) << report_.ErrorsText();
   EXPECT_EQ(report_.Errors[0].rfind("Memo1: 运算式错误 '1 +': ", 0), 0u) << report_.Errors[0];
   // A data source that is not in DataSets is no field.
   report_.Errors.Clear();
-  EXPECT_TRUE(report_.Calc("x.\"姓名\"").IsNull());
+  EXPECT_THROW(report_.Calc("x.\"姓名\""), Exception);
   EXPECT_EQ(report_.Errors.Count(), 1);
 }
 

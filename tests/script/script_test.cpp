@@ -308,3 +308,27 @@ TEST_F(ScriptTest, IdleHookCanStopAnEndlessLoop) {
   p.s.Execute();
   EXPECT_EQ(calls, 5);
 }
+
+// A macro function receives the text of each argument, exactly as written.
+TEST_F(ScriptTest, MacroFunctionsGetTheirArgumentsAsText) {
+  struct Case {
+    const char* language;
+    const char* program;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"PascalScript", "begin Print(Src(1 + 2, 'a,b', (3))); end.", "1 + 2|'a,b'|(3);"},
+      {"C++Script", "{ Print(Src(1 + 2, \"a,b\", (3))); }", "1 + 2|\"a,b\"|(3);"},
+      {"BasicScript", "Print(Src(1 + 2, \"a,b\", (3)))", "1 + 2|\"a,b\"|(3);"},
+      {"JScript", "Print(Src(1 + 2, \"a,b\", (3)));", "1 + 2|\"a,b\"|(3);"},
+  };
+  for (const Case& c : cases) {
+    Program p(c.language, c.program);
+    p.s.AddMethod("macrofunction Src(A, B, C: Variant): String", [](TrvsCall& call) {
+      return Variant(call.Args[0].AsString() + "|" + call.Args[1].AsString() + "|" + call.Args[2].AsString());
+    });
+    ASSERT_TRUE(p.s.Compile()) << c.language << ": " << p.s.ErrorMessage;
+    p.s.Execute();
+    EXPECT_EQ(p.out, c.expected) << c.language;
+  }
+}

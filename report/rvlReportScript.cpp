@@ -1,0 +1,252 @@
+// Building a report: the script it runs (its objects, Get, Set, IIF and the
+// aggregates), the build pipeline up to the engine, and the preview and
+// designer through the installed windows.
+#include <cstdio>
+#include <filesystem>
+
+#include "rvlBand.h"
+#include "rvlEngine.h"
+#include "rvlReport.h"
+#include "rvlRes.h"
+#include "rvlScriptClasses.h"
+#include "rvs_exception.h"
+#include "rvs_format.h"
+#include "rvs_script.h"
+#include "rvs_scriptexec.h"
+#include "rvs_stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TrvlReportWindows* gWindows = nullptr;
+
+std::string Res(const std::string& key) { return TrvlResources::Instance().Get(key); }
+
+// What the report adds to its script is tagged with this owner.
+constexpr intptr_t kReportOwner = 2;
+
+}  // namespace
+
+TrvlReportWindows* SetReportWindows(TrvlReportWindows* windows) {
+  TrvlReportWindows* previous = gWindows;
+  gWindows = windows;
+  return previous;
+}
+TrvlReportWindows* ReportWindows() { return gWindows; }
+
+TrvsScript& TrvlReport::Script() {
+  if (!library_) {
+    library_ = std::make_unique<TrvsScript>();
+    library_->ExtendedCharset = true;
+    AddReportLibrary(*library_);
+  }
+  if (!script_) {
+    script_ = std::make_unique<TrvsScript>(library_.get());
+    script_->ExtendedCharset = true;
+  }
+  return *script_;
+}
+
+void TrvlReport::SetTerminated(bool value) {
+  terminated_ = value;
+  if (value && script_) script_->Terminate();
+}
+
+// ------------------------------------------------------------------ the script
+
+void TrvlReport::AddScriptRoutines() {
+  TrvsScript& s = *script_;
+  s.AddObject("Report", this);
+  s.AddObject("Engine", engine_.get());
+  s.AddObject("Outline", outline_.get());
+  s.AddVariable("Value", "Variant", Variant::Null());
+  s.AddVariable("Self", "TrvlView", Variant::Null());
+  s.AddMethod("function Get(Name: String): Variant", [this](TrvsCall& c) { return GetVariable(c.Args[0].AsString()); });
+  s.AddMethod("procedure Set(Name: String; Value: Variant)", [this](TrvsCall& c) {
+    Variables.Set(c.Args[0].AsString(), c.Args[1]);
+    return Variant();
+  });
+  // Macro functions receive their arguments as source texts.
+  s.AddMethod("macrofunction IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant", [this](TrvsCall& c) {
+    return Calc(Calc(c.Args[0].AsString()).AsBoolean() ? c.Args[1].AsString() : c.Args[2].AsString());
+  });
+  for (const char* name : {"SUM", "AVG", "MIN", "MAX"})
+    s.AddMethod(std::string("macrofunction ") + name + "(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant",
+                [this, name](TrvsCall& c) {
+                  return Aggregate(name, {c.Args[0].AsString(), c.Args[1].AsString(), c.Args[2].AsString()});
+                });
+  s.AddMethod("macrofunction COUNT(Band: Variant = 0; Flags: Integer = 0): Variant", [this](TrvsCall& c) {
+    return Aggregate("COUNT", {std::string(), c.Args[0].AsString(), c.Args[1].AsString()});
+  });
+}
+
+// args: expression text, band argument text, flags argument text.
+Variant TrvlReport::Aggregate(const std::string& name, const std::vector<std::string>& args) {
+  TrvlBand* band = nullptr;
+  if (!args[1].empty() && args[1] != "0") {
+    Variant b = Calc(args[1]);
+    if (b.Type() == varDispatch) band = dynamic_cast<TrvlBand*>(VariantToObject(b));
+    else if (b.IsString()) band = dynamic_cast<TrvlBand*>(FindObject(b.AsString()));
+  }
+  int flags = args[2].empty() ? 0 : static_cast<int>(Calc(args[2]).AsInt64());
+  return engine_->AggregateValue(name, args[0], band, flags);
+}
+
+bool TrvlReport::PrepareScript() {
+  ClearExpressionCache();
+  script_.reset();  // removes everything added before
+  TrvsScript& s = Script();
+  s.SyntaxType = ScriptLanguage;
+  intptr_t saved = s.CurrentOwner;
+  s.CurrentOwner = kReportOwner;
+  for (TrvlComponent* c : AllObjects()) {
+    c->DesignMode = false;
+    if (!c->Name().empty() && !s.FindLocal(c->Name())) s.AddObject(c->Name(), c);
+  }
+  AddScriptRoutines();
+  s.CurrentOwner = saved;
+  scriptPrepared_ = true;
+  s.Lines.clear();
+  size_t start = 0;
+  while (start <= ScriptText.size()) {
+    size_t end = ScriptText.find('\n', start);
+    if (end == std::string::npos) end = ScriptText.size();
+    std::string line = ScriptText.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    s.Lines.push_back(line);
+    start = end + 1;
+  }
+  if (s.Compile()) return true;
+  Errors.Add(Format(Res("clScrError"), {Variant(s.ErrorPosition), Variant(s.ErrorMessage)}));
+  return false;
+}
+
+// After the template was put back: the script's object names refer to the
+// new objects (the old ones are gone, and their handles with them).
+void TrvlReport::RebindScriptObjects() {
+  if (!script_) return;
+  for (TrvlComponent* c : AllObjects()) {
+    if (c->Name().empty()) continue;
+    TrvsCustomVariable* v = script_->FindLocal(c->Name());
+    if (v && v->OwnerTag == kReportOwner && v->Value.Type() == varDispatch) v->Value = ObjectToVariant(c);
+  }
+}
+
+Variant TrvlReport::DoParamEvent(const std::string& procName, const std::vector<Variant>& params, bool force) {
+  if (procName.empty() || !script_ || !(force || engine_->Busy)) return Variant::Null();
+  auto* proc = dynamic_cast<TrvsProcVariable*>(script_->FindLocal(procName));
+  if (!proc) return Variant::Null();
+  std::vector<Variant> args = params;
+  for (size_t i = args.size(); i < proc->Params.size(); ++i) args.push_back(proc->Params[i]->DefaultValue);
+  return proc->Invoke(args);
+}
+
+// ------------------------------------------------------------------ building
+
+bool TrvlReport::RunBuild() {
+  if (OnBeginDoc) OnBeginDoc(*this);
+  if (!PrepareScript()) return false;
+  if (OnAfterScriptCompile) OnAfterScriptCompile(*this);
+  if (TrvsStatement* main = script_->MainStatement(); main && !main->Children.empty()) {
+    script_->Execute();
+    if (terminated_) return false;
+  }
+  if (!engine_->Run()) return false;
+  if (OnEndDoc) OnEndDoc(*this);
+  return true;
+}
+
+bool TrvlReport::BuildReport(bool clearLastReport) {
+  if (clearLastReport) outline_->Clear();
+  PrintOptions.Duplex = dmNone;
+  Errors.Clear();
+  terminated_ = false;
+  bool result = false;
+  if (CheckDataSets()) {
+    // The build may change the objects (scripts move and rename them); the
+    // template is kept and put back afterwards.
+    std::unique_ptr<TMemoryStream> kept;
+    std::string keptFile;
+    std::string password = ReportOptions.Password;
+    if (EngineOptions.RestoreAfterRun) {
+      ReportOptions.Password.clear();
+      try {
+        if (EngineOptions.UseFileCache) {
+          fs::path dir = EngineOptions.TempDir.empty() ? fs::temp_directory_path() : fs::path(EngineOptions.TempDir);
+          keptFile = (dir / ("rvl" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".tmp")).string();
+          TFileStream file(keptFile, TFileStream::fmCreate);
+          SaveToStream(file);
+        } else {
+          kept = std::make_unique<TMemoryStream>();
+          SaveToStream(*kept);
+        }
+      } catch (const Exception& e) {
+        Errors.Add(e.Message());
+      }
+      ReportOptions.Password = password;
+    }
+    if (Errors.Empty()) {
+      try {
+        result = RunBuild();
+      } catch (const Exception& e) {
+        Errors.Add(e.Message());
+      }
+    }
+    if (kept || !keptFile.empty()) {
+      TrvsErrorList afterBuild = Errors;
+      TrvlSilentMode mode = EngineOptions.NewSilentMode;
+      EngineOptions.NewSilentMode = simSilent;  // the build's errors are shown below, once
+      Reloading = true;
+      try {
+        Clear();
+        if (kept) {
+          kept->SetPosition(0);
+          LoadFromStream(*kept);
+        } else {
+          TFileStream file(keptFile, TFileStream::fmOpenRead);
+          LoadFromStream(file);
+        }
+      } catch (const Exception& e) {
+        afterBuild.Add(e.Message());
+      }
+      Reloading = false;
+      RebindScriptObjects();
+      EngineOptions.NewSilentMode = mode;
+      ReportOptions.Password = ReportOptions.PrevPassword = password;
+      if (!keptFile.empty()) std::remove(keptFile.c_str());
+      Errors = afterBuild;
+    }
+  }
+  if (!Errors.Empty()) {
+    result = false;
+    ShowErrors();
+  }
+  return result;
+}
+
+// ------------------------------------------------------------------ windows
+
+void TrvlReport::ShowReport(bool clearLastReport) {
+  if (!gWindows) {
+    BuildReport(clearLastReport);
+    return;
+  }
+  if (BuildReport(clearLastReport)) ShowBuiltReport();
+}
+
+void TrvlReport::ShowBuiltReport() {
+  if (gWindows) gWindows->ShowPreview(*this);
+}
+
+void TrvlReport::OpenDesigner(bool modal, bool mdiChild) {
+  if (!gWindows || gWindows->DesignerOpen(*this)) return;
+  Modified = false;
+  gWindows->OpenDesigner(*this, modal, mdiChild);
+}
+
+bool TrvlReport::DesignReportModal() {
+  if (!gWindows || gWindows->DesignerOpen(*this)) return false;
+  Modified = false;
+  return gWindows->OpenDesigner(*this, true, false);
+}

@@ -1,0 +1,141 @@
+#include "rvlScriptClasses.h"
+
+#include <cmath>
+
+#include "rvlBand.h"
+#include "rvlClass.h"
+#include "rvlClassRegistry.h"
+#include "rvlEngine.h"
+#include "rvs_script.h"
+
+namespace {
+
+TrvlPersistent& Target(TrvsCall& call) {
+  auto* obj = dynamic_cast<TrvlPersistent*>(call.Object());
+  if (!obj) throw EScriptError("Access to '" + call.Method->Name + "' of a nil object");
+  return *obj;
+}
+
+std::string JoinNames(const TrvlEnumInfo& info) {
+  std::string names;
+  for (const std::string& n : info.names) names += (names.empty() ? "" : ",") + n;
+  return names;
+}
+
+// The script type of a property: its class for objects, its enumeration or
+// set type, otherwise the plain type its value travels as.
+std::string ScriptTypeName(TrvsScript& script, const TrvlPropInfo& prop) {
+  switch (prop.kind) {
+    case TrvlPropKind::pkObject:
+    case TrvlPropKind::pkReference: return prop.objectClass;
+    case TrvlPropKind::pkEnum:
+      if (prop.enumInfo && !script.FindLocal(prop.enumInfo->typeName))
+        script.AddEnum(prop.enumInfo->typeName, JoinNames(*prop.enumInfo));
+      return prop.enumInfo ? prop.enumInfo->typeName : "Integer";
+    case TrvlPropKind::pkSet:
+      if (prop.enumInfo && !script.FindLocal(prop.typeName)) script.AddEnumSet(prop.typeName, JoinNames(*prop.enumInfo));
+      return prop.typeName;
+    case TrvlPropKind::pkBoolean: return "Boolean";
+    case TrvlPropKind::pkFloat: return prop.typeName == "TDateTime" ? "TDateTime" : "Extended";
+    case TrvlPropKind::pkVariant: return "Variant";
+    case TrvlPropKind::pkInteger:
+    case TrvlPropKind::pkChar:
+    case TrvlPropKind::pkColor: return "Integer";
+    default: return "String";
+  }
+}
+
+void AddProperty(TrvsScript& script, TrvsClassVariable& cls, const TrvlPropInfo* prop) {
+  if (prop->kind == TrvlPropKind::pkCallback) return;
+  std::string type = ScriptTypeName(script, *prop);
+  TrvsMethodHandler get, set;
+  if (prop->kind == TrvlPropKind::pkObject || prop->kind == TrvlPropKind::pkReference) {
+    if (!prop->getObject) return;
+    get = [prop](TrvsCall& c) { return ObjectToVariant(prop->getObject(Target(c))); };
+    if (prop->setObject)
+      set = [prop](TrvsCall& c) {
+        TrvsObject* value = VariantToObject(c.Value);
+        auto* persistent = dynamic_cast<TrvlPersistent*>(value);
+        if (value && !persistent) throw EScriptError("'" + prop->name + "' takes a report object");
+        prop->setObject(Target(c), persistent);
+        return Variant();
+      };
+  } else {
+    if (!prop->get) return;
+    get = [prop](TrvsCall& c) { return prop->get(Target(c)); };
+    if (prop->set)
+      set = [prop](TrvsCall& c) {
+        prop->set(Target(c), c.Value);
+        return Variant();
+      };
+  }
+  cls.AddProperty(prop->name, type, std::move(get), std::move(set));
+}
+
+TrvsClassVariable* AddClassOf(TrvsScript& script, const TrvlClassInfo& info) {
+  if (auto* existing = script.FindClass(info.Name())) return existing;
+  std::string ancestor = info.Parent() ? info.Parent()->Name() : "TObject";
+  if (info.Parent()) AddClassOf(script, *info.Parent());
+  TrvsClassVariable* cls = script.AddClass(info.Name(), ancestor);
+  if (!cls) return nullptr;
+  // Only the properties this class declares or redeclares; the rest come
+  // from the ancestor's script class.
+  for (const TrvlPropInfo* prop : info.Properties()) {
+    const TrvlPropInfo* inherited = info.Parent() ? info.Parent()->FindProperty(prop->name) : nullptr;
+    if (inherited != prop) AddProperty(script, *cls, prop);
+  }
+  return cls;
+}
+
+TrvlCustomEngine& EngineOf(TrvsCall& c) { return static_cast<TrvlCustomEngine&>(Target(c)); }
+TrvlCustomOutline& OutlineOf(TrvsCall& c) { return static_cast<TrvlCustomOutline&>(Target(c)); }
+
+void AddEngineMembers(TrvsScript& script) {
+  if (auto* e = script.FindClass("TrvlCustomEngine"); e && !e->FindMember("NewPage")) {
+    e->AddMethod(script, "procedure NewPage", [](TrvsCall& c) { EngineOf(c).NewPage(); return Variant(); });
+    e->AddMethod(script, "procedure NewColumn", [](TrvsCall& c) { EngineOf(c).NewColumn(); return Variant(); });
+    e->AddMethod(script, "procedure ShowBand(Band: TrvlBand)", [](TrvsCall& c) {
+      EngineOf(c).ShowBand(dynamic_cast<TrvlBand*>(VariantToObject(c.Args[0])));
+      return Variant();
+    });
+    e->AddMethod(script, "procedure StopReport", [](TrvsCall& c) { EngineOf(c).StopReport(); return Variant(); });
+    e->AddMethod(script, "function FreeSpace: Extended", [](TrvsCall& c) { return Variant(EngineOf(c).FreeSpace()); });
+  }
+  if (auto* o = script.FindClass("TrvlCustomOutline"); o && !o->FindMember("AddItem")) {
+    o->AddMethod(script, "procedure AddItem(const Text: String)", [](TrvsCall& c) {
+      // The entry's position is where the engine writes now.
+      TrvsCustomVariable* engine = c.Script->Find("Engine");
+      auto* e = engine ? dynamic_cast<TrvlCustomEngine*>(VariantToObject(engine->GetValue())) : nullptr;
+      OutlineOf(c).AddItem(c.Args[0].AsString(), e ? static_cast<int>(std::lround(e->CurY)) : 0);
+      return Variant();
+    });
+    o->AddMethod(script, "procedure LevelRoot", [](TrvsCall& c) { OutlineOf(c).LevelRoot(); return Variant(); });
+    o->AddMethod(script, "procedure LevelUp", [](TrvsCall& c) { OutlineOf(c).LevelUp(); return Variant(); });
+  }
+}
+
+void AddConstants(TrvsScript& script) {
+  if (script.FindLocal("rv1cm")) return;
+  const std::pair<const char*, double> units[] = {{"rv01cm", rv01cm}, {"rv1cm", rv1cm},       {"rv01in", rv01in},
+                                                  {"rv1in", rv1in},   {"rv1CharX", rv1CharX}, {"rv1CharY", rv1CharY}};
+  for (const auto& [name, value] : units) script.AddConst(name, "Extended", Variant(value));
+  const std::pair<const char*, int64_t> ints[] = {
+      {"clTransparent", clTransparent}, {"crHand", 150}, {"crZoom", 151}, {"crFormat", 152}};
+  for (const auto& [name, value] : ints) script.AddConst(name, "Integer", Variant(value));
+}
+
+}  // namespace
+
+void AddRegistryClasses(TrvsScript& script) {
+  for (const TrvlClassInfo* info : TrvlClassRegistry::Instance().Classes()) AddClassOf(script, *info);
+}
+
+void AddReportLibrary(TrvsScript& script) {
+  intptr_t saved = script.CurrentOwner;
+  script.AddRTTI();
+  script.CurrentOwner = TrvsScript::ModuleOwner;
+  AddConstants(script);
+  AddRegistryClasses(script);
+  AddEngineMembers(script);
+  script.CurrentOwner = saved;
+}
