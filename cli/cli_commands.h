@@ -25,3 +25,5 @@ int CmdCheck(const CliArgs& args);
 int CmdResave(const CliArgs& args);
 // rvl certificate OUT (cmd_certificate.cpp)
 int CmdCertificate(const CliArgs& args);
+// rvl calc TEMPLATE [--db FILE] [--csv FILE] [--record N] 'EXPRESSION' (cmd_calc.cpp)
+int CmdCalc(const CliArgs& args);

@@ -26,13 +26,15 @@ const Command kCommands[] = {
     {"eval", "print the value of an expression: [--lang NAME] 'EXPRESSION'", CmdEval},
     {"check", "load a template and print its problems: TEMPLATE [--tree]", CmdCheck},
     {"resave", "load a template and save it again: IN OUT", CmdResave},
+    {"calc", "print an expression of a template per record: TEMPLATE [--db FILE] [--csv FILE] [--record N] EXPR",
+     CmdCalc},
     {"certificate", "write the certificate template zhengshu.rvt: OUT", CmdCertificate},
     {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
 };
 
 void Usage(std::FILE* out) {
   std::fprintf(out, "usage: rvl COMMAND [ARGS...]\n\ncommands:\n");
-  for (const auto& c : kCommands) std::fprintf(out, "  %-10s %s\n", c.name, c.summary);
+  for (const auto& c : kCommands) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
 }
 }  // namespace
 

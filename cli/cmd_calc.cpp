@@ -1,0 +1,159 @@
+// rvl calc TEMPLATE [--db FILE] [--csv FILE] [--record N] 'EXPRESSION'
+// Loads a template, binds the name table of a database (table biaozhang) or
+// a CSV file as the data source "rvlDBDataset1", prepares the report's
+// script (and runs its main program) and prints the value of the expression
+// for every record, one line each, or for record N only (counting from 1).
+// The system variables Line and Line# follow the record number. An
+// expression written as in a text object, between one pair of square
+// brackets, is taken without them.
+// Exit code: 0 values printed, 1 the template, script or expression failed,
+// 2 bad arguments or an unreadable template or data file.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli_commands.h"
+#include "lumenoNameTable.h"
+#include "rvlClassRegistry.h"
+#include "rvlCsvCursor.h"
+#include "rvlDBSet.h"
+#include "rvlReport.h"
+#include "rvs_datetime.h"
+#include "rvs_exception.h"
+#include "rvs_script.h"
+#include "rvs_scriptexec.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: rvl calc TEMPLATE [--db FILE] [--csv FILE] [--record N] 'EXPRESSION'\n";
+
+struct CalcArgs {
+  std::string templateFile, db, csv, expression;
+  long record = 0;  // 0: every record
+};
+
+// "[expr]" as a text object holds it gives "expr".
+std::string Unbracket(const std::string& text) {
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return text;
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '[') ++depth;
+    else if (text[i] == ']' && --depth == 0) return i + 1 == text.size() ? text.substr(1, text.size() - 2) : text;
+  }
+  return text;
+}
+
+bool Parse(const CliArgs& args, CalcArgs& out) {
+  std::vector<std::string> plain;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool hasValue = i + 1 < args.size();
+    if (a == "--db" && hasValue) out.db = args[++i];
+    else if (a == "--csv" && hasValue) out.csv = args[++i];
+    else if (a == "--record" && hasValue) {
+      try {
+        size_t used = 0;
+        out.record = std::stol(args[++i], &used);
+        if (used != args[i].size() || out.record < 1) return false;
+      } catch (const std::exception&) {
+        return false;
+      }
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') return false;
+    else plain.push_back(a);
+  }
+  if (plain.size() != 2 || (!out.db.empty() && !out.csv.empty())) return false;
+  out.templateFile = plain[0];
+  out.expression = Unbracket(plain[1]);
+  return true;
+}
+
+void PrintErrors(const TrvlReport& report) {
+  for (const std::string& line : report.Errors.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Prints the value for the current record; false when it failed.
+bool PrintValue(TrvlReport& report, const std::string& expression) {
+  try {
+    std::printf("%s\n", report.Calc(expression).AsString().c_str());
+    return true;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "rvl calc: %s\n", e.Message().c_str());
+    return false;
+  }
+}
+
+}  // namespace
+
+int CmdCalc(const CliArgs& args) {
+  CalcArgs a;
+  if (!Parse(args, a)) {
+    std::fprintf(stderr, "%s", kUsage);
+    return 2;
+  }
+  RegisterAll();
+  std::unique_ptr<TrvlRecordCursor> cursor;
+  try {
+    if (!a.db.empty()) cursor = lumeno::CreateNameQuery(a.db);
+    else if (!a.csv.empty()) cursor = CreateCsvCursor(a.csv);
+    if (cursor) cursor->Open();
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "rvl calc: %s\n", e.Message().c_str());
+    return 2;
+  }
+  // Before the template: its data-source list finds the source by name.
+  // Without a data file there is none, and a template that needs it says so.
+  std::unique_ptr<TrvlDBDataset> source;
+  if (cursor) {
+    source = std::make_unique<TrvlDBDataset>();
+    source->SetName("rvlDBDataset1");
+    source->DataSource = [&cursor] { return cursor.get(); };
+  }
+
+  TrvlReport report;
+  report.EngineOptions.NewSilentMode = simSilent;
+  try {
+    report.LoadFromFile(a.templateFile, true);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "rvl calc: %s\n", e.Message().c_str());
+    return 2;
+  }
+  PrintErrors(report);  // problems of the template; the values may still come
+  if (source) report.AddDataSet(source.get());
+  report.Errors.Clear();
+  if (!report.CheckDataSets() || !report.PrepareScript()) {
+    PrintErrors(report);
+    return 1;
+  }
+  report.Counters.StartDateTime = Now();
+  try {
+    TrvsScript& script = report.Script();
+    if (!script.MainStatement()->Children.empty()) script.Execute();
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "rvl calc: %s\n", e.Message().c_str());
+    return 1;
+  }
+  if (!cursor) return PrintValue(report, a.expression) ? 0 : 1;
+
+  TrvlDBDataset& names = *source;
+  bool ok = true;
+  long line = 0;
+  try {
+    names.BeginUse();
+    for (names.First(); !names.Eof() && ok; names.Next()) {
+      ++line;
+      if (a.record != 0 && line != a.record) continue;
+      report.Counters.Line = report.Counters.LineTotal = static_cast<int>(line);
+      ok = PrintValue(report, a.expression);
+      if (a.record != 0) break;
+    }
+    names.EndUse();
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "rvl calc: %s\n", e.Message().c_str());
+    return 1;
+  }
+  if (ok && a.record > line) {
+    std::fprintf(stderr, "rvl calc: record %ld does not exist (%ld records)\n", a.record, line);
+    return 1;
+  }
+  return ok ? 0 : 1;
+}
