@@ -334,6 +334,7 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   TrvlComponent* FindAncestorObject(const std::string& name) const;
   // Expressions (rvlReportCalc.cpp).
   TrvlExprEntry* Resolve(const std::string& expression);
+  TrvlExprEntry* ResolveName(const std::string& name);
   bool ResolveDirect(const std::string& name, TrvlExprEntry& entry);
   Variant ValueOf(TrvlExprEntry& entry);
   Variant VariableValue(const std::string& name);
@@ -350,6 +351,7 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   std::unique_ptr<TrvsScript> script_;   // the report's script (parent: library_)
   bool scriptPrepared_ = false;
   std::unordered_map<std::string, std::unique_ptr<TrvlExprEntry>> exprCache_;
+  std::unordered_map<std::string, std::unique_ptr<TrvlExprEntry>> nameCache_;  // Get: direct names only
   int exprCount_ = 0;
   TrvlVariableResolver resolver_;
   std::unique_ptr<TrvlCustomEngine> engine_;

@@ -35,6 +35,7 @@ TrvlExprEntry::~TrvlExprEntry() = default;
 
 void TrvlReport::ClearExpressionCache() {
   exprCache_.clear();  // compiled entries refer to the script
+  nameCache_.clear();
   exprCount_ = 0;
 }
 
@@ -113,15 +114,20 @@ bool TrvlReport::ResolveDirect(const std::string& name, TrvlExprEntry& entry) {
   return false;
 }
 
+namespace {
+// An entry whose target went away since it was resolved.
+bool Stale(const TrvlExprEntry& e, const TrvlVariables& variables) {
+  return (e.Kind == TrvlExprEntry::ekField && !e.DataSet) ||
+         (e.Kind == TrvlExprEntry::ekVariable && variables.IndexOf(e.Name) < 0) ||
+         (e.Kind == TrvlExprEntry::ekGlobal && rvlGlobalVariables().IndexOf(e.Name) < 0);
+}
+}  // namespace
+
 // The cached entry of an expression text; compiles it on first use.
 TrvlExprEntry* TrvlReport::Resolve(const std::string& expression) {
   auto it = exprCache_.find(expression);
   if (it != exprCache_.end()) {
-    TrvlExprEntry& e = *it->second;
-    bool stale = (e.Kind == TrvlExprEntry::ekField && !e.DataSet) ||
-                 (e.Kind == TrvlExprEntry::ekVariable && Variables.IndexOf(e.Name) < 0) ||
-                 (e.Kind == TrvlExprEntry::ekGlobal && rvlGlobalVariables().IndexOf(e.Name) < 0);
-    if (!stale) return &e;
+    if (!Stale(*it->second, Variables)) return it->second.get();
     exprCache_.erase(it);
   }
   if (!scriptPrepared_) PrepareScript();
@@ -135,6 +141,18 @@ TrvlExprEntry* TrvlReport::Resolve(const std::string& expression) {
     ++exprCount_;
   }
   return exprCache_.emplace(expression, std::move(entry)).first->second.get();
+}
+
+// The cached entry of a name that resolves directly, or null.
+TrvlExprEntry* TrvlReport::ResolveName(const std::string& name) {
+  auto it = nameCache_.find(name);
+  if (it != nameCache_.end()) {
+    if (!Stale(*it->second, Variables)) return it->second.get();
+    nameCache_.erase(it);
+  }
+  auto entry = std::make_unique<TrvlExprEntry>();
+  if (!ResolveDirect(Trim(name), *entry)) return nullptr;
+  return nameCache_.emplace(name, std::move(entry)).first->second.get();
 }
 
 Variant TrvlReport::ValueOf(TrvlExprEntry& e) {
@@ -187,15 +205,14 @@ Variant TrvlReport::Calc(const std::string& expression) {
 }
 
 Variant TrvlReport::GetVariable(const std::string& name) {
-  std::string n = Trim(name);
-  TrvlExprEntry entry;
-  bool direct = ResolveDirect(n, entry);
-  if (OnGetValue && (!direct || (entry.Kind != TrvlExprEntry::ekField && entry.Kind != TrvlExprEntry::ekSystem))) {
+  TrvlExprEntry* entry = ResolveName(name);
+  if (OnGetValue && (!entry || (entry->Kind != TrvlExprEntry::ekField && entry->Kind != TrvlExprEntry::ekSystem))) {
     Variant v;
-    OnGetValue(n, v);
+    OnGetValue(Trim(name), v);
     if (!v.IsEmpty()) return v;
   }
-  if (direct) return ValueOf(entry);
+  if (entry) return ValueOf(*entry);
+  std::string n = Trim(name);
   std::string head = Trim(n.substr(0, n.find('(')));
   for (char& ch : head) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
   if (head == "SUM" || head == "MIN" || head == "MAX" || head == "AVG" || head == "COUNT") return Calc(n);

@@ -16,9 +16,11 @@ TFloatDigits FloatToDigits(double value, int precision) {
   if (value == 0 || !std::isfinite(value)) return d;
   if (precision < 1) precision = 1;
   if (precision > 17) precision = 17;
+  // Shortest-path conversion, the same text as printf's "%.*e" without its
+  // locale and format parsing.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(value));
-  std::string_view s(buf);
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision - 1);
+  std::string_view s(buf, static_cast<size_t>(res.ptr - buf));
   size_t e = s.find('e');
   for (size_t i = 0; i < e; ++i)
     if (s[i] != '.') d.Digits.push_back(s[i]);
