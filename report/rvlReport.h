@@ -287,6 +287,9 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // language. Each distinct text is resolved once. A failure adds one line to
   // Errors (prefixed with CurrentObject) and raises.
   Variant Calc(const std::string& expression) override;
+  // Calc; a script's own Calc (fromScript) raises with the prefix
+  // "Error in Calc expression: " and adds nothing to Errors.
+  Variant Evaluate(const std::string& expression, bool fromScript);
   // Get(Name) of scripts: direct names, else aggregates through Calc, else a
   // "未知的变量或数据库字段:" line and null.
   Variant GetVariable(const std::string& name);

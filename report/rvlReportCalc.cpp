@@ -178,7 +178,9 @@ Variant TrvlReport::ValueOf(TrvlExprEntry& e) {
   return Variant::Null();
 }
 
-Variant TrvlReport::Calc(const std::string& expression) {
+Variant TrvlReport::Calc(const std::string& expression) { return Evaluate(expression, false); }
+
+Variant TrvlReport::Evaluate(const std::string& expression, bool fromScript) {
   try {
     if (OnGetValue) {
       // The host is asked before anything but fields and system variables.
@@ -197,6 +199,7 @@ Variant TrvlReport::Calc(const std::string& expression) {
     }
     return ValueOf(*Resolve(expression));
   } catch (const Exception& e) {
+    if (fromScript) throw Exception("Error in Calc expression: " + e.Message());
     // A variable reached again while its own value is computed raises inside
     // the nested Calc; the outer calls add the same line, which the list drops.
     Errors.Add(CurrentObject.empty() ? e.Message() : CurrentObject + ": " + e.Message());

@@ -144,6 +144,18 @@ TEST_F(ReportBuildTest, ScriptVariablesAndTheHostsValues) {
   EXPECT_EQ(Calc("<Host> + '!'").AsString(), "宿主!");
 }
 
+TEST_F(ReportBuildTest, AScriptsOwnCalc) {
+  report_->EngineOptions.RestoreAfterRun = false;
+  ASSERT_TRUE(Build("PascalScript", "begin Set('V', Report.Calc('2 * 21')); end.")) << report_->ErrorsText();
+  EXPECT_EQ(report_->Variables.Get("V").AsInt64(), 42);
+  // Its errors reach the script with their prefix; the list gets the run-time
+  // error only.
+  EXPECT_FALSE(Build("PascalScript", "begin Set('V', Report.Calc('1 +')); end."));
+  ASSERT_EQ(report_->Errors.Count(), 1) << report_->ErrorsText();
+  EXPECT_NE(report_->Errors[0].find("Error in Calc expression: 运算式错误 '1 +': "), std::string::npos)
+      << report_->Errors[0];
+}
+
 TEST_F(ReportBuildTest, MissingDataSourceBlocksTheBuild) {
   int begun = 0;
   report_->OnBeginDoc = [&](TrvlReport&) { ++begun; };
