@@ -56,7 +56,8 @@ void AddProperty(TrvsScript& script, TrvsClassVariable& cls, const TrvlPropInfo*
       set = [prop](TrvsCall& c) {
         TrvsObject* value = VariantToObject(c.Value);
         auto* persistent = dynamic_cast<TrvlPersistent*>(value);
-        if (value && !persistent) throw EScriptError("'" + prop->name + "' takes a report object");
+        if (value && (!persistent || !persistent->InheritsFrom(prop->objectClass)))
+          throw EScriptError("'" + prop->name + "' takes an object of class " + prop->objectClass);
         prop->setObject(Target(c), persistent);
         return Variant();
       };

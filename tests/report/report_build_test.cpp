@@ -252,6 +252,36 @@ TEST_F(ReportBuildTest, ScriptObjectsAndEvents) {
   EXPECT_EQ(report_->Variables.Get("Clicked").AsInt64(), 8);
 }
 
+// Scripts reach published properties through the class registry: nested
+// objects, enumerations and sets by their value names, references.
+TEST_F(ReportBuildTest, PublishedPropertiesInScripts) {
+  auto* second = new TrvlMemoView(memo_->Parent());
+  second->SetName("Memo2");
+  report_->EngineOptions.RestoreAfterRun = false;
+  const char* script =
+      "begin\r\n"
+      "  Memo1.HAlign := haCenter;\r\n"
+      "  Memo1.Frame.Typ := ftLeft + ftTop;\r\n"
+      "  Memo1.Font.Size := 20;\r\n"
+      "  Memo1.FlowTo := Memo2;\r\n"
+      "  Set('Flow', Memo1.FlowTo.Name);\r\n"
+      "  Set('Unit', rv1cm);\r\n"
+      "end.";
+  ASSERT_TRUE(Build("PascalScript", script)) << report_->ErrorsText();
+  EXPECT_EQ(memo_->HAlign, 2);
+  EXPECT_EQ(memo_->Frame.Typ(), 5u);
+  EXPECT_EQ(memo_->Font().Size(), 20);
+  EXPECT_EQ(memo_->FlowTo.get(), second);
+  EXPECT_EQ(report_->Variables.Get("Flow").AsString(), "Memo2");
+  EXPECT_DOUBLE_EQ(report_->Variables.Get("Unit").AsDouble(), rv1cm);
+  // A read-only property stays as it is and says so.
+  EXPECT_FALSE(Build("PascalScript", "begin Engine.DoublePass := True; end."));
+  EXPECT_FALSE(report_->Errors.Empty());
+  // A reference to something that is no report object is refused.
+  EXPECT_FALSE(Build("PascalScript", "begin Memo1.FlowTo := Engine; end."));
+  EXPECT_EQ(memo_->FlowTo.get(), second);
+}
+
 class TRecordingWindows : public TrvlReportWindows {
  public:
   void ShowPreview(TrvlReport&) override { ++previews; }
