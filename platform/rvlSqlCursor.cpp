@@ -101,12 +101,13 @@ class ValueStore {
   size_t size_ = 0;
 };
 
-// A row in hand: its serial (the bookmark) and where its values start in the
-// cursor's value store. A row's values are its SQLite row id (null when the
-// rows have none) followed by one value per field. Keeping every value in one
-// store spares a heap block per row, which counts at a million rows.
+// A row in hand: its serial (the bookmark), its SQLite row id (when the rows
+// are addressed by it; row ids are always integers) and where its values,
+// one per field, start in the cursor's value store. Keeping every value in
+// one store spares a heap block per row, which counts at a million rows.
 struct Row {
   int64_t serial = 0;
+  int64_t rowId = 0;
   size_t at = 0;
 };
 
@@ -177,10 +178,9 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   void Exec(QSqlQuery& q);
   std::optional<size_t> IndexOf(const TrvlBookmark& b) const;
   void ReleaseConnection();
-  size_t Width() const { return defs_.size() + 1; }
-  const TrvlSqlValue& RowId(const Row& row) const { return values_[row.at]; }
-  const TrvlSqlValue& Value(const Row& row, size_t field) const { return values_[row.at + 1 + field]; }
-  void AddRow(std::vector<TrvlSqlValue>&& values);
+  size_t Width() const { return defs_.size(); }
+  const TrvlSqlValue& Value(const Row& row, size_t field) const { return values_[row.at + field]; }
+  void AddRow(int64_t rowId, std::vector<TrvlSqlValue>&& values);
 
   TrvlConnectionSettings settings_;
   QString sql_;
@@ -342,8 +342,7 @@ void TrvlSqlCursor::ReadRowsQt(QSqlQuery& q, int firstField) {
   values_.clear();
   const int n = q.record().count();
   while (q.next()) {
-    rows_.push_back(Row{nextSerial_++, values_.size()});
-    values_.push_back(firstField > 0 ? TrvlSqlValue::FromQVariant(q.value(0)) : TrvlSqlValue());
+    rows_.push_back(Row{nextSerial_++, firstField > 0 ? q.value(0).toLongLong() : 0, values_.size()});
     for (int i = firstField; i < n; ++i) values_.push_back(TrvlSqlValue::FromQVariant(q.value(i)));
   }
   if (q.lastError().isValid()) throw Exception(SqlErrorText(q.lastError()));
@@ -361,8 +360,7 @@ void TrvlSqlCursor::ReadRowsNative(sqlite3* handle, const QString& sql, int firs
   if (n - firstField != static_cast<int>(defs_.size())) throw Exception("The statement's columns changed while it was read");
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    rows_.push_back(Row{nextSerial_++, values_.size()});
-    values_.push_back(firstField > 0 ? SQLiteColumnValue(raw, 0) : TrvlSqlValue());
+    rows_.push_back(Row{nextSerial_++, firstField > 0 ? sqlite3_column_int64(raw, 0) : 0, values_.size()});
     for (int i = firstField; i < n; ++i) values_.push_back(SQLiteColumnValue(raw, i));
   }
   if (rc != SQLITE_DONE) {
@@ -458,7 +456,7 @@ int TrvlSqlCursor::CompareBookmarks(const TrvlBookmark& a, const TrvlBookmark& b
 }
 
 const TrvlSqlValue* TrvlSqlCursor::CurrentValue(size_t field) const {
-  if (state_ == TrvlCursorState::dsInsert || state_ == TrvlCursorState::dsEdit) return &buffer_[field + 1];
+  if (state_ == TrvlCursorState::dsInsert || state_ == TrvlCursorState::dsEdit) return &buffer_[field];
   if (pos_ < 0) return nullptr;
   return &Value(rows_[static_cast<size_t>(pos_)], field);
 }
@@ -517,7 +515,7 @@ void TrvlSqlCursor::SetFieldValue(const std::string& name, const Variant& value)
   size_t i = FieldIndex(name);
   if (state_ != TrvlCursorState::dsInsert && state_ != TrvlCursorState::dsEdit)
     throw Exception("Dataset not in edit or insert mode");
-  buffer_[i + 1] = TrvlSqlValue::FromQVariant(VariantToQVariant(value));
+  buffer_[i] = TrvlSqlValue::FromQVariant(VariantToQVariant(value));
   changed_[i] = true;
 }
 
@@ -544,7 +542,7 @@ QString TrvlSqlCursor::KeyCondition() const {
 
 void TrvlSqlCursor::BindKey(QSqlQuery& q, const Row& row) const {
   if (keyMode_ == KeyMode::kRowId) {
-    q.addBindValue(RowId(row).ToQVariant());
+    q.addBindValue(QVariant(static_cast<qlonglong>(row.rowId)));
     return;
   }
   for (size_t f : keyFields_) q.addBindValue(Value(row, f).ToQVariant());
@@ -562,8 +560,8 @@ void TrvlSqlCursor::Post() {
   NotifyDataChange();
 }
 
-void TrvlSqlCursor::AddRow(std::vector<TrvlSqlValue>&& values) {
-  rows_.push_back(Row{nextSerial_++, values_.size()});
+void TrvlSqlCursor::AddRow(int64_t rowId, std::vector<TrvlSqlValue>&& values) {
+  rows_.push_back(Row{nextSerial_++, rowId, values_.size()});
   for (auto& v : values) values_.push_back(std::move(v));
 }
 
@@ -582,13 +580,13 @@ void TrvlSqlCursor::PostInsert() {
     found = insertByColumns_.emplace(columns, &Prepared(InsertStatement())).first;
   QSqlQuery& q = *found->second;
   for (size_t i = 0; i < defs_.size(); ++i)
-    if (changed_[i]) q.addBindValue(buffer_[i + 1].ToQVariant());
+    if (changed_[i]) q.addBindValue(buffer_[i].ToQVariant());
   Exec(q);
   QVariant id = q.lastInsertId();
-  if (keyMode_ == KeyMode::kRowId) buffer_[0] = TrvlSqlValue::FromQVariant(id);
+  const int64_t rowId = keyMode_ == KeyMode::kRowId ? id.toLongLong() : 0;
   if (keyMode_ == KeyMode::kPrimaryKey && keyFields_.size() == 1 && !changed_[keyFields_[0]] && id.isValid())
-    buffer_[keyFields_[0] + 1] = TrvlSqlValue::FromQVariant(id);
-  AddRow(std::move(buffer_));
+    buffer_[keyFields_[0]] = TrvlSqlValue::FromQVariant(id);
+  AddRow(rowId, std::move(buffer_));
   buffer_.clear();
   pos_ = static_cast<int64_t>(rows_.size()) - 1;
   eof_ = bof_ = false;
@@ -618,7 +616,7 @@ void TrvlSqlCursor::PostEdit() {
     QSqlQuery& q = Prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                 .arg(table_, sets.join(QStringLiteral(", ")), KeyCondition()));
     for (size_t i = 0; i < defs_.size(); ++i)
-      if (changed_[i]) q.addBindValue(buffer_[i + 1].ToQVariant());
+      if (changed_[i]) q.addBindValue(buffer_[i].ToQVariant());
     BindKey(q, current);  // the key as it was read, before this change
     Exec(q);
     if (q.numRowsAffected() == 0) throw Exception("Row cannot be located for updating");

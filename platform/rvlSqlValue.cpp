@@ -5,6 +5,45 @@
 
 #include "rvlSqlDatabase.h"
 
+TrvlSqlValue::TrvlSqlValue(const TrvlSqlValue& o) : kind_(o.kind_), bytes_(o.bytes_) {
+  if (kind_ == kOther) other_ = new QVariant(*o.other_);
+  else TakeScalar(o);
+}
+
+TrvlSqlValue::TrvlSqlValue(TrvlSqlValue&& o) noexcept : kind_(o.kind_), bytes_(std::move(o.bytes_)) {
+  TakeScalar(o);
+  o.kind_ = kNull;  // a moved QVariant now belongs here
+}
+
+TrvlSqlValue& TrvlSqlValue::operator=(const TrvlSqlValue& o) {
+  if (this != &o) *this = TrvlSqlValue(o);
+  return *this;
+}
+
+TrvlSqlValue& TrvlSqlValue::operator=(TrvlSqlValue&& o) noexcept {
+  if (this == &o) return *this;
+  Release();
+  kind_ = o.kind_;
+  TakeScalar(o);
+  bytes_ = std::move(o.bytes_);
+  o.kind_ = kNull;
+  return *this;
+}
+
+TrvlSqlValue::~TrvlSqlValue() { Release(); }
+
+void TrvlSqlValue::TakeScalar(const TrvlSqlValue& o) {
+  if (kind_ == kInteger) int_ = o.int_;
+  else if (kind_ == kOther) other_ = o.other_;
+  else real_ = kind_ == kReal ? o.real_ : 0;
+}
+
+void TrvlSqlValue::Release() {
+  if (kind_ == kOther) delete other_;
+  kind_ = kNull;
+  real_ = 0;
+}
+
 TrvlSqlValue TrvlSqlValue::Integer(int64_t i) {
   TrvlSqlValue v;
   v.kind_ = kInteger;
@@ -49,7 +88,7 @@ TrvlSqlValue TrvlSqlValue::FromQVariant(const QVariant& q) {
   }
   TrvlSqlValue v;
   v.kind_ = kOther;
-  v.other_ = std::make_shared<const QVariant>(q);
+  v.other_ = new QVariant(q);
   return v;
 }
 

@@ -11,7 +11,6 @@
 #include <QVariant>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "rvs_variant.h"
@@ -19,6 +18,11 @@
 class TrvlSqlValue {
  public:
   TrvlSqlValue() = default;  // null
+  TrvlSqlValue(const TrvlSqlValue& o);
+  TrvlSqlValue(TrvlSqlValue&& o) noexcept;
+  TrvlSqlValue& operator=(const TrvlSqlValue& o);
+  TrvlSqlValue& operator=(TrvlSqlValue&& o) noexcept;
+  ~TrvlSqlValue();
   static TrvlSqlValue FromQVariant(const QVariant& v);
   static TrvlSqlValue Integer(int64_t i);
   static TrvlSqlValue Real(double d);
@@ -33,10 +37,14 @@ class TrvlSqlValue {
  private:
   enum Kind : uint8_t { kNull, kInteger, kReal, kText, kBlob, kOther };
   Kind kind_ = kNull;
+  void Release();
+  // Copies the scalar member of `o` that kind_ (already set) names.
+  void TakeScalar(const TrvlSqlValue& o);
+  // Kept small (48 bytes): a cursor holds one value per field and row.
   union {
     int64_t int_;
     double real_ = 0;
+    QVariant* other_;  // kOther, owned
   };
-  std::string bytes_;                     // kText (UTF-8), kBlob
-  std::shared_ptr<const QVariant> other_;  // kOther; shared, as values never change
+  std::string bytes_;  // kText (UTF-8), kBlob
 };
