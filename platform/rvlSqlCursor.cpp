@@ -96,7 +96,7 @@ class ValueStore {
   const TrvlSqlValue& operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
 
  private:
-  static constexpr size_t kShift = 14, kBlock = size_t{1} << kShift, kMask = kBlock - 1;
+  static constexpr size_t kShift = 12, kBlock = size_t{1} << kShift, kMask = kBlock - 1;
   std::vector<std::unique_ptr<TrvlSqlValue[]>> blocks_;
   size_t size_ = 0;
 };
@@ -357,7 +357,8 @@ void TrvlSqlCursor::ReadRowsNative(sqlite3* handle, const QString& sql, int firs
     throw Exception(sqlite3_errmsg(handle));
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
   const int n = sqlite3_column_count(raw);
-  if (n - firstField != static_cast<int>(defs_.size())) throw Exception("The statement's columns changed while it was read");
+  if (n - firstField != static_cast<int>(defs_.size()))
+    throw Exception("The statement's columns changed while it was read");
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     rows_.push_back(Row{nextSerial_++, firstField > 0 ? sqlite3_column_int64(raw, 0) : 0, values_.size()});
