@@ -6,11 +6,14 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
+
 #include <deque>
 #include <map>
 #include <optional>
 
 #include "rvlSqlDatabase.h"
+#include "rvlSqlValue.h"
 #include "rvs_exception.h"
 
 namespace {
@@ -45,16 +48,73 @@ std::optional<SimpleSelect> ParseSimpleSelect(const QString& sql) {
 
 enum class KeyMode { kNone, kRowId, kPrimaryKey };
 
+// The sqlite3 connection behind a QSQLITE database, or null for any other
+// driver. QtSql's SQLite plugin and this library link the same system SQLite,
+// so the handle may be used with SQLite's own functions.
+sqlite3* SQLiteHandle(const QSqlDatabase& db) {
+  if (!db.driver() || db.driverName() != QLatin1String("QSQLITE")) return nullptr;
+  QVariant v = db.driver()->handle();
+  if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(v.constData());
+}
+
+// A column of the current row as QtSql's SQLite driver gives it, decided by
+// the value's storage class: integers as qlonglong, reals as double, texts as
+// QString, blobs as QByteArray and NULL as a null QString; the texts are kept
+// as the UTF-8 SQLite holds.
+TrvlSqlValue SQLiteColumnValue(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return TrvlSqlValue::Integer(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: return TrvlSqlValue::Real(sqlite3_column_double(st, i));
+    case SQLITE_BLOB: {
+      const char* bytes = static_cast<const char*>(sqlite3_column_blob(st, i));
+      return TrvlSqlValue::Blob(bytes, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+    }
+    case SQLITE_NULL: return TrvlSqlValue();
+    default: {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      return TrvlSqlValue::Text(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+    }
+  }
+}
+
+// The values of the rows in hand, in blocks that never move: growing it
+// copies nothing, which matters at a million rows.
+class ValueStore {
+ public:
+  size_t size() const { return size_; }
+  void clear() {
+    blocks_.clear();
+    size_ = 0;
+  }
+  void push_back(TrvlSqlValue&& v) {
+    if ((size_ & kMask) == 0 && (size_ >> kShift) == blocks_.size())
+      blocks_.push_back(std::make_unique<TrvlSqlValue[]>(kBlock));
+    (*this)[size_++] = std::move(v);
+  }
+  TrvlSqlValue& operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  const TrvlSqlValue& operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+
+ private:
+  static constexpr size_t kShift = 12, kBlock = size_t{1} << kShift, kMask = kBlock - 1;
+  std::vector<std::unique_ptr<TrvlSqlValue[]>> blocks_;
+  size_t size_ = 0;
+};
+
+// A row in hand: its serial (the bookmark), its SQLite row id (when the rows
+// are addressed by it; row ids are always integers) and where its values,
+// one per field, start in the cursor's value store. Keeping every value in
+// one store spares a heap block per row, which counts at a million rows.
 struct Row {
   int64_t serial = 0;
-  QVariant rowId;
-  std::vector<QVariant> values;
+  int64_t rowId = 0;
+  size_t at = 0;
 };
 
 class TrvlSqlCursor final : public TrvlRecordCursor {
  public:
-  TrvlSqlCursor(TrvlConnectionSettings settings, std::string sql)
-      : settings_(std::move(settings)), sql_(Q(sql)) {}
+  TrvlSqlCursor(TrvlConnectionSettings settings, std::string sql, TrvlSqlReadPath readPath)
+      : settings_(std::move(settings)), sql_(Q(sql)), readPath_(readPath) {}
   ~TrvlSqlCursor() override;
 
   void Open() override;
@@ -101,8 +161,11 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   void CheckBrowse() const;
   void CheckUpdatable() const;
   size_t FieldIndex(const std::string& name) const;
-  const QVariant* CurrentValue(size_t field) const;
-  void ReadRows(QSqlQuery& q, int firstField);
+  const TrvlSqlValue* CurrentValue(size_t field) const;
+  void ReadDefs(const QSqlRecord& rec, int firstField);
+  void ReadRows(QSqlQuery& q, const QString& sql, int firstField);
+  void ReadRowsQt(QSqlQuery& q, int firstField);
+  void ReadRowsNative(sqlite3* handle, const QString& sql, int firstField);
   bool TryOpenWithRowId(QSqlDatabase db);
   void OpenPlain(QSqlDatabase db);
   void FindPrimaryKey(QSqlDatabase db);
@@ -115,9 +178,13 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   void Exec(QSqlQuery& q);
   std::optional<size_t> IndexOf(const TrvlBookmark& b) const;
   void ReleaseConnection();
+  size_t Width() const { return defs_.size(); }
+  const TrvlSqlValue& Value(const Row& row, size_t field) const { return values_[row.at + field]; }
+  void AddRow(int64_t rowId, std::vector<TrvlSqlValue>&& values);
 
   TrvlConnectionSettings settings_;
   QString sql_;
+  TrvlSqlReadPath readPath_;
   std::unique_ptr<TrvlSqlConnection> conn_;
   std::map<QString, QSqlQuery> prepared_;
   // Statements used once per record, found without building their text.
@@ -126,9 +193,12 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   TrvlCursorState state_ = TrvlCursorState::dsInactive;
   std::vector<TrvlFieldDef> defs_;
   std::deque<Row> rows_;
+  // The values of all rows read or appended, Width() per row; a deleted row's
+  // values stay until the cursor closes.
+  ValueStore values_;
   int64_t pos_ = -1;  // index of the current row, -1 without one
   bool eof_ = true, bof_ = true;
-  Row buffer_;                 // the record being appended or edited
+  std::vector<TrvlSqlValue> buffer_;  // the record being appended or edited, laid out as in values_
   std::vector<bool> changed_;  // fields set in buffer_
   int64_t nextSerial_ = 1;
   KeyMode keyMode_ = KeyMode::kNone;
@@ -185,6 +255,7 @@ void TrvlSqlCursor::Open() {
     if (!(conn_->IsSQLite() && TryOpenWithRowId(db))) OpenPlain(db);
   } catch (...) {
     rows_.clear();
+    values_.clear();
     defs_.clear();
     ReleaseConnection();
     throw;
@@ -209,7 +280,7 @@ bool TrvlSqlCursor::TryOpenWithRowId(QSqlDatabase db) {
   if (!q.exec(sql)) return false;  // a view or a table without row ids: read as written
   keyMode_ = KeyMode::kRowId;
   table_ = db.driver()->escapeIdentifier(simple->table, QSqlDriver::TableName);
-  ReadRows(q, 1);
+  ReadRows(q, sql, 1);
   return true;
 }
 
@@ -218,7 +289,7 @@ void TrvlSqlCursor::OpenPlain(QSqlDatabase db) {
   q.setForwardOnly(true);
   if (!q.exec(sql_)) throw Exception(SqlErrorText(q.lastError()));
   keyMode_ = KeyMode::kNone;
-  ReadRows(q, 0);
+  ReadRows(q, sql_, 0);
   FindPrimaryKey(db);
 }
 
@@ -240,8 +311,7 @@ void TrvlSqlCursor::FindPrimaryKey(QSqlDatabase db) {
   table_ = db.driver()->escapeIdentifier(simple->table, QSqlDriver::TableName);
 }
 
-void TrvlSqlCursor::ReadRows(QSqlQuery& q, int firstField) {
-  QSqlRecord rec = q.record();
+void TrvlSqlCursor::ReadDefs(const QSqlRecord& rec, int firstField) {
   defs_.clear();
   for (int i = firstField; i < rec.count(); ++i) {
     QSqlField f = rec.field(i);
@@ -252,17 +322,54 @@ void TrvlSqlCursor::ReadRows(QSqlQuery& q, int firstField) {
     d.required = f.requiredStatus() == QSqlField::Required;
     defs_.push_back(d);
   }
+}
+
+// `q` has run `sql`. The field definitions always come from QtSql; the rows
+// come from SQLite directly when the connection is an SQLite one.
+void TrvlSqlCursor::ReadRows(QSqlQuery& q, const QString& sql, int firstField) {
+  ReadDefs(q.record(), firstField);
+  sqlite3* handle = readPath_ == TrvlSqlReadPath::Native ? SQLiteHandle(conn_->Database()) : nullptr;
+  if (!handle) {
+    ReadRowsQt(q, firstField);
+    return;
+  }
+  q.finish();  // QtSql's statement holds a read lock until it is finished
+  ReadRowsNative(handle, sql, firstField);
+}
+
+void TrvlSqlCursor::ReadRowsQt(QSqlQuery& q, int firstField) {
   rows_.clear();
-  const int n = rec.count();
+  values_.clear();
+  const int n = q.record().count();
   while (q.next()) {
-    Row row;
-    row.serial = nextSerial_++;
-    if (firstField > 0) row.rowId = q.value(0);
-    row.values.reserve(static_cast<size_t>(n - firstField));
-    for (int i = firstField; i < n; ++i) row.values.push_back(q.value(i));
-    rows_.push_back(std::move(row));
+    rows_.push_back(Row{nextSerial_++, firstField > 0 ? q.value(0).toLongLong() : 0, values_.size()});
+    for (int i = firstField; i < n; ++i) values_.push_back(TrvlSqlValue::FromQVariant(q.value(i)));
   }
   if (q.lastError().isValid()) throw Exception(SqlErrorText(q.lastError()));
+}
+
+void TrvlSqlCursor::ReadRowsNative(sqlite3* handle, const QString& sql, int firstField) {
+  rows_.clear();
+  values_.clear();
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
+    throw Exception(sqlite3_errmsg(handle));
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+  const int n = sqlite3_column_count(raw);
+  if (n - firstField != static_cast<int>(defs_.size()))
+    throw Exception("The statement's columns changed while it was read");
+  int rc;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    rows_.push_back(Row{nextSerial_++, firstField > 0 ? sqlite3_column_int64(raw, 0) : 0, values_.size()});
+    for (int i = firstField; i < n; ++i) values_.push_back(SQLiteColumnValue(raw, i));
+  }
+  if (rc != SQLITE_DONE) {
+    std::string message = sqlite3_errmsg(handle);
+    rows_.clear();
+    values_.clear();
+    throw Exception(message);
+  }
 }
 
 void TrvlSqlCursor::Close() {
@@ -271,6 +378,7 @@ void TrvlSqlCursor::Close() {
   if (state_ != TrvlCursorState::dsBrowse) Cancel();
   if (inTransaction_) Commit();
   rows_.clear();
+  values_.clear();
   defs_.clear();
   keyFields_.clear();
   keyMode_ = KeyMode::kNone;
@@ -348,27 +456,27 @@ int TrvlSqlCursor::CompareBookmarks(const TrvlBookmark& a, const TrvlBookmark& b
   return a.id < b.id ? -1 : 1;
 }
 
-const QVariant* TrvlSqlCursor::CurrentValue(size_t field) const {
-  if (state_ == TrvlCursorState::dsInsert || state_ == TrvlCursorState::dsEdit) return &buffer_.values[field];
+const TrvlSqlValue* TrvlSqlCursor::CurrentValue(size_t field) const {
+  if (state_ == TrvlCursorState::dsInsert || state_ == TrvlCursorState::dsEdit) return &buffer_[field];
   if (pos_ < 0) return nullptr;
-  return &rows_[static_cast<size_t>(pos_)].values[field];
+  return &Value(rows_[static_cast<size_t>(pos_)], field);
 }
 
 Variant TrvlSqlCursor::FieldValue(const std::string& name) const {
-  const QVariant* v = CurrentValue(FieldIndex(name));
-  return v ? QVariantToVariant(*v) : Variant::Null();
+  const TrvlSqlValue* v = CurrentValue(FieldIndex(name));
+  return v ? v->ToVariant() : Variant::Null();
 }
 
 std::string TrvlSqlCursor::DisplayText(const std::string& name) const {
   size_t i = FieldIndex(name);
-  const QVariant* v = CurrentValue(i);
-  return v ? DisplayTextOf(*v, defs_[i].type) : std::string();
+  const TrvlSqlValue* v = CurrentValue(i);
+  return v ? DisplayTextOf(v->ToQVariant(), defs_[i].type) : std::string();
 }
 
 std::string TrvlSqlCursor::DisplayTextAt(int64_t recNo, const std::string& name) const {
   size_t i = FieldIndex(name);
   if (recNo < 1 || recNo > static_cast<int64_t>(rows_.size())) return std::string();
-  return DisplayTextOf(rows_[static_cast<size_t>(recNo - 1)].values[i], defs_[i].type);
+  return DisplayTextOf(Value(rows_[static_cast<size_t>(recNo - 1)], i).ToQVariant(), defs_[i].type);
 }
 
 int TrvlSqlCursor::DisplayWidth(const std::string& name) const {
@@ -386,8 +494,7 @@ int TrvlSqlCursor::DisplayWidth(const std::string& name) const {
 
 void TrvlSqlCursor::Append() {
   CheckBrowse();
-  buffer_ = Row{};
-  buffer_.values.assign(defs_.size(), QVariant());
+  buffer_.assign(Width(), TrvlSqlValue::FromQVariant(QVariant()));
   changed_.assign(defs_.size(), false);
   state_ = TrvlCursorState::dsInsert;
   NotifyDataChange();
@@ -398,7 +505,9 @@ void TrvlSqlCursor::Edit() {
   if (state_ != TrvlCursorState::dsBrowse) return;
   if (pos_ < 0) throw Exception("Cannot perform this operation on an empty dataset");
   CheckUpdatable();
-  buffer_ = rows_[static_cast<size_t>(pos_)];
+  const size_t at = rows_[static_cast<size_t>(pos_)].at;
+  buffer_.clear();
+  for (size_t i = 0; i < Width(); ++i) buffer_.push_back(values_[at + i]);
   changed_.assign(defs_.size(), false);
   state_ = TrvlCursorState::dsEdit;
 }
@@ -407,7 +516,7 @@ void TrvlSqlCursor::SetFieldValue(const std::string& name, const Variant& value)
   size_t i = FieldIndex(name);
   if (state_ != TrvlCursorState::dsInsert && state_ != TrvlCursorState::dsEdit)
     throw Exception("Dataset not in edit or insert mode");
-  buffer_.values[i] = VariantToQVariant(value);
+  buffer_[i] = TrvlSqlValue::FromQVariant(VariantToQVariant(value));
   changed_[i] = true;
 }
 
@@ -434,10 +543,10 @@ QString TrvlSqlCursor::KeyCondition() const {
 
 void TrvlSqlCursor::BindKey(QSqlQuery& q, const Row& row) const {
   if (keyMode_ == KeyMode::kRowId) {
-    q.addBindValue(row.rowId);
+    q.addBindValue(QVariant(static_cast<qlonglong>(row.rowId)));
     return;
   }
-  for (size_t f : keyFields_) q.addBindValue(row.values[f]);
+  for (size_t f : keyFields_) q.addBindValue(Value(row, f).ToQVariant());
 }
 
 void TrvlSqlCursor::Post() {
@@ -450,6 +559,11 @@ void TrvlSqlCursor::Post() {
     return;
   }
   NotifyDataChange();
+}
+
+void TrvlSqlCursor::AddRow(int64_t rowId, std::vector<TrvlSqlValue>&& values) {
+  rows_.push_back(Row{nextSerial_++, rowId, values_.size()});
+  for (auto& v : values) values_.push_back(std::move(v));
 }
 
 void TrvlSqlCursor::PostInsert() {
@@ -467,15 +581,14 @@ void TrvlSqlCursor::PostInsert() {
     found = insertByColumns_.emplace(columns, &Prepared(InsertStatement())).first;
   QSqlQuery& q = *found->second;
   for (size_t i = 0; i < defs_.size(); ++i)
-    if (changed_[i]) q.addBindValue(buffer_.values[i]);
+    if (changed_[i]) q.addBindValue(buffer_[i].ToQVariant());
   Exec(q);
-  Row row = std::move(buffer_);
-  row.serial = nextSerial_++;
   QVariant id = q.lastInsertId();
-  if (keyMode_ == KeyMode::kRowId) row.rowId = id;
+  const int64_t rowId = keyMode_ == KeyMode::kRowId ? id.toLongLong() : 0;
   if (keyMode_ == KeyMode::kPrimaryKey && keyFields_.size() == 1 && !changed_[keyFields_[0]] && id.isValid())
-    row.values[keyFields_[0]] = id;
-  rows_.push_back(std::move(row));
+    buffer_[keyFields_[0]] = TrvlSqlValue::FromQVariant(id);
+  AddRow(rowId, std::move(buffer_));
+  buffer_.clear();
   pos_ = static_cast<int64_t>(rows_.size()) - 1;
   eof_ = bof_ = false;
   state_ = TrvlCursorState::dsBrowse;
@@ -504,18 +617,19 @@ void TrvlSqlCursor::PostEdit() {
     QSqlQuery& q = Prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                 .arg(table_, sets.join(QStringLiteral(", ")), KeyCondition()));
     for (size_t i = 0; i < defs_.size(); ++i)
-      if (changed_[i]) q.addBindValue(buffer_.values[i]);
+      if (changed_[i]) q.addBindValue(buffer_[i].ToQVariant());
     BindKey(q, current);  // the key as it was read, before this change
     Exec(q);
     if (q.numRowsAffected() == 0) throw Exception("Row cannot be located for updating");
   }
-  current.values = std::move(buffer_.values);
+  for (size_t i = 0; i < Width(); ++i) values_[current.at + i] = std::move(buffer_[i]);
+  buffer_.clear();
   state_ = TrvlCursorState::dsBrowse;
 }
 
 void TrvlSqlCursor::Cancel() {
   if (state_ != TrvlCursorState::dsInsert && state_ != TrvlCursorState::dsEdit) return;
-  buffer_ = Row{};
+  buffer_.clear();
   state_ = TrvlCursorState::dsBrowse;
   NotifyDataChange();
 }
@@ -579,11 +693,11 @@ void TrvlSqlCursor::Rollback() {
 }  // namespace
 
 std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const TrvlConnectionSettings& settings,
-                                                  const std::string& selectStatement) {
-  return std::make_unique<TrvlSqlCursor>(settings, selectStatement);
+                                                  const std::string& selectStatement, TrvlSqlReadPath readPath) {
+  return std::make_unique<TrvlSqlCursor>(settings, selectStatement, readPath);
 }
 
 std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const std::string& connectionString,
-                                                  const std::string& selectStatement) {
-  return CreateSqlCursor(ParseConnectionString(connectionString), selectStatement);
+                                                  const std::string& selectStatement, TrvlSqlReadPath readPath) {
+  return CreateSqlCursor(ParseConnectionString(connectionString), selectStatement, readPath);
 }

@@ -16,10 +16,18 @@
 #include "rvlConnectionString.h"
 #include "rvlRecordCursor.h"
 
+// How the rows of an SQLite database are read when the cursor opens: by
+// default through SQLite's own interface on the very connection QtSql opened
+// (QtSql's per-row cost is several times SQLite's); `QtSql` reads them through
+// QtSql as every other driver does. Both give the same values and types.
+enum class TrvlSqlReadPath { Native, QtSql };
+
 std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const TrvlConnectionSettings& settings,
-                                                  const std::string& selectStatement);
+                                                  const std::string& selectStatement,
+                                                  TrvlSqlReadPath readPath = TrvlSqlReadPath::Native);
 std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const std::string& connectionString,
-                                                  const std::string& selectStatement);
+                                                  const std::string& selectStatement,
+                                                  TrvlSqlReadPath readPath = TrvlSqlReadPath::Native);
 
 // Creates a new SQLite database file and runs the statements in it. The file
 // appears complete or not at all; an existing file is never replaced (raises).

@@ -23,7 +23,8 @@ std::string ErrorOf(const std::function<void()>& f) {
   return "(no error)";
 }
 
-class SqlCursorTest : public ::testing::Test {
+// Every cursor test runs on both ways of reading SQLite rows.
+class SqlCursorTest : public ::testing::TestWithParam<TrvlSqlReadPath> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -48,7 +49,8 @@ class SqlCursorTest : public ::testing::Test {
   }
 
   std::unique_ptr<TrvlRecordCursor> Cursor(const std::string& sql = "select * from biaozhang") {
-    auto c = CreateSqlCursor("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file_ + ";Persist Security Info=False", sql);
+    auto c = CreateSqlCursor("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file_ + ";Persist Security Info=False", sql,
+                             GetParam());
     c->Open();
     return c;
   }
@@ -87,7 +89,7 @@ TEST(ConnectionString, Parses) {
     EXPECT_THROW(ParseConnectionString(bad), EConvertError) << bad;
 }
 
-TEST_F(SqlCursorTest, RefusesMissingForeignAndJetFiles) {
+TEST_P(SqlCursorTest, RefusesMissingForeignAndJetFiles) {
   std::string missing = ErrorOf([&] { Cursor(); });
   EXPECT_NE(missing.find("找不到数据库文件"), std::string::npos) << missing;
   EXPECT_NE(missing.find("names.db"), std::string::npos) << missing;
@@ -110,7 +112,7 @@ TEST_F(SqlCursorTest, RefusesMissingForeignAndJetFiles) {
   EXPECT_NE(access.find("SQLite"), std::string::npos) << access;
 }
 
-TEST_F(SqlCursorTest, CreateRefusesExistingFileAndLeavesNoTemporaryFile) {
+TEST_P(SqlCursorTest, CreateRefusesExistingFileAndLeavesNoTemporaryFile) {
   Create(kNames);
   EXPECT_EQ(Column("select count(*) from biaozhang"), std::vector<std::string>{"4"});
   std::string err = ErrorOf([&] { Create({"CREATE TABLE other (x)"}); });
@@ -123,7 +125,7 @@ TEST_F(SqlCursorTest, CreateRefusesExistingFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"names.db"});
 }
 
-TEST_F(SqlCursorTest, WalksLikeAStaticCursor) {
+TEST_P(SqlCursorTest, WalksLikeAStaticCursor) {
   Create(kNames);
   auto c = Cursor();
   EXPECT_EQ(c->RecordCount(), 4);
@@ -149,7 +151,7 @@ TEST_F(SqlCursorTest, WalksLikeAStaticCursor) {
   EXPECT_THROW(c->FieldValue("nosuch"), Exception);
 }
 
-TEST_F(SqlCursorTest, EmptyTable) {
+TEST_P(SqlCursorTest, EmptyTable) {
   Create({"CREATE TABLE biaozhang (姓名 TEXT)"});
   auto c = Cursor();
   EXPECT_EQ(c->RecordCount(), 0);
@@ -161,7 +163,7 @@ TEST_F(SqlCursorTest, EmptyTable) {
   EXPECT_THROW(c->Delete(), Exception);
 }
 
-TEST_F(SqlCursorTest, DeleteRemovesOnlyTheCurrentRecordAmongEqualOnes) {
+TEST_P(SqlCursorTest, DeleteRemovesOnlyTheCurrentRecordAmongEqualOnes) {
   Create(kNames);
   auto c = Cursor();
   c->First();
@@ -177,7 +179,7 @@ TEST_F(SqlCursorTest, DeleteRemovesOnlyTheCurrentRecordAmongEqualOnes) {
   EXPECT_EQ(Column("select count(*) from biaozhang"), std::vector<std::string>{"0"});
 }
 
-TEST_F(SqlCursorTest, AppendPostCancelAndEdit) {
+TEST_P(SqlCursorTest, AppendPostCancelAndEdit) {
   Create({"CREATE TABLE biaozhang (姓名 TEXT, n INTEGER DEFAULT 7)"});
   auto c = Cursor();
   c->Append();
@@ -200,7 +202,7 @@ TEST_F(SqlCursorTest, AppendPostCancelAndEdit) {
   EXPECT_EQ(Column("select count(*) from biaozhang"), std::vector<std::string>{"0"});
 }
 
-TEST_F(SqlCursorTest, BookmarksSurviveDeletesOfOtherRecords) {
+TEST_P(SqlCursorTest, BookmarksSurviveDeletesOfOtherRecords) {
   Create(kNames);
   auto c = Cursor();
   c->SetRecNo(3);
@@ -218,7 +220,7 @@ TEST_F(SqlCursorTest, BookmarksSurviveDeletesOfOtherRecords) {
   EXPECT_THROW(c->GotoBookmark(first), Exception);
 }
 
-TEST_F(SqlCursorTest, TransactionsCommitAndRollBack) {
+TEST_P(SqlCursorTest, TransactionsCommitAndRollBack) {
   Create(kNames);
   auto c = Cursor();
   c->StartTransaction();
@@ -238,7 +240,7 @@ TEST_F(SqlCursorTest, TransactionsCommitAndRollBack) {
   EXPECT_EQ(Column("select count(*) from biaozhang"), std::vector<std::string>{"5"});
 }
 
-TEST_F(SqlCursorTest, TablesWithoutRowIdUseTheirPrimaryKey) {
+TEST_P(SqlCursorTest, TablesWithoutRowIdUseTheirPrimaryKey) {
   Create({"CREATE TABLE people (id INTEGER, part TEXT, 姓名 TEXT, PRIMARY KEY (id, part)) WITHOUT ROWID",
           "INSERT INTO people VALUES (1, 'a', '张三'), (1, 'b', '张三'), (2, 'a', '李四')"});
   auto c = Cursor("select * from people");
@@ -251,7 +253,7 @@ TEST_F(SqlCursorTest, TablesWithoutRowIdUseTheirPrimaryKey) {
   EXPECT_EQ(Column("select 姓名 from people order by id, part"), (std::vector<std::string>{"王五", "李四"}));
 }
 
-TEST_F(SqlCursorTest, RecordsWithoutKeyAreReadOnly) {
+TEST_P(SqlCursorTest, RecordsWithoutKeyAreReadOnly) {
   Create({"CREATE TABLE biaozhang (姓名 TEXT)", "INSERT INTO biaozhang VALUES ('张三'), ('张三')",
           "CREATE VIEW v AS SELECT 姓名 FROM biaozhang"});
   auto c = Cursor("select * from v");
@@ -263,7 +265,7 @@ TEST_F(SqlCursorTest, RecordsWithoutKeyAreReadOnly) {
   EXPECT_THROW(joined->Delete(), Exception);
 }
 
-TEST_F(SqlCursorTest, FieldTypesValuesAndTexts) {
+TEST_P(SqlCursorTest, FieldTypesValuesAndTexts) {
   Create({"CREATE TABLE t (s TEXT, i INTEGER, r REAL, b BLOB, d DATE)",
           "INSERT INTO t VALUES ('文字', 42, 2.5, x'00ff', NULL), (NULL, NULL, 1e20, NULL, NULL)"});
   auto c = Cursor("SELECT * FROM t ORDER BY rowid");
@@ -289,9 +291,9 @@ TEST_F(SqlCursorTest, FieldTypesValuesAndTexts) {
   EXPECT_EQ(Column("select s from t"), std::vector<std::string>{"文字"});
 }
 
-TEST_F(SqlCursorTest, ListenersAndDisabledControls) {
+TEST_P(SqlCursorTest, ListenersAndDisabledControls) {
   Create(kNames);
-  auto c = CreateSqlCursor("Data Source=" + file_, "select * from biaozhang");
+  auto c = CreateSqlCursor("Data Source=" + file_, "select * from biaozhang", GetParam());
   std::vector<std::string> events;
   c->AddAfterOpen([&](TrvlRecordCursor& x) { events.push_back("open " + std::to_string(x.RecordCount())); });
   c->AddBeforeClose([&](TrvlRecordCursor& x) { events.push_back("close " + std::to_string(x.RecordCount())); });
@@ -309,3 +311,45 @@ TEST_F(SqlCursorTest, ListenersAndDisabledControls) {
   EXPECT_FALSE(c->Active());
   EXPECT_THROW(c->First(), Exception);
 }
+
+// The two read paths give the same values, types and texts for every storage
+// class SQLite may hold in a column, whatever the column was declared as.
+TEST_P(SqlCursorTest, ValuesAreTheSameOnBothReadPaths) {
+  Create({"CREATE TABLE m (a INTEGER, b REAL, c TEXT, d BLOB, e, f BOOLEAN, g DATE, h NUMERIC, i VARCHAR(20))",
+          "INSERT INTO m VALUES (1, 2.5, 'x', x'0102', 3, 1, '2020-01-02', 4.25, '名字')",
+          "INSERT INTO m VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+          "INSERT INTO m VALUES ('s', 7, 8, 'txt', 2.0, 'no', 5, 6, '')",
+          "INSERT INTO m VALUES (-9223372036854775808, -0.125, 'a''b', x'', 1e300, 0, 2.5, 'z', 'é')"});
+  auto describe = [](TrvlRecordCursor& c) {
+    std::vector<std::string> out;
+    for (const auto& d : c.FieldDefs()) out.push_back(d.name + " type " + std::to_string(static_cast<int>(d.type)));
+    for (c.First(); !c.Eof(); c.Next())
+      for (const auto& d : c.FieldDefs()) {
+        Variant v = c.FieldValue(d.name);
+        out.push_back(d.name + " " + std::to_string(v.Type()) + " [" + (v.IsNull() ? "null" : v.AsString()) +
+                      "] [" + c.DisplayText(d.name) + "]");
+      }
+    return out;
+  };
+  auto viaQt = CreateSqlCursor("Data Source=" + file_, "select * from m", TrvlSqlReadPath::QtSql);
+  viaQt->Open();
+  auto c = Cursor("select * from m");
+  std::vector<std::string> expected = describe(*viaQt), got = describe(*c);
+  EXPECT_EQ(got, expected);
+  // A sample, so a change common to both paths shows too.
+  c->First();
+  EXPECT_EQ(c->FieldValue("a").Type(), varInt64);
+  EXPECT_EQ(c->FieldValue("i").AsString(), "名字");
+  EXPECT_EQ(c->BlobBytes("d"), std::string("\x01\x02", 2));
+  c->Next();
+  EXPECT_TRUE(c->FieldValue("c").IsNull());
+  c->Next();
+  EXPECT_FALSE(c->FieldValue("i").IsNull());
+  EXPECT_EQ(c->FieldValue("i").AsString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadPaths, SqlCursorTest,
+                         ::testing::Values(TrvlSqlReadPath::Native, TrvlSqlReadPath::QtSql),
+                         [](const auto& info) {
+                           return std::string(info.param == TrvlSqlReadPath::Native ? "Native" : "QtSql");
+                         });
