@@ -199,7 +199,7 @@ int TrvlCustomDBDataSet::FieldsCount() {
 
 void TrvlCustomDBDataSet::RebuildFieldMap(const std::function<bool(const std::string&)>& cursorHasField) {
   fieldMap_.clear();
-  lastFound_ = nullptr;
+  found_.clear();
   std::vector<std::string> aliases;
   GetFieldList(aliases);
   for (const std::string& alias : aliases) {
@@ -213,14 +213,14 @@ void TrvlCustomDBDataSet::RebuildFieldMap(const std::function<bool(const std::st
 }
 
 const TrvlCustomDBDataSet::MapEntry* TrvlCustomDBDataSet::FindMapped(const std::string& alias) const {
-  if (lastFound_ && alias == lastAlias_) return lastFound_;
+  auto hit = found_.find(alias);
+  if (hit != found_.end()) return hit->second;
   std::string key = FoldName(alias);
   auto at = std::lower_bound(fieldMap_.begin(), fieldMap_.end(), key,
                              [](const MapEntry& m, const std::string& k) { return m.folded < k; });
-  if (at == fieldMap_.end() || at->folded != key || at->field.empty()) return nullptr;
-  lastAlias_ = alias;
-  lastFound_ = &*at;
-  return lastFound_;
+  const MapEntry* entry = at == fieldMap_.end() || at->folded != key || at->field.empty() ? nullptr : &*at;
+  if (found_.size() < 256) found_.emplace(alias, entry);  // bounded: aliases come from templates
+  return entry;
 }
 
 // ---------------------------------------------------------------- TrvlDBDataset
@@ -249,7 +249,7 @@ void TrvlDBDataset::BeginUse() {
     });
     beforeCloseId_ = cursor_->AddBeforeClose([this](TrvlRecordCursor&) {
       fieldMap_.clear();
-      lastFound_ = nullptr;
+      found_.clear();
     });
   }
   eof_ = false;

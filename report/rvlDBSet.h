@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -170,9 +171,9 @@ class TrvlCustomDBDataSet : public TrvlDataSet {
     std::string folded, alias, field;
   };
   std::vector<MapEntry> fieldMap_;
-  // The entry found last: a band reads the same fields on every record.
-  mutable const MapEntry* lastFound_ = nullptr;
-  mutable std::string lastAlias_;
+  // Entries by the exact alias text asked for: a band reads the same few
+  // fields on every record, so each text is folded and searched once.
+  mutable std::unordered_map<std::string, const MapEntry*> found_;
   void RebuildFieldMap(const std::function<bool(const std::string&)>& cursorHasField);
   const MapEntry* FindMapped(const std::string& alias) const;
 };
