@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -418,7 +419,7 @@ void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* it
 
   object->Loading = true;
   read_.push_back(object);
-  ApplyProperties(item->Text, *object, object->IsReport());
+  ApplyProperties(item->Text, *object, object, object->IsReport());
   ReadChildren(*item, *object);
   FixupReferences();
   AfterLoading();
@@ -476,7 +477,7 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   }
   target->Loading = true;
   read_.push_back(target);
-  ApplyProperties(item.Text, *target, true);
+  ApplyProperties(item.Text, *target, target, true);
   ReadChildren(item, *target);
 }
 
@@ -530,9 +531,15 @@ void TrvlXMLSerializer::ReadProperties(std::string_view text, TrvlPersistent& ob
   ApplyProperties(text, object, false);
 }
 
-// attributes := { ' ' } { name [ ' ' ] '=' ... '"' value '"' }
 void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& object, bool skipName) {
-  TrvlComponent* comp = dynamic_cast<TrvlComponent*>(&object);
+  ApplyProperties(text, object, dynamic_cast<TrvlComponent*>(&object), skipName);
+}
+
+// attributes := { ' ' } { name [ ' ' ] '=' ... '"' value '"' }
+void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& object, TrvlComponent* comp,
+                                        bool skipName) {
+  ClassPlan* plan = PlanOf(object.ClassInfo());
+  size_t hint = 0;
   size_t p = 0;
   while (p < text.size()) {
     while (p < text.size() && text[p] == ' ') ++p;
@@ -547,13 +554,16 @@ void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& o
     std::string_view value = text.substr(q1 + 1, (q2 == std::string_view::npos ? text.size() : q2) - q1 - 1);
     p = q2 == std::string_view::npos ? text.size() : q2 + 1;
     try {
-      ApplyAttribute(object, comp, name, value, skipName);
+      if (plan) ApplyPlanned(FindPlan(*plan, hint, object, name), object, comp, value, skipName);
+      else ApplyAttribute(object, comp, name, value, skipName);
     } catch (const Exception& e) {
       Errors.Add(e.Message());
     }
   }
 }
 
+// The general rule, for attributes without a plan (objects of unregistered
+// classes, nested objects that may be missing).
 void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, TrvlComponent* comp, std::string_view name,
                                        std::string_view value, bool skipName) {
   // Dotted names follow owned nested objects only, never references.
@@ -584,35 +594,153 @@ void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, TrvlComponent* co
   if (prop && !prop->ReadOnly()) SetProperty(*cur, *prop, value);
 }
 
-// The compact keys of built pages, PropData and memo text.
-bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value) {
-  TrvlComponent* comp = &object;
-  std::string buffer;
+// The plans of a class, or null for an object of no registered class. Plans
+// hold property pointers, so a registry change drops them all.
+TrvlXMLSerializer::ClassPlan* TrvlXMLSerializer::PlanOf(const TrvlClassInfo* cls) {
+  if (!cls) return nullptr;
+  uint64_t generation = TrvlClassRegistry::Instance().Generation();
+  if (generation != plansGeneration_) {
+    plans_.clear();
+    plansGeneration_ = generation;
+    lastPlanClass_ = nullptr;
+  }
+  if (cls != lastPlanClass_) {
+    lastPlan_ = &plans_[cls];
+    lastPlanClass_ = cls;
+  }
+  return lastPlan_;
+}
+
+// Objects of one class mostly list the same attributes in the same order, so
+// the plan after the previous attribute's is tried first.
+const TrvlXMLSerializer::AttributePlan& TrvlXMLSerializer::FindPlan(ClassPlan& plan, size_t& hint,
+                                                                    TrvlPersistent& object, std::string_view name) {
+  size_t at = hint;
+  if (at >= plan.attributes.size() || plan.attributes[at].name != name) {
+    auto it = plan.index.find(name);
+    if (it != plan.index.end()) {
+      at = it->second;
+    } else {
+      at = plan.attributes.size();
+      plan.attributes.push_back(MakePlan(object, name));
+      plan.index.emplace(std::string(name), at);
+    }
+  }
+  hint = at + 1;
+  return plan.attributes[at];
+}
+
+// The compact keys of built pages, PropData, memo text and the name.
+TrvlXMLSerializer::AttributePlan::Special TrvlXMLSerializer::SpecialOf(std::string_view name) {
+  using Special = AttributePlan::Special;
   if (name.size() == 1) {
     switch (name[0]) {
-      case 'l': comp->SetLeft(TextToFloat(Unescaped(value, buffer))); return true;
-      case 't': comp->SetTop(TextToFloat(Unescaped(value, buffer))); return true;
-      case 'w': comp->SetWidth(TextToFloat(Unescaped(value, buffer))); return true;
-      case 'h': comp->SetHeight(TextToFloat(Unescaped(value, buffer))); return true;
-      case 'u': case 'x':
-        if (TWideStrings* lines = comp->MemoLines()) {
-          std::string bytes = UnescapeXMLText(value);
-          lines->SetText(Utf8ToUtf16(name[0] == 'u' ? bytes : CodePageToUtf8(bytes, SystemCodePage())));
-          return true;
-        }
-        return false;
-      default: return false;
+      case 'l': return Special::spLeft;
+      case 't': return Special::spTop;
+      case 'w': return Special::spWidth;
+      case 'h': return Special::spHeight;
+      case 'u': return Special::spMemoUtf8;
+      case 'x': return Special::spMemoLegacy;
+      default: return Special::spNone;
     }
   }
-  if (name.size() == 8 && SameAscii(name, "PropData")) {
-    ReadPropData(*comp, value);
-    return true;
+  if (name.size() == 8 && SameAscii(name, "PropData")) return Special::spPropData;
+  if (name.size() == 4 && SameAscii(name, "Text")) return Special::spText;
+  if (name.size() == 4 && SameAscii(name, "Name")) return Special::spName;
+  return Special::spNone;
+}
+
+// The general rule of ApplyAttribute, worked out for this object's class. A
+// name whose outcome would depend on the object itself (a nested object that
+// is missing) is marked generic.
+TrvlXMLSerializer::AttributePlan TrvlXMLSerializer::MakePlan(TrvlPersistent& object, std::string_view name) const {
+  AttributePlan plan;
+  plan.name = name;
+  TrvlPersistent* cur = &object;
+  const TrvlClassInfo* cls = object.ClassInfo();
+  for (size_t dot; (dot = name.find('.')) != std::string_view::npos;) {
+    const TrvlPropInfo* prop = cls ? cls->FindProperty(name.substr(0, dot)) : nullptr;
+    if (prop && prop->kind == TrvlPropKind::pkObject && prop->getObject) {
+      TrvlPersistent* next = prop->getObject(*cur);
+      if (!next) {
+        plan.generic = true;
+        return plan;
+      }
+      cur = next;
+      cls = next->ClassInfo();
+      plan.path.emplace_back(prop, cls);
+      name.remove_prefix(dot + 1);
+      continue;
+    }
+    if (prop && (prop->kind == TrvlPropKind::pkStrings || prop->kind == TrvlPropKind::pkWideStrings) && prop->set &&
+        SameAscii(name.substr(dot + 1), "Text")) {
+      plan.prop = prop;
+      plan.stringsText = true;
+      return plan;
+    }
+    break;
   }
-  if (name.size() == 4 && SameAscii(name, "Text")) {
-    if (TWideStrings* lines = comp->MemoLines()) {
-      lines->SetText(Utf8ToUtf16(UnescapeXMLText(value)));
+  plan.special = SpecialOf(name);
+  const TrvlPropInfo* prop = cls ? cls->FindProperty(name) : nullptr;
+  if (prop && !prop->ReadOnly()) plan.prop = prop;
+  return plan;
+}
+
+void TrvlXMLSerializer::ApplyPlanned(const AttributePlan& plan, TrvlPersistent& object, TrvlComponent* comp,
+                                     std::string_view value, bool skipName) {
+  if (plan.generic) return ApplyAttribute(object, comp, plan.name, value, skipName);
+  TrvlPersistent* cur = &object;
+  for (const auto& [prop, cls] : plan.path) {
+    TrvlPersistent* next = prop->getObject(*cur);
+    // Another object than the plan was made with: the general rule decides.
+    if (!next || next->ClassInfo() != cls) return ApplyAttribute(object, comp, plan.name, value, skipName);
+    cur = next;
+  }
+  if (plan.stringsText) {
+    plan.prop->set(*cur, Variant(DecodeString(value)));
+    return;
+  }
+  if (cur == &object && comp && plan.special != AttributePlan::spNone) {
+    if (plan.special == AttributePlan::spName) {
+      if (skipName) return;
+    } else if (ApplySpecial(*comp, plan.special, value)) {
+      return;
+    }
+  }
+  if (plan.prop) SetProperty(*cur, *plan.prop, value);
+}
+
+bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value) {
+  AttributePlan::Special special = SpecialOf(name);
+  return special != AttributePlan::spName && ApplySpecial(object, special, value);
+}
+
+bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, AttributePlan::Special special, std::string_view value) {
+  TrvlComponent* comp = &object;
+  std::string buffer;
+  switch (special) {
+    case AttributePlan::spLeft: comp->SetLeft(TextToFloat(Unescaped(value, buffer))); return true;
+    case AttributePlan::spTop: comp->SetTop(TextToFloat(Unescaped(value, buffer))); return true;
+    case AttributePlan::spWidth: comp->SetWidth(TextToFloat(Unescaped(value, buffer))); return true;
+    case AttributePlan::spHeight: comp->SetHeight(TextToFloat(Unescaped(value, buffer))); return true;
+    case AttributePlan::spMemoUtf8: case AttributePlan::spMemoLegacy:
+      if (TWideStrings* lines = comp->MemoLines()) {
+        std::string bytes = UnescapeXMLText(value);
+        lines->SetText(Utf8ToUtf16(special == AttributePlan::spMemoUtf8 ? bytes : CodePageToUtf8(bytes, SystemCodePage())));
+        return true;
+      }
+      return false;
+    case AttributePlan::spPropData:
+      ReadPropData(*comp, value);
       return true;
-    }
+    case AttributePlan::spText:
+      if (TWideStrings* lines = comp->MemoLines()) {
+        lines->SetText(Utf8ToUtf16(UnescapeXMLText(value)));
+        return true;
+      }
+      return false;
+    case AttributePlan::spName: case AttributePlan::spNone:
+      return false;
   }
   return false;
 }
@@ -637,11 +765,31 @@ std::string TrvlXMLSerializer::EncodeString(const std::string& utf8, bool escape
   return escape ? EscapeXMLText(bytes) : bytes;
 }
 
-std::string TrvlXMLSerializer::DecodeString(std::string_view value) const {
+std::string TrvlXMLSerializer::DecodeString(std::string_view value) {
   std::string buffer;
   std::string_view bytes = Unescaped(value, buffer);
-  if (LegacyEncoding) return CodePageToUtf8(bytes, SystemCodePage());
+  if (LegacyEncoding) return DecodeLegacy(bytes);
   return IsValidUtf8(bytes) ? std::string(bytes) : Utf16ToUtf8(Utf8ToUtf16(bytes));
+}
+
+// Code-page bytes as UTF-8. ASCII stays as it is in every code page but
+// UTF-16 (1200); short texts are converted once per load.
+std::string TrvlXMLSerializer::DecodeLegacy(std::string_view bytes) {
+  constexpr size_t kCachedLength = 64, kCachedCount = 1024;
+  const int codePage = SystemCodePage();
+  if (codePage != legacyCodePage_) {
+    legacyCache_.clear();
+    legacyCodePage_ = codePage;
+    asciiKept_ = codePage != 1200 && IsKnownCodePage(codePage);
+  }
+  if (asciiKept_ && std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::string(bytes);
+  if (bytes.size() > kCachedLength) return CodePageToUtf8(bytes, codePage);
+  auto it = legacyCache_.find(bytes);
+  if (it != legacyCache_.end()) return it->second;
+  std::string utf8 = CodePageToUtf8(bytes, codePage);
+  if (legacyCache_.size() < kCachedCount) legacyCache_.emplace(std::string(bytes), utf8);
+  return utf8;
 }
 
 void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value) {

@@ -109,13 +109,45 @@ class TrvlXMLSerializer {
   void ReadChild(const TrvlXMLItem& item, TrvlComponent& parent,
                  const std::unordered_map<std::string, TrvlComponent*>& existing);
   TrvlComponent* CreateChild(const TrvlClassInfo& cls, const std::string& name, TrvlComponent& parent);
+  // How one attribute name applies to the objects of one class: the owned
+  // nested objects its dotted name follows, then a compact key of components
+  // or a property. Worked out on the first object of the class and replayed
+  // on the others, so a template of many like objects looks each name up
+  // once per load.
+  struct AttributePlan {
+    enum Special : uint8_t { spNone, spLeft, spTop, spWidth, spHeight, spMemoUtf8, spMemoLegacy, spPropData, spText, spName };
+    std::string name;  // as it stands in the file
+    Special special = spNone;
+    bool generic = false;      // depends on more than the class: always the general rule
+    bool stringsText = false;  // "List.Text" of a string list property
+    std::vector<std::pair<const TrvlPropInfo*, const TrvlClassInfo*>> path;  // nested object, its class
+    const TrvlPropInfo* prop = nullptr;  // set at the end of the path; null: nothing to set
+  };
+  struct ExactHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+  };
+  struct ClassPlan {
+    std::vector<AttributePlan> attributes;  // in the order first met
+    std::unordered_map<std::string, size_t, ExactHash, std::equal_to<>> index;
+  };
+
   void ApplyProperties(std::string_view text, TrvlPersistent& object, bool skipName);
+  void ApplyProperties(std::string_view text, TrvlPersistent& object, TrvlComponent* comp, bool skipName);
   void ApplyAttribute(TrvlPersistent& object, TrvlComponent* comp, std::string_view name, std::string_view value,
                       bool skipName);
+  ClassPlan* PlanOf(const TrvlClassInfo* cls);
+  const AttributePlan& FindPlan(ClassPlan& plan, size_t& hint, TrvlPersistent& object, std::string_view name);
+  static AttributePlan::Special SpecialOf(std::string_view name);
+  AttributePlan MakePlan(TrvlPersistent& object, std::string_view name) const;
+  void ApplyPlanned(const AttributePlan& plan, TrvlPersistent& object, TrvlComponent* comp, std::string_view value,
+                    bool skipName);
   bool ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value);
+  bool ApplySpecial(TrvlComponent& object, AttributePlan::Special special, std::string_view value);
   void SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value);
   void ReadPropData(TrvlComponent& object, std::string_view hex);
-  std::string DecodeString(std::string_view value) const;
+  std::string DecodeString(std::string_view value);
+  std::string DecodeLegacy(std::string_view bytes);
   std::string EncodeString(const std::string& utf8, bool escape) const;
   TrvlComponent* Lookup(const std::string& name) const;
   std::string GiveUniqueName(TrvlComponent& object);
@@ -127,4 +159,14 @@ class TrvlXMLSerializer {
   std::unordered_map<std::string, TrvlComponent*> names_;  // folded name -> object, while loading a tree
   std::unordered_map<std::string, size_t> nextSuffix_;      // folded stem -> next number to try
   bool indexed_ = false;
+  // Attribute plans of the classes met, valid for one registry generation.
+  std::unordered_map<const TrvlClassInfo*, ClassPlan> plans_;
+  uint64_t plansGeneration_ = 0;
+  const TrvlClassInfo* lastPlanClass_ = nullptr;
+  ClassPlan* lastPlan_ = nullptr;
+  // Short legacy strings already converted (font names, field names repeat
+  // in every object), for the code page they were converted with.
+  std::unordered_map<std::string, std::string, ExactHash, std::equal_to<>> legacyCache_;
+  int legacyCodePage_ = 0;
+  bool asciiKept_ = false;  // ASCII stays as it is in legacyCodePage_
 };

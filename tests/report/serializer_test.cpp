@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "component_fixture.h"
+#include "rvlCodePage.h"
 #include "rvlXML.h"
 #include "rvs_exception.h"
 #include "rvs_stream.h"
@@ -531,4 +532,108 @@ TEST_F(ComponentTest, ReferencesOfTheWrongClassAreErrorLines) {
   EXPECT_EQ(a->DataSet.get(), b);  // the other reference still resolves
   EXPECT_EQ(b->PageLink.get(), r.FindObject("Page1"));
   EXPECT_EQ(r.Errors.Lines(), std::vector<std::string>{"A.PageLink: B is not a TrvlTestPage"});
+}
+
+namespace {
+// A view whose box (a nested object) exists only once Boxed asks for one, of
+// the plain frame class (1) or of a wider one with one more property (2).
+class TTestWideFrame : public TTestFrame {
+ public:
+  std::string_view ClassName() const override { return "TrvlTestWideFrame"; }
+  int Extra = 0;
+};
+
+class TTestBoxed : public TTestView {
+ public:
+  using TTestView::TTestView;
+  std::string_view ClassName() const override { return "TrvlTestBoxedView"; }
+  std::unique_ptr<TTestFrame> Box;
+};
+
+void RegisterBoxed() {
+  TrvlClassRegistry& r = TrvlClassRegistry::Instance();
+  TrvlClassBuilder<TTestWideFrame> wide(r.Register("TrvlTestWideFrame", "TrvlTestFrame"));
+  wide.Integer("Extra", [](const TTestWideFrame& f) { return f.Extra; },
+               [](TTestWideFrame& f, int64_t v) { f.Extra = static_cast<int>(v); });
+  TrvlClassBuilder<TTestBoxed> b(
+      r.Register("TrvlTestBoxedView", "TrvlTestView", [](TrvlComponent* o) { return new TTestBoxed(o); }));
+  b.Integer("Boxed", [](const TTestBoxed& c) { return c.Box ? 1 : 0; }, [](TTestBoxed& c, int64_t v) {
+    if (v == 1) c.Box = std::make_unique<TTestFrame>();
+    if (v == 2) c.Box = std::make_unique<TTestWideFrame>();
+  });
+  b.Object("Box", "TrvlTestFrame", [](TTestBoxed& c) -> TrvlPersistent* { return c.Box.get(); });
+}
+}  // namespace
+
+// The serializer works out once per class how an attribute name applies; each
+// object must still get what the general rule gives it, whatever the object
+// before it looked like.
+TEST_F(ComponentTest, AttributesApplyPerObjectWhateverTheObjectBefore) {
+  RegisterBoxed();
+  struct Case { const char* attributes; double width; int extra; double top; } cases[] = {
+      {"Box.Width=\"2\"", -1, -1, 0},                        // no box: nothing to set
+      {"Boxed=\"1\" Box.Width=\"3\"", 3, -1, 0},
+      {"Box.Width=\"4\" Top=\"1\"", -1, -1, 1},
+      {"Boxed=\"1\" Box.Extra=\"7\" Box.Width=\"5\"", 5, -1, 0},  // a plain frame has no Extra
+      {"Boxed=\"2\" Box.Extra=\"7\" Box.Width=\"6\"", 6, 7, 0},
+      {"Boxed=\"1\" Box.Extra=\"8\"", 1, -1, 0},
+      {"TOP=\"3\" Top=\"4\" top=\"5\" Boxed=\"2\" BOX.EXTRA=\"9\"", 1, 9, 5},
+  };
+  // Loaded in the listed order and in the reverse one, so each case follows
+  // objects with and without a box.
+  for (bool reverse : {false, true}) {
+    std::string body = "<TrvlTestReport><TrvlTestPage Name=\"Page1\">";
+    const int n = static_cast<int>(std::size(cases));
+    for (int k = 0; k < n; ++k) {
+      int i = reverse ? n - 1 - k : k;
+      body += "<TrvlTestBoxedView Name=\"B" + std::to_string(i) + "\" " + cases[i].attributes + "/>";
+    }
+    TTestReport r;
+    Load(r, body + "</TrvlTestPage></TrvlTestReport>");
+    EXPECT_TRUE(r.Errors.Empty()) << r.Errors.Text();
+    for (int i = 0; i < n; ++i) {
+      auto* b = static_cast<TTestBoxed*>(r.FindObject("B" + std::to_string(i)));
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->Box ? b->Box->Width : -1, cases[i].width) << cases[i].attributes;
+      auto* wide = dynamic_cast<TTestWideFrame*>(b->Box.get());
+      EXPECT_EQ(wide ? wide->Extra : -1, cases[i].extra) << cases[i].attributes;
+      EXPECT_EQ(b->Top(), cases[i].top) << cases[i].attributes;
+    }
+  }
+}
+
+TEST_F(ComponentTest, CompactKeysAndNamesDependOnTheObject) {
+  TTestReport r;
+  Load(r, "<TrvlTestReport><TrvlTestPage Name=\"Page1\">"
+          "<TrvlTestMemoView Name=\"M1\" u=\"a\" Text=\"b\" l=\"1\"/><TrvlTestView Name=\"V1\" u=\"a\" Text=\"b\" l=\"2\"/>"
+          "<TrvlTestMemoView Name=\"M2\" u=\"c\" l=\"3\"/><TrvlTestView Name=\"V2\" l=\"4\" u=\"a\"/>"
+          "</TrvlTestPage></TrvlTestReport>");
+  EXPECT_TRUE(r.Errors.Empty()) << r.Errors.Text();
+  EXPECT_EQ(static_cast<TTestMemo*>(r.FindObject("M1"))->Memo.Text(), u"b\r\n");
+  EXPECT_EQ(static_cast<TTestMemo*>(r.FindObject("M2"))->Memo.Text(), u"c\r\n");
+  for (auto [name, left] : {std::pair{"M1", 1}, {"V1", 2}, {"M2", 3}, {"V2", 4}})
+    EXPECT_EQ(r.FindObject(name)->Left(), left) << name;
+  // Outside a load the name is a property like any other.
+  TTestView v;
+  TrvlXMLSerializer s;
+  s.ReadProperties("Name=\"Renamed\" Top=\"2\"", v);
+  s.ReadProperties("Top=\"3\" Name=\"Again\"", v);
+  EXPECT_EQ(v.Name(), "Again");
+  EXPECT_EQ(v.Top(), 3);
+}
+
+TEST_F(ComponentTest, LegacyStringsFollowTheCodePageOfTheMoment) {
+  TTestView v;
+  TrvlXMLSerializer s;
+  s.ReadProperties("Font.Name=\"\xCB\xCE\xCC\xE5\"", v);
+  EXPECT_EQ(v.Font().Name(), "宋体");
+  SetSystemCodePage(1252);
+  s.ReadProperties("Font.Name=\"\xCB\xCE\xCC\xE5\"", v);
+  std::string western = v.Font().Name();
+  SetSystemCodePage(936);
+  EXPECT_EQ(western, "\xC3\x8B\xC3\x8E\xC3\x8C\xC3\xA5");
+  s.ReadProperties("Font.Name=\"Arial\" Description=\"\xCB\xCE\xCC\xE5\"", v);
+  EXPECT_EQ(v.Font().Name(), "Arial");
+  EXPECT_EQ(v.Description, "宋体");
+  EXPECT_TRUE(s.Errors.Empty()) << s.Errors.Text();
 }
