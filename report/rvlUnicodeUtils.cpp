@@ -125,6 +125,10 @@ void TWideStrings::SetText(std::u16string_view text) {
   Clear();
   size_t end = text.find(u'\0');
   if (end != std::u16string_view::npos) text = text.substr(0, end);
+  // Counted first so that the list is allocated once.
+  size_t breaks = 0;
+  for (char16_t c : text) breaks += c == u'\n' || c == u'\r' || c == u'\u2028';
+  lines_.reserve(std::min(breaks + 1, text.size()));
   size_t p = 0;
   while (p < text.size()) {
     size_t start = p;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "rvlCodePage.h"
@@ -86,6 +87,128 @@ std::string_view Unescaped(std::string_view value, std::string& buffer) {
   if (value.find('&') == std::string_view::npos) return value;
   buffer = UnescapeXMLText(value);
   return buffer;
+}
+
+// A float attribute. Plain decimals of up to 15 digits ("718.1107", "-12",
+// "12,5") are read directly: the digits and the power of ten are exact
+// doubles, so one division gives the correctly rounded value TextToFloat
+// gives. Everything else (blanks, exponents, references) goes through it.
+double ReadFloat(std::string_view value, std::string& buffer) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = !value.empty() && value[0] == '-' ? 1 : 0;
+  uint64_t digits = 0;
+  int count = 0, fraction = -1;
+  for (; i < value.size(); ++i) {
+    char c = value[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
+      if (fraction >= 0) ++fraction;
+    } else if ((c == '.' || c == ',') && fraction < 0 && count > 0) {
+      fraction = 0;
+    } else {
+      count = 16;  // not a plain decimal
+      break;
+    }
+  }
+  if (count == 0 || count > 15 || fraction == 0) return TextToFloat(Unescaped(value, buffer));
+  double v = static_cast<double>(digits) / kPow10[fraction < 0 ? 0 : fraction];
+  return value[0] == '-' ? -v : v;
+}
+
+// UTF-8 bytes to UTF-16 as Utf8ToUtf16 decodes them: each invalid or cut
+// sequence gives one U+FFFD per byte it starts at. Writes at most one unit
+// per byte; returns the end of what it wrote.
+char16_t* Utf8ToUtf16Units(std::string_view s, char16_t* out) {
+  static constexpr uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+  const size_t n = s.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      *out++ = c;
+      ++i;
+      continue;
+    }
+    size_t need = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+    uint32_t cp = need == 1 ? (c & 0x1Fu) : need == 2 ? (c & 0x0Fu) : (c & 0x07u);
+    bool ok = need > 0 && i + need < n;
+    for (size_t k = 1; ok && k <= need; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      ok = (cc & 0xC0) == 0x80;
+      cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    ok = ok && cp >= kMinimum[need] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!ok) {
+      *out++ = u'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      *out++ = static_cast<char16_t>(cp);
+    }
+    i += need + 1;
+  }
+  return out;
+}
+
+// Memo text of the file (escaped UTF-8) straight to UTF-16, without the
+// byte string between: the same as Utf8ToUtf16(UnescapeXMLText(value)).
+// False for a text that needs that general route: a malformed reference
+// (which raises there) or a reference to a byte in 128..255 (which combines
+// with the bytes around it).
+bool DecodeMemoText(std::string_view value, std::u16string& text) {
+  // No more units than bytes: a reference takes at least four bytes and
+  // gives at most two units.
+  text.resize(value.size());
+  char16_t* const begin = text.data();
+  char16_t* out = begin;
+  size_t i = 0;
+  while (i < value.size()) {
+    size_t amp = std::min(value.find('&', i), value.size());
+    out = Utf8ToUtf16Units(value.substr(i, amp - i), out);
+    if (amp == value.size()) break;
+    std::string_view rest = value.substr(amp);
+    i = amp + 1;
+    if (rest.size() > 2 && rest[1] == '#') {
+      size_t semi = rest.find(';', 2);
+      if (semi == std::string_view::npos) {
+        *out++ = u'&';
+        continue;
+      }
+      uint32_t cp = 0;
+      if (semi == 2 || semi > 9) return false;
+      for (char d : rest.substr(2, semi - 2)) {
+        if (d < '0' || d > '9') return false;
+        cp = cp * 10 + static_cast<uint32_t>(d - '0');
+      }
+      if (cp > 0x10FFFF || (cp >= 0x80 && cp < 0x100)) return false;
+      if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+      if (cp >= 0x10000) {
+        *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        *out++ = static_cast<char16_t>(cp);
+      }
+      i = amp + semi + 1;
+      continue;
+    }
+    static constexpr struct { std::string_view entity; char16_t ch; } kNamed[] = {
+        {"&quot;", u'"'}, {"&amp;", u'&'}, {"&lt;", u'<'}, {"&gt;", u'>'}};
+    char16_t ch = u'&';
+    for (const auto& n : kNamed) {
+      if (rest.substr(0, n.entity.size()) == n.entity) {
+        ch = n.ch;
+        i = amp + n.entity.size();
+        break;
+      }
+    }
+    *out++ = ch;
+  }
+  text.resize(static_cast<size_t>(out - begin));
+  return true;
 }
 
 int64_t ParseInt32(std::string_view text) {
@@ -408,12 +531,11 @@ void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* it
   if (!Owner) Owner = object;
   // Names of the whole report, kept current while objects are created, so
   // that each lookup is one hash probe.
-  names_.clear();
+  names_.Clear();
   std::vector<TrvlComponent*> all = Owner->AllObjects();
-  names_.reserve(all.size() + CountItems(*item) + 1);
-  names_.emplace(FoldName(Owner->Name()), Owner);
-  for (TrvlComponent* c : all)
-    if (!c->Name().empty()) names_.emplace(FoldName(c->Name()), c);
+  names_.Reserve(all.size() + CountItems(*item) + 1);
+  names_.Insert(Owner->Name(), Owner);
+  for (TrvlComponent* c : all) names_.Insert(c->Name(), c);
   indexed_ = true;
   read_.clear();
 
@@ -424,7 +546,7 @@ void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* it
   FixupReferences();
   AfterLoading();
   indexed_ = false;
-  names_.clear();
+  names_.Clear();
   nextSuffix_.clear();
 }
 
@@ -453,9 +575,8 @@ void TrvlXMLSerializer::ReadChildren(const TrvlXMLItem& item, TrvlComponent& par
 void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent,
                                   const std::unordered_map<std::string, TrvlComponent*>& existing) {
   const bool inherited = SameAscii(item.Name, "inherited");
-  const TrvlClassInfo* cls = inherited ? nullptr : TrvlClassRegistry::Instance().Find(item.Name);
-  // A report is never created below the top element.
-  if (!inherited && (!cls || !cls->CanCreate() || cls->InheritsFrom("TrvlReport"))) {
+  const TrvlClassInfo* cls = inherited ? nullptr : ChildClass(item.Name);
+  if (!inherited && !cls) {
     Errors.Add(CantFindClassText() + " " + item.Name);
     return;
   }
@@ -466,7 +587,7 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
     Errors.Add(e.Message());
   }
   TrvlComponent* target = nullptr;
-  auto it = name.empty() ? existing.end() : existing.find(FoldName(name));
+  auto it = name.empty() || existing.empty() ? existing.end() : existing.find(FoldName(name));
   // Objects read in this load still carry Loading, so one name is never read twice.
   if (it != existing.end() && !it->second->Loading && (inherited || it->second->ClassInfo() == cls))
     target = it->second;
@@ -479,6 +600,20 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   read_.push_back(target);
   ApplyProperties(item.Text, *target, target, true);
   ReadChildren(item, *target);
+}
+
+// The class of a child element, or null for a class that cannot be created
+// there (unknown, abstract, or a report: a report is never created below the
+// top element). Siblings are mostly of one class, so the last answer is kept.
+const TrvlClassInfo* TrvlXMLSerializer::ChildClass(const std::string& name) {
+  const TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
+  if (registry.Generation() != childClassGeneration_ || name != childClassName_) {
+    const TrvlClassInfo* cls = registry.Find(name);
+    childClass_ = cls && cls->CanCreate() && !cls->InheritsFrom("TrvlReport") ? cls : nullptr;
+    childClassName_ = name;
+    childClassGeneration_ = registry.Generation();
+  }
+  return childClass_;
 }
 
 // A new object named as the element says, or, when the report already has
@@ -499,17 +634,14 @@ TrvlComponent* TrvlXMLSerializer::CreateChild(const TrvlClassInfo& cls, const st
   }
   if (obj->Parent() != &parent) obj->SetParent(&parent);
   if (name.empty()) return obj;
-  std::string key = FoldName(name);
-  if (names_.count(key)) {
-    Errors.Add(DuplicateNameText() + " " + name);
-    key = GiveUniqueName(*obj);
-  } else if (TrvlComponent::IsValidName(name)) {
+  // One probe for a valid name: inserted unless the report has it.
+  if (TrvlComponent::IsValidName(name) && names_.Insert(name, obj)) {
     obj->SetNameUnchecked(name);
-  } else {
-    Errors.Add("'" + name + "' is not a valid component name");
-    key = GiveUniqueName(*obj);
+    return obj;
   }
-  names_.emplace(key, obj);
+  if (names_.Contains(name)) Errors.Add(DuplicateNameText() + " " + name);
+  else Errors.Add("'" + name + "' is not a valid component name");
+  names_.Insert(GiveUniqueName(*obj), obj);
   return obj;
 }
 
@@ -522,7 +654,7 @@ std::string TrvlXMLSerializer::GiveUniqueName(TrvlComponent& object) {
   std::string folded = FoldName(stem);
   size_t& n = nextSuffix_[folded];
   if (n == 0) n = 1;
-  while (names_.count(folded + std::to_string(n))) ++n;
+  while (names_.Contains(folded + std::to_string(n))) ++n;
   object.SetNameUnchecked(stem + std::to_string(n));
   return folded + std::to_string(n++);
 }
@@ -539,22 +671,30 @@ void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& o
 void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& object, TrvlComponent* comp,
                                         bool skipName) {
   ClassPlan* plan = PlanOf(object.ClassInfo());
-  size_t hint = 0;
+  size_t prev = AttributePlan::npos;
+  // Names and the bytes up to a value's opening quote are short: scanned in
+  // place. Values can be long (memo text): their end is searched.
+  const char* const s = text.data();
+  const size_t n = text.size();
   size_t p = 0;
-  while (p < text.size()) {
-    while (p < text.size() && text[p] == ' ') ++p;
-    size_t eq = text.find('=', p);
-    if (eq == std::string_view::npos) break;
-    std::string_view name = text.substr(p, eq - p);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    if (name.empty()) break;
-    size_t q1 = text.find('"', eq + 1);
-    if (q1 == std::string_view::npos) break;
-    size_t q2 = text.find('"', q1 + 1);
-    std::string_view value = text.substr(q1 + 1, (q2 == std::string_view::npos ? text.size() : q2) - q1 - 1);
-    p = q2 == std::string_view::npos ? text.size() : q2 + 1;
+  while (p < n) {
+    while (p < n && s[p] == ' ') ++p;
+    size_t eq = p;
+    while (eq < n && s[eq] != '=') ++eq;
+    if (eq == n) break;
+    size_t nameEnd = eq;
+    while (nameEnd > p && s[nameEnd - 1] == ' ') --nameEnd;
+    if (nameEnd == p) break;
+    std::string_view name(s + p, nameEnd - p);
+    size_t q1 = eq + 1;
+    while (q1 < n && s[q1] != '"') ++q1;
+    if (q1 == n) break;
+    const void* close = std::memchr(s + q1 + 1, '"', n - q1 - 1);
+    size_t q2 = close ? static_cast<size_t>(static_cast<const char*>(close) - s) : n;
+    std::string_view value(s + q1 + 1, q2 - q1 - 1);
+    p = q2 == n ? n : q2 + 1;
     try {
-      if (plan) ApplyPlanned(FindPlan(*plan, hint, object, name), object, comp, value, skipName);
+      if (plan) ApplyPlanned(FindPlan(*plan, prev, object, name), object, comp, value, skipName);
       else ApplyAttribute(object, comp, name, value, skipName);
     } catch (const Exception& e) {
       Errors.Add(e.Message());
@@ -612,10 +752,12 @@ TrvlXMLSerializer::ClassPlan* TrvlXMLSerializer::PlanOf(const TrvlClassInfo* cls
 }
 
 // Objects of one class mostly list the same attributes in the same order, so
-// the plan after the previous attribute's is tried first.
-const TrvlXMLSerializer::AttributePlan& TrvlXMLSerializer::FindPlan(ClassPlan& plan, size_t& hint,
+// the attribute that followed the previous one last time is tried first.
+// `prev` is the previous attribute's plan, npos before the first.
+const TrvlXMLSerializer::AttributePlan& TrvlXMLSerializer::FindPlan(ClassPlan& plan, size_t& prev,
                                                                     TrvlPersistent& object, std::string_view name) {
-  size_t at = hint;
+  constexpr size_t npos = AttributePlan::npos;
+  size_t at = prev == npos ? plan.first : plan.attributes[prev].next;
   if (at >= plan.attributes.size() || plan.attributes[at].name != name) {
     auto it = plan.index.find(name);
     if (it != plan.index.end()) {
@@ -625,8 +767,9 @@ const TrvlXMLSerializer::AttributePlan& TrvlXMLSerializer::FindPlan(ClassPlan& p
       plan.attributes.push_back(MakePlan(object, name));
       plan.index.emplace(std::string(name), at);
     }
+    (prev == npos ? plan.first : plan.attributes[prev].next) = at;
   }
-  hint = at + 1;
+  prev = at;
   return plan.attributes[at];
 }
 
@@ -719,12 +862,16 @@ bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, AttributePlan::Speci
   TrvlComponent* comp = &object;
   std::string buffer;
   switch (special) {
-    case AttributePlan::spLeft: comp->SetLeft(TextToFloat(Unescaped(value, buffer))); return true;
-    case AttributePlan::spTop: comp->SetTop(TextToFloat(Unescaped(value, buffer))); return true;
-    case AttributePlan::spWidth: comp->SetWidth(TextToFloat(Unescaped(value, buffer))); return true;
-    case AttributePlan::spHeight: comp->SetHeight(TextToFloat(Unescaped(value, buffer))); return true;
+    case AttributePlan::spLeft: comp->SetLeft(ReadFloat(value, buffer)); return true;
+    case AttributePlan::spTop: comp->SetTop(ReadFloat(value, buffer)); return true;
+    case AttributePlan::spWidth: comp->SetWidth(ReadFloat(value, buffer)); return true;
+    case AttributePlan::spHeight: comp->SetHeight(ReadFloat(value, buffer)); return true;
     case AttributePlan::spMemoUtf8: case AttributePlan::spMemoLegacy:
       if (TWideStrings* lines = comp->MemoLines()) {
+        if (special == AttributePlan::spMemoUtf8 && DecodeMemoText(value, wide_)) {
+          lines->SetText(wide_);
+          return true;
+        }
         std::string bytes = UnescapeXMLText(value);
         lines->SetText(Utf8ToUtf16(special == AttributePlan::spMemoUtf8 ? bytes : CodePageToUtf8(bytes, SystemCodePage())));
         return true;
@@ -735,7 +882,8 @@ bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, AttributePlan::Speci
       return true;
     case AttributePlan::spText:
       if (TWideStrings* lines = comp->MemoLines()) {
-        lines->SetText(Utf8ToUtf16(UnescapeXMLText(value)));
+        if (DecodeMemoText(value, wide_)) lines->SetText(wide_);
+        else lines->SetText(Utf8ToUtf16(UnescapeXMLText(value)));
         return true;
       }
       return false;
@@ -821,7 +969,7 @@ void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& 
       return;
     }
     case TrvlPropKind::pkFloat:
-      prop.set(object, Variant(TextToFloat(Unescaped(value, buffer))));
+      prop.set(object, Variant(ReadFloat(value, buffer)));
       return;
     case TrvlPropKind::pkString: case TrvlPropKind::pkEvent: case TrvlPropKind::pkVariant: case TrvlPropKind::pkStrings:
       prop.set(object, Variant(DecodeString(value)));
@@ -837,10 +985,24 @@ void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& 
   }
 }
 
+// InheritsFrom by name, the named class looked up once: references of one
+// property all name the same class.
+bool TrvlXMLSerializer::IsA(const TrvlComponent& object, const std::string& className) {
+  const TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
+  if (registry.Generation() != isAGeneration_ || className != isAName_) {
+    bool ascii = std::all_of(className.begin(), className.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    isAClass_ = ascii ? registry.Find(className) : nullptr;
+    isAName_ = className;
+    isAGeneration_ = registry.Generation();
+  }
+  if (!isAClass_) return object.InheritsFrom(className);
+  const TrvlClassInfo* cls = object.ClassInfo();
+  return cls && cls->InheritsFrom(isAClass_);
+}
+
 TrvlComponent* TrvlXMLSerializer::Lookup(const std::string& name) const {
   if (indexed_) {
-    auto it = names_.find(FoldName(name));
-    return it == names_.end() ? nullptr : it->second;
+    return names_.Find(name);
   }
   if (!Owner) return nullptr;
   if (SameText(Owner->Name(), name)) return Owner;
@@ -858,7 +1020,7 @@ void TrvlXMLSerializer::FixupReferences() {
       if (f.name.find('.') != std::string::npos) throw Exception("Missing " + f.name);
       TrvlComponent* target = Lookup(f.name);
       if (!target) continue;
-      if (!f.property->objectClass.empty() && !target->InheritsFrom(f.property->objectClass))
+      if (!f.property->objectClass.empty() && !IsA(*target, f.property->objectClass))
         throw Exception(Describe(*f.object, *f.property) + ": " + f.name + " is not a " + f.property->objectClass);
       f.property->setObject(*f.object, target);
     } catch (const Exception& e) {

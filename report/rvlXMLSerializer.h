@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rvlClass.h"
+#include "rvlXMLNameIndex.h"
 #include "rvs_errorlist.h"
 
 class TStream;
@@ -122,6 +123,8 @@ class TrvlXMLSerializer {
     bool stringsText = false;  // "List.Text" of a string list property
     std::vector<std::pair<const TrvlPropInfo*, const TrvlClassInfo*>> path;  // nested object, its class
     const TrvlPropInfo* prop = nullptr;  // set at the end of the path; null: nothing to set
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    size_t next = npos;  // the plan of the attribute that followed this one last time
   };
   struct ExactHash {
     using is_transparent = void;
@@ -129,6 +132,7 @@ class TrvlXMLSerializer {
   };
   struct ClassPlan {
     std::vector<AttributePlan> attributes;  // in the order first met
+    size_t first = AttributePlan::npos;     // the plan of the first attribute last time
     std::unordered_map<std::string, size_t, ExactHash, std::equal_to<>> index;
   };
 
@@ -137,7 +141,7 @@ class TrvlXMLSerializer {
   void ApplyAttribute(TrvlPersistent& object, TrvlComponent* comp, std::string_view name, std::string_view value,
                       bool skipName);
   ClassPlan* PlanOf(const TrvlClassInfo* cls);
-  const AttributePlan& FindPlan(ClassPlan& plan, size_t& hint, TrvlPersistent& object, std::string_view name);
+  const AttributePlan& FindPlan(ClassPlan& plan, size_t& prev, TrvlPersistent& object, std::string_view name);
   static AttributePlan::Special SpecialOf(std::string_view name);
   AttributePlan MakePlan(TrvlPersistent& object, std::string_view name) const;
   void ApplyPlanned(const AttributePlan& plan, TrvlPersistent& object, TrvlComponent* comp, std::string_view value,
@@ -149,6 +153,8 @@ class TrvlXMLSerializer {
   std::string DecodeString(std::string_view value);
   std::string DecodeLegacy(std::string_view bytes);
   std::string EncodeString(const std::string& utf8, bool escape) const;
+  const TrvlClassInfo* ChildClass(const std::string& name);
+  bool IsA(const TrvlComponent& object, const std::string& className);
   TrvlComponent* Lookup(const std::string& name) const;
   std::string GiveUniqueName(TrvlComponent& object);
   void AfterLoading();
@@ -156,7 +162,7 @@ class TrvlXMLSerializer {
   TStream* stream_;
   std::vector<TrvlFixupItem> fixups_;
   std::vector<TrvlComponent*> read_;                  // objects read, in document order
-  std::unordered_map<std::string, TrvlComponent*> names_;  // folded name -> object, while loading a tree
+  TrvlNameIndex names_;  // the report's names while loading a tree
   std::unordered_map<std::string, size_t> nextSuffix_;      // folded stem -> next number to try
   bool indexed_ = false;
   // Attribute plans of the classes met, valid for one registry generation.
@@ -168,5 +174,11 @@ class TrvlXMLSerializer {
   // in every object), for the code page they were converted with.
   std::unordered_map<std::string, std::string, ExactHash, std::equal_to<>> legacyCache_;
   int legacyCodePage_ = 0;
+  std::u16string wide_;  // memo text being decoded
+  // The last class asked for by ChildClass and by IsA.
+  std::string childClassName_, isAName_;
+  const TrvlClassInfo* childClass_ = nullptr;
+  const TrvlClassInfo* isAClass_ = nullptr;
+  uint64_t childClassGeneration_ = 0, isAGeneration_ = 0;
   bool asciiKept_ = false;  // ASCII stays as it is in legacyCodePage_
 };

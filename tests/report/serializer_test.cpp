@@ -2,10 +2,15 @@
 // the test-only classes of component_fixture.h.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "component_fixture.h"
 #include "rvlCodePage.h"
 #include "rvlXML.h"
+#include "rvlXMLNameIndex.h"
 #include "rvs_exception.h"
+#include "rvs_floattext.h"
 #include "rvs_stream.h"
 #include "rvs_unicode.h"
 
@@ -636,4 +641,84 @@ TEST_F(ComponentTest, LegacyStringsFollowTheCodePageOfTheMoment) {
   EXPECT_EQ(v.Font().Name(), "Arial");
   EXPECT_EQ(v.Description, "宋体");
   EXPECT_TRUE(s.Errors.Empty()) << s.Errors.Text();
+}
+
+// Memo text and floats have a direct route for the common texts; each text
+// here must give what the general conversions give.
+TEST_F(ComponentTest, MemoTextReadsAsTheGeneralConversionsGiveIt) {
+  const std::string texts[] = {
+      "plain",
+      "荣誉证书 [biaozhang.&#34;姓名&#34;] 同志&#13;&#10;在本年度工作中成绩突出",
+      "a&#13;&#10;&#13;&#10;b&#13;c&#10;d&#8232;e",  // CR LF, lone CR and LF, U+2028
+      "&quot;&amp;&lt;&gt;&apos;&#;&#x41;&",         // named, unknown and broken references stay
+      "&#65;&#00000066;&#128512;&#55357;&#1114111;",  // leading zeros, beyond the BMP, a lone surrogate
+      "\xC3&#169;\xE5&#167;\xE5\xA7&#147;",           // references to bytes 128..255 join the bytes around
+      "\xC3\x28 \xE5\xA7 \xF0\x9F\x98 \xED\xA0\x80 \xC0\xAF \xFF \x80",  // invalid and cut sequences
+      "\xE5\xA7",                                     // cut at the end
+      "cut&#0;here",
+      "&#12a;",  // malformed: an error line, the text unchanged
+      "&#99999999;",
+  };
+  for (const std::string& text : texts) {
+    for (const char* key : {"u", "Text"}) {
+      TTestMemo m;
+      m.Memo.SetText(u"before");
+      TWideStrings expected;
+      bool bad = false;
+      try {
+        expected.SetText(Utf8ToUtf16(UnescapeXMLText(text)));
+      } catch (const EConvertError&) {
+        bad = true;
+        expected.SetText(u"before");
+      }
+      TrvlXMLSerializer s;
+      s.ReadProperties(std::string(key) + "=\"" + text + "\"", m);
+      EXPECT_EQ(m.Memo.Text(), expected.Text()) << key << " " << text;
+      EXPECT_EQ(s.Errors.Count(), bad ? 1 : 0) << key << " " << text;
+    }
+  }
+}
+
+TEST_F(ComponentTest, FloatsReadAsTheGeneralConversionGivesThem) {
+  const char* texts[] = {"0", "-0", "718.1107", "18.89765", "37.7953", "-12,5", "0.1", "123456789012345",
+                         "1234567890123456", "0.000000000000001", "99999999999999.9", "1e3", "+5", "5.",
+                         ".5", "1 000", "-", "1,2,3", "", "nan", "0x10"};
+  for (const char* text : texts) {
+    double expected = 0;
+    bool ok = TryTextToFloat(text, expected);
+    TTestView v;
+    v.SetLeft(-7);
+    v.SetTop(-7);
+    TrvlXMLSerializer s;
+    s.ReadProperties(std::string("Left=\"") + text + "\" t=\"" + text + "\"", v);
+    EXPECT_EQ(s.Errors.Count(), ok ? 0 : 1) << text;  // the same line once
+    for (double got : {v.Left(), v.Top()}) {
+      EXPECT_EQ(got, ok ? expected : -7) << text;
+      EXPECT_EQ(std::signbit(got), std::signbit(ok ? expected : -7)) << text;
+    }
+  }
+}
+
+TEST(NameIndexTest, FindsNamesIgnoringCaseAndGrows) {
+  TrvlNameIndex index;
+  std::vector<std::unique_ptr<TTestView>> views;
+  for (int i = 0; i < 5000; ++i) {
+    views.push_back(std::make_unique<TTestView>());
+    ASSERT_TRUE(index.Insert("Memo" + std::to_string(i), views.back().get()));
+  }
+  auto* page = new TTestView;
+  views.emplace_back(page);
+  EXPECT_TRUE(index.Insert("页Ä", page));
+  EXPECT_EQ(index.Size(), 5001u);
+  struct Case { const char* name; TrvlComponent* object; } cases[] = {
+      {"memo0", views[0].get()}, {"MEMO4999", views[4999].get()}, {"mEmO123", views[123].get()},
+      {"页ä", page}, {"页Ä", page}, {"Memo5000", nullptr}, {"Memo", nullptr}, {"", nullptr}, {"页A", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(index.Find(c.name), c.object) << c.name;
+  EXPECT_FALSE(index.Insert("MEMO7", page));  // taken: unchanged
+  EXPECT_EQ(index.Find("memo7"), views[7].get());
+  EXPECT_FALSE(index.Insert("", page));
+  EXPECT_EQ(index.Size(), 5001u);
+  index.Clear();
+  EXPECT_EQ(index.Find("memo0"), nullptr);
 }
