@@ -82,9 +82,29 @@ std::string_view RawAttribute(std::string_view text, std::string_view name) {
   return {};
 }
 
+// Position of `c` in `text`, or text.size(). Most attribute texts are a few
+// bytes: those are scanned in place, longer ones with memchr.
+size_t FindByte(std::string_view text, size_t from, char c) {
+  const size_t n = text.size();
+  const size_t shortEnd = std::min(n, from + 24);
+  for (size_t i = from; i < shortEnd; ++i)
+    if (text[i] == c) return i;
+  if (shortEnd == n) return n;
+  const void* p = std::memchr(text.data() + shortEnd, c, n - shortEnd);
+  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : n;
+}
+
+// Equal bytes; names of attributes are short, so without a call.
+bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The unescaped value; the text itself when it holds no reference.
 std::string_view Unescaped(std::string_view value, std::string& buffer) {
-  if (value.find('&') == std::string_view::npos) return value;
+  if (FindByte(value, 0, '&') == value.size()) return value;
   buffer = UnescapeXMLText(value);
   return buffer;
 }
@@ -129,6 +149,15 @@ char16_t* Utf8ToUtf16Units(std::string_view s, char16_t* out) {
       ++i;
       continue;
     }
+    if ((c & 0xF0) == 0xE0 && i + 2 < n) {  // the common case of Chinese text
+      unsigned char c1 = static_cast<unsigned char>(s[i + 1]), c2 = static_cast<unsigned char>(s[i + 2]);
+      uint32_t cp = (c & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu);
+      if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80 && cp >= 0x800 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+        *out++ = static_cast<char16_t>(cp);
+        i += 3;
+        continue;
+      }
+    }
     size_t need = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
     uint32_t cp = need == 1 ? (c & 0x1Fu) : need == 2 ? (c & 0x0Fu) : (c & 0x07u);
     bool ok = need > 0 && i + need < n;
@@ -167,7 +196,7 @@ bool DecodeMemoText(std::string_view value, std::u16string& text) {
   char16_t* out = begin;
   size_t i = 0;
   while (i < value.size()) {
-    size_t amp = std::min(value.find('&', i), value.size());
+    size_t amp = FindByte(value, i, '&');
     out = Utf8ToUtf16Units(value.substr(i, amp - i), out);
     if (amp == value.size()) break;
     std::string_view rest = value.substr(amp);
@@ -689,8 +718,7 @@ void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& o
     size_t q1 = eq + 1;
     while (q1 < n && s[q1] != '"') ++q1;
     if (q1 == n) break;
-    const void* close = std::memchr(s + q1 + 1, '"', n - q1 - 1);
-    size_t q2 = close ? static_cast<size_t>(static_cast<const char*>(close) - s) : n;
+    size_t q2 = FindByte(text, q1 + 1, '"');
     std::string_view value(s + q1 + 1, q2 - q1 - 1);
     p = q2 == n ? n : q2 + 1;
     try {
@@ -758,7 +786,7 @@ const TrvlXMLSerializer::AttributePlan& TrvlXMLSerializer::FindPlan(ClassPlan& p
                                                                     TrvlPersistent& object, std::string_view name) {
   constexpr size_t npos = AttributePlan::npos;
   size_t at = prev == npos ? plan.first : plan.attributes[prev].next;
-  if (at >= plan.attributes.size() || plan.attributes[at].name != name) {
+  if (at >= plan.attributes.size() || !SameBytes(plan.attributes[at].name, name)) {
     auto it = plan.index.find(name);
     if (it != plan.index.end()) {
       at = it->second;
