@@ -12,6 +12,7 @@
 #include "rvlRes.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlXML.h"
+#include "rvlXMLValues.h"
 #include "rvs_exception.h"
 #include "rvs_floattext.h"
 #include "rvs_stream.h"
@@ -21,7 +22,6 @@ namespace {
 // Texts of the error lines, from the localized string table.
 std::string CantFindClassText() { return TrvlResources::Instance().Get("xrCantFindClass"); }
 std::string DuplicateNameText() { return TrvlResources::Instance().Get("prDupl"); }
-constexpr int kMaxPropDataDepth = 32;
 
 // Keywords and object names compared ignoring case.
 bool SameText(std::string_view a, std::string_view b) { return AnsiSameText(a, b); }
@@ -97,7 +97,14 @@ size_t FindByte(std::string_view text, size_t from, char c) {
 // Equal bytes; names of attributes are short, so without a call.
 bool SameBytes(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
+  size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
@@ -109,135 +116,12 @@ std::string_view Unescaped(std::string_view value, std::string& buffer) {
   return buffer;
 }
 
-// A float attribute. Plain decimals of up to 15 digits ("718.1107", "-12",
-// "12,5") are read directly: the digits and the power of ten are exact
-// doubles, so one division gives the correctly rounded value TextToFloat
-// gives. Everything else (blanks, exponents, references) goes through it.
+// A float attribute: plain decimals directly, anything else (blanks,
+// exponents, references) through TextToFloat.
 double ReadFloat(std::string_view value, std::string& buffer) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  size_t i = !value.empty() && value[0] == '-' ? 1 : 0;
-  uint64_t digits = 0;
-  int count = 0, fraction = -1;
-  for (; i < value.size(); ++i) {
-    char c = value[i];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10 + static_cast<uint64_t>(c - '0');
-      ++count;
-      if (fraction >= 0) ++fraction;
-    } else if ((c == '.' || c == ',') && fraction < 0 && count > 0) {
-      fraction = 0;
-    } else {
-      count = 16;  // not a plain decimal
-      break;
-    }
-  }
-  if (count == 0 || count > 15 || fraction == 0) return TextToFloat(Unescaped(value, buffer));
-  double v = static_cast<double>(digits) / kPow10[fraction < 0 ? 0 : fraction];
-  return value[0] == '-' ? -v : v;
-}
-
-// UTF-8 bytes to UTF-16 as Utf8ToUtf16 decodes them: each invalid or cut
-// sequence gives one U+FFFD per byte it starts at. Writes at most one unit
-// per byte; returns the end of what it wrote.
-char16_t* Utf8ToUtf16Units(std::string_view s, char16_t* out) {
-  static constexpr uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-  const size_t n = s.size();
-  for (size_t i = 0; i < n;) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      *out++ = c;
-      ++i;
-      continue;
-    }
-    if ((c & 0xF0) == 0xE0 && i + 2 < n) {  // the common case of Chinese text
-      unsigned char c1 = static_cast<unsigned char>(s[i + 1]), c2 = static_cast<unsigned char>(s[i + 2]);
-      uint32_t cp = (c & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu);
-      if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80 && cp >= 0x800 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-        *out++ = static_cast<char16_t>(cp);
-        i += 3;
-        continue;
-      }
-    }
-    size_t need = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-    uint32_t cp = need == 1 ? (c & 0x1Fu) : need == 2 ? (c & 0x0Fu) : (c & 0x07u);
-    bool ok = need > 0 && i + need < n;
-    for (size_t k = 1; ok && k <= need; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      ok = (cc & 0xC0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    ok = ok && cp >= kMinimum[need] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (!ok) {
-      *out++ = u'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      *out++ = static_cast<char16_t>(cp);
-    }
-    i += need + 1;
-  }
-  return out;
-}
-
-// Memo text of the file (escaped UTF-8) straight to UTF-16, without the
-// byte string between: the same as Utf8ToUtf16(UnescapeXMLText(value)).
-// False for a text that needs that general route: a malformed reference
-// (which raises there) or a reference to a byte in 128..255 (which combines
-// with the bytes around it).
-bool DecodeMemoText(std::string_view value, std::u16string& text) {
-  // No more units than bytes: a reference takes at least four bytes and
-  // gives at most two units.
-  text.resize(value.size());
-  char16_t* const begin = text.data();
-  char16_t* out = begin;
-  size_t i = 0;
-  while (i < value.size()) {
-    size_t amp = FindByte(value, i, '&');
-    out = Utf8ToUtf16Units(value.substr(i, amp - i), out);
-    if (amp == value.size()) break;
-    std::string_view rest = value.substr(amp);
-    i = amp + 1;
-    if (rest.size() > 2 && rest[1] == '#') {
-      size_t semi = rest.find(';', 2);
-      if (semi == std::string_view::npos) {
-        *out++ = u'&';
-        continue;
-      }
-      uint32_t cp = 0;
-      if (semi == 2 || semi > 9) return false;
-      for (char d : rest.substr(2, semi - 2)) {
-        if (d < '0' || d > '9') return false;
-        cp = cp * 10 + static_cast<uint32_t>(d - '0');
-      }
-      if (cp > 0x10FFFF || (cp >= 0x80 && cp < 0x100)) return false;
-      if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-      if (cp >= 0x10000) {
-        *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-        *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-      } else {
-        *out++ = static_cast<char16_t>(cp);
-      }
-      i = amp + semi + 1;
-      continue;
-    }
-    static constexpr struct { std::string_view entity; char16_t ch; } kNamed[] = {
-        {"&quot;", u'"'}, {"&amp;", u'&'}, {"&lt;", u'<'}, {"&gt;", u'>'}};
-    char16_t ch = u'&';
-    for (const auto& n : kNamed) {
-      if (rest.substr(0, n.entity.size()) == n.entity) {
-        ch = n.ch;
-        i = amp + n.entity.size();
-        break;
-      }
-    }
-    *out++ = ch;
-  }
-  text.resize(static_cast<size_t>(out - begin));
-  return true;
+  double v = 0;
+  if (ReadPlainDecimal(value, v)) return v;
+  return TextToFloat(Unescaped(value, buffer));
 }
 
 int64_t ParseInt32(std::string_view text) {
@@ -267,126 +151,6 @@ std::string Describe(const TrvlPersistent& object, const TrvlPropInfo& prop) {
   return (owner.empty() ? std::string(object.ClassName()) : owner) + "." + prop.name;
 }
 }  // namespace
-
-// ------------------------------------------------------------------- PropData
-
-void TrvlPropDataWriter::Record(std::string_view name) {
-  size_t n = std::min<size_t>(name.size(), 255);
-  data_.push_back(static_cast<char>(n));
-  data_.append(name.substr(0, n));
-}
-
-void TrvlPropDataWriter::Length32(size_t n) {
-  for (int k = 0; k < 4; ++k) data_.push_back(static_cast<char>((n >> (8 * k)) & 0xFF));
-}
-
-void TrvlPropDataWriter::WriteInteger(int32_t v) {
-  if (v >= -128 && v <= 127) {
-    data_.push_back(TrvlPropValue::vaInt8);
-    data_.push_back(static_cast<char>(v));
-  } else if (v >= -32768 && v <= 32767) {
-    data_.push_back(TrvlPropValue::vaInt16);
-    data_.push_back(static_cast<char>(v & 0xFF));
-    data_.push_back(static_cast<char>((v >> 8) & 0xFF));
-  } else {
-    data_.push_back(TrvlPropValue::vaInt32);
-    Length32(static_cast<uint32_t>(v));
-  }
-}
-
-void TrvlPropDataWriter::WriteString(std::string_view s) {
-  if (s.size() > 255) {
-    WriteLString(s);
-    return;
-  }
-  data_.push_back(TrvlPropValue::vaString);
-  data_.push_back(static_cast<char>(s.size()));
-  data_.append(s);
-}
-
-void TrvlPropDataWriter::WriteLString(std::string_view s) {
-  data_.push_back(TrvlPropValue::vaLString);
-  Length32(s.size());
-  data_.append(s);
-}
-
-void TrvlPropDataWriter::WriteBinary(std::string_view bytes) {
-  data_.push_back(TrvlPropValue::vaBinary);
-  Length32(bytes.size());
-  data_.append(bytes);
-}
-
-void TrvlPropDataWriter::BeginList() { data_.push_back(TrvlPropValue::vaList); }
-void TrvlPropDataWriter::EndList() { data_.push_back(TrvlPropValue::vaNull); }
-
-namespace {
-class PropDataParser {
- public:
-  explicit PropDataParser(std::string_view data) : d_(data) {}
-
-  // records := { short-string value }
-  std::vector<std::pair<std::string, TrvlPropValue>> Records() {
-    std::vector<std::pair<std::string, TrvlPropValue>> out;
-    while (p_ < d_.size()) {
-      std::string name(Take(Byte()));
-      out.emplace_back(std::move(name), Value(0));
-    }
-    return out;
-  }
-
- private:
-  [[noreturn]] static void Broken(const char* what) { throw EConvertError(std::string("Broken PropData: ") + what); }
-
-  uint8_t Byte() {
-    if (p_ >= d_.size()) Broken("unexpected end");
-    return static_cast<uint8_t>(d_[p_++]);
-  }
-  std::string_view Take(size_t n) {
-    if (n > d_.size() - p_) Broken("a length runs past the end");
-    std::string_view s = d_.substr(p_, n);
-    p_ += n;
-    return s;
-  }
-  uint32_t U32() {
-    std::string_view b = Take(4);
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[0])) | static_cast<uint32_t>(static_cast<uint8_t>(b[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(b[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24;
-  }
-
-  // value := type-byte payload ; list := 1 { value } 0
-  TrvlPropValue Value(int depth) {
-    if (depth > kMaxPropDataDepth) Broken("lists nest too deep");
-    TrvlPropValue v;
-    v.type = static_cast<TrvlPropValue::Type>(Byte());
-    switch (v.type) {
-      case TrvlPropValue::vaNull: break;
-      case TrvlPropValue::vaList:
-        while (p_ < d_.size() && d_[p_] != 0) v.items.push_back(Value(depth + 1));
-        Byte();  // the closing 0
-        break;
-      case TrvlPropValue::vaInt8: v.integer = static_cast<int8_t>(Byte()); break;
-      case TrvlPropValue::vaInt16: {
-        std::string_view b = Take(2);
-        v.integer = static_cast<int16_t>(static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8);
-        break;
-      }
-      case TrvlPropValue::vaInt32: v.integer = static_cast<int32_t>(U32()); break;
-      case TrvlPropValue::vaString: v.bytes = Take(Byte()); break;
-      case TrvlPropValue::vaBinary:
-      case TrvlPropValue::vaLString: v.bytes = Take(U32()); break;
-      default: Broken("unknown value type");
-    }
-    return v;
-  }
-
-  std::string_view d_;
-  size_t p_ = 0;
-};
-}  // namespace
-
-std::vector<std::pair<std::string, TrvlPropValue>> ParsePropData(std::string_view data) {
-  return PropDataParser(data).Records();
-}
 
 // -------------------------------------------------------------------- writing
 
@@ -708,8 +472,18 @@ void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& o
   size_t p = 0;
   while (p < n) {
     while (p < n && s[p] == ' ') ++p;
-    size_t eq = p;
-    while (eq < n && s[eq] != '=') ++eq;
+    // The attribute that followed the previous one last time is checked in
+    // place first: its name (which holds no '=' and ends in no blank) right
+    // before an '=' is exactly what the scan would find.
+    const AttributePlan* expected = plan ? plan->Expected(prev) : nullptr;
+    size_t eq = expected ? p + expected->name.size() : n;
+    if (eq < n && s[eq] == '=' && SameBytes(expected->name, std::string_view(s + p, eq - p))) {
+      prev = static_cast<size_t>(expected - plan->attributes.data());
+    } else {
+      expected = nullptr;
+      eq = p;
+      while (eq < n && s[eq] != '=') ++eq;
+    }
     if (eq == n) break;
     size_t nameEnd = eq;
     while (nameEnd > p && s[nameEnd - 1] == ' ') --nameEnd;
@@ -722,7 +496,8 @@ void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& o
     std::string_view value(s + q1 + 1, q2 - q1 - 1);
     p = q2 == n ? n : q2 + 1;
     try {
-      if (plan) ApplyPlanned(FindPlan(*plan, prev, object, name), object, comp, value, skipName);
+      if (expected) ApplyPlanned(*expected, object, comp, value, skipName);
+      else if (plan) ApplyPlanned(FindPlan(*plan, prev, object, name), object, comp, value, skipName);
       else ApplyAttribute(object, comp, name, value, skipName);
     } catch (const Exception& e) {
       Errors.Add(e.Message());
@@ -896,7 +671,7 @@ bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, AttributePlan::Speci
     case AttributePlan::spHeight: comp->SetHeight(ReadFloat(value, buffer)); return true;
     case AttributePlan::spMemoUtf8: case AttributePlan::spMemoLegacy:
       if (TWideStrings* lines = comp->MemoLines()) {
-        if (special == AttributePlan::spMemoUtf8 && DecodeMemoText(value, wide_)) {
+        if (special == AttributePlan::spMemoUtf8 && DecodeXMLMemoText(value, wide_)) {
           lines->SetText(wide_);
           return true;
         }
@@ -910,7 +685,7 @@ bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, AttributePlan::Speci
       return true;
     case AttributePlan::spText:
       if (TWideStrings* lines = comp->MemoLines()) {
-        if (DecodeMemoText(value, wide_)) lines->SetText(wide_);
+        if (DecodeXMLMemoText(value, wide_)) lines->SetText(wide_);
         else lines->SetText(Utf8ToUtf16(UnescapeXMLText(value)));
         return true;
       }

@@ -134,6 +134,11 @@ class TrvlXMLSerializer {
     std::vector<AttributePlan> attributes;  // in the order first met
     size_t first = AttributePlan::npos;     // the plan of the first attribute last time
     std::unordered_map<std::string, size_t, ExactHash, std::equal_to<>> index;
+    // The plan that followed `prev` last time (the first one for npos), or null.
+    const AttributePlan* Expected(size_t prev) const {
+      size_t at = prev == AttributePlan::npos ? first : attributes[prev].next;
+      return at < attributes.size() ? &attributes[at] : nullptr;
+    }
   };
 
   void ApplyProperties(std::string_view text, TrvlPersistent& object, bool skipName);
