@@ -135,10 +135,30 @@ int64_t ParseInt32(std::string_view text) {
   return v;
 }
 
+// The lines joined with CR LF as UTF-8, converted line by line: a surrogate
+// pair never spans the break between two lines, so this is Utf16ToUtf8 of
+// the joined text (unpaired surrogates as U+FFFD).
 std::string JoinLines(const TWideStrings& lines) {
-  std::u16string text = lines.Text();
-  if (text.size() >= 2) text.resize(text.size() - 2);  // without the final line break
-  return Utf16ToUtf8(text);
+  std::string out;
+  for (int k = 0; k < lines.Count(); ++k) {
+    if (k > 0) out += "\r\n";
+    std::u16string_view s = lines.LineView(k);
+    for (size_t i = 0; i < s.size(); ++i) {
+      char32_t c = s[i];
+      if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        continue;
+      }
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        ++i;
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        c = 0xFFFD;
+      }
+      AppendUtf8(out, c);
+    }
+  }
+  return out;
 }
 
 std::string ObjectName(const TrvlPersistent* p) {
@@ -711,9 +731,42 @@ void TrvlXMLSerializer::ReadPropData(TrvlComponent& object, std::string_view hex
   }
 }
 
-std::string TrvlXMLSerializer::EncodeString(const std::string& utf8, bool escape) const {
-  std::string bytes = LegacyEncoding ? Utf8ToCodePage(utf8, SystemCodePage()) : utf8;
+std::string TrvlXMLSerializer::EncodeString(const std::string& utf8, bool escape) {
+  std::string bytes = LegacyEncoding ? EncodeLegacy(utf8) : utf8;
   return escape ? EscapeXMLText(bytes) : bytes;
+}
+
+namespace {
+constexpr size_t kCachedLength = 64, kCachedCount = 1024;
+
+bool AllAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
+
+// The conversions of short strings are kept per code page: a change of the
+// system code page drops them.
+int TrvlXMLSerializer::LegacyCodePage() {
+  const int codePage = SystemCodePage();
+  if (codePage != legacyCodePage_) {
+    legacyCache_.clear();
+    encodeCache_.clear();
+    legacyCodePage_ = codePage;
+    asciiKept_ = codePage != 1200 && IsKnownCodePage(codePage);
+  }
+  return codePage;
+}
+
+// UTF-8 as code-page bytes, the way back of DecodeLegacy.
+std::string TrvlXMLSerializer::EncodeLegacy(std::string_view utf8) {
+  const int codePage = LegacyCodePage();
+  if (asciiKept_ && AllAscii(utf8)) return std::string(utf8);
+  if (utf8.size() > kCachedLength) return Utf8ToCodePage(utf8, codePage);
+  auto it = encodeCache_.find(utf8);
+  if (it != encodeCache_.end()) return it->second;
+  std::string bytes = Utf8ToCodePage(utf8, codePage);
+  if (encodeCache_.size() < kCachedCount) encodeCache_.emplace(std::string(utf8), bytes);
+  return bytes;
 }
 
 std::string TrvlXMLSerializer::DecodeString(std::string_view value) {
@@ -726,15 +779,8 @@ std::string TrvlXMLSerializer::DecodeString(std::string_view value) {
 // Code-page bytes as UTF-8. ASCII stays as it is in every code page but
 // UTF-16 (1200); short texts are converted once per load.
 std::string TrvlXMLSerializer::DecodeLegacy(std::string_view bytes) {
-  constexpr size_t kCachedLength = 64, kCachedCount = 1024;
-  const int codePage = SystemCodePage();
-  if (codePage != legacyCodePage_) {
-    legacyCache_.clear();
-    legacyCodePage_ = codePage;
-    asciiKept_ = codePage != 1200 && IsKnownCodePage(codePage);
-  }
-  if (asciiKept_ && std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return std::string(bytes);
+  const int codePage = LegacyCodePage();
+  if (asciiKept_ && AllAscii(bytes)) return std::string(bytes);
   if (bytes.size() > kCachedLength) return CodePageToUtf8(bytes, codePage);
   auto it = legacyCache_.find(bytes);
   if (it != legacyCache_.end()) return it->second;

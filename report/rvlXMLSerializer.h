@@ -157,7 +157,9 @@ class TrvlXMLSerializer {
   void ReadPropData(TrvlComponent& object, std::string_view hex);
   std::string DecodeString(std::string_view value);
   std::string DecodeLegacy(std::string_view bytes);
-  std::string EncodeString(const std::string& utf8, bool escape) const;
+  std::string EncodeString(const std::string& utf8, bool escape);
+  std::string EncodeLegacy(std::string_view utf8);
+  int LegacyCodePage();
   const TrvlClassInfo* ChildClass(const std::string& name);
   bool IsA(const TrvlComponent& object, const std::string& className);
   TrvlComponent* Lookup(const std::string& name) const;
@@ -175,9 +177,9 @@ class TrvlXMLSerializer {
   uint64_t plansGeneration_ = 0;
   const TrvlClassInfo* lastPlanClass_ = nullptr;
   ClassPlan* lastPlan_ = nullptr;
-  // Short legacy strings already converted (font names, field names repeat
-  // in every object), for the code page they were converted with.
-  std::unordered_map<std::string, std::string, ExactHash, std::equal_to<>> legacyCache_;
+  // Short legacy strings already converted, read and written (font names,
+  // field names repeat in every object), for the code page of the moment.
+  std::unordered_map<std::string, std::string, ExactHash, std::equal_to<>> legacyCache_, encodeCache_;
   int legacyCodePage_ = 0;
   std::u16string wide_;  // memo text being decoded
   // The last class asked for by ChildClass and by IsA.

@@ -641,6 +641,40 @@ TEST_F(ComponentTest, LegacyStringsFollowTheCodePageOfTheMoment) {
   EXPECT_EQ(v.Font().Name(), "Arial");
   EXPECT_EQ(v.Description, "宋体");
   EXPECT_TRUE(s.Errors.Empty()) << s.Errors.Text();
+  // Written back the same way.
+  v.Font().SetName("宋体");
+  v.SetParentFont(false);
+  EXPECT_NE(s.WriteProperties(v).find("Font.Name=\"\xCB\xCE\xCC\xE5\""), std::string::npos);
+  SetSystemCodePage(1252);
+  v.Font().SetName(western);
+  std::string written = s.WriteProperties(v);
+  SetSystemCodePage(936);
+  EXPECT_NE(written.find("Font.Name=\"\xCB\xCE\xCC\xE5\""), std::string::npos) << written;
+}
+
+// Memo lines are written joined with CR LF as UTF-8, the way Utf16ToUtf8
+// converts the joined text, unpaired surrogates included.
+TEST_F(ComponentTest, MemoLinesAreWrittenAsTheirJoinedText) {
+  const std::vector<std::u16string> cases[] = {
+      {}, {u""}, {u"", u""}, {u"a", u""}, {u"姓名", u"line \"2\" & <3>"},
+      {u"\xD83D", u"\xDE00x", u"\xD83D\xDE00"},  // a pair split by the break, and a whole one
+      {u"\xDE00\xD83D"},                           // the wrong order
+  };
+  for (const auto& lines : cases) {
+    TTestMemo m;
+    std::u16string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      m.Memo.Add(lines[i]);
+      joined += (i ? u"\r\n" : u"") + lines[i];
+    }
+    std::string text = Utf16ToUtf8(joined);
+    std::string written = Attributes(m);
+    std::string expected = text.empty() ? "" : " Text=\"" + EscapeXMLText(text) + "\"";
+    EXPECT_NE(written.find(expected), std::string::npos) << written;
+    if (text.empty()) {
+      EXPECT_EQ(written.find("Text="), std::string::npos) << written;
+    }
+  }
 }
 
 // Memo text and floats have a direct route for the common texts; each text
