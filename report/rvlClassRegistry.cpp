@@ -1,6 +1,7 @@
 #include "rvlClassRegistry.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "rvlUnicodeUtils.h"
 #include "rvs_exception.h"
@@ -18,7 +19,30 @@ std::string FoldName(std::string_view name) {
 const TrvlClassInfo* TrvlPersistent::ClassInfo() const {
   const TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
   if (classInfoGeneration_ != registry.Generation()) {
-    classInfo_ = registry.Find(ClassName());
+    // New objects of a class (and their fonts and frames) come in runs: the
+    // last entries found are kept by name, so that they cost a comparison
+    // of the name instead of hashing it into the registry.
+    struct Recent {
+      char name[48];
+      size_t size = 0;
+      const TrvlClassInfo* info = nullptr;
+      uint64_t generation = 0;
+    };
+    thread_local Recent recent[8];
+    std::string_view name = ClassName();
+    if (name.empty() || name.size() > sizeof(Recent::name)) {
+      classInfo_ = registry.Find(name);
+    } else {
+      Recent& r = recent[(name.size() + static_cast<unsigned char>(name.back())) & 7];
+      if (r.generation != registry.Generation() || r.size != name.size() ||
+          std::memcmp(r.name, name.data(), name.size()) != 0) {
+        std::memcpy(r.name, name.data(), name.size());
+        r.size = name.size();
+        r.info = registry.Find(name);
+        r.generation = registry.Generation();
+      }
+      classInfo_ = r.info;
+    }
     classInfoGeneration_ = registry.Generation();
   }
   return classInfo_;

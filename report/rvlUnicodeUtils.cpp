@@ -123,8 +123,17 @@ std::u16string TWideStrings::Text() const {
 // text := { line [ CR ] [ LF ] [ U+2028 ] } ; line := { char - (CR | LF | U+2028 | NUL) }
 void TWideStrings::SetText(std::u16string_view text) {
   Clear();
-  size_t end = text.find(u'\0');
-  if (end != std::u16string_view::npos) text = text.substr(0, end);
+  // One pass finds the end (a zero) and counts the breaks, so that the list
+  // is allocated once; the rare characters up to CR are told apart inside.
+  size_t end = 0, breaks = 0;
+  for (; end < text.size(); ++end) {
+    char16_t c = text[end];
+    if (c > u'\r' && c != u'\u2028') continue;
+    if (c == u'\0') break;
+    breaks += c == u'\n' || c == u'\r' || c == u'\u2028';
+  }
+  text = text.substr(0, end);
+  lines_.reserve(std::min(breaks + 1, text.size()));
   size_t p = 0;
   while (p < text.size()) {
     size_t start = p;

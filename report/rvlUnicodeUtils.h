@@ -31,6 +31,10 @@ class TWideStrings {
 
   // Empty text outside the list.
   std::u16string Strings(int index) const;
+  // The same without a copy; valid until the list changes.
+  std::u16string_view LineView(int index) const {
+    return index < 0 || index >= Count() ? std::u16string_view() : std::u16string_view(lines_[static_cast<size_t>(index)].text);
+  }
   // Replaces line `index`, appends when index == Count, else raises
   // "Wide String Out of Bounds".
   void SetStrings(int index, std::u16string_view s);

@@ -2,14 +2,17 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "rvlCodePage.h"
 #include "rvlRes.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlXML.h"
+#include "rvlXMLValues.h"
 #include "rvs_exception.h"
 #include "rvs_floattext.h"
 #include "rvs_stream.h"
@@ -19,7 +22,6 @@ namespace {
 // Texts of the error lines, from the localized string table.
 std::string CantFindClassText() { return TrvlResources::Instance().Get("xrCantFindClass"); }
 std::string DuplicateNameText() { return TrvlResources::Instance().Get("prDupl"); }
-constexpr int kMaxPropDataDepth = 32;
 
 // Keywords and object names compared ignoring case.
 bool SameText(std::string_view a, std::string_view b) { return AnsiSameText(a, b); }
@@ -80,11 +82,46 @@ std::string_view RawAttribute(std::string_view text, std::string_view name) {
   return {};
 }
 
+// Position of `c` in `text`, or text.size(). Most attribute texts are a few
+// bytes: those are scanned in place, longer ones with memchr.
+size_t FindByte(std::string_view text, size_t from, char c) {
+  const size_t n = text.size();
+  const size_t shortEnd = std::min(n, from + 24);
+  for (size_t i = from; i < shortEnd; ++i)
+    if (text[i] == c) return i;
+  if (shortEnd == n) return n;
+  const void* p = std::memchr(text.data() + shortEnd, c, n - shortEnd);
+  return p ? static_cast<size_t>(static_cast<const char*>(p) - text.data()) : n;
+}
+
+// Equal bytes; names of attributes are short, so without a call.
+bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The unescaped value; the text itself when it holds no reference.
 std::string_view Unescaped(std::string_view value, std::string& buffer) {
-  if (value.find('&') == std::string_view::npos) return value;
+  if (FindByte(value, 0, '&') == value.size()) return value;
   buffer = UnescapeXMLText(value);
   return buffer;
+}
+
+// A float attribute: plain decimals directly, anything else (blanks,
+// exponents, references) through TextToFloat.
+double ReadFloat(std::string_view value, std::string& buffer) {
+  double v = 0;
+  if (ReadPlainDecimal(value, v)) return v;
+  return TextToFloat(Unescaped(value, buffer));
 }
 
 int64_t ParseInt32(std::string_view text) {
@@ -98,10 +135,30 @@ int64_t ParseInt32(std::string_view text) {
   return v;
 }
 
+// The lines joined with CR LF as UTF-8, converted line by line: a surrogate
+// pair never spans the break between two lines, so this is Utf16ToUtf8 of
+// the joined text (unpaired surrogates as U+FFFD).
 std::string JoinLines(const TWideStrings& lines) {
-  std::u16string text = lines.Text();
-  if (text.size() >= 2) text.resize(text.size() - 2);  // without the final line break
-  return Utf16ToUtf8(text);
+  std::string out;
+  for (int k = 0; k < lines.Count(); ++k) {
+    if (k > 0) out += "\r\n";
+    std::u16string_view s = lines.LineView(k);
+    for (size_t i = 0; i < s.size(); ++i) {
+      char32_t c = s[i];
+      if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+        continue;
+      }
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        ++i;
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        c = 0xFFFD;
+      }
+      AppendUtf8(out, c);
+    }
+  }
+  return out;
 }
 
 std::string ObjectName(const TrvlPersistent* p) {
@@ -114,126 +171,6 @@ std::string Describe(const TrvlPersistent& object, const TrvlPropInfo& prop) {
   return (owner.empty() ? std::string(object.ClassName()) : owner) + "." + prop.name;
 }
 }  // namespace
-
-// ------------------------------------------------------------------- PropData
-
-void TrvlPropDataWriter::Record(std::string_view name) {
-  size_t n = std::min<size_t>(name.size(), 255);
-  data_.push_back(static_cast<char>(n));
-  data_.append(name.substr(0, n));
-}
-
-void TrvlPropDataWriter::Length32(size_t n) {
-  for (int k = 0; k < 4; ++k) data_.push_back(static_cast<char>((n >> (8 * k)) & 0xFF));
-}
-
-void TrvlPropDataWriter::WriteInteger(int32_t v) {
-  if (v >= -128 && v <= 127) {
-    data_.push_back(TrvlPropValue::vaInt8);
-    data_.push_back(static_cast<char>(v));
-  } else if (v >= -32768 && v <= 32767) {
-    data_.push_back(TrvlPropValue::vaInt16);
-    data_.push_back(static_cast<char>(v & 0xFF));
-    data_.push_back(static_cast<char>((v >> 8) & 0xFF));
-  } else {
-    data_.push_back(TrvlPropValue::vaInt32);
-    Length32(static_cast<uint32_t>(v));
-  }
-}
-
-void TrvlPropDataWriter::WriteString(std::string_view s) {
-  if (s.size() > 255) {
-    WriteLString(s);
-    return;
-  }
-  data_.push_back(TrvlPropValue::vaString);
-  data_.push_back(static_cast<char>(s.size()));
-  data_.append(s);
-}
-
-void TrvlPropDataWriter::WriteLString(std::string_view s) {
-  data_.push_back(TrvlPropValue::vaLString);
-  Length32(s.size());
-  data_.append(s);
-}
-
-void TrvlPropDataWriter::WriteBinary(std::string_view bytes) {
-  data_.push_back(TrvlPropValue::vaBinary);
-  Length32(bytes.size());
-  data_.append(bytes);
-}
-
-void TrvlPropDataWriter::BeginList() { data_.push_back(TrvlPropValue::vaList); }
-void TrvlPropDataWriter::EndList() { data_.push_back(TrvlPropValue::vaNull); }
-
-namespace {
-class PropDataParser {
- public:
-  explicit PropDataParser(std::string_view data) : d_(data) {}
-
-  // records := { short-string value }
-  std::vector<std::pair<std::string, TrvlPropValue>> Records() {
-    std::vector<std::pair<std::string, TrvlPropValue>> out;
-    while (p_ < d_.size()) {
-      std::string name(Take(Byte()));
-      out.emplace_back(std::move(name), Value(0));
-    }
-    return out;
-  }
-
- private:
-  [[noreturn]] static void Broken(const char* what) { throw EConvertError(std::string("Broken PropData: ") + what); }
-
-  uint8_t Byte() {
-    if (p_ >= d_.size()) Broken("unexpected end");
-    return static_cast<uint8_t>(d_[p_++]);
-  }
-  std::string_view Take(size_t n) {
-    if (n > d_.size() - p_) Broken("a length runs past the end");
-    std::string_view s = d_.substr(p_, n);
-    p_ += n;
-    return s;
-  }
-  uint32_t U32() {
-    std::string_view b = Take(4);
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[0])) | static_cast<uint32_t>(static_cast<uint8_t>(b[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(b[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[3])) << 24;
-  }
-
-  // value := type-byte payload ; list := 1 { value } 0
-  TrvlPropValue Value(int depth) {
-    if (depth > kMaxPropDataDepth) Broken("lists nest too deep");
-    TrvlPropValue v;
-    v.type = static_cast<TrvlPropValue::Type>(Byte());
-    switch (v.type) {
-      case TrvlPropValue::vaNull: break;
-      case TrvlPropValue::vaList:
-        while (p_ < d_.size() && d_[p_] != 0) v.items.push_back(Value(depth + 1));
-        Byte();  // the closing 0
-        break;
-      case TrvlPropValue::vaInt8: v.integer = static_cast<int8_t>(Byte()); break;
-      case TrvlPropValue::vaInt16: {
-        std::string_view b = Take(2);
-        v.integer = static_cast<int16_t>(static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8);
-        break;
-      }
-      case TrvlPropValue::vaInt32: v.integer = static_cast<int32_t>(U32()); break;
-      case TrvlPropValue::vaString: v.bytes = Take(Byte()); break;
-      case TrvlPropValue::vaBinary:
-      case TrvlPropValue::vaLString: v.bytes = Take(U32()); break;
-      default: Broken("unknown value type");
-    }
-    return v;
-  }
-
-  std::string_view d_;
-  size_t p_ = 0;
-};
-}  // namespace
-
-std::vector<std::pair<std::string, TrvlPropValue>> ParsePropData(std::string_view data) {
-  return PropDataParser(data).Records();
-}
 
 // -------------------------------------------------------------------- writing
 
@@ -407,23 +344,22 @@ void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* it
   if (!Owner) Owner = object;
   // Names of the whole report, kept current while objects are created, so
   // that each lookup is one hash probe.
-  names_.clear();
+  names_.Clear();
   std::vector<TrvlComponent*> all = Owner->AllObjects();
-  names_.reserve(all.size() + CountItems(*item) + 1);
-  names_.emplace(FoldName(Owner->Name()), Owner);
-  for (TrvlComponent* c : all)
-    if (!c->Name().empty()) names_.emplace(FoldName(c->Name()), c);
+  names_.Reserve(all.size() + CountItems(*item) + 1);
+  names_.Insert(Owner->Name(), Owner);
+  for (TrvlComponent* c : all) names_.Insert(c->Name(), c);
   indexed_ = true;
   read_.clear();
 
   object->Loading = true;
   read_.push_back(object);
-  ApplyProperties(item->Text, *object, object->IsReport());
+  ApplyProperties(item->Text, *object, object, object->IsReport());
   ReadChildren(*item, *object);
   FixupReferences();
   AfterLoading();
   indexed_ = false;
-  names_.clear();
+  names_.Clear();
   nextSuffix_.clear();
 }
 
@@ -452,9 +388,8 @@ void TrvlXMLSerializer::ReadChildren(const TrvlXMLItem& item, TrvlComponent& par
 void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent,
                                   const std::unordered_map<std::string, TrvlComponent*>& existing) {
   const bool inherited = SameAscii(item.Name, "inherited");
-  const TrvlClassInfo* cls = inherited ? nullptr : TrvlClassRegistry::Instance().Find(item.Name);
-  // A report is never created below the top element.
-  if (!inherited && (!cls || !cls->CanCreate() || cls->InheritsFrom("TrvlReport"))) {
+  const TrvlClassInfo* cls = inherited ? nullptr : ChildClass(item.Name);
+  if (!inherited && !cls) {
     Errors.Add(CantFindClassText() + " " + item.Name);
     return;
   }
@@ -465,7 +400,7 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
     Errors.Add(e.Message());
   }
   TrvlComponent* target = nullptr;
-  auto it = name.empty() ? existing.end() : existing.find(FoldName(name));
+  auto it = name.empty() || existing.empty() ? existing.end() : existing.find(FoldName(name));
   // Objects read in this load still carry Loading, so one name is never read twice.
   if (it != existing.end() && !it->second->Loading && (inherited || it->second->ClassInfo() == cls))
     target = it->second;
@@ -476,8 +411,22 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
   }
   target->Loading = true;
   read_.push_back(target);
-  ApplyProperties(item.Text, *target, true);
+  ApplyProperties(item.Text, *target, target, true);
   ReadChildren(item, *target);
+}
+
+// The class of a child element, or null for a class that cannot be created
+// there (unknown, abstract, or a report: a report is never created below the
+// top element). Siblings are mostly of one class, so the last answer is kept.
+const TrvlClassInfo* TrvlXMLSerializer::ChildClass(const std::string& name) {
+  const TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
+  if (registry.Generation() != childClassGeneration_ || name != childClassName_) {
+    const TrvlClassInfo* cls = registry.Find(name);
+    childClass_ = cls && cls->CanCreate() && !cls->InheritsFrom("TrvlReport") ? cls : nullptr;
+    childClassName_ = name;
+    childClassGeneration_ = registry.Generation();
+  }
+  return childClass_;
 }
 
 // A new object named as the element says, or, when the report already has
@@ -498,17 +447,14 @@ TrvlComponent* TrvlXMLSerializer::CreateChild(const TrvlClassInfo& cls, const st
   }
   if (obj->Parent() != &parent) obj->SetParent(&parent);
   if (name.empty()) return obj;
-  std::string key = FoldName(name);
-  if (names_.count(key)) {
-    Errors.Add(DuplicateNameText() + " " + name);
-    key = GiveUniqueName(*obj);
-  } else if (TrvlComponent::IsValidName(name)) {
+  // One probe for a valid name: inserted unless the report has it.
+  if (TrvlComponent::IsValidName(name) && names_.Insert(name, obj)) {
     obj->SetNameUnchecked(name);
-  } else {
-    Errors.Add("'" + name + "' is not a valid component name");
-    key = GiveUniqueName(*obj);
+    return obj;
   }
-  names_.emplace(key, obj);
+  if (names_.Contains(name)) Errors.Add(DuplicateNameText() + " " + name);
+  else Errors.Add("'" + name + "' is not a valid component name");
+  names_.Insert(GiveUniqueName(*obj), obj);
   return obj;
 }
 
@@ -521,7 +467,7 @@ std::string TrvlXMLSerializer::GiveUniqueName(TrvlComponent& object) {
   std::string folded = FoldName(stem);
   size_t& n = nextSuffix_[folded];
   if (n == 0) n = 1;
-  while (names_.count(folded + std::to_string(n))) ++n;
+  while (names_.Contains(folded + std::to_string(n))) ++n;
   object.SetNameUnchecked(stem + std::to_string(n));
   return folded + std::to_string(n++);
 }
@@ -530,30 +476,57 @@ void TrvlXMLSerializer::ReadProperties(std::string_view text, TrvlPersistent& ob
   ApplyProperties(text, object, false);
 }
 
-// attributes := { ' ' } { name [ ' ' ] '=' ... '"' value '"' }
 void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& object, bool skipName) {
-  TrvlComponent* comp = dynamic_cast<TrvlComponent*>(&object);
+  ApplyProperties(text, object, dynamic_cast<TrvlComponent*>(&object), skipName);
+}
+
+// attributes := { ' ' } { name [ ' ' ] '=' ... '"' value '"' }
+void TrvlXMLSerializer::ApplyProperties(std::string_view text, TrvlPersistent& object, TrvlComponent* comp,
+                                        bool skipName) {
+  ClassPlan* plan = PlanOf(object.ClassInfo());
+  size_t prev = AttributePlan::npos;
+  // Names and the bytes up to a value's opening quote are short: scanned in
+  // place. Values can be long (memo text): their end is searched.
+  const char* const s = text.data();
+  const size_t n = text.size();
   size_t p = 0;
-  while (p < text.size()) {
-    while (p < text.size() && text[p] == ' ') ++p;
-    size_t eq = text.find('=', p);
-    if (eq == std::string_view::npos) break;
-    std::string_view name = text.substr(p, eq - p);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    if (name.empty()) break;
-    size_t q1 = text.find('"', eq + 1);
-    if (q1 == std::string_view::npos) break;
-    size_t q2 = text.find('"', q1 + 1);
-    std::string_view value = text.substr(q1 + 1, (q2 == std::string_view::npos ? text.size() : q2) - q1 - 1);
-    p = q2 == std::string_view::npos ? text.size() : q2 + 1;
+  while (p < n) {
+    while (p < n && s[p] == ' ') ++p;
+    // The attribute that followed the previous one last time is checked in
+    // place first: its name (which holds no '=' and ends in no blank) right
+    // before an '=' is exactly what the scan would find.
+    const AttributePlan* expected = plan ? plan->Expected(prev) : nullptr;
+    size_t eq = expected ? p + expected->name.size() : n;
+    if (eq < n && s[eq] == '=' && SameBytes(expected->name, std::string_view(s + p, eq - p))) {
+      prev = static_cast<size_t>(expected - plan->attributes.data());
+    } else {
+      expected = nullptr;
+      eq = p;
+      while (eq < n && s[eq] != '=') ++eq;
+    }
+    if (eq == n) break;
+    size_t nameEnd = eq;
+    while (nameEnd > p && s[nameEnd - 1] == ' ') --nameEnd;
+    if (nameEnd == p) break;
+    std::string_view name(s + p, nameEnd - p);
+    size_t q1 = eq + 1;
+    while (q1 < n && s[q1] != '"') ++q1;
+    if (q1 == n) break;
+    size_t q2 = FindByte(text, q1 + 1, '"');
+    std::string_view value(s + q1 + 1, q2 - q1 - 1);
+    p = q2 == n ? n : q2 + 1;
     try {
-      ApplyAttribute(object, comp, name, value, skipName);
+      if (expected) ApplyPlanned(*expected, object, comp, value, skipName);
+      else if (plan) ApplyPlanned(FindPlan(*plan, prev, object, name), object, comp, value, skipName);
+      else ApplyAttribute(object, comp, name, value, skipName);
     } catch (const Exception& e) {
       Errors.Add(e.Message());
     }
   }
 }
 
+// The general rule, for attributes without a plan (objects of unregistered
+// classes, nested objects that may be missing).
 void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, TrvlComponent* comp, std::string_view name,
                                        std::string_view value, bool skipName) {
   // Dotted names follow owned nested objects only, never references.
@@ -584,35 +557,161 @@ void TrvlXMLSerializer::ApplyAttribute(TrvlPersistent& object, TrvlComponent* co
   if (prop && !prop->ReadOnly()) SetProperty(*cur, *prop, value);
 }
 
-// The compact keys of built pages, PropData and memo text.
-bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value) {
-  TrvlComponent* comp = &object;
-  std::string buffer;
+// The plans of a class, or null for an object of no registered class. Plans
+// hold property pointers, so a registry change drops them all.
+TrvlXMLSerializer::ClassPlan* TrvlXMLSerializer::PlanOf(const TrvlClassInfo* cls) {
+  if (!cls) return nullptr;
+  uint64_t generation = TrvlClassRegistry::Instance().Generation();
+  if (generation != plansGeneration_) {
+    plans_.clear();
+    plansGeneration_ = generation;
+    lastPlanClass_ = nullptr;
+  }
+  if (cls != lastPlanClass_) {
+    lastPlan_ = &plans_[cls];
+    lastPlanClass_ = cls;
+  }
+  return lastPlan_;
+}
+
+// Objects of one class mostly list the same attributes in the same order, so
+// the attribute that followed the previous one last time is tried first.
+// `prev` is the previous attribute's plan, npos before the first.
+const TrvlXMLSerializer::AttributePlan& TrvlXMLSerializer::FindPlan(ClassPlan& plan, size_t& prev,
+                                                                    TrvlPersistent& object, std::string_view name) {
+  constexpr size_t npos = AttributePlan::npos;
+  size_t at = prev == npos ? plan.first : plan.attributes[prev].next;
+  if (at >= plan.attributes.size() || !SameBytes(plan.attributes[at].name, name)) {
+    auto it = plan.index.find(name);
+    if (it != plan.index.end()) {
+      at = it->second;
+    } else {
+      at = plan.attributes.size();
+      plan.attributes.push_back(MakePlan(object, name));
+      plan.index.emplace(std::string(name), at);
+    }
+    (prev == npos ? plan.first : plan.attributes[prev].next) = at;
+  }
+  prev = at;
+  return plan.attributes[at];
+}
+
+// The compact keys of built pages, PropData, memo text and the name.
+TrvlXMLSerializer::AttributePlan::Special TrvlXMLSerializer::SpecialOf(std::string_view name) {
+  using Special = AttributePlan::Special;
   if (name.size() == 1) {
     switch (name[0]) {
-      case 'l': comp->SetLeft(TextToFloat(Unescaped(value, buffer))); return true;
-      case 't': comp->SetTop(TextToFloat(Unescaped(value, buffer))); return true;
-      case 'w': comp->SetWidth(TextToFloat(Unescaped(value, buffer))); return true;
-      case 'h': comp->SetHeight(TextToFloat(Unescaped(value, buffer))); return true;
-      case 'u': case 'x':
-        if (TWideStrings* lines = comp->MemoLines()) {
-          std::string bytes = UnescapeXMLText(value);
-          lines->SetText(Utf8ToUtf16(name[0] == 'u' ? bytes : CodePageToUtf8(bytes, SystemCodePage())));
+      case 'l': return Special::spLeft;
+      case 't': return Special::spTop;
+      case 'w': return Special::spWidth;
+      case 'h': return Special::spHeight;
+      case 'u': return Special::spMemoUtf8;
+      case 'x': return Special::spMemoLegacy;
+      default: return Special::spNone;
+    }
+  }
+  if (name.size() == 8 && SameAscii(name, "PropData")) return Special::spPropData;
+  if (name.size() == 4 && SameAscii(name, "Text")) return Special::spText;
+  if (name.size() == 4 && SameAscii(name, "Name")) return Special::spName;
+  return Special::spNone;
+}
+
+// The general rule of ApplyAttribute, worked out for this object's class. A
+// name whose outcome would depend on the object itself (a nested object that
+// is missing) is marked generic.
+TrvlXMLSerializer::AttributePlan TrvlXMLSerializer::MakePlan(TrvlPersistent& object, std::string_view name) const {
+  AttributePlan plan;
+  plan.name = name;
+  TrvlPersistent* cur = &object;
+  const TrvlClassInfo* cls = object.ClassInfo();
+  for (size_t dot; (dot = name.find('.')) != std::string_view::npos;) {
+    const TrvlPropInfo* prop = cls ? cls->FindProperty(name.substr(0, dot)) : nullptr;
+    if (prop && prop->kind == TrvlPropKind::pkObject && prop->getObject) {
+      TrvlPersistent* next = prop->getObject(*cur);
+      if (!next) {
+        plan.generic = true;
+        return plan;
+      }
+      cur = next;
+      cls = next->ClassInfo();
+      plan.path.emplace_back(prop, cls);
+      name.remove_prefix(dot + 1);
+      continue;
+    }
+    if (prop && (prop->kind == TrvlPropKind::pkStrings || prop->kind == TrvlPropKind::pkWideStrings) && prop->set &&
+        SameAscii(name.substr(dot + 1), "Text")) {
+      plan.prop = prop;
+      plan.stringsText = true;
+      return plan;
+    }
+    break;
+  }
+  plan.special = SpecialOf(name);
+  const TrvlPropInfo* prop = cls ? cls->FindProperty(name) : nullptr;
+  if (prop && !prop->ReadOnly()) plan.prop = prop;
+  return plan;
+}
+
+void TrvlXMLSerializer::ApplyPlanned(const AttributePlan& plan, TrvlPersistent& object, TrvlComponent* comp,
+                                     std::string_view value, bool skipName) {
+  if (plan.generic) return ApplyAttribute(object, comp, plan.name, value, skipName);
+  TrvlPersistent* cur = &object;
+  for (const auto& [prop, cls] : plan.path) {
+    TrvlPersistent* next = prop->getObject(*cur);
+    // Another object than the plan was made with: the general rule decides.
+    if (!next || next->ClassInfo() != cls) return ApplyAttribute(object, comp, plan.name, value, skipName);
+    cur = next;
+  }
+  if (plan.stringsText) {
+    plan.prop->set(*cur, Variant(DecodeString(value)));
+    return;
+  }
+  if (cur == &object && comp && plan.special != AttributePlan::spNone) {
+    if (plan.special == AttributePlan::spName) {
+      if (skipName) return;
+    } else if (ApplySpecial(*comp, plan.special, value)) {
+      return;
+    }
+  }
+  if (plan.prop) SetProperty(*cur, *plan.prop, value);
+}
+
+bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value) {
+  AttributePlan::Special special = SpecialOf(name);
+  return special != AttributePlan::spName && ApplySpecial(object, special, value);
+}
+
+bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, AttributePlan::Special special, std::string_view value) {
+  TrvlComponent* comp = &object;
+  std::string buffer;
+  switch (special) {
+    case AttributePlan::spLeft: comp->SetLeft(ReadFloat(value, buffer)); return true;
+    case AttributePlan::spTop: comp->SetTop(ReadFloat(value, buffer)); return true;
+    case AttributePlan::spWidth: comp->SetWidth(ReadFloat(value, buffer)); return true;
+    case AttributePlan::spHeight: comp->SetHeight(ReadFloat(value, buffer)); return true;
+    case AttributePlan::spMemoUtf8: case AttributePlan::spMemoLegacy:
+      if (TWideStrings* lines = comp->MemoLines()) {
+        if (special == AttributePlan::spMemoUtf8 && DecodeXMLMemoText(value, wide_)) {
+          lines->SetText(wide_);
           return true;
         }
-        return false;
-      default: return false;
-    }
-  }
-  if (name.size() == 8 && SameAscii(name, "PropData")) {
-    ReadPropData(*comp, value);
-    return true;
-  }
-  if (name.size() == 4 && SameAscii(name, "Text")) {
-    if (TWideStrings* lines = comp->MemoLines()) {
-      lines->SetText(Utf8ToUtf16(UnescapeXMLText(value)));
+        std::string bytes = UnescapeXMLText(value);
+        lines->SetText(Utf8ToUtf16(special == AttributePlan::spMemoUtf8 ? bytes : CodePageToUtf8(bytes, SystemCodePage())));
+        return true;
+      }
+      return false;
+    case AttributePlan::spPropData:
+      ReadPropData(*comp, value);
       return true;
-    }
+    case AttributePlan::spText:
+      if (TWideStrings* lines = comp->MemoLines()) {
+        if (DecodeXMLMemoText(value, wide_)) lines->SetText(wide_);
+        else lines->SetText(Utf8ToUtf16(UnescapeXMLText(value)));
+        return true;
+      }
+      return false;
+    case AttributePlan::spName: case AttributePlan::spNone:
+      return false;
   }
   return false;
 }
@@ -632,16 +731,62 @@ void TrvlXMLSerializer::ReadPropData(TrvlComponent& object, std::string_view hex
   }
 }
 
-std::string TrvlXMLSerializer::EncodeString(const std::string& utf8, bool escape) const {
-  std::string bytes = LegacyEncoding ? Utf8ToCodePage(utf8, SystemCodePage()) : utf8;
+std::string TrvlXMLSerializer::EncodeString(const std::string& utf8, bool escape) {
+  std::string bytes = LegacyEncoding ? EncodeLegacy(utf8) : utf8;
   return escape ? EscapeXMLText(bytes) : bytes;
 }
 
-std::string TrvlXMLSerializer::DecodeString(std::string_view value) const {
+namespace {
+constexpr size_t kCachedLength = 64, kCachedCount = 1024;
+
+bool AllAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
+
+// The conversions of short strings are kept per code page: a change of the
+// system code page drops them.
+int TrvlXMLSerializer::LegacyCodePage() {
+  const int codePage = SystemCodePage();
+  if (codePage != legacyCodePage_) {
+    legacyCache_.clear();
+    encodeCache_.clear();
+    legacyCodePage_ = codePage;
+    asciiKept_ = codePage != 1200 && IsKnownCodePage(codePage);
+  }
+  return codePage;
+}
+
+// UTF-8 as code-page bytes, the way back of DecodeLegacy.
+std::string TrvlXMLSerializer::EncodeLegacy(std::string_view utf8) {
+  const int codePage = LegacyCodePage();
+  if (asciiKept_ && AllAscii(utf8)) return std::string(utf8);
+  if (utf8.size() > kCachedLength) return Utf8ToCodePage(utf8, codePage);
+  auto it = encodeCache_.find(utf8);
+  if (it != encodeCache_.end()) return it->second;
+  std::string bytes = Utf8ToCodePage(utf8, codePage);
+  if (encodeCache_.size() < kCachedCount) encodeCache_.emplace(std::string(utf8), bytes);
+  return bytes;
+}
+
+std::string TrvlXMLSerializer::DecodeString(std::string_view value) {
   std::string buffer;
   std::string_view bytes = Unescaped(value, buffer);
-  if (LegacyEncoding) return CodePageToUtf8(bytes, SystemCodePage());
+  if (LegacyEncoding) return DecodeLegacy(bytes);
   return IsValidUtf8(bytes) ? std::string(bytes) : Utf16ToUtf8(Utf8ToUtf16(bytes));
+}
+
+// Code-page bytes as UTF-8. ASCII stays as it is in every code page but
+// UTF-16 (1200); short texts are converted once per load.
+std::string TrvlXMLSerializer::DecodeLegacy(std::string_view bytes) {
+  const int codePage = LegacyCodePage();
+  if (asciiKept_ && AllAscii(bytes)) return std::string(bytes);
+  if (bytes.size() > kCachedLength) return CodePageToUtf8(bytes, codePage);
+  auto it = legacyCache_.find(bytes);
+  if (it != legacyCache_.end()) return it->second;
+  std::string utf8 = CodePageToUtf8(bytes, codePage);
+  if (legacyCache_.size() < kCachedCount) legacyCache_.emplace(std::string(bytes), utf8);
+  return utf8;
 }
 
 void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value) {
@@ -673,7 +818,7 @@ void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& 
       return;
     }
     case TrvlPropKind::pkFloat:
-      prop.set(object, Variant(TextToFloat(Unescaped(value, buffer))));
+      prop.set(object, Variant(ReadFloat(value, buffer)));
       return;
     case TrvlPropKind::pkString: case TrvlPropKind::pkEvent: case TrvlPropKind::pkVariant: case TrvlPropKind::pkStrings:
       prop.set(object, Variant(DecodeString(value)));
@@ -689,10 +834,24 @@ void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& 
   }
 }
 
+// InheritsFrom by name, the named class looked up once: references of one
+// property all name the same class.
+bool TrvlXMLSerializer::IsA(const TrvlComponent& object, const std::string& className) {
+  const TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
+  if (registry.Generation() != isAGeneration_ || className != isAName_) {
+    bool ascii = std::all_of(className.begin(), className.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    isAClass_ = ascii ? registry.Find(className) : nullptr;
+    isAName_ = className;
+    isAGeneration_ = registry.Generation();
+  }
+  if (!isAClass_) return object.InheritsFrom(className);
+  const TrvlClassInfo* cls = object.ClassInfo();
+  return cls && cls->InheritsFrom(isAClass_);
+}
+
 TrvlComponent* TrvlXMLSerializer::Lookup(const std::string& name) const {
   if (indexed_) {
-    auto it = names_.find(FoldName(name));
-    return it == names_.end() ? nullptr : it->second;
+    return names_.Find(name);
   }
   if (!Owner) return nullptr;
   if (SameText(Owner->Name(), name)) return Owner;
@@ -710,7 +869,7 @@ void TrvlXMLSerializer::FixupReferences() {
       if (f.name.find('.') != std::string::npos) throw Exception("Missing " + f.name);
       TrvlComponent* target = Lookup(f.name);
       if (!target) continue;
-      if (!f.property->objectClass.empty() && !target->InheritsFrom(f.property->objectClass))
+      if (!f.property->objectClass.empty() && !IsA(*target, f.property->objectClass))
         throw Exception(Describe(*f.object, *f.property) + ": " + f.name + " is not a " + f.property->objectClass);
       f.property->setObject(*f.object, target);
     } catch (const Exception& e) {

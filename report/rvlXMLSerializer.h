@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rvlClass.h"
+#include "rvlXMLNameIndex.h"
 #include "rvs_errorlist.h"
 
 class TStream;
@@ -109,14 +110,58 @@ class TrvlXMLSerializer {
   void ReadChild(const TrvlXMLItem& item, TrvlComponent& parent,
                  const std::unordered_map<std::string, TrvlComponent*>& existing);
   TrvlComponent* CreateChild(const TrvlClassInfo& cls, const std::string& name, TrvlComponent& parent);
+  // How one attribute name applies to the objects of one class: the owned
+  // nested objects its dotted name follows, then a compact key of components
+  // or a property. Worked out on the first object of the class and replayed
+  // on the others, so a template of many like objects looks each name up
+  // once per load.
+  struct AttributePlan {
+    enum Special : uint8_t { spNone, spLeft, spTop, spWidth, spHeight, spMemoUtf8, spMemoLegacy, spPropData, spText, spName };
+    std::string name;  // as it stands in the file
+    Special special = spNone;
+    bool generic = false;      // depends on more than the class: always the general rule
+    bool stringsText = false;  // "List.Text" of a string list property
+    std::vector<std::pair<const TrvlPropInfo*, const TrvlClassInfo*>> path;  // nested object, its class
+    const TrvlPropInfo* prop = nullptr;  // set at the end of the path; null: nothing to set
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    size_t next = npos;  // the plan of the attribute that followed this one last time
+  };
+  struct ExactHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+  };
+  struct ClassPlan {
+    std::vector<AttributePlan> attributes;  // in the order first met
+    size_t first = AttributePlan::npos;     // the plan of the first attribute last time
+    std::unordered_map<std::string, size_t, ExactHash, std::equal_to<>> index;
+    // The plan that followed `prev` last time (the first one for npos), or null.
+    const AttributePlan* Expected(size_t prev) const {
+      size_t at = prev == AttributePlan::npos ? first : attributes[prev].next;
+      return at < attributes.size() ? &attributes[at] : nullptr;
+    }
+  };
+
   void ApplyProperties(std::string_view text, TrvlPersistent& object, bool skipName);
+  void ApplyProperties(std::string_view text, TrvlPersistent& object, TrvlComponent* comp, bool skipName);
   void ApplyAttribute(TrvlPersistent& object, TrvlComponent* comp, std::string_view name, std::string_view value,
                       bool skipName);
+  ClassPlan* PlanOf(const TrvlClassInfo* cls);
+  const AttributePlan& FindPlan(ClassPlan& plan, size_t& prev, TrvlPersistent& object, std::string_view name);
+  static AttributePlan::Special SpecialOf(std::string_view name);
+  AttributePlan MakePlan(TrvlPersistent& object, std::string_view name) const;
+  void ApplyPlanned(const AttributePlan& plan, TrvlPersistent& object, TrvlComponent* comp, std::string_view value,
+                    bool skipName);
   bool ApplySpecial(TrvlComponent& object, std::string_view name, std::string_view value);
+  bool ApplySpecial(TrvlComponent& object, AttributePlan::Special special, std::string_view value);
   void SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value);
   void ReadPropData(TrvlComponent& object, std::string_view hex);
-  std::string DecodeString(std::string_view value) const;
-  std::string EncodeString(const std::string& utf8, bool escape) const;
+  std::string DecodeString(std::string_view value);
+  std::string DecodeLegacy(std::string_view bytes);
+  std::string EncodeString(const std::string& utf8, bool escape);
+  std::string EncodeLegacy(std::string_view utf8);
+  int LegacyCodePage();
+  const TrvlClassInfo* ChildClass(const std::string& name);
+  bool IsA(const TrvlComponent& object, const std::string& className);
   TrvlComponent* Lookup(const std::string& name) const;
   std::string GiveUniqueName(TrvlComponent& object);
   void AfterLoading();
@@ -124,7 +169,23 @@ class TrvlXMLSerializer {
   TStream* stream_;
   std::vector<TrvlFixupItem> fixups_;
   std::vector<TrvlComponent*> read_;                  // objects read, in document order
-  std::unordered_map<std::string, TrvlComponent*> names_;  // folded name -> object, while loading a tree
+  TrvlNameIndex names_;  // the report's names while loading a tree
   std::unordered_map<std::string, size_t> nextSuffix_;      // folded stem -> next number to try
   bool indexed_ = false;
+  // Attribute plans of the classes met, valid for one registry generation.
+  std::unordered_map<const TrvlClassInfo*, ClassPlan> plans_;
+  uint64_t plansGeneration_ = 0;
+  const TrvlClassInfo* lastPlanClass_ = nullptr;
+  ClassPlan* lastPlan_ = nullptr;
+  // Short legacy strings already converted, read and written (font names,
+  // field names repeat in every object), for the code page of the moment.
+  std::unordered_map<std::string, std::string, ExactHash, std::equal_to<>> legacyCache_, encodeCache_;
+  int legacyCodePage_ = 0;
+  std::u16string wide_;  // memo text being decoded
+  // The last class asked for by ChildClass and by IsA.
+  std::string childClassName_, isAName_;
+  const TrvlClassInfo* childClass_ = nullptr;
+  const TrvlClassInfo* isAClass_ = nullptr;
+  uint64_t childClassGeneration_ = 0, isAGeneration_ = 0;
+  bool asciiKept_ = false;  // ASCII stays as it is in legacyCodePage_
 };

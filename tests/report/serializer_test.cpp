@@ -2,9 +2,15 @@
 // the test-only classes of component_fixture.h.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "component_fixture.h"
+#include "rvlCodePage.h"
 #include "rvlXML.h"
+#include "rvlXMLNameIndex.h"
 #include "rvs_exception.h"
+#include "rvs_floattext.h"
 #include "rvs_stream.h"
 #include "rvs_unicode.h"
 
@@ -531,4 +537,222 @@ TEST_F(ComponentTest, ReferencesOfTheWrongClassAreErrorLines) {
   EXPECT_EQ(a->DataSet.get(), b);  // the other reference still resolves
   EXPECT_EQ(b->PageLink.get(), r.FindObject("Page1"));
   EXPECT_EQ(r.Errors.Lines(), std::vector<std::string>{"A.PageLink: B is not a TrvlTestPage"});
+}
+
+namespace {
+// A view whose box (a nested object) exists only once Boxed asks for one, of
+// the plain frame class (1) or of a wider one with one more property (2).
+class TTestWideFrame : public TTestFrame {
+ public:
+  std::string_view ClassName() const override { return "TrvlTestWideFrame"; }
+  int Extra = 0;
+};
+
+class TTestBoxed : public TTestView {
+ public:
+  using TTestView::TTestView;
+  std::string_view ClassName() const override { return "TrvlTestBoxedView"; }
+  std::unique_ptr<TTestFrame> Box;
+};
+
+void RegisterBoxed() {
+  TrvlClassRegistry& r = TrvlClassRegistry::Instance();
+  TrvlClassBuilder<TTestWideFrame> wide(r.Register("TrvlTestWideFrame", "TrvlTestFrame"));
+  wide.Integer("Extra", [](const TTestWideFrame& f) { return f.Extra; },
+               [](TTestWideFrame& f, int64_t v) { f.Extra = static_cast<int>(v); });
+  TrvlClassBuilder<TTestBoxed> b(
+      r.Register("TrvlTestBoxedView", "TrvlTestView", [](TrvlComponent* o) { return new TTestBoxed(o); }));
+  b.Integer("Boxed", [](const TTestBoxed& c) { return c.Box ? 1 : 0; }, [](TTestBoxed& c, int64_t v) {
+    if (v == 1) c.Box = std::make_unique<TTestFrame>();
+    if (v == 2) c.Box = std::make_unique<TTestWideFrame>();
+  });
+  b.Object("Box", "TrvlTestFrame", [](TTestBoxed& c) -> TrvlPersistent* { return c.Box.get(); });
+}
+}  // namespace
+
+// The serializer works out once per class how an attribute name applies; each
+// object must still get what the general rule gives it, whatever the object
+// before it looked like.
+TEST_F(ComponentTest, AttributesApplyPerObjectWhateverTheObjectBefore) {
+  RegisterBoxed();
+  struct Case { const char* attributes; double width; int extra; double top; } cases[] = {
+      {"Box.Width=\"2\"", -1, -1, 0},                        // no box: nothing to set
+      {"Boxed=\"1\" Box.Width=\"3\"", 3, -1, 0},
+      {"Box.Width=\"4\" Top=\"1\"", -1, -1, 1},
+      {"Boxed=\"1\" Box.Extra=\"7\" Box.Width=\"5\"", 5, -1, 0},  // a plain frame has no Extra
+      {"Boxed=\"2\" Box.Extra=\"7\" Box.Width=\"6\"", 6, 7, 0},
+      {"Boxed=\"1\" Box.Extra=\"8\"", 1, -1, 0},
+      {"TOP=\"3\" Top=\"4\" top=\"5\" Boxed=\"2\" BOX.EXTRA=\"9\"", 1, 9, 5},
+  };
+  // Loaded in the listed order and in the reverse one, so each case follows
+  // objects with and without a box.
+  for (bool reverse : {false, true}) {
+    std::string body = "<TrvlTestReport><TrvlTestPage Name=\"Page1\">";
+    const int n = static_cast<int>(std::size(cases));
+    for (int k = 0; k < n; ++k) {
+      int i = reverse ? n - 1 - k : k;
+      body += "<TrvlTestBoxedView Name=\"B" + std::to_string(i) + "\" " + cases[i].attributes + "/>";
+    }
+    TTestReport r;
+    Load(r, body + "</TrvlTestPage></TrvlTestReport>");
+    EXPECT_TRUE(r.Errors.Empty()) << r.Errors.Text();
+    for (int i = 0; i < n; ++i) {
+      auto* b = static_cast<TTestBoxed*>(r.FindObject("B" + std::to_string(i)));
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->Box ? b->Box->Width : -1, cases[i].width) << cases[i].attributes;
+      auto* wide = dynamic_cast<TTestWideFrame*>(b->Box.get());
+      EXPECT_EQ(wide ? wide->Extra : -1, cases[i].extra) << cases[i].attributes;
+      EXPECT_EQ(b->Top(), cases[i].top) << cases[i].attributes;
+    }
+  }
+}
+
+TEST_F(ComponentTest, CompactKeysAndNamesDependOnTheObject) {
+  TTestReport r;
+  Load(r, "<TrvlTestReport><TrvlTestPage Name=\"Page1\">"
+          "<TrvlTestMemoView Name=\"M1\" u=\"a\" Text=\"b\" l=\"1\"/><TrvlTestView Name=\"V1\" u=\"a\" Text=\"b\" l=\"2\"/>"
+          "<TrvlTestMemoView Name=\"M2\" u=\"c\" l=\"3\"/><TrvlTestView Name=\"V2\" l=\"4\" u=\"a\"/>"
+          "</TrvlTestPage></TrvlTestReport>");
+  EXPECT_TRUE(r.Errors.Empty()) << r.Errors.Text();
+  EXPECT_EQ(static_cast<TTestMemo*>(r.FindObject("M1"))->Memo.Text(), u"b\r\n");
+  EXPECT_EQ(static_cast<TTestMemo*>(r.FindObject("M2"))->Memo.Text(), u"c\r\n");
+  for (auto [name, left] : {std::pair{"M1", 1}, {"V1", 2}, {"M2", 3}, {"V2", 4}})
+    EXPECT_EQ(r.FindObject(name)->Left(), left) << name;
+  // Outside a load the name is a property like any other.
+  TTestView v;
+  TrvlXMLSerializer s;
+  s.ReadProperties("Name=\"Renamed\" Top=\"2\"", v);
+  s.ReadProperties("Top=\"3\" Name=\"Again\"", v);
+  EXPECT_EQ(v.Name(), "Again");
+  EXPECT_EQ(v.Top(), 3);
+}
+
+TEST_F(ComponentTest, LegacyStringsFollowTheCodePageOfTheMoment) {
+  TTestView v;
+  TrvlXMLSerializer s;
+  s.ReadProperties("Font.Name=\"\xCB\xCE\xCC\xE5\"", v);
+  EXPECT_EQ(v.Font().Name(), "宋体");
+  SetSystemCodePage(1252);
+  s.ReadProperties("Font.Name=\"\xCB\xCE\xCC\xE5\"", v);
+  std::string western = v.Font().Name();
+  SetSystemCodePage(936);
+  EXPECT_EQ(western, "\xC3\x8B\xC3\x8E\xC3\x8C\xC3\xA5");
+  s.ReadProperties("Font.Name=\"Arial\" Description=\"\xCB\xCE\xCC\xE5\"", v);
+  EXPECT_EQ(v.Font().Name(), "Arial");
+  EXPECT_EQ(v.Description, "宋体");
+  EXPECT_TRUE(s.Errors.Empty()) << s.Errors.Text();
+  // Written back the same way.
+  v.Font().SetName("宋体");
+  v.SetParentFont(false);
+  EXPECT_NE(s.WriteProperties(v).find("Font.Name=\"\xCB\xCE\xCC\xE5\""), std::string::npos);
+  SetSystemCodePage(1252);
+  v.Font().SetName(western);
+  std::string written = s.WriteProperties(v);
+  SetSystemCodePage(936);
+  EXPECT_NE(written.find("Font.Name=\"\xCB\xCE\xCC\xE5\""), std::string::npos) << written;
+}
+
+// Memo lines are written joined with CR LF as UTF-8, the way Utf16ToUtf8
+// converts the joined text, unpaired surrogates included.
+TEST_F(ComponentTest, MemoLinesAreWrittenAsTheirJoinedText) {
+  const std::vector<std::u16string> cases[] = {
+      {}, {u""}, {u"", u""}, {u"a", u""}, {u"姓名", u"line \"2\" & <3>"},
+      {u"\xD83D", u"\xDE00x", u"\xD83D\xDE00"},  // a pair split by the break, and a whole one
+      {u"\xDE00\xD83D"},                           // the wrong order
+  };
+  for (const auto& lines : cases) {
+    TTestMemo m;
+    std::u16string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      m.Memo.Add(lines[i]);
+      joined += (i ? u"\r\n" : u"") + lines[i];
+    }
+    std::string text = Utf16ToUtf8(joined);
+    std::string written = Attributes(m);
+    std::string expected = text.empty() ? "" : " Text=\"" + EscapeXMLText(text) + "\"";
+    EXPECT_NE(written.find(expected), std::string::npos) << written;
+    if (text.empty()) {
+      EXPECT_EQ(written.find("Text="), std::string::npos) << written;
+    }
+  }
+}
+
+// Memo text and floats have a direct route for the common texts; each text
+// here must give what the general conversions give.
+TEST_F(ComponentTest, MemoTextReadsAsTheGeneralConversionsGiveIt) {
+  const std::string texts[] = {
+      "plain",
+      "荣誉证书 [biaozhang.&#34;姓名&#34;] 同志&#13;&#10;在本年度工作中成绩突出",
+      "a&#13;&#10;&#13;&#10;b&#13;c&#10;d&#8232;e",  // CR LF, lone CR and LF, U+2028
+      "&quot;&amp;&lt;&gt;&apos;&#;&#x41;&",         // named, unknown and broken references stay
+      "&#65;&#00000066;&#128512;&#55357;&#1114111;",  // leading zeros, beyond the BMP, a lone surrogate
+      "\xC3&#169;\xE5&#167;\xE5\xA7&#147;",           // references to bytes 128..255 join the bytes around
+      "\xC3\x28 \xE5\xA7 \xF0\x9F\x98 \xED\xA0\x80 \xC0\xAF \xFF \x80",  // invalid and cut sequences
+      "\xE5\xA7",                                     // cut at the end
+      "cut&#0;here",
+      "&#12a;",  // malformed: an error line, the text unchanged
+      "&#99999999;",
+  };
+  for (const std::string& text : texts) {
+    for (const char* key : {"u", "Text"}) {
+      TTestMemo m;
+      m.Memo.SetText(u"before");
+      TWideStrings expected;
+      bool bad = false;
+      try {
+        expected.SetText(Utf8ToUtf16(UnescapeXMLText(text)));
+      } catch (const EConvertError&) {
+        bad = true;
+        expected.SetText(u"before");
+      }
+      TrvlXMLSerializer s;
+      s.ReadProperties(std::string(key) + "=\"" + text + "\"", m);
+      EXPECT_EQ(m.Memo.Text(), expected.Text()) << key << " " << text;
+      EXPECT_EQ(s.Errors.Count(), bad ? 1 : 0) << key << " " << text;
+    }
+  }
+}
+
+TEST_F(ComponentTest, FloatsReadAsTheGeneralConversionGivesThem) {
+  const char* texts[] = {"0", "-0", "718.1107", "18.89765", "37.7953", "-12,5", "0.1", "123456789012345",
+                         "1234567890123456", "0.000000000000001", "99999999999999.9", "1e3", "+5", "5.",
+                         ".5", "1 000", "-", "1,2,3", "", "nan", "0x10"};
+  for (const char* text : texts) {
+    double expected = 0;
+    bool ok = TryTextToFloat(text, expected);
+    TTestView v;
+    v.SetLeft(-7);
+    v.SetTop(-7);
+    TrvlXMLSerializer s;
+    s.ReadProperties(std::string("Left=\"") + text + "\" t=\"" + text + "\"", v);
+    EXPECT_EQ(s.Errors.Count(), ok ? 0 : 1) << text;  // the same line once
+    for (double got : {v.Left(), v.Top()}) {
+      EXPECT_EQ(got, ok ? expected : -7) << text;
+      EXPECT_EQ(std::signbit(got), std::signbit(ok ? expected : -7)) << text;
+    }
+  }
+}
+
+TEST(NameIndexTest, FindsNamesIgnoringCaseAndGrows) {
+  TrvlNameIndex index;
+  std::vector<std::unique_ptr<TTestView>> views;
+  for (int i = 0; i < 5000; ++i) {
+    views.push_back(std::make_unique<TTestView>());
+    ASSERT_TRUE(index.Insert("Memo" + std::to_string(i), views.back().get()));
+  }
+  auto* page = new TTestView;
+  views.emplace_back(page);
+  EXPECT_TRUE(index.Insert("页Ä", page));
+  EXPECT_EQ(index.Size(), 5001u);
+  struct Case { const char* name; TrvlComponent* object; } cases[] = {
+      {"memo0", views[0].get()}, {"MEMO4999", views[4999].get()}, {"mEmO123", views[123].get()},
+      {"页ä", page}, {"页Ä", page}, {"Memo5000", nullptr}, {"Memo", nullptr}, {"", nullptr}, {"页A", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(index.Find(c.name), c.object) << c.name;
+  EXPECT_FALSE(index.Insert("MEMO7", page));  // taken: unchanged
+  EXPECT_EQ(index.Find("memo7"), views[7].get());
+  EXPECT_FALSE(index.Insert("", page));
+  EXPECT_EQ(index.Size(), 5001u);
+  index.Clear();
+  EXPECT_EQ(index.Find("memo0"), nullptr);
 }
