@@ -2,6 +2,7 @@
 // climbing, compile-time type checks, evaluation; set constructors.
 #include <cstdint>
 #include <map>
+#include <typeinfo>
 
 #include "rvs_messages.h"
 #include "rvs_scriptexec.h"
@@ -63,9 +64,16 @@ TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
   VarType = d->VarType;
   TypeName = d->TypeName;
   Plain = d->PlainVariable();
+  if (Plain && typeid(*Plain) == typeid(TrvsVariable)) PlainVar = static_cast<TrvsVariable*>(Plain);
+  else if (Plain && (typeid(*Plain) == typeid(TrvsParamItem) || typeid(*Plain) == typeid(TrvsCustomVariable)))
+    PlainValue = Plain;
 }
 
-Variant TrvsDesignatorNode::Eval() { return Plain ? Plain->GetValue() : Dsgn->GetValue(); }
+Variant TrvsDesignatorNode::Eval() {
+  if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
+  if (PlainValue) return PlainValue->Value;
+  return Plain ? Plain->GetValue() : Dsgn->GetValue();
+}
 
 Variant TrvsSetNode::Eval() { return Set->GetValue(); }
 

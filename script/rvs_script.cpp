@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "rvs_messages.h"
@@ -80,6 +81,16 @@ void TrvsVariable::SetValue(const Variant& v) {
   }
 }
 
+void TrvsVariable::TakeValue(Variant&& v) {
+  if (ReadOnly) return;
+  if (VarType == svtVariant || (VarType == svtString && v.Type() == varString) ||
+      (VarType == svtInt && v.Type() == varInteger)) {
+    Value = std::move(v);
+    return;
+  }
+  SetValue(v);
+}
+
 Variant TrvsVariable::GetValue() {
   if (OnGetValueHook && *OnGetValueHook) {
     Variant r = (*OnGetValueHook)(Name, VarType, Value);
@@ -102,22 +113,65 @@ TrvsProcVariable::TrvsProcVariable() {
 }
 TrvsProcVariable::~TrvsProcVariable() = default;
 
-void TrvsProcVariable::SaveFrame(std::vector<Variant>& frame) const {
-  frame.clear();
+void TrvsProcVariable::BuildSlots() {
+  slots_.clear();
   for (const auto& item : Body->Items()) {
-    if (item.Symbol->SymKind == skString) frame.emplace_back(static_cast<TrvsStringVariable*>(item.Symbol)->Str);
-    else frame.push_back(item.Symbol->Value);
+    TrvsCustomVariable* sym = item.Symbol;
+    bool renewed = !sym->ReadOnly && (sym == LinkedItem || std::any_of(Params.begin(), Params.end(),
+                                                                    [sym](const TrvsParamItem* p) { return p == sym; }));
+    slots_.push_back({sym, sym->SymKind == skString, renewed});
+  }
+}
+
+void TrvsProcVariable::SaveFrame(std::vector<Variant>& frame) {
+  if (slots_.size() != Body->Items().size()) BuildSlots();
+  frame.resize(slots_.size());
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    const TFrameSlot& slot = slots_[i];
+    if (slot.IsString) {
+      auto* sv = static_cast<TrvsStringVariable*>(slot.Sym);
+      frame[i] = Variant(slot.Renewed ? std::move(sv->Str) : sv->Str);
+    } else if (slot.Renewed) {
+      frame[i] = std::move(slot.Sym->Value);
+    } else {
+      frame[i] = slot.Sym->Value;
+    }
   }
 }
 
 void TrvsProcVariable::RestoreFrame(std::vector<Variant>& frame) const {
-  size_t i = 0;
-  for (const auto& item : Body->Items()) {
-    if (i >= frame.size()) break;
-    if (item.Symbol->SymKind == skString) static_cast<TrvsStringVariable*>(item.Symbol)->Str = frame[i].AsString();
-    else item.Symbol->Value = std::move(frame[i]);
-    ++i;
+  size_t n = std::min(frame.size(), slots_.size());
+  for (size_t i = 0; i < n; ++i) {
+    const TFrameSlot& slot = slots_[i];
+    if (slot.IsString) {
+      auto* sv = static_cast<TrvsStringVariable*>(slot.Sym);
+      if (frame[i].IsString()) sv->Str = std::move(frame[i].MutableString());
+      else sv->Str = frame[i].AsString();
+    } else {
+      slot.Sym->Value = std::move(frame[i]);
+    }
   }
+}
+
+// What SetValue(empty) gives the result variable, without the conversion.
+void TrvsProcVariable::ResetResult() {
+  if (typeid(*LinkedItem) != typeid(TrvsVariable) || LinkedItem->ReadOnly) {
+    LinkedItem->SetValue(Variant());
+    return;
+  }
+  switch (LinkedItem->VarType) {
+    case svtInt: LinkedItem->Value = Variant(0); break;
+    case svtBool: LinkedItem->Value = Variant(false); break;
+    case svtFloat: LinkedItem->Value = Variant(0.0); break;
+    case svtString: LinkedItem->Value = Variant(std::string()); break;
+    default: LinkedItem->Value = Variant();
+  }
+}
+
+Variant TrvsProcVariable::ResultValue() {
+  if (typeid(*LinkedItem) == typeid(TrvsVariable) && !static_cast<TrvsVariable*>(LinkedItem)->Hooked())
+    return LinkedItem->Value;
+  return LinkedItem->GetValue();
 }
 
 Variant TrvsMethodVariable::GetValue() {

@@ -87,7 +87,10 @@ using TrvsGetVarValueHook = std::function<Variant(const std::string& name, TrvsV
 
 struct TrvsVariable : TrvsCustomVariable {
   TrvsGetVarValueHook* OnGetValueHook = nullptr;  // the script's hook, when set at creation
+  bool Hooked() const { return OnGetValueHook && *OnGetValueHook; }
   void SetValue(const Variant& v) override;
+  // SetValue for a value the caller no longer needs (no copy of text).
+  void TakeValue(Variant&& v);
   Variant GetValue() override;
   // Stores without conversion or read-only check (for-loop counters).
   void StoreRaw(Variant v) { Value = std::move(v); }
@@ -120,8 +123,10 @@ struct TrvsProcVariable : TrvsCustomVariable {
   // the body and writes by-reference parameters back into args. The previous
   // values of the body's symbols are restored on every exit path, so
   // re-entrant and recursive calls never see each other's values.
-  // argsBusy, when given, is cleared once the arguments are stored.
-  Variant Invoke(std::vector<Variant>& args, bool* argsBusy = nullptr);
+  // argsBusy, when given, is cleared once the arguments are stored. With
+  // takeArgs the values are moved into the parameters (the caller reads back
+  // only by-reference arguments, which are written afresh).
+  Variant Invoke(std::vector<Variant>& args, bool* argsBusy = nullptr, bool takeArgs = false);
 
  private:
   // Saved frames of the active re-entrant calls, reused so deep recursion
@@ -130,8 +135,21 @@ struct TrvsProcVariable : TrvsCustomVariable {
   size_t frameDepth_ = 0;
   friend struct TrvsCallFrame;
   // Values the body's symbols held before a re-entrant call; restored afterwards.
-  void SaveFrame(std::vector<Variant>& frame) const;
+  // Parameters and the result are given new values by the call, so their
+  // old values are moved into the frame rather than copied.
+  void SaveFrame(std::vector<Variant>& frame);
   void RestoreFrame(std::vector<Variant>& frame) const;
+  // The body's symbols as a frame holds them, worked out again whenever the
+  // body's symbol count changes.
+  struct TFrameSlot {
+    TrvsCustomVariable* Sym;
+    bool IsString;  // a TrvsStringVariable: the value is its Str
+    bool Renewed;   // a parameter or the result
+  };
+  std::vector<TFrameSlot> slots_;
+  void BuildSlots();
+  void ResetResult();
+  Variant ResultValue();
 };
 
 // What a host routine or member receives.

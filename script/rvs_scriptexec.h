@@ -44,6 +44,10 @@ struct TrvsConstNode : TrvsExprNode {
 struct TrvsDesignatorNode : TrvsExprNode {
   TrvsDesignator* Dsgn;
   TrvsCustomVariable* Plain = nullptr;  // the variable of a plain variable designator
+  // Plain when it is exactly a TrvsVariable (read directly unless a value hook
+  // is set) or exactly a symbol whose value is Value as it stands.
+  TrvsVariable* PlainVar = nullptr;
+  TrvsCustomVariable* PlainValue = nullptr;
   explicit TrvsDesignatorNode(TrvsDesignator* d);
   Variant Eval() override;
 };
@@ -129,7 +133,9 @@ class TrvsDesignator {
   explicit TrvsDesignator(TrvsScript* script) : Script(script) {}
   TrvsScript* Script;
   std::vector<std::unique_ptr<TrvsDesignatorStep>> Steps;
-  int Kind = 0;  // 1 plain variable, 2 string character, 3 array element
+  // 1 plain variable, 2 string character, 3 array element, 4 call of a script
+  // routine, 5 call of a global host routine; 0 the general walk.
+  int Kind = 0;
   TrvsVarType VarType = svtVariant;
   std::string TypeName;
   bool ReadOnly = false;
@@ -142,6 +148,8 @@ class TrvsDesignator {
 
  private:
   Variant Walk(bool setting, const Variant& v);
+  Variant CallRoutine();
+  Variant CallHostRoutine();
   void ResolveLate();
   Variant StringGet();
   void StringSet(const Variant& v);
@@ -182,6 +190,7 @@ struct TrvsCallStmt : TrvsStatement {
   using TrvsStatement::TrvsStatement;
   std::unique_ptr<TrvsDesignator> Target;
   std::string Modifier;
+  int Step = 0;  // +1 or -1 once Modifier has been read
   void Execute() override;
 };
 
@@ -228,6 +237,7 @@ struct TrvsForStmt : TrvsStatement {
  private:
   void RunPascal();
   void RunBasic();
+  bool RunBasicInt(Variant& cur, const Variant& end, const Variant& step);
   bool AfterBody();
 };
 

@@ -1,5 +1,6 @@
 // Compile, execution of statements, the call protocol, Evaluate.
 #include <cstring>
+#include <typeinfo>
 
 #include "rvs_messages.h"
 #include "rvs_scriptexec.h"
@@ -65,6 +66,14 @@ bool TrvsStatement::Hook() {
 }
 
 // ---------------------------------------------------------------- statements
+namespace {
+// The symbol when it is exactly a TrvsVariable (no subclass behaviour), so its
+// value may be read and stored without the virtual calls.
+TrvsVariable* ExactVariable(TrvsCustomVariable* sym) {
+  return sym && typeid(*sym) == typeid(TrvsVariable) ? static_cast<TrvsVariable*>(sym) : nullptr;
+}
+}  // namespace
+
 void TrvsStatement::Execute() {
   TrvsScript* p = Program;
   for (auto& c : Children) {
@@ -99,7 +108,8 @@ void TrvsAssignmentStmt::Execute() {
   }
   if (!Compound) {
     Variant v = ValueExpr->GetValue();
-    if (plain) plain->SetValue(v);
+    if (TrvsVariable* var = ExactVariable(plain)) var->TakeValue(std::move(v));
+    else if (plain) plain->SetValue(v);
     else Target->SetValue(v);
     return;
   }
@@ -119,7 +129,18 @@ void TrvsCallStmt::Execute() {
     Target->GetValue();
     return;
   }
-  Variant v = VarBinaryOp(Target->GetValue(), Variant(1), Modifier == "-" ? TVarOp::Sub : TVarOp::Add);
+  if (Step == 0) Step = Modifier == "-" ? -1 : 1;
+  // i++ on an integer variable: in place while the result stays 32-bit.
+  TrvsVariable* var = ExactVariable(Target->PlainVariable());
+  if (var && !var->ReadOnly && !var->Hooked() && var->Value.Type() == varInteger &&
+      (var->VarType == svtInt || var->VarType == svtVariant)) {
+    int64_t x = var->Value.RawInt() + Step;
+    if (x >= INT32_MIN && x <= INT32_MAX) {
+      var->Value = Variant(static_cast<int>(x));
+      return;
+    }
+  }
+  Variant v = VarBinaryOp(Target->GetValue(), Variant(1), Step < 0 ? TVarOp::Sub : TVarOp::Add);
   Target->SetValue(v);
 }
 
@@ -193,12 +214,34 @@ void TrvsForStmt::RunPascal() {
   }
 }
 
+// Counter, end and step all 32-bit integers: counts natively. Returns true when
+// the loop is over; false with cur moved on when the counter leaves 32 bits,
+// for the general loop to go on with.
+bool TrvsForStmt::RunBasicInt(Variant& cur, const Variant& end, const Variant& step) {
+  int64_t c = cur.RawInt(), e = end.RawInt(), st = step.RawInt();
+  bool down = st < 0;
+  while (down ? c >= e : c <= e) {
+    Counter->StoreRaw(Variant(static_cast<int>(c)));
+    TrvsStatement::Execute();
+    if (LeaveLoop(Program)) return true;
+    c += st;
+    if (c < INT32_MIN || c > INT32_MAX) {
+      cur = Variant(c);
+      return false;
+    }
+  }
+  return true;
+}
+
 void TrvsForStmt::RunBasic() {
   Variant cur = StartExpr->GetValue();
   Variant end = EndExpr->GetValue();
   Variant step = StepExpr ? StepExpr->GetValue() : Variant(1);
   bool down = VarCompare(step, Variant(0), TVarCmp::Lt);
   if (!Hook()) return;
+  if (cur.Type() == varInteger && end.Type() == varInteger && step.Type() == varInteger &&
+      RunBasicInt(cur, end, step))
+    return;
   while (VarCompare(cur, end, down ? TVarCmp::Ge : TVarCmp::Le)) {
     Counter->StoreRaw(cur);
     TrvsStatement::Execute();
@@ -307,7 +350,7 @@ struct TrvsCallFrame {
   }
 };
 
-Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy) {
+Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, bool takeArgs) {
   DepthCount depth(Body->CallDepth());
   TrvsScript* b = Body.get();
   TrvsScript* main = b->MainProgram();
@@ -319,9 +362,14 @@ Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy) {
     SaveFrame(*guard.frame);
   }
   Executing = true;
-  for (size_t i = 0; i < Params.size(); ++i) Params[i]->SetValue(i < args.size() ? args[i] : Params[i]->DefaultValue);
+  for (size_t i = 0; i < Params.size(); ++i) {
+    TrvsParamItem* prm = Params[i];
+    if (i >= args.size()) prm->SetValue(prm->DefaultValue);
+    else if (takeArgs && !prm->ReadOnly && typeid(*prm) == typeid(TrvsParamItem)) prm->Value = std::move(args[i]);
+    else prm->SetValue(args[i]);
+  }
   if (argsBusy) *argsBusy = false;
-  if (LinkedItem) LinkedItem->SetValue(Variant());
+  if (LinkedItem) ResetResult();
   if (main) main->ActiveProgram = b;
   b->ExitFlag = b->TerminateFlag = false;
   b->BreakFlag = b->ContinueFlag = false;
@@ -329,8 +377,9 @@ Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy) {
   b->MainStatement()->Execute();
   for (size_t i = 0; i < Params.size() && i < args.size(); ++i)
     if (Params[i]->ByRef) args[i] = Params[i]->Value;
-  return LinkedItem ? LinkedItem->GetValue() : Variant::Null();
+  return LinkedItem ? ResultValue() : Variant::Null();
 }
+
 
 void TrvsScript::Execute() {
   ExitFlag = TerminateFlag = BreakFlag = ContinueFlag = false;
