@@ -82,8 +82,9 @@ Variant TrvsDesignator::CallRoutine() {
   auto& s = *Steps[0];
   ArgBuffer args(s);
   std::vector<Variant>& vals = args.Values();
-  Variant r = static_cast<TrvsProcVariable*>(s.Ref)->Invoke(vals, args.BusyFlag(), true);
-  WriteBack(s, vals);
+  auto* proc = static_cast<TrvsProcVariable*>(s.Ref);
+  Variant r = proc->Invoke(vals, args.BusyFlag(), true);
+  if (proc->HasByRefParams()) WriteBack(s, vals);
   return r;
 }
 

@@ -123,39 +123,49 @@ void TrvsProcVariable::BuildSlots() {
   }
 }
 
-void TrvsProcVariable::SaveFrame(std::vector<Variant>& frame) {
+size_t TrvsProcVariable::SaveFrame() {
   if (slots_.size() != Body->Items().size()) BuildSlots();
-  frame.resize(slots_.size());
-  for (size_t i = 0; i < slots_.size(); ++i) {
-    const TFrameSlot& slot = slots_[i];
+  for (const TFrameSlot& slot : slots_) {
     if (slot.IsString) {
       auto* sv = static_cast<TrvsStringVariable*>(slot.Sym);
-      frame[i] = Variant(slot.Renewed ? std::move(sv->Str) : sv->Str);
+      frameStack_.emplace_back(slot.Renewed ? std::move(sv->Str) : sv->Str);
     } else if (slot.Renewed) {
-      frame[i] = std::move(slot.Sym->Value);
+      frameStack_.emplace_back(std::move(slot.Sym->Value));
     } else {
-      frame[i] = slot.Sym->Value;
+      frameStack_.emplace_back(slot.Sym->Value);
     }
   }
+  return slots_.size();
 }
 
-void TrvsProcVariable::RestoreFrame(std::vector<Variant>& frame) const {
-  size_t n = std::min(frame.size(), slots_.size());
+void TrvsProcVariable::RestoreFrame(size_t base, size_t count) {
+  size_t n = std::min(count, slots_.size());
   for (size_t i = 0; i < n; ++i) {
     const TFrameSlot& slot = slots_[i];
+    Variant& saved = frameStack_[base + i];
     if (slot.IsString) {
       auto* sv = static_cast<TrvsStringVariable*>(slot.Sym);
-      if (frame[i].IsString()) sv->Str = std::move(frame[i].MutableString());
-      else sv->Str = frame[i].AsString();
+      if (saved.IsString()) sv->Str = std::move(saved.MutableString());
+      else sv->Str = saved.AsString();
     } else {
-      slot.Sym->Value = std::move(frame[i]);
+      slot.Sym->Value = std::move(saved);
     }
   }
+  frameStack_.resize(base);
+}
+
+void TrvsProcVariable::Plan() {
+  plainParams_ = std::all_of(Params.begin(), Params.end(), [](const TrvsParamItem* p) {
+    return !p->ReadOnly && typeid(*p) == typeid(TrvsParamItem);
+  });
+  anyByRef_ = std::any_of(Params.begin(), Params.end(), [](const TrvsParamItem* p) { return p->ByRef; });
+  plainResult_ = LinkedItem && !LinkedItem->ReadOnly && typeid(*LinkedItem) == typeid(TrvsVariable);
+  planned_ = true;
 }
 
 // What SetValue(empty) gives the result variable, without the conversion.
 void TrvsProcVariable::ResetResult() {
-  if (typeid(*LinkedItem) != typeid(TrvsVariable) || LinkedItem->ReadOnly) {
+  if (!plainResult_) {
     LinkedItem->SetValue(Variant());
     return;
   }
@@ -169,7 +179,7 @@ void TrvsProcVariable::ResetResult() {
 }
 
 Variant TrvsProcVariable::ResultValue() {
-  if (typeid(*LinkedItem) == typeid(TrvsVariable) && !static_cast<TrvsVariable*>(LinkedItem)->Hooked())
+  if (plainResult_ && !static_cast<TrvsVariable*>(LinkedItem)->Hooked())
     return LinkedItem->Value;
   return LinkedItem->GetValue();
 }

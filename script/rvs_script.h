@@ -127,18 +127,22 @@ struct TrvsProcVariable : TrvsCustomVariable {
   // takeArgs the values are moved into the parameters (the caller reads back
   // only by-reference arguments, which are written afresh).
   Variant Invoke(std::vector<Variant>& args, bool* argsBusy = nullptr, bool takeArgs = false);
+  bool HasByRefParams() {
+    if (!planned_) Plan();
+    return anyByRef_;
+  }
 
  private:
-  // Saved frames of the active re-entrant calls, reused so deep recursion
-  // does not allocate per call once the pool has grown.
-  std::deque<std::vector<Variant>> frames_;  // a deque: growing keeps earlier frames in place
-  size_t frameDepth_ = 0;
+  // Saved frames of the active re-entrant calls, one after the other, so deep
+  // recursion does not allocate per call once the stack has grown.
+  std::vector<Variant> frameStack_;
   friend struct TrvsCallFrame;
-  // Values the body's symbols held before a re-entrant call; restored afterwards.
-  // Parameters and the result are given new values by the call, so their
-  // old values are moved into the frame rather than copied.
-  void SaveFrame(std::vector<Variant>& frame);
-  void RestoreFrame(std::vector<Variant>& frame) const;
+  // Pushes the values the body's symbols hold before a re-entrant call and
+  // returns how many; RestoreFrame pops them back. Parameters and the result
+  // are given new values by the call, so their old values are moved rather
+  // than copied.
+  size_t SaveFrame();
+  void RestoreFrame(size_t base, size_t count);
   // The body's symbols as a frame holds them, worked out again whenever the
   // body's symbol count changes.
   struct TFrameSlot {
@@ -148,6 +152,10 @@ struct TrvsProcVariable : TrvsCustomVariable {
   };
   std::vector<TFrameSlot> slots_;
   void BuildSlots();
+  // Worked out on the first call: parameters that take values as they are,
+  // whether any is by reference, a result variable without conversions of its own.
+  bool planned_ = false, plainParams_ = false, anyByRef_ = false, plainResult_ = false;
+  void Plan();
   void ResetResult();
   Variant ResultValue();
 };

@@ -332,7 +332,7 @@ Variant TrvsProcVariable::GetValue() {
 struct TrvsCallFrame {
   TrvsProcVariable* p;
   bool was;
-  std::vector<Variant>* frame = nullptr;
+  size_t frameBase = 0, frameCount = 0;
   TrvsScript* main;
   TrvsScript* active;
   bool brk, cont;
@@ -342,10 +342,7 @@ struct TrvsCallFrame {
     b->BreakFlag = brk;
     b->ContinueFlag = cont;
     if (main) main->ActiveProgram = active;
-    if (frame) {
-      p->RestoreFrame(*frame);
-      --p->frameDepth_;
-    }
+    if (was) p->RestoreFrame(frameBase, frameCount);
     p->Executing = was;
   }
 };
@@ -354,18 +351,17 @@ Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, boo
   DepthCount depth(Body->CallDepth());
   TrvsScript* b = Body.get();
   TrvsScript* main = b->MainProgram();
-  TrvsCallFrame guard{this, Executing, nullptr, main, main ? main->ActiveProgram : nullptr, b->BreakFlag,
-                      b->ContinueFlag};
-  if (Executing) {  // re-entrant: keep the running call's values
-    if (frames_.size() <= frameDepth_) frames_.emplace_back();
-    guard.frame = &frames_[frameDepth_++];
-    SaveFrame(*guard.frame);
-  }
+  TrvsCallFrame guard{this, Executing, frameStack_.size(), 0, main, main ? main->ActiveProgram : nullptr,
+                      b->BreakFlag, b->ContinueFlag};
+  if (Executing) guard.frameCount = SaveFrame();  // re-entrant: keep the running call's values
   Executing = true;
-  for (size_t i = 0; i < Params.size(); ++i) {
+  if (!planned_) Plan();
+  size_t nParams = Params.size(), nArgs = args.size();
+  bool move = takeArgs && plainParams_;
+  for (size_t i = 0; i < nParams; ++i) {
     TrvsParamItem* prm = Params[i];
-    if (i >= args.size()) prm->SetValue(prm->DefaultValue);
-    else if (takeArgs && !prm->ReadOnly && typeid(*prm) == typeid(TrvsParamItem)) prm->Value = std::move(args[i]);
+    if (i >= nArgs) prm->SetValue(prm->DefaultValue);
+    else if (move) prm->Value = std::move(args[i]);
     else prm->SetValue(args[i]);
   }
   if (argsBusy) *argsBusy = false;
@@ -375,8 +371,9 @@ Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, boo
   b->BreakFlag = b->ContinueFlag = false;
   b->IsRunning = true;
   b->MainStatement()->Execute();
-  for (size_t i = 0; i < Params.size() && i < args.size(); ++i)
-    if (Params[i]->ByRef) args[i] = Params[i]->Value;
+  if (anyByRef_)
+    for (size_t i = 0; i < nParams && i < args.size(); ++i)
+      if (Params[i]->ByRef) args[i] = Params[i]->Value;
   return LinkedItem ? ResultValue() : Variant::Null();
 }
 
