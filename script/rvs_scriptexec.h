@@ -29,6 +29,16 @@ struct TrvsExprNode {
   std::string SourcePos;
   virtual int Priority() const { return 0; }
   virtual Variant Eval() = 0;
+  // A leaf whose value can be read in place: a constant (LeafValue) or a
+  // variable (LeafVar, unless a value hook is set). Operators read such
+  // operands without copying them.
+  const Variant* LeafValue = nullptr;
+  TrvsVariable* LeafVar = nullptr;
+  const Variant* Leaf() const {
+    if (LeafValue) return LeafValue;
+    if (LeafVar && !LeafVar->Hooked()) return &LeafVar->Value;
+    return nullptr;
+  }
   void AddChild(TrvsExprNode* n) {
     if (!Left) Left = n; else Right = n;
     n->Parent = this;
@@ -64,6 +74,9 @@ struct TrvsOpNode : TrvsExprNode {
   explicit TrvsOpNode(TrvsOpCode op) : Op(op) {}
   int Priority() const override;
   Variant Eval() override;
+
+ private:
+  Variant Apply(const Variant& l, const Variant& r);  // the binary operators
 };
 
 class TrvsExpression {

@@ -88,16 +88,24 @@ void TrvsAssignmentStmt::Execute() {
   TrvsCustomVariable* plain = Target->PlainVariable();
   if (Append) {  // s := s + x on a string variable: append in place when x is text
     auto* sv = static_cast<TrvsVariable*>(plain);
-    if (!sv->OnGetValueHook || !*sv->OnGetValueHook) {
-      Variant x = Append->Eval();
+    if (!sv->Hooked()) {
+      Variant xt;
+      const Variant* xp = Append->Leaf();
+      if (!xp) {
+        xt = Append->Eval();
+        xp = &xt;
+      }
+      const Variant& x = *xp;
       bool cat = static_cast<TrvsOpNode*>(Append->Parent)->Op == opStrCat;
-      auto* str = dynamic_cast<TrvsStringVariable*>(sv);
+      auto* str = sv->SymKind == TrvsCustomVariable::skString ? static_cast<TrvsStringVariable*>(sv) : nullptr;
       if (str && (x.IsString() || cat)) {
-        str->Str += x.AsString();
+        if (x.IsString()) str->Str += x.RawString();
+        else str->Str += x.AsString();
         return;
       }
       if (!str && sv->Value.Type() == varString && (x.IsString() || cat) && !sv->ReadOnly) {
-        sv->Value.MutableString() += x.AsString();
+        if (x.IsString()) sv->Value.MutableString() += x.RawString();
+        else sv->Value.MutableString() += x.AsString();
         return;
       }
       Variant cur = plain->GetValue();
