@@ -20,7 +20,12 @@ class ArgBuffer {
     if (s.Ref && s.Ref->PassesSource) {
       for (auto& a : s.Args) vals_->emplace_back(a->SourceText);
     } else {
-      for (auto& a : s.Args) vals_->push_back(a->GetValue());
+      for (auto& a : s.Args) {
+        TrvsExprNode* root = a->Root();
+        const Variant* leaf = root ? root->Leaf() : nullptr;
+        if (leaf) vals_->push_back(*leaf);
+        else vals_->push_back(a->GetValue());
+      }
     }
   }
   ~ArgBuffer() {

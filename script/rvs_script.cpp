@@ -140,18 +140,18 @@ size_t TrvsProcVariable::SaveFrame() {
 
 void TrvsProcVariable::RestoreFrame(size_t base, size_t count) {
   size_t n = std::min(count, slots_.size());
+  Variant* saved = frameStack_.data() + base;
+  const TFrameSlot* slot = slots_.data();
   for (size_t i = 0; i < n; ++i) {
-    const TFrameSlot& slot = slots_[i];
-    Variant& saved = frameStack_[base + i];
-    if (slot.IsString) {
-      auto* sv = static_cast<TrvsStringVariable*>(slot.Sym);
-      if (saved.IsString()) sv->Str = std::move(saved.MutableString());
-      else sv->Str = saved.AsString();
+    if (slot[i].IsString) {
+      auto* sv = static_cast<TrvsStringVariable*>(slot[i].Sym);
+      if (saved[i].IsString()) sv->Str = std::move(saved[i].MutableString());
+      else sv->Str = saved[i].AsString();
     } else {
-      slot.Sym->Value = std::move(saved);
+      slot[i].Sym->Value = std::move(saved[i]);
     }
   }
-  frameStack_.resize(base);
+  while (frameStack_.size() > base) frameStack_.pop_back();
 }
 
 void TrvsProcVariable::Plan() {
