@@ -77,7 +77,9 @@ TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
 Variant TrvsDesignatorNode::Eval() {
   if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
   if (PlainValue) return PlainValue->Value;
-  return Plain ? Plain->GetValue() : Dsgn->GetValue();
+  if (Plain) return Plain->GetValue();
+  if (Dsgn->Kind == 4 && !Dsgn->LateSource) return Dsgn->CallRoutine();
+  return Dsgn->GetValue();
 }
 
 Variant TrvsSetNode::Eval() { return Set->GetValue(); }

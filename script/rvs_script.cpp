@@ -160,28 +160,13 @@ void TrvsProcVariable::Plan() {
   });
   anyByRef_ = std::any_of(Params.begin(), Params.end(), [](const TrvsParamItem* p) { return p->ByRef; });
   plainResult_ = LinkedItem && !LinkedItem->ReadOnly && typeid(*LinkedItem) == typeid(TrvsVariable);
-  planned_ = true;
-}
-
-// What SetValue(empty) gives the result variable, without the conversion.
-void TrvsProcVariable::ResetResult() {
-  if (!plainResult_) {
+  if (plainResult_) {  // what SetValue(empty) stores, worked out once
+    Variant saved = LinkedItem->Value;
     LinkedItem->SetValue(Variant());
-    return;
+    resultReset_ = LinkedItem->Value;
+    LinkedItem->Value = saved;
   }
-  switch (LinkedItem->VarType) {
-    case svtInt: LinkedItem->Value = Variant(0); break;
-    case svtBool: LinkedItem->Value = Variant(false); break;
-    case svtFloat: LinkedItem->Value = Variant(0.0); break;
-    case svtString: LinkedItem->Value = Variant(std::string()); break;
-    default: LinkedItem->Value = Variant();
-  }
-}
-
-Variant TrvsProcVariable::ResultValue() {
-  if (plainResult_ && !static_cast<TrvsVariable*>(LinkedItem)->Hooked())
-    return LinkedItem->Value;
-  return LinkedItem->GetValue();
+  planned_ = true;
 }
 
 Variant TrvsMethodVariable::GetValue() {

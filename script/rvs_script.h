@@ -155,6 +155,7 @@ struct TrvsProcVariable : TrvsCustomVariable {
   // Worked out on the first call: parameters that take values as they are,
   // whether any is by reference, a result variable without conversions of its own.
   bool planned_ = false, plainParams_ = false, anyByRef_ = false, plainResult_ = false;
+  Variant resultReset_;
   void Plan();
   void ResetResult();
   Variant ResultValue();

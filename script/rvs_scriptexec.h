@@ -161,8 +161,11 @@ class TrvsDesignator {
 
  private:
   Variant Walk(bool setting, const Variant& v);
-  Variant CallRoutine();
   Variant CallHostRoutine();
+
+ public:
+  // GetValue of a Kind 4 designator (no late binding left).
+  Variant CallRoutine();
   void ResolveLate();
   Variant StringGet();
   void StringSet(const Variant& v);

@@ -355,6 +355,17 @@ struct TrvsCallFrame {
   }
 };
 
+// The result variable at the start of a call: what SetValue(empty) gives.
+inline void TrvsProcVariable::ResetResult() {
+  if (plainResult_) LinkedItem->Value = resultReset_;
+  else LinkedItem->SetValue(Variant());
+}
+
+inline Variant TrvsProcVariable::ResultValue() {
+  if (plainResult_ && !static_cast<TrvsVariable*>(LinkedItem)->Hooked()) return LinkedItem->Value;
+  return LinkedItem->GetValue();
+}
+
 Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, bool takeArgs) {
   DepthCount depth(Body->CallDepth());
   TrvsScript* b = Body.get();

@@ -83,7 +83,6 @@ Variant& Variant::AssignPayload(const Variant& o) {
     s_ = o.s_;
     type_ = o.type_;
     i_ = o.i_;
-    d_ = o.d_;
     return *this;
   }
   if (o.HasPayload()) {
@@ -93,11 +92,9 @@ Variant& Variant::AssignPayload(const Variant& o) {
   }
   TVarType t = o.type_;  // o may be an element of this array: read it before releasing
   int64_t i = o.i_;
-  double d = o.d_;
   if (HasPayload()) Release();
   type_ = t;
   i_ = i;
-  d_ = d;
   return *this;
 }
 
@@ -107,7 +104,6 @@ Variant& Variant::MoveAssignPayload(Variant&& o) noexcept {
     s_ = std::move(o.s_);
     type_ = o.type_;
     i_ = o.i_;
-    d_ = o.d_;
     o.s_.~basic_string();
     o.type_ = varEmpty;
     return *this;
@@ -118,7 +114,6 @@ Variant& Variant::MoveAssignPayload(Variant&& o) noexcept {
     items_ = o.items_;
     o.type_ = varEmpty;
     i_ = o.i_;
-    d_ = o.d_;
     delete mine;
     return *this;
   }
@@ -126,7 +121,6 @@ Variant& Variant::MoveAssignPayload(Variant&& o) noexcept {
   if (HasPayload()) Release();
   type_ = taken.type_;
   i_ = taken.i_;
-  d_ = taken.d_;
   if (HasPayload()) MovePayload(taken);
   return *this;
 }

@@ -56,24 +56,22 @@ class Variant {
   static Variant FromArray(std::vector<Variant> items);
 
   // Numbers copy and move as three words; only text and arrays own storage.
-  Variant(const Variant& o) : type_(o.type_), i_(o.i_), d_(o.d_) {
+  Variant(const Variant& o) : type_(o.type_), i_(o.i_) {
     if (HasPayload()) CopyPayload(o);
   }
   Variant& operator=(const Variant& o) {
     if (HasPayload() || o.HasPayload()) return AssignPayload(o);
     type_ = o.type_;
     i_ = o.i_;
-    d_ = o.d_;
     return *this;
   }
-  Variant(Variant&& o) noexcept : type_(o.type_), i_(o.i_), d_(o.d_) {
+  Variant(Variant&& o) noexcept : type_(o.type_), i_(o.i_) {
     if (HasPayload()) MovePayload(o);
   }
   Variant& operator=(Variant&& o) noexcept {
     if (HasPayload() || o.HasPayload()) return MoveAssignPayload(std::move(o));
     type_ = o.type_;
     i_ = o.i_;
-    d_ = o.d_;
     return *this;
   }
 
@@ -143,8 +141,12 @@ class Variant {
   static const std::string& EmptyText();
 
   TVarType type_ = varEmpty;
-  int64_t i_ = 0;
-  double d_ = 0;
+  // One number: integer kinds, Booleans, currency and handles use i_; the
+  // float kinds d_. Copies take the whole word through i_.
+  union {
+    int64_t i_ = 0;
+    double d_;
+  };
   union {
     std::string s_;                  // varString, varOleStr
     std::vector<Variant>* items_;    // varArray (owned)
