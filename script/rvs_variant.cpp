@@ -22,7 +22,8 @@ Variant Variant::Null() {
 
 Variant Variant::FromInteger(TVarType type, int64_t value) {
   Variant v;
-  v.type_ = type;
+  // A kind that owns storage would claim text or items that were never made.
+  v.type_ = type == varString || type == varOleStr || type == varArray ? varInt64 : type;
   v.i_ = value;
   return v;
 }

@@ -114,7 +114,9 @@ class Variant {
  private:
   // The kinds that own storage: text (s_) and arrays (items_). Every other
   // kind keeps the union unconstructed.
-  bool HasPayload() const { return IsString() || type_ == varArray; }
+  bool HasPayload() const {  // varString and varArray are the only kinds with bit 0x100 or 0x2000
+    return (type_ & (varString | varArray)) != 0 || type_ == varOleStr;
+  }
   void CopyPayload(const Variant& o) {  // type_ is o's, nothing constructed yet
     if (type_ == varArray) CopyArray(o);
     else new (&s_) std::string(o.s_);

@@ -159,4 +159,7 @@ TEST(VariantBasics, AssignmentsBetweenKinds) {
   EXPECT_EQ(n.AsString(), "ab");
   EXPECT_EQ(Variant(3).RawString(), "");
   EXPECT_THROW(Variant("x").Items(), EVariantError);
+  // An integer can never claim to be text or an array.
+  EXPECT_EQ(Variant::FromInteger(varString, 4).Type(), varInt64);
+  EXPECT_EQ(Variant::FromInteger(varArray, 4).AsInteger(), 4);
 }
