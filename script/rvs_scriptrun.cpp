@@ -155,7 +155,7 @@ void TrvsCallStmt::Execute() {
 void TrvsIfStmt::Execute() {
   if (!Hook()) return;
   if (Condition->GetValue().AsBoolean()) TrvsStatement::Execute();
-  else ElsePart->Execute();
+  else ElsePart->TrvsStatement::Execute();  // a plain list: no virtual call
 }
 
 void TrvsCaseStmt::Execute() {
@@ -389,7 +389,7 @@ Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, boo
   b->ExitFlag = b->TerminateFlag = false;
   b->BreakFlag = b->ContinueFlag = false;
   b->IsRunning = true;
-  b->MainStatement()->Execute();
+  b->MainStatement()->TrvsStatement::Execute();  // the body is a plain list
   if (anyByRef_)
     for (size_t i = 0; i < nParams && i < args.size(); ++i)
       if (Params[i]->ByRef) args[i] = Params[i]->Value;
