@@ -3,7 +3,9 @@
 // Fibonacci of 27, appending a one-character string 1 and 4 million times
 // (equal per-append times mean linear growth) and string routines (Pos, Copy,
 // UpperCase, Trim) a million times. Prints seconds and the ratio of our time
-// to python3's.
+// to python3's. Every figure is the best of kRuns runs (a fresh interpreter
+// process, or a freshly compiled script, each time): single runs of a few
+// dozen milliseconds on a shared machine vary by a factor of two.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,27 +97,50 @@ std::vector<Task> Tasks() {
                std::string(kLua) + "local n = 0\nlocal t = '  hello world  '\nfor i = 1, 1000000 do\n  local u = string.upper(string.sub(t:match('^%s*(.-)%s*$'), 1, 9))\n  n = n + (string.find(u, 'WOR', 1, true) or 0)\nend\n" + kLuaEnd});
   return t;
 }
+
+constexpr int kRuns = 3;
+
+double BestExternal(const std::string& cmd, const std::string& code) {
+  double best = 0;
+  for (int r = 0; r < kRuns; ++r) {
+    double t = External(cmd, code);
+    if (r == 0 || t < best) best = t;
+  }
+  return best;
+}
+
+// Seconds of the best run, or a negative value when the program does not compile.
+double BestOurs(const std::string& lang, const std::string& text) {
+  double best = -1;
+  for (int r = 0; r < kRuns; ++r) {
+    TrvsScript s;
+    s.SyntaxType = lang;
+    s.AddRTTI();
+    s.Lines = {text};
+    if (!s.Compile()) {
+      std::printf("  %-13s compile error %s: %s\n", lang.c_str(), s.ErrorPosition.c_str(), s.ErrorMessage.c_str());
+      return -1;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    s.Execute();
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (best < 0 || t < best) best = t;
+  }
+  return best;
+}
 }  // namespace
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   RegisterBuiltInLanguages();
+  std::printf("best of %d runs each\n", kRuns);
   for (const auto& task : Tasks()) {
-    double py = External("python3", PythonMain(Subst(task.python, "5000000")));
-    double lua = External("lua5.4", Subst(task.lua, "5000000"));
+    double py = BestExternal("python3", PythonMain(Subst(task.python, "5000000")));
+    double lua = BestExternal("lua5.4", Subst(task.lua, "5000000"));
     std::printf("%s: python3 %.3f s, lua5.4 %.3f s\n", task.name.c_str(), py, lua);
     for (const auto& [lang, text] : task.programs) {
-      TrvsScript s;
-      s.SyntaxType = lang;
-      s.AddRTTI();
-      s.Lines = {Subst(text, "5000000")};
-      if (!s.Compile()) {
-        std::printf("  %-13s compile error %s: %s\n", lang.c_str(), s.ErrorPosition.c_str(), s.ErrorMessage.c_str());
-        continue;
-      }
-      auto t0 = std::chrono::steady_clock::now();
-      s.Execute();
-      double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      double ours = BestOurs(lang, Subst(text, "5000000"));
+      if (ours < 0) continue;
       std::printf("  %-13s %.3f s   ratio to python3 %.2f   to lua5.4 %.2f\n", lang.c_str(), ours, ours / py, ours / lua);
     }
   }

@@ -151,7 +151,7 @@ void TrvsProcVariable::RestoreFrame(size_t base, size_t count) {
       slot[i].Sym->Value = std::move(saved[i]);
     }
   }
-  while (frameStack_.size() > base) frameStack_.pop_back();
+  for (size_t extra = frameStack_.size() - base; extra > 0; --extra) frameStack_.pop_back();
 }
 
 void TrvsProcVariable::Plan() {
