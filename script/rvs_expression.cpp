@@ -185,6 +185,27 @@ Variant TrvsOpNode::Eval() {
   return Apply(l, r);
 }
 
+bool TrvsExpression::IsTrue() {
+  auto* op = root_ && root_->CompareRoot ? static_cast<TrvsOpNode*>(root_) : nullptr;
+  if (op) {
+    const Variant* r = op->Right->Leaf();
+    const Variant* l = r ? op->Left->Leaf() : nullptr;
+    if (l && l->Type() == varInteger && r->Type() == varInteger) {
+      int64_t a = l->RawInt(), b = r->RawInt();
+      switch (op->Op) {
+        case opGreat: return a > b;
+        case opLess: return a < b;
+        case opLessEq: return a <= b;
+        case opGreatEq: return a >= b;
+        case opNonEq: return a != b;
+        case opEq: return a == b;
+        default: break;
+      }
+    }
+  }
+  return GetValue().AsBoolean();
+}
+
 // ---------------------------------------------------------------- building
 TrvsExpression::~TrvsExpression() = default;
 
@@ -281,6 +302,8 @@ std::string TrvsExpression::Finalize() {
     TypeName = root_->TypeName;
   }
   if (auto* d = SingleDesignator()) ReadOnly = d->ReadOnly;
+  auto* op = dynamic_cast<TrvsOpNode*>(root_);
+  if (op && IsComparison(op->Op) && op->Left && op->Right) op->CompareRoot = true;
   return err;
 }
 

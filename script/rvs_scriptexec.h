@@ -34,6 +34,7 @@ struct TrvsExprNode {
   // operands without copying them.
   const Variant* LeafValue = nullptr;
   TrvsVariable* LeafVar = nullptr;
+  bool CompareRoot = false;  // a comparison operator at the root of an expression
   const Variant* Leaf() const {
     if (LeafValue) return LeafValue;
     if (LeafVar && !LeafVar->Hooked()) return &LeafVar->Value;
@@ -94,6 +95,8 @@ class TrvsExpression {
   // Builds the final tree; returns the position of the first type error, or "".
   std::string Finalize();
   Variant GetValue() { return root_ ? root_->Eval() : Variant::Null(); }
+  // GetValue().AsBoolean(), comparing two 32-bit integer leaves directly.
+  bool IsTrue();
   void SetValue(const Variant& v);
   // The lone designator / constant node, or nullptr.
   TrvsDesignator* SingleDesignator() const;

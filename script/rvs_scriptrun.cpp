@@ -154,7 +154,7 @@ void TrvsCallStmt::Execute() {
 
 void TrvsIfStmt::Execute() {
   if (!Hook()) return;
-  if (Condition->GetValue().AsBoolean()) TrvsStatement::Execute();
+  if (Condition->IsTrue()) TrvsStatement::Execute();
   else ElsePart->TrvsStatement::Execute();  // a plain list: no virtual call
 }
 
@@ -187,7 +187,7 @@ void TrvsRepeatStmt::Execute() {
   while (true) {
     TrvsStatement::Execute();
     if (LeaveLoop(Program)) break;
-    bool c = Condition->GetValue().AsBoolean();
+    bool c = Condition->IsTrue();
     if (LoopWhile ? !c : c) break;
   }
   Program->BreakFlag = false;
@@ -195,7 +195,7 @@ void TrvsRepeatStmt::Execute() {
 
 void TrvsWhileStmt::Execute() {
   if (!Hook()) return;
-  while (Condition->GetValue().AsBoolean()) {
+  while (Condition->IsTrue()) {
     TrvsStatement::Execute();
     if (LeaveLoop(Program)) break;
   }
@@ -262,7 +262,7 @@ void TrvsCppForStmt::Execute() {
   if (!Hook()) return;
   InitPart->Execute();
   if (Program->TerminateFlag) return;
-  while (!Condition || Condition->GetValue().AsBoolean()) {
+  while (!Condition || Condition->IsTrue()) {
     TrvsStatement::Execute();
     if (LeaveLoop(Program)) break;
     StepPart->Execute();
