@@ -116,7 +116,13 @@ void TrvsAssignmentStmt::Execute() {
   }
   if (!Compound) {
     Variant v = ValueExpr->GetValue();
-    if (TrvsVariable* var = ExactVariable(plain)) var->TakeValue(std::move(v));
+    if (TrvsVariable* var = ExactVariable(plain)) {
+      // The common stores of TakeValue, here where they inline.
+      if (!var->ReadOnly && (var->VarType == svtVariant || (var->VarType == svtInt && v.Type() == varInteger)))
+        var->Value = std::move(v);
+      else
+        var->TakeValue(std::move(v));
+    }
     else if (plain) plain->SetValue(v);
     else Target->SetValue(v);
     return;
