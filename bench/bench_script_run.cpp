@@ -3,7 +3,7 @@
 // Fibonacci of 27, appending a one-character string 1 and 4 million times
 // (equal per-append times mean linear growth) and string routines (Pos, Copy,
 // UpperCase, Trim) a million times. Prints seconds and the ratio of our time
-// to python3's. Every figure is the best of kRuns runs (a fresh interpreter
+// to python3's. Every figure is the best of kRuns rounds (a fresh interpreter
 // process, or a freshly compiled script, each time): single runs of a few
 // dozen milliseconds on a shared machine vary by a factor of two.
 #include <chrono>
@@ -98,50 +98,50 @@ std::vector<Task> Tasks() {
   return t;
 }
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
-double BestExternal(const std::string& cmd, const std::string& code) {
-  double best = 0;
-  for (int r = 0; r < kRuns; ++r) {
-    double t = External(cmd, code);
-    if (r == 0 || t < best) best = t;
+// Seconds of one run, or a negative value when the program does not compile.
+double RunOurs(const std::string& lang, const std::string& text) {
+  TrvsScript s;
+  s.SyntaxType = lang;
+  s.AddRTTI();
+  s.Lines = {text};
+  if (!s.Compile()) {
+    std::printf("  %-13s compile error %s: %s\n", lang.c_str(), s.ErrorPosition.c_str(), s.ErrorMessage.c_str());
+    return -1;
   }
-  return best;
+  auto t0 = std::chrono::steady_clock::now();
+  s.Execute();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Seconds of the best run, or a negative value when the program does not compile.
-double BestOurs(const std::string& lang, const std::string& text) {
-  double best = -1;
-  for (int r = 0; r < kRuns; ++r) {
-    TrvsScript s;
-    s.SyntaxType = lang;
-    s.AddRTTI();
-    s.Lines = {text};
-    if (!s.Compile()) {
-      std::printf("  %-13s compile error %s: %s\n", lang.c_str(), s.ErrorPosition.c_str(), s.ErrorMessage.c_str());
-      return -1;
-    }
-    auto t0 = std::chrono::steady_clock::now();
-    s.Execute();
-    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (best < 0 || t < best) best = t;
-  }
-  return best;
+void KeepBest(double& best, double t) {
+  if (best < 0 || (t >= 0 && t < best)) best = t;
 }
 }  // namespace
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   RegisterBuiltInLanguages();
-  std::printf("best of %d runs each\n", kRuns);
+  std::printf("best of %d rounds, each round running every side once\n", kRuns);
   for (const auto& task : Tasks()) {
-    double py = BestExternal("python3", PythonMain(Subst(task.python, "5000000")));
-    double lua = BestExternal("lua5.4", Subst(task.lua, "5000000"));
+    // Rounds alternate the sides, so a change in the machine's load between
+    // them reaches all sides alike.
+    double py = -1, lua = -1;
+    std::map<std::string, double> ours;
+    for (int r = 0; r < kRuns; ++r) {
+      KeepBest(py, External("python3", PythonMain(Subst(task.python, "5000000"))));
+      KeepBest(lua, External("lua5.4", Subst(task.lua, "5000000")));
+      for (const auto& [lang, text] : task.programs) {
+        auto it = ours.emplace(lang, -1).first;
+        if (r > 0 && it->second < 0) continue;  // does not compile
+        KeepBest(it->second, RunOurs(lang, Subst(text, "5000000")));
+      }
+    }
     std::printf("%s: python3 %.3f s, lua5.4 %.3f s\n", task.name.c_str(), py, lua);
-    for (const auto& [lang, text] : task.programs) {
-      double ours = BestOurs(lang, Subst(text, "5000000"));
-      if (ours < 0) continue;
-      std::printf("  %-13s %.3f s   ratio to python3 %.2f   to lua5.4 %.2f\n", lang.c_str(), ours, ours / py, ours / lua);
+    for (const auto& [lang, t] : ours) {
+      if (t < 0) continue;
+      std::printf("  %-13s %.3f s   ratio to python3 %.2f   to lua5.4 %.2f\n", lang.c_str(), t, t / py, t / lua);
     }
   }
   return 0;
