@@ -3,7 +3,9 @@
 // Fibonacci of 27, appending a one-character string 1 and 4 million times
 // (equal per-append times mean linear growth) and string routines (Pos, Copy,
 // UpperCase, Trim) a million times. Prints seconds and the ratio of our time
-// to python3's.
+// to python3's. Every figure is the best of kRuns rounds (a fresh interpreter
+// process, or a freshly compiled script, each time): single runs of a few
+// dozen milliseconds on a shared machine vary by a factor of two.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,28 +97,51 @@ std::vector<Task> Tasks() {
                std::string(kLua) + "local n = 0\nlocal t = '  hello world  '\nfor i = 1, 1000000 do\n  local u = string.upper(string.sub(t:match('^%s*(.-)%s*$'), 1, 9))\n  n = n + (string.find(u, 'WOR', 1, true) or 0)\nend\n" + kLuaEnd});
   return t;
 }
+
+constexpr int kRuns = 5;
+
+// Seconds of one run, or a negative value when the program does not compile.
+double RunOurs(const std::string& lang, const std::string& text) {
+  TrvsScript s;
+  s.SyntaxType = lang;
+  s.AddRTTI();
+  s.Lines = {text};
+  if (!s.Compile()) {
+    std::printf("  %-13s compile error %s: %s\n", lang.c_str(), s.ErrorPosition.c_str(), s.ErrorMessage.c_str());
+    return -1;
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  s.Execute();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void KeepBest(double& best, double t) {
+  if (best < 0 || (t >= 0 && t < best)) best = t;
+}
 }  // namespace
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   RegisterBuiltInLanguages();
+  std::printf("best of %d rounds, each round running every side once\n", kRuns);
   for (const auto& task : Tasks()) {
-    double py = External("python3", PythonMain(Subst(task.python, "5000000")));
-    double lua = External("lua5.4", Subst(task.lua, "5000000"));
-    std::printf("%s: python3 %.3f s, lua5.4 %.3f s\n", task.name.c_str(), py, lua);
-    for (const auto& [lang, text] : task.programs) {
-      TrvsScript s;
-      s.SyntaxType = lang;
-      s.AddRTTI();
-      s.Lines = {Subst(text, "5000000")};
-      if (!s.Compile()) {
-        std::printf("  %-13s compile error %s: %s\n", lang.c_str(), s.ErrorPosition.c_str(), s.ErrorMessage.c_str());
-        continue;
+    // Rounds alternate the sides, so a change in the machine's load between
+    // them reaches all sides alike.
+    double py = -1, lua = -1;
+    std::map<std::string, double> ours;
+    for (int r = 0; r < kRuns; ++r) {
+      KeepBest(py, External("python3", PythonMain(Subst(task.python, "5000000"))));
+      KeepBest(lua, External("lua5.4", Subst(task.lua, "5000000")));
+      for (const auto& [lang, text] : task.programs) {
+        auto it = ours.emplace(lang, -1).first;
+        if (r > 0 && it->second < 0) continue;  // does not compile
+        KeepBest(it->second, RunOurs(lang, Subst(text, "5000000")));
       }
-      auto t0 = std::chrono::steady_clock::now();
-      s.Execute();
-      double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      std::printf("  %-13s %.3f s   ratio to python3 %.2f   to lua5.4 %.2f\n", lang.c_str(), ours, ours / py, ours / lua);
+    }
+    std::printf("%s: python3 %.3f s, lua5.4 %.3f s\n", task.name.c_str(), py, lua);
+    for (const auto& [lang, t] : ours) {
+      if (t < 0) continue;
+      std::printf("  %-13s %.3f s   ratio to python3 %.2f   to lua5.4 %.2f\n", lang.c_str(), t, t / py, t / lua);
     }
   }
   return 0;

@@ -2,6 +2,7 @@
 // designators. Errors are raised as EScriptError with the current element's
 // position; TrvsScript::Compile records them.
 #include <charconv>
+#include <typeinfo>
 
 #include "rvs_messages.h"
 #include "rvs_scriptexec.h"
@@ -778,13 +779,19 @@ std::unique_ptr<TrvsDesignator> TrvsCompiler::Designator(TrvsXMLItem& e, TrvsDes
   }
   auto& s0 = *d->Steps[0];
   if (d->Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Args.empty() &&
-      dynamic_cast<TrvsVariable*>(s0.Ref))
+      (dynamic_cast<TrvsVariable*>(s0.Ref) || typeid(*s0.Ref) == typeid(TrvsParamItem)))
     d->Kind = 1;
   else if (d->Steps.size() == 2 && dynamic_cast<TrvsStringVariable*>(s0.Ref) && s0.Args.empty() &&
            d->Steps[1]->Helper == TrvsDesignatorStep::hString && d->Steps[1]->Args.size() == 1)
     d->Kind = 2;
   else if (d->Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hDeclaredArray)
     d->Kind = 0;
+  else if (d->Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Ref &&
+           s0.Ref->SymKind == TrvsCustomVariable::skProc)
+    d->Kind = 4;
+  else if (d->Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Ref &&
+           s0.Ref->SymKind == TrvsCustomVariable::skMethod && !static_cast<TrvsMethodVariable*>(s0.Ref)->OwnerClass)
+    d->Kind = 5;
   CheckArgs(*d);
   return d;
 }

@@ -17,9 +17,15 @@ class ArgBuffer {
     } else {
       vals_ = &local_;
     }
-    for (auto& a : s.Args) {
-      if (s.Ref && s.Ref->PassesSource) vals_->emplace_back(a->SourceText);
-      else vals_->push_back(a->GetValue());
+    if (s.Ref && s.Ref->PassesSource) {
+      for (auto& a : s.Args) vals_->emplace_back(a->SourceText);
+    } else {
+      for (auto& a : s.Args) {
+        TrvsExprNode* root = a->Root();
+        const Variant* leaf = root ? root->Leaf() : nullptr;
+        if (leaf) vals_->push_back(*leaf);
+        else vals_->push_back(a->GetValue());
+      }
     }
   }
   ~ArgBuffer() {
@@ -69,8 +75,35 @@ Variant TrvsDesignator::GetValue() {
     case 1: return Steps[0]->Ref->GetValue();
     case 2: return StringGet();
     case 3: return ArrayAccess(false, Variant());
+    case 4: return CallRoutine();
+    case 5: return CallHostRoutine();
     default: return Walk(false, Variant());
   }
+}
+
+// A script routine named alone, as in Fib(n - 1): the walk's routine step
+// without the walk. The argument values are handed over to the parameters.
+Variant TrvsDesignator::CallRoutine() {
+  auto& s = *Steps[0];
+  ArgBuffer args(s);
+  std::vector<Variant>& vals = args.Values();
+  auto* proc = static_cast<TrvsProcVariable*>(s.Ref);
+  Variant r = proc->Invoke(vals, args.BusyFlag(), true);
+  if (proc->HasByRefParams()) WriteBack(s, vals);
+  return r;
+}
+
+// A global host routine named alone, as in Trim(t).
+Variant TrvsDesignator::CallHostRoutine() {
+  static const Variant kNoInstance = Variant::Null();
+  static const Variant kNoValue;
+  auto& s = *Steps[0];
+  auto* m = static_cast<TrvsMethodVariable*>(s.Ref);
+  ArgBuffer args(s);
+  TrvsCall call{Script, m, args.Values(), kNoInstance, false, kNoValue};
+  Variant r = m->Handler ? m->Handler(call) : Variant::Null();
+  WriteBack(s, args.Values());
+  return r;
 }
 
 void TrvsDesignator::SetValue(const Variant& v) {

@@ -2,6 +2,7 @@
 // climbing, compile-time type checks, evaluation; set constructors.
 #include <cstdint>
 #include <map>
+#include <typeinfo>
 
 #include "rvs_messages.h"
 #include "rvs_scriptexec.h"
@@ -57,15 +58,29 @@ bool TypesCompatible(TrvsScript* s, TrvsVarType t, const std::string& tn, TrvsVa
   return Compatible(t, tn, v, vn, s);
 }
 
-TrvsConstNode::TrvsConstNode(Variant v) : Value(std::move(v)) { VarType = TypeOfValue(Value); }
+TrvsConstNode::TrvsConstNode(Variant v) : Value(std::move(v)) {
+  VarType = TypeOfValue(Value);
+  LeafValue = &Value;
+}
 
 TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
   VarType = d->VarType;
   TypeName = d->TypeName;
   Plain = d->PlainVariable();
+  if (Plain && typeid(*Plain) == typeid(TrvsVariable)) PlainVar = static_cast<TrvsVariable*>(Plain);
+  else if (Plain && (typeid(*Plain) == typeid(TrvsParamItem) || typeid(*Plain) == typeid(TrvsCustomVariable)))
+    PlainValue = Plain;
+  LeafVar = PlainVar;
+  if (PlainValue) LeafValue = &PlainValue->Value;
 }
 
-Variant TrvsDesignatorNode::Eval() { return Plain ? Plain->GetValue() : Dsgn->GetValue(); }
+Variant TrvsDesignatorNode::Eval() {
+  if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
+  if (PlainValue) return PlainValue->Value;
+  if (Plain) return Plain->GetValue();
+  if (Dsgn->Kind == 4 && !Dsgn->LateSource) return Dsgn->CallRoutine();
+  return Dsgn->GetValue();
+}
 
 Variant TrvsSetNode::Eval() { return Set->GetValue(); }
 
@@ -81,40 +96,7 @@ int TrvsOpNode::Priority() const {
   }
 }
 
-Variant TrvsOpNode::Eval() {
-  switch (Op) {
-    case opNone: return Left ? Left->Eval() : Variant::Null();
-    case opNot: return VarNot(Left->Eval());
-    case opUnMinus: return VarNeg(Left->Eval());
-    case opAnd:
-      if (ShortCircuit) {
-        Variant l = Left->Eval();
-        return l.AsBoolean() ? Right->Eval() : l;
-      }
-      break;
-    case opOr:
-      if (ShortCircuit) {
-        Variant l = Left->Eval();
-        return l.AsBoolean() ? l : Right->Eval();
-      }
-      break;
-    case opIn: {
-      Variant l = Left->Eval();
-      if (auto* sn = dynamic_cast<TrvsSetNode*>(Right)) return Variant(sn->Set->Contains(l));
-      return Variant(VariantArrayContains(Right->Eval(), l));
-    }
-    case opIs: {
-      TrvsObject* obj = VariantToObject(Left->Eval());
-      auto* dn = dynamic_cast<TrvsDesignatorNode*>(Right);
-      auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
-      if (!obj || !cls) return Variant(false);
-      auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
-      return Variant(oc && oc->InheritsFrom(cls));
-    }
-    default: break;
-  }
-  Variant l = Left->Eval();
-  Variant r = Right->Eval();
+[[gnu::always_inline]] inline Variant TrvsOpNode::Apply(const Variant& l, const Variant& r) {
   if (l.Type() == varInteger && r.Type() == varInteger) {
     // Two 32-bit integers: the common case of loops and counters, without the
     // general variant dispatch. Results beyond 32 bits are 64-bit as there.
@@ -158,6 +140,70 @@ general:
     case opShr: return VarBinaryOp(l, r, TVarOp::Shr);
     default: return Variant::Null();
   }
+}
+
+Variant TrvsOpNode::Eval() {
+  switch (Op) {
+    case opNone: return Left ? Left->Eval() : Variant::Null();
+    case opNot: return VarNot(Left->Eval());
+    case opUnMinus: return VarNeg(Left->Eval());
+    case opAnd:
+      if (ShortCircuit) {
+        Variant l = Left->Eval();
+        return l.AsBoolean() ? Right->Eval() : l;
+      }
+      break;
+    case opOr:
+      if (ShortCircuit) {
+        Variant l = Left->Eval();
+        return l.AsBoolean() ? l : Right->Eval();
+      }
+      break;
+    case opIn: {
+      Variant l = Left->Eval();
+      if (auto* sn = dynamic_cast<TrvsSetNode*>(Right)) return Variant(sn->Set->Contains(l));
+      return Variant(VariantArrayContains(Right->Eval(), l));
+    }
+    case opIs: {
+      TrvsObject* obj = VariantToObject(Left->Eval());
+      auto* dn = dynamic_cast<TrvsDesignatorNode*>(Right);
+      auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
+      if (!obj || !cls) return Variant(false);
+      auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
+      return Variant(oc && oc->InheritsFrom(cls));
+    }
+    default: break;
+  }
+  // Constants and variables are read in place. The left one only when the
+  // right is a leaf too: evaluating the right may change the left's variable.
+  const Variant* rp = Right->Leaf();
+  const Variant* lp = rp ? Left->Leaf() : nullptr;
+  if (lp) return Apply(*lp, *rp);
+  Variant l = Left->Eval();
+  if (rp) return Apply(l, *rp);
+  Variant r = Right->Eval();
+  return Apply(l, r);
+}
+
+bool TrvsExpression::IsTrue() {
+  auto* op = root_ && root_->CompareRoot ? static_cast<TrvsOpNode*>(root_) : nullptr;
+  if (op) {
+    const Variant* r = op->Right->Leaf();
+    const Variant* l = r ? op->Left->Leaf() : nullptr;
+    if (l && l->Type() == varInteger && r->Type() == varInteger) {
+      int64_t a = l->RawInt(), b = r->RawInt();
+      switch (op->Op) {
+        case opGreat: return a > b;
+        case opLess: return a < b;
+        case opLessEq: return a <= b;
+        case opGreatEq: return a >= b;
+        case opNonEq: return a != b;
+        case opEq: return a == b;
+        default: break;
+      }
+    }
+  }
+  return GetValue().AsBoolean();
 }
 
 // ---------------------------------------------------------------- building
@@ -256,6 +302,8 @@ std::string TrvsExpression::Finalize() {
     TypeName = root_->TypeName;
   }
   if (auto* d = SingleDesignator()) ReadOnly = d->ReadOnly;
+  auto* op = dynamic_cast<TrvsOpNode*>(root_);
+  if (op && IsComparison(op->Op) && op->Left && op->Right) op->CompareRoot = true;
   return err;
 }
 

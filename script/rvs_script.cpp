@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "rvs_messages.h"
@@ -80,6 +81,16 @@ void TrvsVariable::SetValue(const Variant& v) {
   }
 }
 
+void TrvsVariable::TakeValue(Variant&& v) {
+  if (ReadOnly) return;
+  if (VarType == svtVariant || (VarType == svtString && v.Type() == varString) ||
+      (VarType == svtInt && v.Type() == varInteger)) {
+    Value = std::move(v);
+    return;
+  }
+  SetValue(v);
+}
+
 Variant TrvsVariable::GetValue() {
   if (OnGetValueHook && *OnGetValueHook) {
     Variant r = (*OnGetValueHook)(Name, VarType, Value);
@@ -102,22 +113,60 @@ TrvsProcVariable::TrvsProcVariable() {
 }
 TrvsProcVariable::~TrvsProcVariable() = default;
 
-void TrvsProcVariable::SaveFrame(std::vector<Variant>& frame) const {
-  frame.clear();
+void TrvsProcVariable::BuildSlots() {
+  slots_.clear();
   for (const auto& item : Body->Items()) {
-    if (item.Symbol->SymKind == skString) frame.emplace_back(static_cast<TrvsStringVariable*>(item.Symbol)->Str);
-    else frame.push_back(item.Symbol->Value);
+    TrvsCustomVariable* sym = item.Symbol;
+    bool renewed = !sym->ReadOnly && (sym == LinkedItem || std::any_of(Params.begin(), Params.end(),
+                                                                    [sym](const TrvsParamItem* p) { return p == sym; }));
+    slots_.push_back({sym, sym->SymKind == skString, renewed});
   }
 }
 
-void TrvsProcVariable::RestoreFrame(std::vector<Variant>& frame) const {
-  size_t i = 0;
-  for (const auto& item : Body->Items()) {
-    if (i >= frame.size()) break;
-    if (item.Symbol->SymKind == skString) static_cast<TrvsStringVariable*>(item.Symbol)->Str = frame[i].AsString();
-    else item.Symbol->Value = std::move(frame[i]);
-    ++i;
+size_t TrvsProcVariable::SaveFrame() {
+  if (slots_.size() != Body->Items().size()) BuildSlots();
+  for (const TFrameSlot& slot : slots_) {
+    if (slot.IsString) {
+      auto* sv = static_cast<TrvsStringVariable*>(slot.Sym);
+      frameStack_.emplace_back(slot.Renewed ? std::move(sv->Str) : sv->Str);
+    } else if (slot.Renewed) {
+      frameStack_.emplace_back(std::move(slot.Sym->Value));
+    } else {
+      frameStack_.emplace_back(slot.Sym->Value);
+    }
   }
+  return slots_.size();
+}
+
+void TrvsProcVariable::RestoreFrame(size_t base, size_t count) {
+  size_t n = std::min(count, slots_.size());
+  Variant* saved = frameStack_.data() + base;
+  const TFrameSlot* slot = slots_.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (slot[i].IsString) {
+      auto* sv = static_cast<TrvsStringVariable*>(slot[i].Sym);
+      if (saved[i].IsString()) sv->Str = std::move(saved[i].MutableString());
+      else sv->Str = saved[i].AsString();
+    } else {
+      slot[i].Sym->Value = std::move(saved[i]);
+    }
+  }
+  for (size_t extra = frameStack_.size() - base; extra > 0; --extra) frameStack_.pop_back();
+}
+
+void TrvsProcVariable::Plan() {
+  plainParams_ = std::all_of(Params.begin(), Params.end(), [](const TrvsParamItem* p) {
+    return !p->ReadOnly && typeid(*p) == typeid(TrvsParamItem);
+  });
+  anyByRef_ = std::any_of(Params.begin(), Params.end(), [](const TrvsParamItem* p) { return p->ByRef; });
+  plainResult_ = LinkedItem && !LinkedItem->ReadOnly && typeid(*LinkedItem) == typeid(TrvsVariable);
+  if (plainResult_) {  // what SetValue(empty) stores, worked out once
+    Variant saved = LinkedItem->Value;
+    LinkedItem->SetValue(Variant());
+    resultReset_ = LinkedItem->Value;
+    LinkedItem->Value = saved;
+  }
+  planned_ = true;
 }
 
 Variant TrvsMethodVariable::GetValue() {

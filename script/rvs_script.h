@@ -87,7 +87,10 @@ using TrvsGetVarValueHook = std::function<Variant(const std::string& name, TrvsV
 
 struct TrvsVariable : TrvsCustomVariable {
   TrvsGetVarValueHook* OnGetValueHook = nullptr;  // the script's hook, when set at creation
+  bool Hooked() const { return OnGetValueHook && *OnGetValueHook; }
   void SetValue(const Variant& v) override;
+  // SetValue for a value the caller no longer needs (no copy of text).
+  void TakeValue(Variant&& v);
   Variant GetValue() override;
   // Stores without conversion or read-only check (for-loop counters).
   void StoreRaw(Variant v) { Value = std::move(v); }
@@ -120,18 +123,42 @@ struct TrvsProcVariable : TrvsCustomVariable {
   // the body and writes by-reference parameters back into args. The previous
   // values of the body's symbols are restored on every exit path, so
   // re-entrant and recursive calls never see each other's values.
-  // argsBusy, when given, is cleared once the arguments are stored.
-  Variant Invoke(std::vector<Variant>& args, bool* argsBusy = nullptr);
+  // argsBusy, when given, is cleared once the arguments are stored. With
+  // takeArgs the values are moved into the parameters (the caller reads back
+  // only by-reference arguments, which are written afresh).
+  Variant Invoke(std::vector<Variant>& args, bool* argsBusy = nullptr, bool takeArgs = false);
+  bool HasByRefParams() {
+    if (!planned_) Plan();
+    return anyByRef_;
+  }
 
  private:
-  // Saved frames of the active re-entrant calls, reused so deep recursion
-  // does not allocate per call once the pool has grown.
-  std::deque<std::vector<Variant>> frames_;  // a deque: growing keeps earlier frames in place
-  size_t frameDepth_ = 0;
+  // Saved frames of the active re-entrant calls, one after the other, so deep
+  // recursion does not allocate per call once the stack has grown.
+  std::vector<Variant> frameStack_;
   friend struct TrvsCallFrame;
-  // Values the body's symbols held before a re-entrant call; restored afterwards.
-  void SaveFrame(std::vector<Variant>& frame) const;
-  void RestoreFrame(std::vector<Variant>& frame) const;
+  // Pushes the values the body's symbols hold before a re-entrant call and
+  // returns how many; RestoreFrame pops them back. Parameters and the result
+  // are given new values by the call, so their old values are moved rather
+  // than copied.
+  size_t SaveFrame();
+  void RestoreFrame(size_t base, size_t count);
+  // The body's symbols as a frame holds them, worked out again whenever the
+  // body's symbol count changes.
+  struct TFrameSlot {
+    TrvsCustomVariable* Sym;
+    bool IsString;  // a TrvsStringVariable: the value is its Str
+    bool Renewed;   // a parameter or the result
+  };
+  std::vector<TFrameSlot> slots_;
+  void BuildSlots();
+  // Worked out on the first call: parameters that take values as they are,
+  // whether any is by reference, a result variable without conversions of its own.
+  bool planned_ = false, plainParams_ = false, anyByRef_ = false, plainResult_ = false;
+  Variant resultReset_;
+  void Plan();
+  void ResetResult();
+  Variant ResultValue();
 };
 
 // What a host routine or member receives.

@@ -29,6 +29,17 @@ struct TrvsExprNode {
   std::string SourcePos;
   virtual int Priority() const { return 0; }
   virtual Variant Eval() = 0;
+  // A leaf whose value can be read in place: a constant (LeafValue) or a
+  // variable (LeafVar, unless a value hook is set). Operators read such
+  // operands without copying them.
+  const Variant* LeafValue = nullptr;
+  TrvsVariable* LeafVar = nullptr;
+  bool CompareRoot = false;  // a comparison operator at the root of an expression
+  const Variant* Leaf() const {
+    if (LeafValue) return LeafValue;
+    if (LeafVar && !LeafVar->Hooked()) return &LeafVar->Value;
+    return nullptr;
+  }
   void AddChild(TrvsExprNode* n) {
     if (!Left) Left = n; else Right = n;
     n->Parent = this;
@@ -44,6 +55,10 @@ struct TrvsConstNode : TrvsExprNode {
 struct TrvsDesignatorNode : TrvsExprNode {
   TrvsDesignator* Dsgn;
   TrvsCustomVariable* Plain = nullptr;  // the variable of a plain variable designator
+  // Plain when it is exactly a TrvsVariable (read directly unless a value hook
+  // is set) or exactly a symbol whose value is Value as it stands.
+  TrvsVariable* PlainVar = nullptr;
+  TrvsCustomVariable* PlainValue = nullptr;
   explicit TrvsDesignatorNode(TrvsDesignator* d);
   Variant Eval() override;
 };
@@ -60,6 +75,9 @@ struct TrvsOpNode : TrvsExprNode {
   explicit TrvsOpNode(TrvsOpCode op) : Op(op) {}
   int Priority() const override;
   Variant Eval() override;
+
+ private:
+  Variant Apply(const Variant& l, const Variant& r);  // the binary operators
 };
 
 class TrvsExpression {
@@ -77,6 +95,8 @@ class TrvsExpression {
   // Builds the final tree; returns the position of the first type error, or "".
   std::string Finalize();
   Variant GetValue() { return root_ ? root_->Eval() : Variant::Null(); }
+  // GetValue().AsBoolean(), comparing two 32-bit integer leaves directly.
+  bool IsTrue();
   void SetValue(const Variant& v);
   // The lone designator / constant node, or nullptr.
   TrvsDesignator* SingleDesignator() const;
@@ -129,7 +149,9 @@ class TrvsDesignator {
   explicit TrvsDesignator(TrvsScript* script) : Script(script) {}
   TrvsScript* Script;
   std::vector<std::unique_ptr<TrvsDesignatorStep>> Steps;
-  int Kind = 0;  // 1 plain variable, 2 string character, 3 array element
+  // 1 plain variable, 2 string character, 3 array element, 4 call of a script
+  // routine, 5 call of a global host routine; 0 the general walk.
+  int Kind = 0;
   TrvsVarType VarType = svtVariant;
   std::string TypeName;
   bool ReadOnly = false;
@@ -142,6 +164,11 @@ class TrvsDesignator {
 
  private:
   Variant Walk(bool setting, const Variant& v);
+  Variant CallHostRoutine();
+
+ public:
+  // GetValue of a Kind 4 designator (no late binding left).
+  Variant CallRoutine();
   void ResolveLate();
   Variant StringGet();
   void StringSet(const Variant& v);
@@ -182,6 +209,7 @@ struct TrvsCallStmt : TrvsStatement {
   using TrvsStatement::TrvsStatement;
   std::unique_ptr<TrvsDesignator> Target;
   std::string Modifier;
+  int Step = 0;  // +1 or -1 once Modifier has been read
   void Execute() override;
 };
 
@@ -228,6 +256,7 @@ struct TrvsForStmt : TrvsStatement {
  private:
   void RunPascal();
   void RunBasic();
+  bool RunBasicInt(Variant& cur, const Variant& end, const Variant& step);
   bool AfterBody();
 };
 

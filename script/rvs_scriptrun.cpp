@@ -1,5 +1,6 @@
 // Compile, execution of statements, the call protocol, Evaluate.
 #include <cstring>
+#include <typeinfo>
 
 #include "rvs_messages.h"
 #include "rvs_scriptexec.h"
@@ -65,6 +66,14 @@ bool TrvsStatement::Hook() {
 }
 
 // ---------------------------------------------------------------- statements
+namespace {
+// The symbol when it is exactly a TrvsVariable (no subclass behaviour), so its
+// value may be read and stored without the virtual calls.
+TrvsVariable* ExactVariable(TrvsCustomVariable* sym) {
+  return sym && typeid(*sym) == typeid(TrvsVariable) ? static_cast<TrvsVariable*>(sym) : nullptr;
+}
+}  // namespace
+
 void TrvsStatement::Execute() {
   TrvsScript* p = Program;
   for (auto& c : Children) {
@@ -79,16 +88,24 @@ void TrvsAssignmentStmt::Execute() {
   TrvsCustomVariable* plain = Target->PlainVariable();
   if (Append) {  // s := s + x on a string variable: append in place when x is text
     auto* sv = static_cast<TrvsVariable*>(plain);
-    if (!sv->OnGetValueHook || !*sv->OnGetValueHook) {
-      Variant x = Append->Eval();
+    if (!sv->Hooked()) {
+      Variant xt;
+      const Variant* xp = Append->Leaf();
+      if (!xp) {
+        xt = Append->Eval();
+        xp = &xt;
+      }
+      const Variant& x = *xp;
       bool cat = static_cast<TrvsOpNode*>(Append->Parent)->Op == opStrCat;
-      auto* str = dynamic_cast<TrvsStringVariable*>(sv);
+      auto* str = sv->SymKind == TrvsCustomVariable::skString ? static_cast<TrvsStringVariable*>(sv) : nullptr;
       if (str && (x.IsString() || cat)) {
-        str->Str += x.AsString();
+        if (x.IsString()) str->Str += x.RawString();
+        else str->Str += x.AsString();
         return;
       }
       if (!str && sv->Value.Type() == varString && (x.IsString() || cat) && !sv->ReadOnly) {
-        sv->Value.MutableString() += x.AsString();
+        if (x.IsString()) sv->Value.MutableString() += x.RawString();
+        else sv->Value.MutableString() += x.AsString();
         return;
       }
       Variant cur = plain->GetValue();
@@ -99,7 +116,14 @@ void TrvsAssignmentStmt::Execute() {
   }
   if (!Compound) {
     Variant v = ValueExpr->GetValue();
-    if (plain) plain->SetValue(v);
+    if (TrvsVariable* var = ExactVariable(plain)) {
+      // The common stores of TakeValue, here where they inline.
+      if (!var->ReadOnly && (var->VarType == svtVariant || (var->VarType == svtInt && v.Type() == varInteger)))
+        var->Value = std::move(v);
+      else
+        var->TakeValue(std::move(v));
+    }
+    else if (plain) plain->SetValue(v);
     else Target->SetValue(v);
     return;
   }
@@ -119,14 +143,25 @@ void TrvsCallStmt::Execute() {
     Target->GetValue();
     return;
   }
-  Variant v = VarBinaryOp(Target->GetValue(), Variant(1), Modifier == "-" ? TVarOp::Sub : TVarOp::Add);
+  if (Step == 0) Step = Modifier == "-" ? -1 : 1;
+  // i++ on an integer variable: in place while the result stays 32-bit.
+  TrvsVariable* var = ExactVariable(Target->PlainVariable());
+  if (var && !var->ReadOnly && !var->Hooked() && var->Value.Type() == varInteger &&
+      (var->VarType == svtInt || var->VarType == svtVariant)) {
+    int64_t x = var->Value.RawInt() + Step;
+    if (x >= INT32_MIN && x <= INT32_MAX) {
+      var->Value = Variant(static_cast<int>(x));
+      return;
+    }
+  }
+  Variant v = VarBinaryOp(Target->GetValue(), Variant(1), Step < 0 ? TVarOp::Sub : TVarOp::Add);
   Target->SetValue(v);
 }
 
 void TrvsIfStmt::Execute() {
   if (!Hook()) return;
-  if (Condition->GetValue().AsBoolean()) TrvsStatement::Execute();
-  else ElsePart->Execute();
+  if (Condition->IsTrue()) TrvsStatement::Execute();
+  else ElsePart->TrvsStatement::Execute();  // a plain list: no virtual call
 }
 
 void TrvsCaseStmt::Execute() {
@@ -158,7 +193,7 @@ void TrvsRepeatStmt::Execute() {
   while (true) {
     TrvsStatement::Execute();
     if (LeaveLoop(Program)) break;
-    bool c = Condition->GetValue().AsBoolean();
+    bool c = Condition->IsTrue();
     if (LoopWhile ? !c : c) break;
   }
   Program->BreakFlag = false;
@@ -166,7 +201,7 @@ void TrvsRepeatStmt::Execute() {
 
 void TrvsWhileStmt::Execute() {
   if (!Hook()) return;
-  while (Condition->GetValue().AsBoolean()) {
+  while (Condition->IsTrue()) {
     TrvsStatement::Execute();
     if (LeaveLoop(Program)) break;
   }
@@ -193,12 +228,34 @@ void TrvsForStmt::RunPascal() {
   }
 }
 
+// Counter, end and step all 32-bit integers: counts natively. Returns true when
+// the loop is over; false with cur moved on when the counter leaves 32 bits,
+// for the general loop to go on with.
+bool TrvsForStmt::RunBasicInt(Variant& cur, const Variant& end, const Variant& step) {
+  int64_t c = cur.RawInt(), e = end.RawInt(), st = step.RawInt();
+  bool down = st < 0;
+  while (down ? c >= e : c <= e) {
+    Counter->StoreRaw(Variant(static_cast<int>(c)));
+    TrvsStatement::Execute();
+    if (LeaveLoop(Program)) return true;
+    c += st;
+    if (c < INT32_MIN || c > INT32_MAX) {
+      cur = Variant(c);
+      return false;
+    }
+  }
+  return true;
+}
+
 void TrvsForStmt::RunBasic() {
   Variant cur = StartExpr->GetValue();
   Variant end = EndExpr->GetValue();
   Variant step = StepExpr ? StepExpr->GetValue() : Variant(1);
   bool down = VarCompare(step, Variant(0), TVarCmp::Lt);
   if (!Hook()) return;
+  if (cur.Type() == varInteger && end.Type() == varInteger && step.Type() == varInteger &&
+      RunBasicInt(cur, end, step))
+    return;
   while (VarCompare(cur, end, down ? TVarCmp::Ge : TVarCmp::Le)) {
     Counter->StoreRaw(cur);
     TrvsStatement::Execute();
@@ -211,7 +268,7 @@ void TrvsCppForStmt::Execute() {
   if (!Hook()) return;
   InitPart->Execute();
   if (Program->TerminateFlag) return;
-  while (!Condition || Condition->GetValue().AsBoolean()) {
+  while (!Condition || Condition->IsTrue()) {
     TrvsStatement::Execute();
     if (LeaveLoop(Program)) break;
     StepPart->Execute();
@@ -289,7 +346,7 @@ Variant TrvsProcVariable::GetValue() {
 struct TrvsCallFrame {
   TrvsProcVariable* p;
   bool was;
-  std::vector<Variant>* frame = nullptr;
+  size_t frameBase = 0, frameCount = 0;
   TrvsScript* main;
   TrvsScript* active;
   bool brk, cont;
@@ -299,38 +356,52 @@ struct TrvsCallFrame {
     b->BreakFlag = brk;
     b->ContinueFlag = cont;
     if (main) main->ActiveProgram = active;
-    if (frame) {
-      p->RestoreFrame(*frame);
-      --p->frameDepth_;
-    }
+    if (was) p->RestoreFrame(frameBase, frameCount);
     p->Executing = was;
   }
 };
 
-Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy) {
+// The result variable at the start of a call: what SetValue(empty) gives.
+inline void TrvsProcVariable::ResetResult() {
+  if (plainResult_) LinkedItem->Value = resultReset_;
+  else LinkedItem->SetValue(Variant());
+}
+
+inline Variant TrvsProcVariable::ResultValue() {
+  if (plainResult_ && !static_cast<TrvsVariable*>(LinkedItem)->Hooked()) return LinkedItem->Value;
+  return LinkedItem->GetValue();
+}
+
+Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, bool takeArgs) {
   DepthCount depth(Body->CallDepth());
   TrvsScript* b = Body.get();
   TrvsScript* main = b->MainProgram();
-  TrvsCallFrame guard{this, Executing, nullptr, main, main ? main->ActiveProgram : nullptr, b->BreakFlag,
-                      b->ContinueFlag};
-  if (Executing) {  // re-entrant: keep the running call's values
-    if (frames_.size() <= frameDepth_) frames_.emplace_back();
-    guard.frame = &frames_[frameDepth_++];
-    SaveFrame(*guard.frame);
-  }
+  TrvsCallFrame guard{this, Executing, frameStack_.size(), 0, main, main ? main->ActiveProgram : nullptr,
+                      b->BreakFlag, b->ContinueFlag};
+  if (Executing) guard.frameCount = SaveFrame();  // re-entrant: keep the running call's values
   Executing = true;
-  for (size_t i = 0; i < Params.size(); ++i) Params[i]->SetValue(i < args.size() ? args[i] : Params[i]->DefaultValue);
+  if (!planned_) Plan();
+  size_t nParams = Params.size(), nArgs = args.size();
+  bool move = takeArgs && plainParams_;
+  for (size_t i = 0; i < nParams; ++i) {
+    TrvsParamItem* prm = Params[i];
+    if (i >= nArgs) prm->SetValue(prm->DefaultValue);
+    else if (move) prm->Value = std::move(args[i]);
+    else prm->SetValue(args[i]);
+  }
   if (argsBusy) *argsBusy = false;
-  if (LinkedItem) LinkedItem->SetValue(Variant());
+  if (LinkedItem) ResetResult();
   if (main) main->ActiveProgram = b;
   b->ExitFlag = b->TerminateFlag = false;
   b->BreakFlag = b->ContinueFlag = false;
   b->IsRunning = true;
-  b->MainStatement()->Execute();
-  for (size_t i = 0; i < Params.size() && i < args.size(); ++i)
-    if (Params[i]->ByRef) args[i] = Params[i]->Value;
-  return LinkedItem ? LinkedItem->GetValue() : Variant::Null();
+  b->MainStatement()->TrvsStatement::Execute();  // the body is a plain list
+  if (anyByRef_)
+    for (size_t i = 0; i < nParams && i < args.size(); ++i)
+      if (Params[i]->ByRef) args[i] = Params[i]->Value;
+  return LinkedItem ? ResultValue() : Variant::Null();
 }
+
 
 void TrvsScript::Execute() {
   ExitFlag = TerminateFlag = BreakFlag = ContinueFlag = false;

@@ -22,7 +22,8 @@ Variant Variant::Null() {
 
 Variant Variant::FromInteger(TVarType type, int64_t value) {
   Variant v;
-  v.type_ = type;
+  // A kind that owns storage would claim text or items that were never made.
+  v.type_ = type == varString || type == varOleStr || type == varArray ? varInt64 : type;
   v.i_ = value;
   return v;
 }
@@ -63,32 +64,75 @@ Variant Variant::FromDispatch(uint32_t handle) {
 
 Variant Variant::FromArray(std::vector<Variant> items) {
   Variant v;
+  v.items_ = new std::vector<Variant>(std::move(items));
   v.type_ = varArray;
-  v.items_ = std::make_unique<std::vector<Variant>>(std::move(items));
   return v;
 }
 
-// Only string kinds carry text and only arrays carry items: numbers copy
-// without touching either (scripts copy values on every read).
-Variant::Variant(const Variant& o) : type_(o.type_), i_(o.i_), d_(o.d_) {
-  if (!o.s_.empty()) s_ = o.s_;
-  if (o.items_) items_ = std::make_unique<std::vector<Variant>>(*o.items_);
+const std::string& Variant::EmptyText() {
+  static const std::string empty;
+  return empty;
 }
 
-Variant& Variant::operator=(const Variant& o) {
+// Called with type_ already copied from o and no payload constructed yet.
+void Variant::CopyArray(const Variant& o) { items_ = new std::vector<Variant>(*o.items_); }
+
+// Either side owns text or an array.
+Variant& Variant::AssignPayload(const Variant& o) {
   if (this == &o) return *this;
-  if (o.items_) {
-    Variant copy(o);
+  if (IsString() && o.IsString()) {  // reuse this text's buffer
+    s_ = o.s_;
+    type_ = o.type_;
+    i_ = o.i_;
+    return *this;
+  }
+  if (o.HasPayload()) {
+    Variant copy(o);  // copy first: o may live inside this (an array element)
     *this = std::move(copy);
     return *this;
   }
-  type_ = o.type_;
-  i_ = o.i_;
-  d_ = o.d_;
-  if (o.s_.empty()) s_.clear();
-  else s_ = o.s_;
-  items_.reset();
+  TVarType t = o.type_;  // o may be an element of this array: read it before releasing
+  int64_t i = o.i_;
+  if (HasPayload()) Release();
+  type_ = t;
+  i_ = i;
   return *this;
+}
+
+Variant& Variant::MoveAssignPayload(Variant&& o) noexcept {
+  if (this == &o) return *this;
+  if (IsString() && o.IsString()) {
+    s_ = std::move(o.s_);
+    type_ = o.type_;
+    i_ = o.i_;
+    o.s_.~basic_string();
+    o.type_ = varEmpty;
+    return *this;
+  }
+  if (o.HasPayload() && o.type_ == varArray && type_ == varArray) {
+    // o may be an element of this array: take its vector before freeing ours.
+    std::vector<Variant>* mine = items_;
+    items_ = o.items_;
+    o.type_ = varEmpty;
+    i_ = o.i_;
+    delete mine;
+    return *this;
+  }
+  Variant taken(std::move(o));  // o may live inside this: detach it first
+  if (HasPayload()) Release();
+  type_ = taken.type_;
+  i_ = taken.i_;
+  if (HasPayload()) MovePayload(taken);
+  return *this;
+}
+
+std::string& Variant::MutableString() {
+  if (!IsString()) {
+    if (HasPayload()) Release();
+    type_ = varString;
+    new (&s_) std::string();
+  }
+  return s_;
 }
 
 bool Variant::IsInteger() const {
@@ -108,12 +152,12 @@ bool Variant::IsFloat() const {
 }
 
 std::vector<Variant>& Variant::Items() {
-  if (!items_) throw EVariantError("Variant is not an array");
+  if (type_ != varArray) throw EVariantError("Variant is not an array");
   return *items_;
 }
 
 const std::vector<Variant>& Variant::Items() const {
-  if (!items_) throw EVariantError("Variant is not an array");
+  if (type_ != varArray) throw EVariantError("Variant is not an array");
   return *items_;
 }
 
@@ -134,7 +178,7 @@ double Variant::AsDouble() const {
   }
 }
 
-int64_t Variant::AsInt64() const {
+int64_t Variant::ConvertInt64() const {
   if (IsInteger()) return i_;
   switch (type_) {
     case varEmpty: return 0;
@@ -160,13 +204,13 @@ int64_t Variant::AsInt64() const {
   }
 }
 
-int32_t Variant::AsInteger() const {
+int32_t Variant::ConvertInteger() const {
   int64_t v = AsInt64();
   if (v < INT32_MIN || v > INT32_MAX) throw EVariantError("Invalid variant operation: integer overflow");
   return static_cast<int32_t>(v);
 }
 
-bool Variant::AsBoolean() const {
+bool Variant::ConvertBoolean() const {
   if (IsOrdinal() || type_ == varCurrency) return i_ != 0;
   switch (type_) {
     case varEmpty: return false;

@@ -5,6 +5,7 @@
 // up in a handle table by whoever owns them; never as pointers.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,16 @@ enum TVarType : uint16_t {
 
 class Variant {
  public:
-  Variant() = default;  // empty
+  Variant() {}  // empty
   Variant(int v) : type_(varInteger), i_(v) {}
   Variant(int64_t v) : type_(varInt64), i_(v) {}
   Variant(double v) : type_(varDouble), d_(v) {}
   Variant(bool v) : type_(varBoolean), i_(v ? 1 : 0) {}
-  Variant(const char* v) : type_(varString), s_(v) {}
-  Variant(std::string v) : type_(varString), s_(std::move(v)) {}
+  Variant(const char* v) : type_(varString) { new (&s_) std::string(v); }
+  Variant(std::string v) : type_(varString) { new (&s_) std::string(std::move(v)); }
+  ~Variant() {
+    if (HasPayload()) Release();
+  }
 
   static Variant Null();
   static Variant FromInteger(TVarType type, int64_t v);  // the integer kinds
@@ -51,10 +55,25 @@ class Variant {
   static Variant FromDispatch(uint32_t handle);
   static Variant FromArray(std::vector<Variant> items);
 
-  Variant(const Variant& o);
-  Variant& operator=(const Variant& o);
-  Variant(Variant&&) noexcept = default;
-  Variant& operator=(Variant&&) noexcept = default;
+  // Numbers copy and move as three words; only text and arrays own storage.
+  Variant(const Variant& o) : type_(o.type_), i_(o.i_) {
+    if (HasPayload()) CopyPayload(o);
+  }
+  Variant& operator=(const Variant& o) {
+    if (HasPayload() || o.HasPayload()) return AssignPayload(o);
+    type_ = o.type_;
+    i_ = o.i_;
+    return *this;
+  }
+  Variant(Variant&& o) noexcept : type_(o.type_), i_(o.i_) {
+    if (HasPayload()) MovePayload(o);
+  }
+  Variant& operator=(Variant&& o) noexcept {
+    if (HasPayload() || o.HasPayload()) return MoveAssignPayload(std::move(o));
+    type_ = o.type_;
+    i_ = o.i_;
+    return *this;
+  }
 
   TVarType Type() const { return type_; }
   bool IsEmpty() const { return type_ == varEmpty; }
@@ -70,19 +89,22 @@ class Variant {
   // Raw access to the stored value (no conversion).
   int64_t RawInt() const { return i_; }          // integer kinds, boolean (0/1), currency (scaled), dispatch
   double RawDouble() const { return d_; }        // single, double, date
-  const std::string& RawString() const { return s_; }
+  const std::string& RawString() const { return IsString() ? s_ : EmptyText(); }
   // The stored text for in-place edits (string kinds only; appending to a
-  // script variable must not copy the whole text each time).
-  std::string& MutableString() { return s_; }
+  // script variable must not copy the whole text each time). Any other kind
+  // becomes an empty string first.
+  std::string& MutableString();
   std::vector<Variant>& Items();                 // array elements (raises when not an array)
   const std::vector<Variant>& Items() const;
 
   // Conversions with the usual coercions; they raise EVariantError (or
   // EConvertError for unconvertible text) where no conversion exists.
-  int64_t AsInt64() const;
-  int32_t AsInteger() const;
+  int64_t AsInt64() const { return type_ == varInteger ? i_ : ConvertInt64(); }
+  int32_t AsInteger() const {
+    return type_ == varInteger && static_cast<int32_t>(i_) == i_ ? static_cast<int32_t>(i_) : ConvertInteger();
+  }
   double AsDouble() const;
-  bool AsBoolean() const;
+  bool AsBoolean() const { return type_ == varBoolean ? i_ != 0 : ConvertBoolean(); }
   std::string AsString() const;  // the text a user sees; empty and null give ""
   uint32_t AsDispatch() const;
 
@@ -90,10 +112,46 @@ class Variant {
   bool Identical(const Variant& o) const;
 
  private:
+  // The kinds that own storage: text (s_) and arrays (items_). Every other
+  // kind keeps the union unconstructed.
+  bool HasPayload() const {  // varString and varArray are the only kinds with bit 0x100 or 0x2000
+    return (type_ & (varString | varArray)) != 0 || type_ == varOleStr;
+  }
+  void CopyPayload(const Variant& o) {  // type_ is o's, nothing constructed yet
+    if (type_ == varArray) CopyArray(o);
+    else new (&s_) std::string(o.s_);
+  }
+  void CopyArray(const Variant& o);
+  // The conversions beyond the kind itself (integers, Booleans).
+  int64_t ConvertInt64() const;
+  int32_t ConvertInteger() const;
+  bool ConvertBoolean() const;
+  Variant& AssignPayload(const Variant& o);
+  Variant& MoveAssignPayload(Variant&& o) noexcept;
+  void MovePayload(Variant& o) noexcept {  // type_ is o's; o is left empty
+    if (type_ == varArray) items_ = o.items_;
+    else {
+      new (&s_) std::string(std::move(o.s_));
+      o.s_.~basic_string();
+    }
+    o.type_ = varEmpty;
+  }
+  void Release() noexcept {
+    if (type_ == varArray) delete items_;
+    else s_.~basic_string();
+  }
+  static const std::string& EmptyText();
+
   TVarType type_ = varEmpty;
-  int64_t i_ = 0;
-  double d_ = 0;
-  std::string s_;
-  std::unique_ptr<std::vector<Variant>> items_;
+  // One number: integer kinds, Booleans, currency and handles use i_; the
+  // float kinds d_. Copies take the whole word through i_.
+  union {
+    int64_t i_ = 0;
+    double d_;
+  };
+  union {
+    std::string s_;                  // varString, varOleStr
+    std::vector<Variant>* items_;    // varArray (owned)
+  };
 };
 

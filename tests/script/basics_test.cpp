@@ -115,3 +115,51 @@ TEST(VariantBasics, Conversions) {
   EXPECT_THROW(Variant(int64_t{1} << 40).AsInteger(), EVariantError);
   EXPECT_THROW(Variant::Null().AsDouble(), EVariantError);
 }
+
+// Text and arrays live in storage shared with nothing else; every assignment
+// between kinds must release and take over that storage correctly, including
+// from an element of the target itself (ASan catches the mistakes).
+TEST(VariantBasics, AssignmentsBetweenKinds) {
+  const Variant kinds[] = {Variant(), Variant(7), Variant(2.5), Variant(std::string(40, 's')),
+                           Variant("short"), Variant::FromArray({Variant("a"), Variant(1)}),
+                           Variant::FromOleStr("ole"), Variant::FromDate(1.5)};
+  for (const Variant& from : kinds) {
+    for (const Variant& to : kinds) {
+      Variant copy = to;
+      copy = from;
+      EXPECT_TRUE(copy.Identical(from)) << from.Type() << " over " << to.Type();
+      Variant source = from;
+      Variant moved = to;
+      moved = std::move(source);
+      EXPECT_TRUE(moved.Identical(from)) << from.Type() << " moved over " << to.Type();
+      Variant constructed(std::move(moved));
+      EXPECT_TRUE(constructed.Identical(from));
+    }
+  }
+  Variant self = Variant("text");
+  const Variant& alias = self;
+  self = alias;
+  EXPECT_EQ(self.AsString(), "text");
+
+  // An array replaced by one of its own elements, by copy and by move.
+  Variant outer = Variant::FromArray({Variant::FromArray({Variant("inner")}), Variant(2)});
+  outer = outer.Items()[0];
+  ASSERT_TRUE(outer.IsArray());
+  EXPECT_EQ(outer.Items()[0].AsString(), "inner");
+  outer = std::move(outer.Items()[0]);
+  EXPECT_EQ(outer.AsString(), "inner");
+  Variant nested = Variant::FromArray({Variant(5)});
+  nested = nested.Items()[0];
+  EXPECT_EQ(nested.AsInteger(), 5);
+
+  // Text edited in place; another kind becomes empty text first.
+  Variant n = Variant(12);
+  n.MutableString() += "ab";
+  EXPECT_EQ(n.Type(), varString);
+  EXPECT_EQ(n.AsString(), "ab");
+  EXPECT_EQ(Variant(3).RawString(), "");
+  EXPECT_THROW(Variant("x").Items(), EVariantError);
+  // An integer can never claim to be text or an array.
+  EXPECT_EQ(Variant::FromInteger(varString, 4).Type(), varInt64);
+  EXPECT_EQ(Variant::FromInteger(varArray, 4).AsInteger(), 4);
+}

@@ -332,3 +332,68 @@ TEST_F(ScriptTest, MacroFunctionsGetTheirArgumentsAsText) {
     EXPECT_EQ(p.out, c.expected) << c.language;
   }
 }
+
+// Recursive calls keep each call's parameters, locals and result (text ones
+// too) apart, and by-reference parameters still write back.
+TEST_F(ScriptTest, RecursionKeepsEachCallsValues) {
+  struct Case { const char* lang; const char* text; const char* want; };
+  const Case cases[] = {
+      {"PascalScript",
+       "function Walk(s: String; k: Integer): String; var t: String; begin t := s + IntToStr(k);"
+       " if k > 0 then Result := Walk(t, k - 1) + '|' + t + ',' + s else Result := t; end;"
+       "procedure Twice(var x: Integer; k: Integer); begin x := x * 2; if k > 0 then Twice(x, k - 1); end;"
+       "var n: Integer; begin Print(Walk('a', 2)); n := 3; Twice(n, 2); Print(n); end.",
+       "a210|a21,a2|a2,a;24;"},
+      {"C++Script",
+       "string Walk(string s, int k) { string t = s + IntToStr(k); if (k > 0) return Walk(t, k - 1) + \"|\" + t; return t; }"
+       "{ Print(Walk(\"a\", 2)); }",
+       "a210|a21|a2;"},
+      {"BasicScript",
+       "Function Fib(n)\n If n < 2 Then\n  Return n\n End If\n Return Fib(n - 1) + Fib(n - 2)\nEnd Function\n"
+       "Print(Fib(15))\n",
+       "610;"},
+      {"JScript",
+       "function Len(s) { if (s == \"\") return 0; return 1 + Len(Copy(s, 2, 100)); } Print(Len(\"hello\"));",
+       "5;"},
+  };
+  for (const auto& c : cases) {
+    Program p(c.lang, c.text);
+    ASSERT_TRUE(p.s.Compile()) << c.lang << ": " << p.s.ErrorMessage << " " << p.s.ErrorPosition;
+    p.s.Execute();
+    EXPECT_EQ(p.out, c.want) << c.lang;
+  }
+}
+
+// Operands read in place must still be read in order: a call on the right
+// that changes the left's variable comes after the left was read.
+TEST_F(ScriptTest, OperandsAreReadBeforeLaterCalls) {
+  Program p("PascalScript",
+            "var x, y: Integer; s: Variant;"
+            "function Bump: Integer; begin x := x + 10; Result := 1; end;"
+            "begin x := 1; y := x + Bump; Print(y); y := Bump * 100 + x; Print(y);"
+            "s := 'ab'; s := s + s; Print(s); end.");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage;
+  p.s.Execute();
+  EXPECT_EQ(p.out, "2;121;abab;");
+}
+
+// Integer counting on the fast paths: a step that leaves 32 bits, increments
+// at the 32-bit limit (an error for an Integer, 64-bit for a variant).
+TEST_F(ScriptTest, IntegerCountingAtTheLimits) {
+  Program basic("BasicScript",
+                "n = 0\nFor i = 2147483640 To 2147483647 Step 5\n n = n + 1\nNext\nPrint(n)\nPrint(i)\n"
+                "For k = 3 To 1 Step -1\n n = n + 10\nNext\nPrint(n)\n");
+  ASSERT_TRUE(basic.s.Compile()) << basic.s.ErrorMessage;
+  basic.s.Execute();
+  EXPECT_EQ(basic.out, "2;2147483645;32;");
+
+  Program js("JScript", "var i = 2147483646; i++; Print(i); i++; Print(i); i--; i--; Print(i);");
+  ASSERT_TRUE(js.s.Compile()) << js.s.ErrorMessage;
+  js.s.Execute();
+  EXPECT_EQ(js.out, "2147483647;2147483648;2147483646;");
+
+  Program cpp("C++Script", "int i = 2147483647; { i--; Print(i); i++; Print(i); i++; Print(i); }");
+  ASSERT_TRUE(cpp.s.Compile()) << cpp.s.ErrorMessage;
+  EXPECT_THROW(cpp.s.Execute(), Exception);
+  EXPECT_EQ(cpp.out, "2147483646;2147483647;");
+}
