@@ -69,15 +69,17 @@ double OursOnce(const std::string& db, int count, size_t& check) {
   report.EngineOptions.NewSilentMode = simSilent;
   report.AddDataSet(&ds);
   report.PrepareScript();
+  // The texts as a text object holds them.
+  const std::string e0 = kExpressions[0], e1 = kExpressions[1], e2 = kExpressions[2], e3 = kExpressions[3];
   int line = 0;
   check = 0;
   ds.BeginUse();
   for (ds.First(); !ds.Eof(); ds.Next()) {
     report.Counters.Line = report.Counters.LineTotal = ++line;
-    check += report.Calc(kExpressions[0]).AsString().size();
-    check += report.Calc(kExpressions[1]).AsBoolean() ? 1 : 0;
-    check += report.Calc(kExpressions[2]).AsString().size();
-    check += report.Calc(kExpressions[3]).AsString().size();
+    check += report.Calc(e0).AsString().size();
+    check += report.Calc(e1).AsBoolean() ? 1 : 0;
+    check += report.Calc(e2).AsString().size();
+    check += report.Calc(e3).AsString().size();
   }
   ds.EndUse();
   double t = Seconds(start);

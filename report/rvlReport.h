@@ -147,11 +147,12 @@ class TrvlReport;
 // How one expression text of the report is resolved, found once and kept so
 // that the next record's evaluation does no lookups by name.
 struct TrvlExprEntry {
-  enum Kind { ekField, ekSystem, ekVariable, ekGlobal, ekScriptVar, ekCompiled } Kind = ekCompiled;
+  enum Kind { ekField, ekSystem, ekVariable, ekGlobal, ekScriptVar, ekConstant, ekCompiled } Kind = ekCompiled;
   TrvlRef<TrvlDataSet> DataSet;  // ekField: cleared when the source is destroyed
   std::string Name;              // field, variable or system variable name
   int System = -1;               // ekSystem: index into the system variable names
   TrvsCustomVariable* ScriptVar = nullptr;
+  Variant Constant;  // ekConstant: a literal needs no function
   std::unique_ptr<TrvsPreparedExpression> Compiled;
   TrvlExprEntry();
   ~TrvlExprEntry();

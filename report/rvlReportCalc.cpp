@@ -28,6 +28,26 @@ int SystemIndex(const std::string& name) {
   return -1;
 }
 
+// A string literal of the language without escapes, or a short decimal
+// integer: what a compiled function would return, without the function.
+bool Literal(const std::string& text, const std::string& language, Variant& out) {
+  if (text.size() >= 2) {
+    char q = AnsiSameText(language, "PascalScript") ? '\'' : '"';
+    if (text.front() == q && text.back() == q) {
+      std::string body = text.substr(1, text.size() - 2);
+      if (body.find(q) != std::string::npos || body.find('\\') != std::string::npos) return false;
+      out = Variant(body);
+      return true;
+    }
+  }
+  size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
+  if (digits == 0 || digits > 9) return false;
+  for (size_t i = text.size() - digits; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  out = Variant(std::stoi(text));
+  return true;
+}
+
 }  // namespace
 
 TrvlExprEntry::TrvlExprEntry() = default;
@@ -52,11 +72,12 @@ Variant TrvlReport::FieldValue(TrvlDataSet& dataSet, const std::string& field) c
 
 Variant TrvlReport::SystemValue(int index) const {
   const TrvlRunCounters& c = Counters;
-  double start = c.StartDateTime != 0 ? c.StartDateTime : Now();
-  double day = static_cast<double>(static_cast<int64_t>(start));
+  if (index == svDate || index == svTime) {
+    double start = c.StartDateTime != 0 ? c.StartDateTime : Now();
+    double day = static_cast<double>(static_cast<int64_t>(start));
+    return Variant::FromDate(index == svDate ? day : start - day);
+  }
   switch (index) {
-    case svDate: return Variant::FromDate(day);
-    case svTime: return Variant::FromDate(start - day);
     case svPage: return Variant(c.PageShown);
     case svPageNo: return Variant(c.Page + 1);
     case svTotalPages: return Variant(c.TotalPagesShown);
@@ -132,7 +153,9 @@ TrvlExprEntry* TrvlReport::Resolve(const std::string& expression) {
   }
   if (!scriptPrepared_) PrepareScript();
   auto entry = std::make_unique<TrvlExprEntry>();
-  if (!ResolveDirect(Trim(expression), *entry)) {
+  if (Literal(Trim(expression), ScriptLanguage, entry->Constant)) {
+    entry->Kind = TrvlExprEntry::ekConstant;
+  } else if (!ResolveDirect(Trim(expression), *entry)) {
     entry->Kind = TrvlExprEntry::ekCompiled;
     entry->Compiled = script_->PrepareExpression(expression, "rvtf" + std::to_string(exprCount_));
     if (!entry->Compiled)
@@ -162,6 +185,7 @@ Variant TrvlReport::ValueOf(TrvlExprEntry& e) {
     case TrvlExprEntry::ekVariable: return VariableValue(e.Name);
     case TrvlExprEntry::ekGlobal: return rvlGlobalVariables().Get(e.Name);
     case TrvlExprEntry::ekScriptVar: return e.ScriptVar->GetValue();
+    case TrvlExprEntry::ekConstant: return e.Constant;
     case TrvlExprEntry::ekCompiled: {
       // The main program counts as not running while an expression runs, so
       // that its statements' flags do not leak into the expression's.

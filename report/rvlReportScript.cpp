@@ -83,14 +83,17 @@ void TrvlReport::AddScriptRoutines() {
   s.AddObject("Outline", outline_.get());
   s.AddVariable("Value", "Variant", Variant::Null());
   s.AddVariable("Self", "TrvlView", Variant::Null());
-  s.AddMethod("function Get(Name: String): Variant", [this](TrvsCall& c) { return GetVariable(c.Args[0].AsString()); });
+  s.AddMethod("function Get(Name: String): Variant", [this](TrvsCall& c) {
+    return c.Args[0].IsString() ? GetVariable(c.Args[0].RawString()) : GetVariable(c.Args[0].AsString());
+  });
   s.AddMethod("procedure Set(Name: String; Value: Variant)", [this](TrvsCall& c) {
     Variables.Set(c.Args[0].AsString(), c.Args[1]);
     return Variant();
   });
   // Macro functions receive their arguments as source texts.
   s.AddMethod("macrofunction IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant", [this](TrvsCall& c) {
-    return Calc(Calc(c.Args[0].AsString()).AsBoolean() ? c.Args[1].AsString() : c.Args[2].AsString());
+    // The texts arrive as strings; read them in place.
+    return Calc(Calc(c.Args[0].RawString()).AsBoolean() ? c.Args[1].RawString() : c.Args[2].RawString());
   });
   for (const char* name : {"SUM", "AVG", "MIN", "MAX"})
     s.AddMethod(std::string("macrofunction ") + name + "(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant",

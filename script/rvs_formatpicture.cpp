@@ -197,7 +197,7 @@ std::string FormatFloat(std::string_view format, double value) {
   if (format.empty() || !std::isfinite(value)) return FloatToStr(value);
   std::vector<std::string> sec = Sections(format);
   TPicture pos = ReadPicture(sec[0]);
-  if (RoundsToZero(value, pos) && sec.size() > 2 && !sec[2].empty()) {
+  if (sec.size() > 2 && !sec[2].empty() && RoundsToZero(value, pos)) {
     TPicture p = ReadPicture(sec[2]);
     return TPictureWriter(sec[2], p).Write(0, false);
   }

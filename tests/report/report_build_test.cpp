@@ -69,6 +69,10 @@ TEST_F(ReportBuildTest, ExpressionsInEveryLanguage) {
       {"PascalScript", "Report.ScriptLanguage", "PascalScript"},
       {"PascalScript", "IIF(<rvlDBDataset1.\"分数\"> > 5, 'hoch', 'tief')", "hoch"},
       {"PascalScript", "FormatFloat('0.00', <rvlDBDataset1.\"分数\"> * 1.5)", "10.50"},
+      // Literals are taken as they are; escaped quotes still compile.
+      {"PascalScript", "'it''s'", "it's"},
+      {"PascalScript", " -12 ", "-12"},
+      {"C++Script", "\"q\"", "q"},
       {"C++Script", "IIF(1 > 0, \"a\", 1/0)", "a"},
       {"C++Script", "<Line#> % 2 == 0", "True"},
       {"BasicScript", "IIF(1 > 0, \"a\", 1/0)", "a"},
