@@ -218,10 +218,13 @@ class TrvsPreparedExpression {
   TrvsPreparedExpression(std::unique_ptr<TrvsScript> script, TrvsProcVariable* func);
   ~TrvsPreparedExpression();
   Variant Value();
+  // Whether Value evaluates the expression without running the function.
+  bool EvaluatesDirectly() const { return direct_ != nullptr; }
 
  private:
   std::unique_ptr<TrvsScript> script_;
   TrvsProcVariable* func_;
+  TrvsExpression* direct_;  // the returned expression, when that is all the body does
   std::vector<Variant> noArgs_;
 };
 

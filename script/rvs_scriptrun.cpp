@@ -483,7 +483,32 @@ std::unique_ptr<TrvsPreparedExpression> TrvsScript::PrepareExpression(const std:
   return std::make_unique<TrvsPreparedExpression>(std::move(tmp), f);
 }
 
+namespace {
+// The expression of a body that only assigns it to Result (and, for
+// "return", exits): it can be evaluated without running the body.
+TrvsExpression* ResultExpression(TrvsProcVariable& func) {
+  TrvsStatement* s = func.Body ? func.Body->MainStatement() : nullptr;
+  // Down through plain statement lists that hold one plain list.
+  while (s && s->Children.size() == 1 && typeid(*s->Children[0]) == typeid(TrvsStatement)) s = s->Children[0].get();
+  if (!s || typeid(*s) != typeid(TrvsStatement) || s->Children.empty()) return nullptr;
+  auto* assign = dynamic_cast<TrvsAssignmentStmt*>(s->Children[0].get());
+  if (!assign || assign->Compound != 0 || assign->Append || !assign->ValueExpr || !assign->Target ||
+      assign->Target->PlainVariable() != func.Body->FindLocal("Result") || func.Body->FindLocal("Result") == nullptr)
+    return nullptr;
+  for (size_t i = 1; i < s->Children.size(); ++i) {
+    auto* flag = dynamic_cast<TrvsFlagStmt*>(s->Children[i].get());
+    if (!flag || flag->Kind != TrvsFlagStmt::fkExit) return nullptr;
+  }
+  return assign->ValueExpr.get();
+}
+}  // namespace
+
 TrvsPreparedExpression::TrvsPreparedExpression(std::unique_ptr<TrvsScript> script, TrvsProcVariable* func)
-    : script_(std::move(script)), func_(func) {}
+    : script_(std::move(script)), func_(func), direct_(ResultExpression(*func)) {}
 TrvsPreparedExpression::~TrvsPreparedExpression() = default;
-Variant TrvsPreparedExpression::Value() { return func_->Invoke(noArgs_); }
+Variant TrvsPreparedExpression::Value() {
+  if (!direct_) return func_->Invoke(noArgs_);
+  // Counted like a call, so expressions reaching themselves stop with an error.
+  DepthCount depth(script_->CallDepth());
+  return direct_->GetValue();
+}

@@ -397,3 +397,26 @@ TEST_F(ScriptTest, IntegerCountingAtTheLimits) {
   EXPECT_THROW(cpp.s.Execute(), Exception);
   EXPECT_EQ(cpp.out, "2147483646;2147483647;");
 }
+
+// A prepared expression is evaluated without running its wrapper function in
+// every language, sees the current values, and an expression that reaches
+// itself stops with an error instead of exhausting the stack.
+TEST_F(ScriptTest, PreparedExpressionsEvaluateDirectly) {
+  for (const char* lang : {"PascalScript", "C++Script", "BasicScript", "JScript"}) {
+    Program p(lang, "");
+    p.s.AddVariable("X", "Integer", Variant(2));
+    std::unique_ptr<TrvsPreparedExpression> e = p.s.PrepareExpression("X * 10 + 1");
+    ASSERT_TRUE(e) << lang << ": " << p.s.ErrorMessage;
+    EXPECT_TRUE(e->EvaluatesDirectly()) << lang;
+    EXPECT_EQ(e->Value().AsInteger(), 21) << lang;
+    p.s.SetVariable("X", Variant(3));
+    EXPECT_EQ(e->Value().AsInteger(), 31) << lang;
+
+    TrvsPreparedExpression* self = nullptr;
+    p.s.AddMethod("function Again: Integer", [&self](TrvsCall&) { return self->Value(); });
+    std::unique_ptr<TrvsPreparedExpression> loop = p.s.PrepareExpression("Again + 1");
+    ASSERT_TRUE(loop) << lang << ": " << p.s.ErrorMessage;
+    self = loop.get();
+    EXPECT_THROW(loop->Value(), EScriptError) << lang;
+  }
+}
