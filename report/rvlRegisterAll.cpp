@@ -22,6 +22,9 @@ void RegisterAll() {
   RegisterStyleClasses(registry);
   RegisterReportClasses(registry);
   RegisterEngineClasses(registry);
+  // Property tables are built now, while one thread runs, not on first use
+  // by reports that may load on several threads.
+  for (const TrvlClassInfo* cls : registry.Classes()) cls->Properties();
 }
 
 void UnregisterAll() { TrvlClassRegistry::Instance().Clear(); }

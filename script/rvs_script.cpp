@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -15,7 +16,9 @@
 namespace {
 // Handles are never reused while the process lives, so a stale handle can
 // never reach a newer object by accident.
+// Reports may live on several threads; the table is shared by all of them.
 struct HandleTable {
+  std::mutex lock;
   std::unordered_map<uint32_t, TrvsObject*> objects;
   uint32_t next = 1;
 };
@@ -28,11 +31,14 @@ std::string Upper(const std::string& s) { return UpperCase(s); }
 }  // namespace
 
 TrvsObject::~TrvsObject() {
-  if (handle_) Handles().objects.erase(handle_);
+  if (!handle_) return;
+  std::lock_guard<std::mutex> guard(Handles().lock);
+  Handles().objects.erase(handle_);
 }
 
 uint32_t TrvsObject::Handle() {
   if (!handle_) {
+    std::lock_guard<std::mutex> guard(Handles().lock);
     handle_ = Handles().next++;
     Handles().objects[handle_] = this;
   }
@@ -43,6 +49,7 @@ Variant ObjectToVariant(TrvsObject* obj) { return Variant::FromDispatch(obj ? ob
 
 TrvsObject* LookupObject(uint32_t handle) {
   if (handle == 0) return nullptr;
+  std::lock_guard<std::mutex> guard(Handles().lock);
   auto it = Handles().objects.find(handle);
   if (it == Handles().objects.end()) throw EScriptError("Invalid object reference");
   return it->second;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "rvlClassRegistry.h"
 #include "rvlEngine.h"
@@ -284,6 +286,31 @@ TEST_F(ReportBuildTest, PublishedPropertiesInScripts) {
   // A reference to something that is no report object is refused.
   EXPECT_FALSE(Build("PascalScript", "begin Memo1.FlowTo := Engine; end."));
   EXPECT_EQ(memo_->FlowTo.get(), second);
+}
+
+// Reports on several threads at once: each builds with its own script while
+// the others create and destroy script objects.
+TEST_F(ReportBuildTest, ReportsBuildOnSeveralThreads) {
+  std::atomic<int> failures{0};
+  auto work = [&failures] {
+    for (int i = 0; i < 15; ++i) {
+      TrvlReport report;
+      report.EngineOptions.NewSilentMode = simSilent;
+      report.EngineOptions.ThreadSafe = true;
+      auto* page = new TrvlReportPage(&report);
+      page->SetName("Page1");
+      auto* memo = new TrvlMemoView(page);
+      memo->SetName("Memo1");
+      report.ScriptText = "begin Memo1.Left := Memo1.Left + 5; Set('L', Memo1.Left); end.";
+      report.EngineOptions.RestoreAfterRun = false;
+      if (!report.BuildReport() || report.Calc("Memo1.Left * 2").AsInt64() != 10) ++failures;
+    }
+  };
+  std::thread a(work), b(work);
+  work();
+  a.join();
+  b.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 class TRecordingWindows : public TrvlReportWindows {
