@@ -139,8 +139,10 @@ int main(int argc, char** argv) {
   std::printf("  python3 (sqlite3 module):                     %8.1f ms  %10.0f records/s\n", python * 1000,
               count / python);
   std::printf("  ratio lumeno/python3 time: %.2f (target < 1)\n", ours / python);
-  if (ourCheck != pyCheck)
-    std::printf("  note: check sums differ (%zu vs %zu)\n", ourCheck, pyCheck);
   fs::remove_all(dir);
+  if (ourCheck != pyCheck) {  // the two sides did not compute the same values
+    std::fprintf(stderr, "check sums differ: %zu vs %zu\n", ourCheck, pyCheck);
+    return 1;
+  }
   return 0;
 }

@@ -28,16 +28,7 @@ int RunScriptFile(const std::filesystem::path& path, const std::string& lang) {
   script.ExtendedCharset = true;
   script.IncludePath = {path.parent_path().string()};
   script.AddRTTI();
-  std::string text = ReadFileBytes(path.string());
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(start, nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (nl < text.size() || !line.empty()) script.Lines.push_back(line);
-    start = nl + 1;
-  }
+  script.SetText(ReadFileBytes(path.string()));
   if (!script.Compile()) {
     std::string where = script.ErrorUnitName.empty() ? "" : script.ErrorUnitName + ":";
     std::fprintf(stderr, "%s%s: %s\n", where.c_str(), script.ErrorPosition.c_str(), script.ErrorMessage.c_str());

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "rvlBand.h"
 #include "rvlClassBuilder.h"
 #include "rvlReport.h"
 #include "rvs_datetime.h"

@@ -73,10 +73,15 @@ class Converter {
 // Opening a converter costs far more than converting a short string, so each
 // thread keeps the converters it opened. iconv keeps state only within one
 // Run, which resets it at the end.
-Converter& CachedConverter(const std::string& to, const std::string& from) {
-  thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> cache;
-  auto& slot = cache[{to, from}];
-  if (!slot) slot = std::make_unique<Converter>(to.c_str(), from.c_str());
+// One converter per code page and direction and thread, found without
+// building its iconv names again.
+Converter& CachedConverter(int codePage, bool toUtf8, const char* name) {
+  thread_local std::map<std::pair<int, bool>, std::unique_ptr<Converter>> cache;
+  auto& slot = cache[{codePage, toUtf8}];
+  if (!slot) {
+    std::string target = std::string(name) + "//TRANSLIT";
+    slot = toUtf8 ? std::make_unique<Converter>("UTF-8", name) : std::make_unique<Converter>(target.c_str(), "UTF-8");
+  }
   return *slot;
 }
 
@@ -106,7 +111,7 @@ std::string CodePageToUtf8(std::string_view bytes, int codePage) {
   bool ascii = true;
   for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii && codePage != 1200) return std::string(bytes);
-  Converter& c = CachedConverter("UTF-8", name);
+  Converter& c = CachedConverter(codePage, true, name);
   if (!c.Ok()) throw EConvertError("Unknown code page " + std::to_string(codePage));
   return c.Run(bytes, "\xEF\xBF\xBD");
 }
@@ -117,8 +122,7 @@ std::string Utf8ToCodePage(std::string_view utf8, int codePage) {
   bool ascii = true;
   for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii && codePage != 1200) return std::string(utf8);
-  std::string target = std::string(name) + "//TRANSLIT";
-  Converter& c = CachedConverter(target, "UTF-8");
+  Converter& c = CachedConverter(codePage, false, name);
   if (!c.Ok()) throw EConvertError("Unknown code page " + std::to_string(codePage));
   return c.Run(utf8, "?");
 }

@@ -339,6 +339,7 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // Expressions (rvlReportCalc.cpp).
   TrvlExprEntry* Resolve(const std::string& expression);
   TrvlExprEntry* ResolveName(const std::string& name);
+  bool AskHost(const std::string& name, const TrvlExprEntry* direct, Variant& out);
   bool ResolveDirect(const std::string& name, TrvlExprEntry& entry);
   Variant ValueOf(TrvlExprEntry& entry);
   Variant VariableValue(const std::string& name);

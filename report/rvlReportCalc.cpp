@@ -204,23 +204,20 @@ Variant TrvlReport::ValueOf(TrvlExprEntry& e) {
 
 Variant TrvlReport::Calc(const std::string& expression) { return Evaluate(expression, false); }
 
+// The host's value of `name`, asked before anything but fields and system
+// variables (`direct` is the name's direct entry, or null).
+bool TrvlReport::AskHost(const std::string& name, const TrvlExprEntry* direct, Variant& out) {
+  if (!OnGetValue) return false;
+  if (direct && (direct->Kind == TrvlExprEntry::ekField || direct->Kind == TrvlExprEntry::ekSystem)) return false;
+  out = Variant();
+  OnGetValue(Trim(name), out);
+  return !out.IsEmpty();
+}
+
 Variant TrvlReport::Evaluate(const std::string& expression, bool fromScript) {
   try {
-    if (OnGetValue) {
-      // The host is asked before anything but fields and system variables.
-      auto it = exprCache_.find(expression);
-      bool direct = it != exprCache_.end() && (it->second->Kind == TrvlExprEntry::ekField ||
-                                               it->second->Kind == TrvlExprEntry::ekSystem);
-      if (!direct) {
-        TrvlExprEntry probe;
-        if (!ResolveDirect(Trim(expression), probe) ||
-            (probe.Kind != TrvlExprEntry::ekField && probe.Kind != TrvlExprEntry::ekSystem)) {
-          Variant v;
-          OnGetValue(Trim(expression), v);
-          if (!v.IsEmpty()) return v;
-        }
-      }
-    }
+    Variant v;
+    if (OnGetValue && AskHost(expression, ResolveName(expression), v)) return v;
     return ValueOf(*Resolve(expression));
   } catch (const Exception& e) {
     if (fromScript) throw Exception("Error in Calc expression: " + e.Message());
@@ -233,11 +230,8 @@ Variant TrvlReport::Evaluate(const std::string& expression, bool fromScript) {
 
 Variant TrvlReport::GetVariable(const std::string& name) {
   TrvlExprEntry* entry = ResolveName(name);
-  if (OnGetValue && (!entry || (entry->Kind != TrvlExprEntry::ekField && entry->Kind != TrvlExprEntry::ekSystem))) {
-    Variant v;
-    OnGetValue(Trim(name), v);
-    if (!v.IsEmpty()) return v;
-  }
+  Variant v;
+  if (AskHost(name, entry, v)) return v;
   if (entry) return ValueOf(*entry);
   std::string n = Trim(name);
   std::string head = Trim(n.substr(0, n.find('(')));

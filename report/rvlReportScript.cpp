@@ -1,6 +1,8 @@
 // Building a report: the script it runs (its objects, Get, Set, IIF and the
 // aggregates), the build pipeline up to the engine, and the preview and
 // designer through the installed windows.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -131,16 +133,7 @@ bool TrvlReport::PrepareScript() {
   AddScriptRoutines();
   s.CurrentOwner = saved;
   scriptPrepared_ = true;
-  s.Lines.clear();
-  size_t start = 0;
-  while (start <= ScriptText.size()) {
-    size_t end = ScriptText.find('\n', start);
-    if (end == std::string::npos) end = ScriptText.size();
-    std::string line = ScriptText.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    s.Lines.push_back(line);
-    start = end + 1;
-  }
+  s.SetText(ScriptText);
   if (s.Compile()) return true;
   Errors.Add(Format(Res("clScrError"), {Variant(s.ErrorPosition), Variant(s.ErrorMessage)}));
   return false;
@@ -198,7 +191,10 @@ bool TrvlReport::BuildReport(bool clearLastReport) {
       try {
         if (EngineOptions.UseFileCache) {
           fs::path dir = EngineOptions.TempDir.empty() ? fs::temp_directory_path() : fs::path(EngineOptions.TempDir);
-          keptFile = (dir / ("rvl" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".tmp")).string();
+          // Unique among processes sharing TempDir and reports of this one.
+          keptFile = (dir / ("rvl" + std::to_string(getpid()) + "_" +
+                             std::to_string(reinterpret_cast<uintptr_t>(this)) + ".tmp"))
+                         .string();
           TFileStream file(keptFile, TFileStream::fmCreate);
           SaveToStream(file);
         } else {

@@ -142,21 +142,7 @@ std::string JoinLines(const TWideStrings& lines) {
   std::string out;
   for (int k = 0; k < lines.Count(); ++k) {
     if (k > 0) out += "\r\n";
-    std::u16string_view s = lines.LineView(k);
-    for (size_t i = 0; i < s.size(); ++i) {
-      char32_t c = s[i];
-      if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-        continue;
-      }
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-        ++i;
-      } else if (c >= 0xD800 && c <= 0xDFFF) {
-        c = 0xFFFD;
-      }
-      AppendUtf8(out, c);
-    }
+    AppendUtf16AsUtf8(out, lines.LineView(k));
   }
   return out;
 }

@@ -254,6 +254,19 @@ TrvsScript::TrvsScript(TrvsScript* parent) : ParentScript(parent), root_(parent 
   }
 }
 
+void TrvsScript::SetText(const std::string& text) {
+  Lines.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (nl < text.size() || !line.empty()) Lines.push_back(std::move(line));
+    start = nl + 1;
+  }
+}
+
 TrvsScript::~TrvsScript() {
   main_.reset();  // statements refer to items
   items_.clear();

@@ -243,6 +243,9 @@ class TrvsScript {
 
   // Source and language.
   std::vector<std::string> Lines;
+  // Sets Lines from a text with LF or CR LF breaks (a final break ends the
+  // last line rather than starting an empty one).
+  void SetText(const std::string& text);
   std::string SyntaxType = "PascalScript";
   std::vector<std::string> IncludePath{std::string()};
   bool ExtendedCharset = false;

@@ -75,8 +75,17 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size() * 3 / 2);
+  AppendUtf16AsUtf8(out, utf16);
+  return out;
+}
+
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view utf16) {
   for (size_t i = 0; i < utf16.size(); ++i) {
     char32_t c = utf16[i];
+    if (c < 0x80) {  // most memo text
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
       ++i;
@@ -85,5 +94,4 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     }
     AppendUtf8(out, c);
   }
-  return out;
 }

@@ -9,5 +9,7 @@ bool IsValidUtf8(std::string_view bytes);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The same, appended to `out` (no string of its own per call).
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view utf16);
 // Appends the UTF-8 form of one code point (invalid ones as U+FFFD).
 void AppendUtf8(std::string& out, char32_t cp);

@@ -95,7 +95,7 @@ TEST_F(ReportBuildTest, ExpressionsInEveryLanguage) {
   EXPECT_TRUE(report_->Errors.Empty()) << report_->ErrorsText();
 }
 
-TEST_F(ReportBuildTest, EachExpressionIsResolvedOnceAndFollowsTheRecord) {
+TEST_F(ReportBuildTest, ExpressionsFollowTheCurrentRecordAndTheirSources) {
   // A field goes straight to the data source: the next record's value,
   // without compiling anything.
   EXPECT_EQ(Calc("rvlDBDataset1.\"分数\"").AsInt64(), 7);
