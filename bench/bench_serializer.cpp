@@ -169,6 +169,14 @@ int main(int argc, char** argv) {
     loaded.back()->LoadFromStream(in);
     errors = loaded.back()->Errors.Count();
   });
+  // The floor under any loader of this object model: the same objects made
+  // and filled in code, with nothing read or parsed.
+  std::vector<std::unique_ptr<BenchReport>> made;
+  double build = Best(5, [&] {
+    made.push_back(std::make_unique<BenchReport>());
+    Generate(*made.back(), objects);
+  });
+  made.clear();
   double save = Best(5, [&] { SaveFileSafely(copy, [&](TStream& s) { report.SaveToStream(s); }); });
   std::vector<std::unique_ptr<TrvlXMLDocument>> docs;
   double xmlRead = Best(5, [&] {
@@ -186,7 +194,9 @@ int main(int argc, char** argv) {
               "read (XML layer)", xmlRead * 1e3, load / xmlRead);
   std::printf("%-28s %8.2f ms   %-22s %8.2f ms   ratio %.2f\n", "save template (serializer)", save * 1e3,
               "write (XML layer)", xmlWrite * 1e3, save / xmlWrite);
-  std::printf("\nratio = serializer time / XML layer time (target for loading: at most 3)\n");
+  std::printf("%-28s %8.2f ms   %-22s %8.2f ms   ratio %.2f\n", "make the objects in code", build * 1e3,
+              "read (XML layer)", xmlRead * 1e3, build / xmlRead);
+  std::printf("\nratio = time / XML layer time (target for loading: at most 3)\n");
   std::printf("load errors: %d; saved copy identical: %s\n", errors,
               ReadFileBytes(copy) == ReadFileBytes(file) ? "yes" : "NO");
   std::filesystem::remove_all(dir);
