@@ -80,6 +80,23 @@ class BenchMemo : public TrvlReportComponent {
   std::string DataField;
 };
 
+// Finds every attribute's '=' and quotes in the element texts of a read
+// document and decodes nothing: the least any loader does beyond the read.
+size_t ScanAttributes(const TrvlXMLItem& item) {
+  std::string_view text = item.Text;
+  size_t found = 0;
+  for (size_t p = 0; p < text.size();) {
+    size_t eq = text.find('=', p);
+    size_t q1 = eq == std::string_view::npos ? eq : text.find('"', eq);
+    size_t q2 = q1 == std::string_view::npos ? q1 : text.find('"', q1 + 1);
+    if (q2 == std::string_view::npos) break;
+    ++found;
+    p = q2 + 1;
+  }
+  for (int i = 0; i < item.Count(); ++i) found += ScanAttributes(*item.Items(i));
+  return found;
+}
+
 void Register() {
   RegisterAll();
   TrvlClassRegistry& r = TrvlClassRegistry::Instance();
@@ -183,6 +200,8 @@ int main(int argc, char** argv) {
     docs.push_back(std::make_unique<TrvlXMLDocument>());
     docs.back()->LoadFromFile(file);
   });
+  size_t attributes = 0;
+  double scan = Best(5, [&] { attributes = ScanAttributes(*docs.back()->Root()); });
   loaded.clear();
   docs.clear();
   TrvlXMLDocument doc;
@@ -196,7 +215,9 @@ int main(int argc, char** argv) {
               "write (XML layer)", xmlWrite * 1e3, save / xmlWrite);
   std::printf("%-28s %8.2f ms   %-22s %8.2f ms   ratio %.2f\n", "make the objects in code", build * 1e3,
               "read (XML layer)", xmlRead * 1e3, build / xmlRead);
-  std::printf("\nratio = time / XML layer time (target for loading: at most 3)\n");
+  std::printf("%-28s %8.2f ms   %-22s %8.2f ms   ratio %.2f\n", "scan the read attributes", scan * 1e3,
+              "read (XML layer)", xmlRead * 1e3, scan / xmlRead);
+  std::printf("\n%zu attributes; ratio = time / XML layer time (target for loading: at most 3)\n", attributes);
   std::printf("load errors: %d; saved copy identical: %s\n", errors,
               ReadFileBytes(copy) == ReadFileBytes(file) ? "yes" : "NO");
   std::filesystem::remove_all(dir);
