@@ -118,7 +118,9 @@ void TrvsCompiler::Declare(TrvsXMLItem& node) {
     int ni = e.Find("name");
     std::string name = ni >= 0 ? e[ni]->Prop("text") : "";
     if (s_.FindLocal(name)) throw EScriptError(Quoted("SIdRedeclared", name));
-    auto* p = new TrvsProcVariable;
+    // Owned here until the script takes it: the type lookup below can raise.
+    auto owned = std::make_unique<TrvsProcVariable>();
+    TrvsProcVariable* p = owned.get();
     p->Name = name;
     p->UpperName = UpperCase(name);
     p->Body = std::make_unique<TrvsScript>(&s_);
@@ -129,7 +131,7 @@ void TrvsCompiler::Declare(TrvsXMLItem& node) {
     p->IsFunction = Is(&e, "function") && !SameText(type, "void");
     p->TypeName = p->IsFunction ? type : "";
     p->VarType = p->IsFunction ? s_.TypeOfName(type, st_.Types) : svtVariant;
-    s_.AddItem(name, p);
+    s_.AddItem(name, owned.release());
     if (p->IsFunction) {
       auto* r = NewVariable(p->VarType, false);
       r->Name = "Result";

@@ -74,6 +74,8 @@ TEST_F(ScriptTest, CompileErrorMessages) {
       {"begin x := 1; end.", "Undeclared identifier: 'x'"},
       {"var a: Integer; a: String; begin end.", "Identifier redeclared: 'a'"},
       {"var a: TNoSuch; begin end.", "Unknown type: 'TNoSuch'"},
+      // The routine's entry is made before its result type is looked up.
+      {"function F: TNoSuch; begin end; begin end.", "Unknown type: 'TNoSuch'"},
       {"var a: Integer; begin a := 'x'; end.", "Incompatible types: 'Integer', 'String'"},
       {"var a: Integer; begin a := 1.5; end.", "Incompatible types: 'Integer', 'Extended'"},
       {"procedure P(a, b: Integer); begin end; begin P(1); end.", "Not enough actual parameters"},

@@ -1,0 +1,3 @@
+int u;
+void FromA() { u = 1; }
+{}

@@ -1,0 +1,2 @@
+var u = 1;
+function FromA() { u = 2; }

@@ -1,0 +1,4 @@
+Dim u
+Sub FromA
+  u = 1
+End Sub
