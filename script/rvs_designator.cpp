@@ -116,12 +116,26 @@ void TrvsDesignator::SetValue(const Variant& v) {
   }
 }
 
+namespace {
+// The names of a designator as written, "Later.Value" for its name nodes.
+std::string DesignatorNames(TrvsXMLItem& e) {
+  std::string text;
+  for (int i = 0; i < e.Count(); ++i) {
+    if (e[i]->Name != "node") continue;
+    if (!text.empty()) text += '.';
+    text += e[i]->Prop("text");
+  }
+  return text;
+}
+}  // namespace
+
 void TrvsDesignator::ResolveLate() {
   auto src = std::move(LateSource);
   auto d = CompileDesignatorElement(*Script, *src, LateMode);
   if (d->LateSource) {  // still unknown: keep trying next time, fail now
+    std::string message = RvsMessage("SIdUndeclared") + "'" + DesignatorNames(*src) + "'";
     LateSource = std::move(src);
-    throw EScriptError(RvsMessage("SIdUndeclared") + "'" + src->Name + "'");
+    throw EScriptError(message);
   }
   Steps = std::move(d->Steps);
   Kind = d->Kind;

@@ -248,6 +248,22 @@ TEST_F(ScriptTest, BreakOutsideLoopAndErrorsInHandlers) {
   EXPECT_NE(p.out.find("fin;Division by zero;"), std::string::npos) << p.out;
 }
 
+// A member of a variable that holds nothing at compile time is looked up
+// again on every run, and is an error each time while it stays unknown.
+TEST_F(ScriptTest, MembersResolvedLateFailEachRunWhileUnknown) {
+  Program p("BasicScript", "Print(1)\nx = Later.Value\nPrint(3)");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage;
+  for (int run = 0; run < 2; ++run) {
+    try {
+      p.s.Execute();
+      ADD_FAILURE() << "no error on run " << run;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.Message()), "Undeclared identifier: 'Later.Value'");
+    }
+  }
+  EXPECT_EQ(p.out, "1;1;");
+}
+
 TEST_F(ScriptTest, LateBoundVariantMember) {
   TrvsScript s;
   s.AddRTTI();
