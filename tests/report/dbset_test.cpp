@@ -258,11 +258,13 @@ TEST_F(DataSetTest, TheGlobalListIsSafeAcrossThreads) {
   std::atomic<int> found{0};
   TrvlUserDataSet fixed;
   fixed.SetUserName("Fixed");
+  // At least one pass even when the writers are done before the reader
+  // first runs (a loaded machine).
   std::thread reader([&] {
-    while (!stop) {
+    do {
       if (TrvlGlobalDataSetList::Instance().Find("Fixed")) ++found;
       TrvlGlobalDataSetList::Instance().EnabledUserNames();
-    }
+    } while (!stop);
   });
   std::vector<std::thread> writers;
   for (int t = 0; t < 3; ++t)
