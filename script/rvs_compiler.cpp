@@ -94,6 +94,39 @@ Variant Literal(const std::string& tok) {
   return Variant(d);
 }
 
+bool RunsNoScript(const TrvsExprNode* n);
+
+bool ArgsRunNoScript(const TrvsDesignatorStep& step) {
+  for (const auto& a : step.Args)
+    if (a && !RunsNoScript(a->Root())) return false;
+  return true;
+}
+
+// True when evaluating the node cannot run script code, and so cannot change
+// a script variable: constants, plain variables, operators, characters of
+// strings and calls of global host routines that take values (not variables,
+// not source texts), with arguments of the same kind.
+bool RunsNoScript(const TrvsExprNode* n) {
+  if (!n) return true;
+  if (dynamic_cast<const TrvsConstNode*>(n)) return true;
+  if (dynamic_cast<const TrvsOpNode*>(n)) return RunsNoScript(n->Left) && RunsNoScript(n->Right);
+  auto* node = dynamic_cast<const TrvsDesignatorNode*>(n);
+  if (!node || !node->Dsgn || node->Dsgn->LateSource) return false;
+  const TrvsDesignator& d = *node->Dsgn;
+  switch (d.Kind) {
+    case 1: return true;
+    case 2: return ArgsRunNoScript(*d.Steps[1]);
+    case 5: {
+      const TrvsCustomVariable* routine = d.Steps[0]->Ref;
+      if (routine->PassesSource) return false;
+      for (const TrvsParamItem* p : routine->Params)
+        if (p->ByRef) return false;
+      return ArgsRunNoScript(*d.Steps[0]);
+    }
+    default: return false;
+  }
+}
+
 TrvsVariable* NewVariable(TrvsVarType t, bool param) {
   if (param) return nullptr;
   if (t == svtString || t == svtChar) return new TrvsStringVariable;
@@ -281,13 +314,15 @@ void TrvsCompiler::Assign(TrvsXMLItem& e, TrvsStatement& list) {
   st->ValueExpr = Expression(*e[next]);
   if (!st->Target->LateSource)
     CheckAssign(st->Target->VarType, st->Target->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
-  // target := target + x on a string variable appends in place (linear growth).
+  // target := target + x on a string variable appends in place (linear growth),
+  // unless x may run script code, which could change the target before the
+  // append: the target's value is then read first, as the operator does.
   auto* sv = dynamic_cast<TrvsVariable*>(st->Target->PlainVariable());
   auto* op = dynamic_cast<TrvsOpNode*>(st->ValueExpr->Root());
   bool textual = sv && (dynamic_cast<TrvsStringVariable*>(sv) || sv->VarType == svtVariant);
   if (textual && !st->Compound && op && (op->Op == opPlus || op->Op == opStrCat)) {
     auto* left = dynamic_cast<TrvsDesignatorNode*>(op->Left);
-    if (left && left->Plain == sv) st->Append = op->Right;
+    if (left && left->Plain == sv && RunsNoScript(op->Right)) st->Append = op->Right;
   }
 }
 

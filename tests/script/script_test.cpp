@@ -395,6 +395,33 @@ TEST_F(ScriptTest, OperandsAreReadBeforeLaterCalls) {
   EXPECT_EQ(p.out, "2;121;abab;");
 }
 
+// s := s + x appends in place only while x cannot run script code: a call
+// that changes s comes after s was read, in every language; host routines
+// with values keep the in-place append.
+TEST_F(ScriptTest, AppendingACallThatChangesTheTarget) {
+  struct Case { const char* lang; const char* text; };
+  const Case cases[] = {
+      {"PascalScript",
+       "var s: String; function F: String; begin s := 'changed'; Result := '!'; end;"
+       "begin s := 'a'; s := s + F; Print(s); s := s + IntToStr(Length(s)); Print(s); end."},
+      {"C++Script",
+       "string s; string F() { s = \"changed\"; return \"!\"; }"
+       "{ s = \"a\"; s = s + F(); Print(s); s = s + IntToStr(Length(s)); Print(s); }"},
+      {"BasicScript",
+       "Dim s\nFunction F()\n s = \"changed\"\n Return \"!\"\nEnd Function\n"
+       "s = \"a\"\ns = s & F()\nPrint(s)\ns = s & IntToStr(Length(s))\nPrint(s)\n"},
+      {"JScript",
+       "var s; function F() { s = \"changed\"; return \"!\"; }"
+       "s = \"a\"; s = s + F(); Print(s); s = s + IntToStr(Length(s)); Print(s);"},
+  };
+  for (const auto& c : cases) {
+    Program p(c.lang, c.text);
+    ASSERT_TRUE(p.s.Compile()) << c.lang << ": " << p.s.ErrorMessage << " " << p.s.ErrorPosition;
+    p.s.Execute();
+    EXPECT_EQ(p.out, "a!;a!2;") << c.lang;
+  }
+}
+
 // Integer counting on the fast paths: a step that leaves 32 bits, increments
 // at the 32-bit limit (an error for an Integer, 64-bit for a variant).
 TEST_F(ScriptTest, IntegerCountingAtTheLimits) {
