@@ -1,5 +1,7 @@
 // Designator evaluation: walking the resolved steps (variables, routines, host
 // members, string and array indexing) and late binding.
+#include <new>
+
 #include "rvs_messages.h"
 #include "rvs_scriptexec.h"
 #include "rvs_sysutils.h"
@@ -42,7 +44,26 @@ class ArgBuffer {
   std::vector<Variant> local_;
 };
 
-void WriteBack(TrvsDesignatorStep& s, std::vector<Variant>& vals) {
+// Up to kFewArgs argument values in place, only as many made as there are.
+constexpr size_t kFewArgs = 4;
+class FewArgs {
+ public:
+  FewArgs() {}
+  ~FewArgs() {
+    for (size_t i = 0; i < n_; ++i) Data()[i].~Variant();
+  }
+  FewArgs(const FewArgs&) = delete;
+  FewArgs& operator=(const FewArgs&) = delete;
+  void Add(const Variant& v) { new (Data() + n_) Variant(v), ++n_; }
+  void Add(Variant&& v) { new (Data() + n_) Variant(std::move(v)), ++n_; }
+  Variant* Data() { return std::launder(reinterpret_cast<Variant*>(buf_)); }
+
+ private:
+  alignas(Variant) unsigned char buf_[kFewArgs * sizeof(Variant)];
+  size_t n_ = 0;
+};
+
+void WriteBack(TrvsDesignatorStep& s, const Variant* vals) {
   auto* ref = s.Ref;
   for (size_t i = 0; i < ref->Params.size() && i < s.Args.size(); ++i)
     if (ref->Params[i]->ByRef) s.Args[i]->SetValue(vals[i]);
@@ -83,14 +104,43 @@ Variant TrvsDesignator::GetValue() {
 
 // A script routine named alone, as in Fib(n - 1): the walk's routine step
 // without the walk. The argument values are handed over to the parameters.
+// Up to kFewArgs of them are evaluated into this C++ frame, so a recursive
+// call allocates nothing and needs no shared buffer.
 Variant TrvsDesignator::CallRoutine() {
   auto& s = *Steps[0];
-  ArgBuffer args(s);
-  std::vector<Variant>& vals = args.Values();
   auto* proc = static_cast<TrvsProcVariable*>(s.Ref);
-  Variant r = proc->Invoke(vals, args.BusyFlag(), true);
-  if (proc->HasByRefParams()) WriteBack(s, vals);
+  size_t n = s.Args.size();
+  if (n > kFewArgs || proc->PassesSource) {
+    ArgBuffer args(s);
+    std::vector<Variant>& vals = args.Values();
+    Variant r = proc->Invoke(vals, args.BusyFlag(), true);
+    if (proc->HasByRefParams()) WriteBack(s, vals.data());
+    return r;
+  }
+  FewArgs vals;
+  for (size_t i = 0; i < n; ++i) {
+    TrvsExpression& a = *s.Args[i];
+    TrvsExprNode* root = a.Root();
+    const Variant* leaf = root ? root->Leaf() : nullptr;
+    if (leaf) vals.Add(*leaf);
+    else vals.Add(a.GetValue());
+  }
+  Variant r = proc->InvokeArgs(vals.Data(), n, nullptr, true);
+  if (proc->HasByRefParams()) WriteBack(s, vals.Data());
   return r;
+}
+
+Variant TrvsDesignatorNode::CallDirect() {
+  TrvsProcVariable* proc = CallProc;
+  size_t n = ArgCount;
+  if (n > kFewArgs || proc->PassesSource || proc->HasByRefParams()) return Dsgn->CallRoutine();
+  FewArgs vals;
+  for (size_t i = 0; i < n; ++i) {
+    TrvsExprNode* root = ArgRoot[i];
+    if (const Variant* leaf = root->Leaf()) vals.Add(*leaf);
+    else vals.Add(root->Eval());
+  }
+  return proc->InvokeArgs(vals.Data(), n, nullptr, true);
 }
 
 // A global host routine named alone, as in Trim(t).
@@ -102,7 +152,7 @@ Variant TrvsDesignator::CallHostRoutine() {
   ArgBuffer args(s);
   TrvsCall call{Script, m, args.Values(), kNoInstance, false, kNoValue};
   Variant r = m->Handler ? m->Handler(call) : Variant::Null();
-  WriteBack(s, args.Values());
+  WriteBack(s, args.Values().data());
   return r;
 }
 
@@ -211,7 +261,7 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
       ArgBuffer args(s);
       std::vector<Variant>& vals = args.Values();
       cur = static_cast<TrvsProcVariable*>(ref)->Invoke(vals, args.BusyFlag());
-      WriteBack(s, vals);
+      WriteBack(s, vals.data());
       continue;
     }
     if (ref->SymKind == TrvsCustomVariable::skMethod) {
@@ -224,11 +274,11 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
       if (set) {
         if (!m->Setter) throw EScriptError(RvsMessage("SLeftCantAssigned"));
         m->Setter(call);
-        WriteBack(s, args.Values());
+        WriteBack(s, args.Values().data());
         return Variant();
       }
       cur = m->Handler ? m->Handler(call) : Variant::Null();
-      WriteBack(s, args.Values());
+      WriteBack(s, args.Values().data());
       continue;
     }
     if (set) {

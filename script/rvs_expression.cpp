@@ -72,9 +72,21 @@ TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
     PlainValue = Plain;
   LeafVar = PlainVar;
   if (PlainValue) LeafValue = &PlainValue->Value;
+  Call = d->Kind == 4 && !d->LateSource;
+  if (Call) {
+    auto& step = *d->Steps[0];
+    CallProc = static_cast<TrvsProcVariable*>(step.Ref);
+    size_t n = step.Args.size();
+    ArgCount = static_cast<uint8_t>(n > kFewArgs ? kFewArgs + 1 : n);
+    for (size_t i = 0; i < n && i < kFewArgs; ++i) {
+      ArgRoot[i] = step.Args[i]->Root();
+      if (!ArgRoot[i]) ArgCount = kFewArgs + 1;  // an empty argument: the general path
+    }
+  }
 }
 
 Variant TrvsDesignatorNode::Eval() {
+  if (Call) return CallDirect();
   if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
   if (PlainValue) return PlainValue->Value;
   if (Plain) return Plain->GetValue();
@@ -176,8 +188,8 @@ Variant TrvsOpNode::Eval() {
   }
   // Constants and variables are read in place. The left one only when the
   // right is a leaf too: evaluating the right may change the left's variable.
-  const Variant* rp = Right->Leaf();
-  const Variant* lp = rp ? Left->Leaf() : nullptr;
+  const Variant* rp = RightLeaf();
+  const Variant* lp = rp ? LeftLeaf() : nullptr;
   if (lp) return Apply(*lp, *rp);
   Variant l = Left->Eval();
   if (rp) return Apply(l, *rp);
@@ -185,11 +197,21 @@ Variant TrvsOpNode::Eval() {
   return Apply(l, r);
 }
 
+void TrvsOpNode::CacheLeaves() {
+  if (Left) {
+    leftValue_ = Left->LeafValue;
+    leftVar_ = Left->LeafVar;
+  }
+  if (Right) {
+    rightValue_ = Right->LeafValue;
+    rightVar_ = Right->LeafVar;
+  }
+}
+
 bool TrvsExpression::IsTrue() {
-  auto* op = root_ && root_->CompareRoot ? static_cast<TrvsOpNode*>(root_) : nullptr;
-  if (op) {
-    const Variant* r = op->Right->Leaf();
-    const Variant* l = r ? op->Left->Leaf() : nullptr;
+  if (TrvsOpNode* op = compare_) {
+    const Variant* r = op->RightLeaf();
+    const Variant* l = r ? op->LeftLeaf() : nullptr;
     if (l && l->Type() == varInteger && r->Type() == varInteger) {
       int64_t a = l->RawInt(), b = r->RawInt();
       switch (op->Op) {
@@ -303,7 +325,12 @@ std::string TrvsExpression::Finalize() {
   }
   if (auto* d = SingleDesignator()) ReadOnly = d->ReadOnly;
   auto* op = dynamic_cast<TrvsOpNode*>(root_);
-  if (op && IsComparison(op->Op) && op->Left && op->Right) op->CompareRoot = true;
+  if (op && IsComparison(op->Op) && op->Left && op->Right) {
+    op->CompareRoot = true;
+    compare_ = op;
+  }
+  for (auto& n : nodes_)
+    if (auto* o = dynamic_cast<TrvsOpNode*>(n.get())) o->CacheLeaves();
   return err;
 }
 

@@ -127,20 +127,25 @@ struct TrvsProcVariable : TrvsCustomVariable {
   // takeArgs the values are moved into the parameters (the caller reads back
   // only by-reference arguments, which are written afresh).
   Variant Invoke(std::vector<Variant>& args, bool* argsBusy = nullptr, bool takeArgs = false);
+  // Invoke for count argument values in an array (the caller's own storage,
+  // so a call needs no heap allocation).
+  Variant InvokeArgs(Variant* args, size_t count, bool* argsBusy = nullptr, bool takeArgs = false);
   bool HasByRefParams() {
     if (!planned_) Plan();
     return anyByRef_;
   }
 
  private:
-  // Saved frames of the active re-entrant calls, one after the other, so deep
-  // recursion does not allocate per call once the stack has grown.
+  // Saved frames of the active re-entrant calls, one after the other below
+  // frameTop_. The vector only grows: deep recursion reuses its elements
+  // (left empty by the restore) instead of allocating per call.
   std::vector<Variant> frameStack_;
+  size_t frameTop_ = 0;
   friend struct TrvsCallFrame;
-  // Pushes the values the body's symbols hold before a re-entrant call and
-  // returns how many; RestoreFrame pops them back. Parameters and the result
-  // are given new values by the call, so their old values are moved rather
-  // than copied.
+  // Moves the values the body's symbols hold before a re-entrant call onto
+  // the frame stack and returns how many; RestoreFrame moves them back.
+  // Parameters and the result are given new values by the call, so their old
+  // values are moved rather than copied.
   size_t SaveFrame();
   void RestoreFrame(size_t base, size_t count);
   // The body's symbols as a frame holds them, worked out again whenever the
@@ -151,6 +156,7 @@ struct TrvsProcVariable : TrvsCustomVariable {
     bool Renewed;   // a parameter or the result
   };
   std::vector<TFrameSlot> slots_;
+  bool textSlots_ = false;  // any slot IsString
   void BuildSlots();
   // Worked out on the first call: parameters that take values as they are,
   // whether any is by reference, a result variable without conversions of its own.

@@ -59,8 +59,20 @@ struct TrvsDesignatorNode : TrvsExprNode {
   // is set) or exactly a symbol whose value is Value as it stands.
   TrvsVariable* PlainVar = nullptr;
   TrvsCustomVariable* PlainValue = nullptr;
+  // A call of a script routine resolved at compile time (late binding never
+  // turns such a designator into anything else). With few arguments the
+  // routine and the argument trees are kept here, next to each other, so a
+  // call does not walk designator, step and expression objects to reach them.
+  bool Call = false;
+  static constexpr size_t kFewArgs = 4;
+  uint8_t ArgCount = 0;  // > kFewArgs: through the designator
+  TrvsProcVariable* CallProc = nullptr;
+  TrvsExprNode* ArgRoot[kFewArgs] = {};
   explicit TrvsDesignatorNode(TrvsDesignator* d);
   Variant Eval() override;
+
+ private:
+  Variant CallDirect();
 };
 
 struct TrvsSetNode : TrvsExprNode {
@@ -75,9 +87,23 @@ struct TrvsOpNode : TrvsExprNode {
   explicit TrvsOpNode(TrvsOpCode op) : Op(op) {}
   int Priority() const override;
   Variant Eval() override;
+  // The operands' Leaf(), from copies of their leaf pointers taken when the
+  // tree is finished (CacheLeaves), so evaluation reads them from this node.
+  const Variant* LeftLeaf() const { return CachedLeaf(leftValue_, leftVar_); }
+  const Variant* RightLeaf() const { return CachedLeaf(rightValue_, rightVar_); }
+  void CacheLeaves();
 
  private:
   Variant Apply(const Variant& l, const Variant& r);  // the binary operators
+  static const Variant* CachedLeaf(const Variant* value, TrvsVariable* var) {
+    if (value) return value;
+    if (var && !var->Hooked()) return &var->Value;
+    return nullptr;
+  }
+  const Variant* leftValue_ = nullptr;
+  const Variant* rightValue_ = nullptr;
+  TrvsVariable* leftVar_ = nullptr;
+  TrvsVariable* rightVar_ = nullptr;
 };
 
 class TrvsExpression {
@@ -117,6 +143,7 @@ class TrvsExpression {
   TrvsExprNode* placeholder_ = nullptr;
   TrvsExprNode* current_ = nullptr;
   TrvsExprNode* root_ = nullptr;
+  TrvsOpNode* compare_ = nullptr;  // root_ when it is a comparison of two operands
   int operands_ = 0;
   TrvsExprNode* Make(TrvsExprNode* n) { nodes_.emplace_back(n); return n; }
 };
@@ -203,6 +230,13 @@ struct TrvsAssignmentStmt : TrvsStatement {
   // s := s + x (or s & x) on a string or variant variable: x, appended in place when both are text.
   TrvsExprNode* Append = nullptr;
   void Execute() override;
+
+ private:
+  // The target's plain variable, and that variable when it is exactly a
+  // TrvsVariable, worked out on the first run (once the target is bound).
+  bool targetKnown_ = false;
+  TrvsCustomVariable* plain_ = nullptr;
+  TrvsVariable* exact_ = nullptr;
 };
 
 struct TrvsCallStmt : TrvsStatement {

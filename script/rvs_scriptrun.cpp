@@ -1,4 +1,5 @@
 // Compile, execution of statements, the call protocol, Evaluate.
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
@@ -59,7 +60,7 @@ void TrvsScript::Terminate() {
     if (auto* p = dynamic_cast<TrvsProcVariable*>(i.Symbol)) p->Body->Terminate();
 }
 
-bool TrvsStatement::Hook() {
+[[gnu::always_inline]] inline bool TrvsStatement::Hook() {
   Program->Tick();
   Program->RunLine(*Program, SourceUnit, SourcePos);
   return !Program->TerminateFlag && !Program->Root()->TerminateFlag;
@@ -85,7 +86,12 @@ void TrvsStatement::Execute() {
 
 void TrvsAssignmentStmt::Execute() {
   if (!Hook()) return;
-  TrvsCustomVariable* plain = Target->PlainVariable();
+  if (!targetKnown_ && !Target->LateSource) {
+    plain_ = Target->PlainVariable();
+    exact_ = ExactVariable(plain_);
+    targetKnown_ = true;
+  }
+  TrvsCustomVariable* plain = targetKnown_ ? plain_ : Target->PlainVariable();
   if (Append) {  // s := s + x on a string variable: append in place when x is text
     auto* sv = static_cast<TrvsVariable*>(plain);
     if (!sv->Hooked()) {
@@ -116,7 +122,7 @@ void TrvsAssignmentStmt::Execute() {
   }
   if (!Compound) {
     Variant v = ValueExpr->GetValue();
-    if (TrvsVariable* var = ExactVariable(plain)) {
+    if (TrvsVariable* var = targetKnown_ ? exact_ : ExactVariable(plain)) {
       // The common stores of TakeValue, here where they inline.
       if (!var->ReadOnly && (var->VarType == svtVariant || (var->VarType == svtInt && v.Type() == varInteger)))
         var->Value = std::move(v);
@@ -342,6 +348,66 @@ Variant TrvsProcVariable::GetValue() {
   return Invoke(args);
 }
 
+void TrvsProcVariable::BuildSlots() {
+  slots_.clear();
+  textSlots_ = false;
+  for (const auto& item : Body->Items()) {
+    TrvsCustomVariable* sym = item.Symbol;
+    bool renewed = !sym->ReadOnly && (sym == LinkedItem || std::any_of(Params.begin(), Params.end(),
+                                                                    [sym](const TrvsParamItem* p) { return p == sym; }));
+    slots_.push_back({sym, sym->SymKind == skString, renewed});
+    textSlots_ = textSlots_ || sym->SymKind == skString;
+  }
+}
+
+[[gnu::always_inline]] inline size_t TrvsProcVariable::SaveFrame() {
+  if (slots_.size() != Body->Items().size()) BuildSlots();
+  size_t n = slots_.size(), base = frameTop_;
+  // Grown before anything is moved, so a failed allocation loses no value.
+  if (frameStack_.size() < base + n) frameStack_.resize(std::max(base + n, frameStack_.size() * 2));
+  Variant* out = frameStack_.data() + base;
+  const TFrameSlot* slot = slots_.data();
+  if (!textSlots_) {
+    for (size_t i = 0; i < n; ++i) {
+      if (slot[i].Renewed) out[i] = std::move(slot[i].Sym->Value);
+      else out[i] = slot[i].Sym->Value;
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      TrvsCustomVariable* sym = slot[i].Sym;
+      if (slot[i].IsString) {
+        auto* sv = static_cast<TrvsStringVariable*>(sym);
+        out[i] = Variant(slot[i].Renewed ? std::move(sv->Str) : sv->Str);
+      } else if (slot[i].Renewed) {
+        out[i] = std::move(sym->Value);
+      } else {
+        out[i] = sym->Value;
+      }
+    }
+  }
+  frameTop_ = base + n;
+  return n;
+}
+
+// Moving back leaves the saved elements without text or array storage.
+[[gnu::always_inline]] inline void TrvsProcVariable::RestoreFrame(size_t base, size_t count) {
+  size_t n = std::min(count, slots_.size());
+  Variant* saved = frameStack_.data() + base;
+  const TFrameSlot* slot = slots_.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (textSlots_ && slot[i].IsString) {
+      auto* sv = static_cast<TrvsStringVariable*>(slot[i].Sym);
+      if (saved[i].IsString()) sv->Str = std::move(saved[i].MutableString());
+      else sv->Str = saved[i].AsString();
+      saved[i] = Variant();
+    } else {
+      slot[i].Sym->Value = std::move(saved[i]);
+    }
+  }
+  for (size_t i = n; i < count; ++i) saved[i] = Variant();  // the body lost symbols meanwhile
+  frameTop_ = base;
+}
+
 // Everything a call changes, put back on every exit path.
 struct TrvsCallFrame {
   TrvsProcVariable* p;
@@ -350,7 +416,7 @@ struct TrvsCallFrame {
   TrvsScript* main;
   TrvsScript* active;
   bool brk, cont;
-  ~TrvsCallFrame() {
+  [[gnu::always_inline]] ~TrvsCallFrame() {
     TrvsScript* b = p->Body.get();
     b->ExitFlag = b->TerminateFlag = b->IsRunning = false;
     b->BreakFlag = brk;
@@ -373,15 +439,19 @@ inline Variant TrvsProcVariable::ResultValue() {
 }
 
 Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, bool takeArgs) {
+  return InvokeArgs(args.data(), args.size(), argsBusy, takeArgs);
+}
+
+Variant TrvsProcVariable::InvokeArgs(Variant* args, size_t nArgs, bool* argsBusy, bool takeArgs) {
   DepthCount depth(Body->CallDepth());
   TrvsScript* b = Body.get();
   TrvsScript* main = b->MainProgram();
-  TrvsCallFrame guard{this, Executing, frameStack_.size(), 0, main, main ? main->ActiveProgram : nullptr,
+  TrvsCallFrame guard{this, Executing, frameTop_, 0, main, main ? main->ActiveProgram : nullptr,
                       b->BreakFlag, b->ContinueFlag};
   if (Executing) guard.frameCount = SaveFrame();  // re-entrant: keep the running call's values
   Executing = true;
   if (!planned_) Plan();
-  size_t nParams = Params.size(), nArgs = args.size();
+  size_t nParams = Params.size();
   bool move = takeArgs && plainParams_;
   for (size_t i = 0; i < nParams; ++i) {
     TrvsParamItem* prm = Params[i];
@@ -397,11 +467,10 @@ Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, boo
   b->IsRunning = true;
   b->MainStatement()->TrvsStatement::Execute();  // the body is a plain list
   if (anyByRef_)
-    for (size_t i = 0; i < nParams && i < args.size(); ++i)
+    for (size_t i = 0; i < nParams && i < nArgs; ++i)
       if (Params[i]->ByRef) args[i] = Params[i]->Value;
   return LinkedItem ? ResultValue() : Variant::Null();
 }
-
 
 void TrvsScript::Execute() {
   ExitFlag = TerminateFlag = BreakFlag = ContinueFlag = false;
