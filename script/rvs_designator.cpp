@@ -130,7 +130,17 @@ Variant TrvsDesignator::CallRoutine() {
   return r;
 }
 
-Variant TrvsDesignatorNode::CallDirect() {
+Variant TrvsDesignatorNode::Eval() {
+  if (Call) return CallDirect();
+  if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
+  if (PlainValue) return PlainValue->Value;
+  if (Plain) return Plain->GetValue();
+  if (Dsgn->Kind == 4 && !Dsgn->LateSource) return Dsgn->CallRoutine();
+  return Dsgn->GetValue();
+}
+
+// Eval of a call: kept beside Eval, where it is inlined.
+inline Variant TrvsDesignatorNode::CallDirect() {
   TrvsProcVariable* proc = CallProc;
   size_t n = ArgCount;
   if (n > kFewArgs || proc->PassesSource || proc->HasByRefParams()) return Dsgn->CallRoutine();

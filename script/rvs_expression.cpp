@@ -85,15 +85,6 @@ TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
   }
 }
 
-Variant TrvsDesignatorNode::Eval() {
-  if (Call) return CallDirect();
-  if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
-  if (PlainValue) return PlainValue->Value;
-  if (Plain) return Plain->GetValue();
-  if (Dsgn->Kind == 4 && !Dsgn->LateSource) return Dsgn->CallRoutine();
-  return Dsgn->GetValue();
-}
-
 Variant TrvsSetNode::Eval() { return Set->GetValue(); }
 
 int TrvsOpNode::Priority() const {
@@ -206,26 +197,6 @@ void TrvsOpNode::CacheLeaves() {
     rightValue_ = Right->LeafValue;
     rightVar_ = Right->LeafVar;
   }
-}
-
-bool TrvsExpression::IsTrue() {
-  if (TrvsOpNode* op = compare_) {
-    const Variant* r = op->RightLeaf();
-    const Variant* l = r ? op->LeftLeaf() : nullptr;
-    if (l && l->Type() == varInteger && r->Type() == varInteger) {
-      int64_t a = l->RawInt(), b = r->RawInt();
-      switch (op->Op) {
-        case opGreat: return a > b;
-        case opLess: return a < b;
-        case opLessEq: return a <= b;
-        case opGreatEq: return a >= b;
-        case opNonEq: return a != b;
-        case opEq: return a == b;
-        default: break;
-      }
-    }
-  }
-  return GetValue().AsBoolean();
 }
 
 // ---------------------------------------------------------------- building

@@ -132,6 +132,7 @@ void TrvsProcVariable::Plan() {
     resultReset_ = LinkedItem->Value;
     LinkedItem->Value = saved;
   }
+  callDepth_ = &Body->CallDepth();
   planned_ = true;
 }
 
@@ -543,11 +544,6 @@ bool TrvsScript::IsExecutableLine(int line, const std::string& unit) const {
   return it != codeLines_.end() && std::binary_search(it->second.begin(), it->second.end(), line);
 }
 
-TrvsScript* TrvsScript::MainProgram() {
-  for (TrvsScript* s = this; s; s = s->ParentScript)
-    if (s->IsMainProgram) return s;
-  return nullptr;
-}
 
 bool TrvsScript::DeclareVars() const { return declareVars_; }
 

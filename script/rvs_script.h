@@ -161,6 +161,7 @@ struct TrvsProcVariable : TrvsCustomVariable {
   // Worked out on the first call: parameters that take values as they are,
   // whether any is by reference, a result variable without conversions of its own.
   bool planned_ = false, plainParams_ = false, anyByRef_ = false, plainResult_ = false;
+  int* callDepth_ = nullptr;  // the body's CallDepth(), which never moves
   Variant resultReset_;
   void Plan();
   void ResetResult();
@@ -328,12 +329,19 @@ class TrvsScript {
   TrvsStatement* MainStatement() { return main_.get(); }
   const std::map<std::string, std::vector<int>>& CodeLines() const { return codeLines_; }
   const std::vector<TrvsItem>& Items() const { return items_; }
-  TrvsScript* MainProgram();  // the outermost script
+  TrvsScript* MainProgram() {  // the nearest script running as a main program
+    for (TrvsScript* s = this; s; s = s->ParentScript)
+      if (s->IsMainProgram) return s;
+    return nullptr;
+  }
   TrvsScript* Root() { return root_; }
   // Whether undeclared names are auto-declared (the language's setting).
   bool DeclareVars() const;
   int& CallDepth() { return root_->callDepth_; }  // shared by the outermost script
-  void Tick();       // statement counter for the idle hook
+  void Tick() {  // statement counter for the idle hook
+    TrvsScript* root = root_;
+    if (root->OnIdle && ++root->tick_ >= root->IdleInterval) root->Idle();
+  }
 
  private:
   // A named value of a declared type, not yet added (constants and variables).
@@ -348,5 +356,6 @@ class TrvsScript {
   int callDepth_ = 0;
   int tick_ = 0;
   void Remove(TrvsCustomVariable* sym);
+  void Idle();  // Tick's call of OnIdle (kept out of line)
   void AddCoreTypes();
 };

@@ -121,8 +121,27 @@ class TrvsExpression {
   // Builds the final tree; returns the position of the first type error, or "".
   std::string Finalize();
   Variant GetValue() { return root_ ? root_->Eval() : Variant::Null(); }
-  // GetValue().AsBoolean(), comparing two 32-bit integer leaves directly.
-  bool IsTrue();
+  // GetValue().AsBoolean(), comparing two 32-bit integer leaves directly
+  // (inline: every condition of every loop and if comes here).
+  bool IsTrue() {
+    if (TrvsOpNode* op = compare_) {
+      const Variant* r = op->RightLeaf();
+      const Variant* l = r ? op->LeftLeaf() : nullptr;
+      if (l && l->Type() == varInteger && r->Type() == varInteger) {
+        int64_t a = l->RawInt(), b = r->RawInt();
+        switch (op->Op) {
+          case opGreat: return a > b;
+          case opLess: return a < b;
+          case opLessEq: return a <= b;
+          case opGreatEq: return a >= b;
+          case opNonEq: return a != b;
+          case opEq: return a == b;
+          default: break;
+        }
+      }
+    }
+    return GetValue().AsBoolean();
+  }
   void SetValue(const Variant& v);
   // The lone designator / constant node, or nullptr.
   TrvsDesignator* SingleDesignator() const;

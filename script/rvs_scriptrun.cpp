@@ -47,11 +47,9 @@ void TrvsScript::RunLine(TrvsScript& sender, const std::string& unit, const std:
   }
 }
 
-void TrvsScript::Tick() {
-  TrvsScript* root = root_;
-  if (!root->OnIdle || ++root->tick_ < root->IdleInterval) return;
-  root->tick_ = 0;
-  root->OnIdle(*root);
+void TrvsScript::Idle() {
+  tick_ = 0;
+  OnIdle(*this);
 }
 
 void TrvsScript::Terminate() {
@@ -443,14 +441,14 @@ Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, boo
 }
 
 Variant TrvsProcVariable::InvokeArgs(Variant* args, size_t nArgs, bool* argsBusy, bool takeArgs) {
-  DepthCount depth(Body->CallDepth());
+  if (!planned_) Plan();
+  DepthCount depth(*callDepth_);
   TrvsScript* b = Body.get();
   TrvsScript* main = b->MainProgram();
   TrvsCallFrame guard{this, Executing, frameTop_, 0, main, main ? main->ActiveProgram : nullptr,
                       b->BreakFlag, b->ContinueFlag};
   if (Executing) guard.frameCount = SaveFrame();  // re-entrant: keep the running call's values
   Executing = true;
-  if (!planned_) Plan();
   size_t nParams = Params.size();
   bool move = takeArgs && plainParams_;
   for (size_t i = 0; i < nParams; ++i) {
