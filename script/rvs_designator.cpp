@@ -1,7 +1,5 @@
 // Designator evaluation: walking the resolved steps (variables, routines, host
 // members, string and array indexing) and late binding.
-#include <new>
-
 #include "rvs_messages.h"
 #include "rvs_scriptexec.h"
 #include "rvs_sysutils.h"
@@ -42,25 +40,6 @@ class ArgBuffer {
   TrvsDesignatorStep& step_;
   std::vector<Variant>* vals_;
   std::vector<Variant> local_;
-};
-
-// Up to kFewArgs argument values in place, only as many made as there are.
-constexpr size_t kFewArgs = 4;
-class FewArgs {
- public:
-  FewArgs() {}
-  ~FewArgs() {
-    for (size_t i = 0; i < n_; ++i) Data()[i].~Variant();
-  }
-  FewArgs(const FewArgs&) = delete;
-  FewArgs& operator=(const FewArgs&) = delete;
-  void Add(const Variant& v) { new (Data() + n_) Variant(v), ++n_; }
-  void Add(Variant&& v) { new (Data() + n_) Variant(std::move(v)), ++n_; }
-  Variant* Data() { return std::launder(reinterpret_cast<Variant*>(buf_)); }
-
- private:
-  alignas(Variant) unsigned char buf_[kFewArgs * sizeof(Variant)];
-  size_t n_ = 0;
 };
 
 void WriteBack(TrvsDesignatorStep& s, const Variant* vals) {
@@ -104,20 +83,20 @@ Variant TrvsDesignator::GetValue() {
 
 // A script routine named alone, as in Fib(n - 1): the walk's routine step
 // without the walk. The argument values are handed over to the parameters.
-// Up to kFewArgs of them are evaluated into this C++ frame, so a recursive
+// Up to TrvsFewArgs::kFewArgs of them are evaluated into this C++ frame, so a recursive
 // call allocates nothing and needs no shared buffer.
 Variant TrvsDesignator::CallRoutine() {
   auto& s = *Steps[0];
   auto* proc = static_cast<TrvsProcVariable*>(s.Ref);
   size_t n = s.Args.size();
-  if (n > kFewArgs || proc->PassesSource) {
+  if (n > TrvsFewArgs::kFewArgs || proc->PassesSource) {
     ArgBuffer args(s);
     std::vector<Variant>& vals = args.Values();
     Variant r = proc->Invoke(vals, args.BusyFlag(), true);
     if (proc->HasByRefParams()) WriteBack(s, vals.data());
     return r;
   }
-  FewArgs vals;
+  TrvsFewArgs vals;
   for (size_t i = 0; i < n; ++i) {
     TrvsExpression& a = *s.Args[i];
     TrvsExprNode* root = a.Root();
@@ -128,29 +107,6 @@ Variant TrvsDesignator::CallRoutine() {
   Variant r = proc->InvokeArgs(vals.Data(), n, nullptr, true);
   if (proc->HasByRefParams()) WriteBack(s, vals.Data());
   return r;
-}
-
-Variant TrvsDesignatorNode::Eval() {
-  if (Call) return CallDirect();
-  if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
-  if (PlainValue) return PlainValue->Value;
-  if (Plain) return Plain->GetValue();
-  if (Dsgn->Kind == 4 && !Dsgn->LateSource) return Dsgn->CallRoutine();
-  return Dsgn->GetValue();
-}
-
-// Eval of a call: kept beside Eval, where it is inlined.
-inline Variant TrvsDesignatorNode::CallDirect() {
-  TrvsProcVariable* proc = CallProc;
-  size_t n = ArgCount;
-  if (n > kFewArgs || proc->PassesSource || proc->HasByRefParams()) return Dsgn->CallRoutine();
-  FewArgs vals;
-  for (size_t i = 0; i < n; ++i) {
-    TrvsExprNode* root = ArgRoot[i];
-    if (const Variant* leaf = root->Leaf()) vals.Add(*leaf);
-    else vals.Add(root->Eval());
-  }
-  return proc->InvokeArgs(vals.Data(), n, nullptr, true);
 }
 
 // A global host routine named alone, as in Trim(t).

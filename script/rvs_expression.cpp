@@ -72,7 +72,7 @@ TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
     PlainValue = Plain;
   LeafVar = PlainVar;
   if (PlainValue) LeafValue = &PlainValue->Value;
-  Call = d->Kind == 4 && !d->LateSource;
+  Call = IsCall = d->Kind == 4 && !d->LateSource;
   if (Call) {
     auto& step = *d->Steps[0];
     CallProc = static_cast<TrvsProcVariable*>(step.Ref);
@@ -83,6 +83,28 @@ TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
       if (!ArgRoot[i]) ArgCount = kFewArgs + 1;  // an empty argument: the general path
     }
   }
+}
+
+Variant TrvsDesignatorNode::Eval() {
+  if (Call) return CallDirect();
+  if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
+  if (PlainValue) return PlainValue->Value;
+  if (Plain) return Plain->GetValue();
+  if (Dsgn->Kind == 4 && !Dsgn->LateSource) return Dsgn->CallRoutine();
+  return Dsgn->GetValue();
+}
+
+Variant TrvsDesignatorNode::CallDirect() {
+  TrvsProcVariable* proc = CallProc;
+  size_t n = ArgCount;
+  if (n > kFewArgs || proc->PassesSource || proc->HasByRefParams()) return Dsgn->CallRoutine();
+  TrvsFewArgs vals;
+  for (size_t i = 0; i < n; ++i) {
+    TrvsExprNode* root = ArgRoot[i];
+    if (const Variant* leaf = root->Leaf()) vals.Add(*leaf);
+    else vals.Add(root->Eval());
+  }
+  return proc->InvokeArgs(vals.Data(), n, nullptr, true);
 }
 
 Variant TrvsSetNode::Eval() { return Set->GetValue(); }
@@ -98,6 +120,14 @@ int TrvsOpNode::Priority() const {
     default: return 4;
   }
 }
+
+namespace {
+// A call operand without the virtual Eval in between: one C++ frame less
+// per script call made inside an expression.
+inline Variant EvalOperand(TrvsExprNode* n) {
+  return n->IsCall ? static_cast<TrvsDesignatorNode*>(n)->CallDirect() : n->Eval();
+}
+}  // namespace
 
 [[gnu::always_inline]] inline Variant TrvsOpNode::Apply(const Variant& l, const Variant& r) {
   if (l.Type() == varInteger && r.Type() == varInteger) {
@@ -146,6 +176,7 @@ general:
 }
 
 Variant TrvsOpNode::Eval() {
+  if (!special_) return EvalBinary();
   switch (Op) {
     case opNone: return Left ? Left->Eval() : Variant::Null();
     case opNot: return VarNot(Left->Eval());
@@ -177,18 +208,24 @@ Variant TrvsOpNode::Eval() {
     }
     default: break;
   }
-  // Constants and variables are read in place. The left one only when the
-  // right is a leaf too: evaluating the right may change the left's variable.
+  return EvalBinary();
+}
+
+// Constants and variables are read in place. The left one only when the
+// right is a leaf too: evaluating the right may change the left's variable.
+inline Variant TrvsOpNode::EvalBinary() {
   const Variant* rp = RightLeaf();
   const Variant* lp = rp ? LeftLeaf() : nullptr;
   if (lp) return Apply(*lp, *rp);
-  Variant l = Left->Eval();
+  Variant l = EvalOperand(Left);
   if (rp) return Apply(l, *rp);
-  Variant r = Right->Eval();
+  Variant r = EvalOperand(Right);
   return Apply(l, r);
 }
 
 void TrvsOpNode::CacheLeaves() {
+  special_ = Op == opNone || Op == opNot || Op == opUnMinus || Op == opIn || Op == opIs ||
+             ((Op == opAnd || Op == opOr) && ShortCircuit);
   if (Left) {
     leftValue_ = Left->LeafValue;
     leftVar_ = Left->LeafVar;

@@ -4,10 +4,31 @@
 // expression refers to is resolved at compile time to a symbol pointer, so
 // evaluation does no name lookup.
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "rvs_script.h"
+
+// Up to kFewArgs argument values in place (in the C++ frame of a call), only
+// as many made as there are.
+class TrvsFewArgs {
+ public:
+  static constexpr size_t kFewArgs = 4;
+  TrvsFewArgs() {}
+  ~TrvsFewArgs() {
+    for (size_t i = 0; i < n_; ++i) Data()[i].~Variant();
+  }
+  TrvsFewArgs(const TrvsFewArgs&) = delete;
+  TrvsFewArgs& operator=(const TrvsFewArgs&) = delete;
+  void Add(const Variant& v) { new (Data() + n_) Variant(v), ++n_; }
+  void Add(Variant&& v) { new (Data() + n_) Variant(std::move(v)), ++n_; }
+  Variant* Data() { return std::launder(reinterpret_cast<Variant*>(buf_)); }
+
+ private:
+  alignas(Variant) unsigned char buf_[kFewArgs * sizeof(Variant)];
+  size_t n_ = 0;
+};
 
 // ---------------------------------------------------------------- expressions
 enum TrvsOpCode {
@@ -35,6 +56,7 @@ struct TrvsExprNode {
   const Variant* LeafValue = nullptr;
   TrvsVariable* LeafVar = nullptr;
   bool CompareRoot = false;  // a comparison operator at the root of an expression
+  bool IsCall = false;       // a TrvsDesignatorNode with Call: operators call CallDirect
   const Variant* Leaf() const {
     if (LeafValue) return LeafValue;
     if (LeafVar && !LeafVar->Hooked()) return &LeafVar->Value;
@@ -64,15 +86,13 @@ struct TrvsDesignatorNode : TrvsExprNode {
   // routine and the argument trees are kept here, next to each other, so a
   // call does not walk designator, step and expression objects to reach them.
   bool Call = false;
-  static constexpr size_t kFewArgs = 4;
+  static constexpr size_t kFewArgs = TrvsFewArgs::kFewArgs;
   uint8_t ArgCount = 0;  // > kFewArgs: through the designator
   TrvsProcVariable* CallProc = nullptr;
   TrvsExprNode* ArgRoot[kFewArgs] = {};
   explicit TrvsDesignatorNode(TrvsDesignator* d);
   Variant Eval() override;
-
- private:
-  Variant CallDirect();
+  Variant CallDirect();  // Eval when Call
 };
 
 struct TrvsSetNode : TrvsExprNode {
@@ -95,6 +115,10 @@ struct TrvsOpNode : TrvsExprNode {
 
  private:
   Variant Apply(const Variant& l, const Variant& r);  // the binary operators
+  Variant EvalBinary();  // Eval of the operators Apply covers
+  // Whether Eval needs its switch of unary, short-circuit and membership
+  // operators (true until CacheLeaves knows better).
+  bool special_ = true;
   static const Variant* CachedLeaf(const Variant* value, TrvsVariable* var) {
     if (value) return value;
     if (var && !var->Hooked()) return &var->Value;
@@ -120,7 +144,7 @@ class TrvsExpression {
   void AddSet(TrvsSetExpression* s);
   // Builds the final tree; returns the position of the first type error, or "".
   std::string Finalize();
-  Variant GetValue() { return root_ ? root_->Eval() : Variant::Null(); }
+  [[gnu::always_inline]] Variant GetValue() { return root_ ? root_->Eval() : Variant::Null(); }
   // GetValue().AsBoolean(), comparing two 32-bit integer leaves directly
   // (inline: every condition of every loop and if comes here).
   bool IsTrue() {

@@ -119,7 +119,9 @@ void TrvsAssignmentStmt::Execute() {
     }
   }
   if (!Compound) {
-    Variant v = ValueExpr->GetValue();
+    TrvsExprNode* root = ValueExpr->Root();
+    const Variant* leaf = root ? root->Leaf() : nullptr;  // x := y: no virtual call
+    Variant v = leaf ? *leaf : ValueExpr->GetValue();
     if (TrvsVariable* var = targetKnown_ ? exact_ : ExactVariable(plain)) {
       // The common stores of TakeValue, here where they inline.
       if (!var->ReadOnly && (var->VarType == svtVariant || (var->VarType == svtInt && v.Type() == varInteger)))
