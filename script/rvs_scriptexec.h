@@ -256,6 +256,11 @@ class TrvsStatement {
   TrvsScript* Program;
   std::string SourcePos, SourceUnit;
   std::vector<std::unique_ptr<TrvsStatement>> Children;
+  // The common statement kinds, which a list runs with direct calls: one
+  // indirect call site shared by every statement of every list mispredicts
+  // whenever consecutive statements differ in kind.
+  enum TStmtKind : uint8_t { skOther, skAssignment, skCall, skIf, skFlag };
+  TStmtKind StmtKind = skOther;
   TrvsStatement* Add(TrvsStatement* s) { Children.emplace_back(s); return s; }
   virtual void Execute();  // the list
   void Clear() { Children.clear(); }
@@ -265,8 +270,11 @@ class TrvsStatement {
   bool Hook();
 };
 
-struct TrvsAssignmentStmt : TrvsStatement {
-  using TrvsStatement::TrvsStatement;
+struct TrvsAssignmentStmt final : TrvsStatement {
+  TrvsAssignmentStmt(TrvsScript* program, std::string pos, std::string unit)
+      : TrvsStatement(program, std::move(pos), std::move(unit)) {
+    StmtKind = skAssignment;
+  }
   std::unique_ptr<TrvsDesignator> Target;
   std::unique_ptr<TrvsExpression> ValueExpr;
   int Compound = 0;  // 0 plain, else TrvsOpCode opPlus/opMinus/opMul/opDivFloat
@@ -282,16 +290,22 @@ struct TrvsAssignmentStmt : TrvsStatement {
   TrvsVariable* exact_ = nullptr;
 };
 
-struct TrvsCallStmt : TrvsStatement {
-  using TrvsStatement::TrvsStatement;
+struct TrvsCallStmt final : TrvsStatement {
+  TrvsCallStmt(TrvsScript* program, std::string pos, std::string unit)
+      : TrvsStatement(program, std::move(pos), std::move(unit)) {
+    StmtKind = skCall;
+  }
   std::unique_ptr<TrvsDesignator> Target;
   std::string Modifier;
   int Step = 0;  // +1 or -1 once Modifier has been read
   void Execute() override;
 };
 
-struct TrvsIfStmt : TrvsStatement {
-  using TrvsStatement::TrvsStatement;
+struct TrvsIfStmt final : TrvsStatement {
+  TrvsIfStmt(TrvsScript* program, std::string pos, std::string unit)
+      : TrvsStatement(program, std::move(pos), std::move(unit)) {
+    StmtKind = skIf;
+  }
   std::unique_ptr<TrvsExpression> Condition;
   std::unique_ptr<TrvsStatement> ElsePart;
   void Execute() override;
@@ -351,10 +365,12 @@ struct TrvsTryStmt : TrvsStatement {
   void Execute() override;
 };
 
-struct TrvsFlagStmt : TrvsStatement {  // break, continue, exit
+struct TrvsFlagStmt final : TrvsStatement {  // break, continue, exit
   enum TKind { fkBreak, fkContinue, fkExit } Kind;
   TrvsFlagStmt(TrvsScript* p, std::string pos, std::string unit, TKind k)
-      : TrvsStatement(p, std::move(pos), std::move(unit)), Kind(k) {}
+      : TrvsStatement(p, std::move(pos), std::move(unit)), Kind(k) {
+    StmtKind = skFlag;
+  }
   void Execute() override;
 };
 

@@ -77,7 +77,13 @@ void TrvsStatement::Execute() {
   TrvsScript* p = Program;
   for (auto& c : Children) {
     if (p->TerminateFlag) return;
-    c->Execute();
+    TrvsStatement* s = c.get();
+    // Direct calls for the common kinds (see StmtKind).
+    if (s->StmtKind == skAssignment) static_cast<TrvsAssignmentStmt*>(s)->TrvsAssignmentStmt::Execute();
+    else if (s->StmtKind == skIf) static_cast<TrvsIfStmt*>(s)->TrvsIfStmt::Execute();
+    else if (s->StmtKind == skFlag) static_cast<TrvsFlagStmt*>(s)->TrvsFlagStmt::Execute();
+    else if (s->StmtKind == skCall) static_cast<TrvsCallStmt*>(s)->TrvsCallStmt::Execute();
+    else s->Execute();
     if (p->BreakFlag || p->ContinueFlag || p->ExitFlag) return;
   }
 }
