@@ -73,20 +73,26 @@ TrvsVariable* ExactVariable(TrvsCustomVariable* sym) {
 }
 }  // namespace
 
-void TrvsStatement::Execute() {
-  TrvsScript* p = Program;
-  for (auto& c : Children) {
+namespace {
+// The statements of a plain list; inlined where routine bodies and the
+// branches of ifs run, one C++ frame less per level of script calls.
+[[gnu::always_inline]] inline void RunList(TrvsStatement& list) {
+  TrvsScript* p = list.Program;
+  for (auto& c : list.Children) {
     if (p->TerminateFlag) return;
     TrvsStatement* s = c.get();
     // Direct calls for the common kinds (see StmtKind).
-    if (s->StmtKind == skAssignment) static_cast<TrvsAssignmentStmt*>(s)->TrvsAssignmentStmt::Execute();
-    else if (s->StmtKind == skIf) static_cast<TrvsIfStmt*>(s)->TrvsIfStmt::Execute();
-    else if (s->StmtKind == skFlag) static_cast<TrvsFlagStmt*>(s)->TrvsFlagStmt::Execute();
-    else if (s->StmtKind == skCall) static_cast<TrvsCallStmt*>(s)->TrvsCallStmt::Execute();
+    if (s->StmtKind == TrvsStatement::skAssignment) static_cast<TrvsAssignmentStmt*>(s)->TrvsAssignmentStmt::Execute();
+    else if (s->StmtKind == TrvsStatement::skIf) static_cast<TrvsIfStmt*>(s)->TrvsIfStmt::Execute();
+    else if (s->StmtKind == TrvsStatement::skFlag) static_cast<TrvsFlagStmt*>(s)->TrvsFlagStmt::Execute();
+    else if (s->StmtKind == TrvsStatement::skCall) static_cast<TrvsCallStmt*>(s)->TrvsCallStmt::Execute();
     else s->Execute();
     if (p->BreakFlag || p->ContinueFlag || p->ExitFlag) return;
   }
 }
+}  // namespace
+
+void TrvsStatement::Execute() { RunList(*this); }
 
 void TrvsAssignmentStmt::Execute() {
   if (!Hook()) return;
@@ -172,8 +178,8 @@ void TrvsCallStmt::Execute() {
 
 void TrvsIfStmt::Execute() {
   if (!Hook()) return;
-  if (Condition->IsTrue()) TrvsStatement::Execute();
-  else ElsePart->TrvsStatement::Execute();  // a plain list: no virtual call
+  if (Condition->IsTrue()) RunList(*this);
+  else RunList(*ElsePart);  // a plain list: no virtual call
 }
 
 void TrvsCaseStmt::Execute() {
@@ -471,7 +477,7 @@ Variant TrvsProcVariable::InvokeArgs(Variant* args, size_t nArgs, bool* argsBusy
   b->ExitFlag = b->TerminateFlag = false;
   b->BreakFlag = b->ContinueFlag = false;
   b->IsRunning = true;
-  b->MainStatement()->TrvsStatement::Execute();  // the body is a plain list
+  RunList(*b->MainStatement());  // the body is a plain list
   if (anyByRef_)
     for (size_t i = 0; i < nParams && i < nArgs; ++i)
       if (Params[i]->ByRef) args[i] = Params[i]->Value;
