@@ -86,9 +86,9 @@ TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
 }
 
 Variant TrvsDesignatorNode::Eval() {
-  if (Call) return CallDirect();
   if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
   if (PlainValue) return PlainValue->Value;
+  if (Call) return CallDirect();
   if (Plain) return Plain->GetValue();
   if (Dsgn->Kind == 4 && !Dsgn->LateSource) return Dsgn->CallRoutine();
   return Dsgn->GetValue();
@@ -175,6 +175,18 @@ general:
   }
 }
 
+// Constants and variables are read in place. The left one only when the
+// right is a leaf too: evaluating the right may change the left's variable.
+[[gnu::always_inline]] inline Variant TrvsOpNode::EvalBinary() {
+  const Variant* rp = RightLeaf();
+  const Variant* lp = rp ? LeftLeaf() : nullptr;
+  if (lp) return Apply(*lp, *rp);
+  Variant l = EvalOperand(Left);
+  if (rp) return Apply(l, *rp);
+  Variant r = EvalOperand(Right);
+  return Apply(l, r);
+}
+
 Variant TrvsOpNode::Eval() {
   if (!special_) return EvalBinary();
   switch (Op) {
@@ -209,18 +221,6 @@ Variant TrvsOpNode::Eval() {
     default: break;
   }
   return EvalBinary();
-}
-
-// Constants and variables are read in place. The left one only when the
-// right is a leaf too: evaluating the right may change the left's variable.
-inline Variant TrvsOpNode::EvalBinary() {
-  const Variant* rp = RightLeaf();
-  const Variant* lp = rp ? LeftLeaf() : nullptr;
-  if (lp) return Apply(*lp, *rp);
-  Variant l = EvalOperand(Left);
-  if (rp) return Apply(l, *rp);
-  Variant r = EvalOperand(Right);
-  return Apply(l, r);
 }
 
 void TrvsOpNode::CacheLeaves() {

@@ -209,7 +209,7 @@ bool LeaveLoop(TrvsScript* p) {
 void TrvsRepeatStmt::Execute() {
   if (!Hook()) return;
   while (true) {
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) break;
     bool c = Condition->IsTrue();
     if (LoopWhile ? !c : c) break;
@@ -220,7 +220,7 @@ void TrvsRepeatStmt::Execute() {
 void TrvsWhileStmt::Execute() {
   if (!Hook()) return;
   while (Condition->IsTrue()) {
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) break;
   }
   Program->BreakFlag = false;
@@ -240,7 +240,7 @@ void TrvsForStmt::RunPascal() {
   int64_t n = start;
   for (int64_t k = 0; k < count; ++k) {
     Counter->StoreRaw(Variant(static_cast<int>(n)));
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) return;
     n += Downward ? -1 : 1;
   }
@@ -254,7 +254,7 @@ bool TrvsForStmt::RunBasicInt(Variant& cur, const Variant& end, const Variant& s
   bool down = st < 0;
   while (down ? c >= e : c <= e) {
     Counter->StoreRaw(Variant(static_cast<int>(c)));
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) return true;
     c += st;
     if (c < INT32_MIN || c > INT32_MAX) {
@@ -276,7 +276,7 @@ void TrvsForStmt::RunBasic() {
     return;
   while (VarCompare(cur, end, down ? TVarCmp::Ge : TVarCmp::Le)) {
     Counter->StoreRaw(cur);
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) return;
     cur = VarBinaryOp(cur, step, TVarOp::Add);
   }
@@ -287,7 +287,7 @@ void TrvsCppForStmt::Execute() {
   InitPart->Execute();
   if (Program->TerminateFlag) return;
   while (!Condition || Condition->IsTrue()) {
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) break;
     StepPart->Execute();
   }
@@ -298,7 +298,7 @@ void TrvsTryStmt::Execute() {
   if (!Hook()) return;
   if (CatchesErrors) {
     try {
-      TrvsStatement::Execute();
+      RunList(*this);
     } catch (const Exception& e) {
       const char* cls = dynamic_cast<const EConvertError*>(&e) ? "EConvertError"
                       : dynamic_cast<const EVariantError*>(&e) ? "EVariantError" : "Exception";
@@ -318,7 +318,7 @@ void TrvsTryStmt::Execute() {
     Program->ContinueFlag = Program->ContinueFlag || savedCont;
   };
   try {
-    TrvsStatement::Execute();
+    RunList(*this);
   } catch (...) {
     runHandler();
     throw;
