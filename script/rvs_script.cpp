@@ -261,6 +261,7 @@ void TrvsScript::AddItem(const std::string& name, TrvsCustomVariable* item) {
   auto it = std::lower_bound(items_.begin(), items_.end(), entry.Upper,
                              [](const TrvsItem& a, const std::string& key) { return a.Upper < key; });
   items_.insert(it, std::move(entry));
+  ++itemsVersion_;
 }
 
 TrvsCustomVariable* TrvsScript::FindLocal(const std::string& name) const {
@@ -496,6 +497,7 @@ void TrvsScript::ParseDeclaration(const std::string& declaration, TrvsCustomVari
 void TrvsScript::Remove(TrvsCustomVariable* sym) {
   items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const TrvsItem& i) { return i.Symbol == sym; }),
                items_.end());
+  ++itemsVersion_;
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == sym; }),
                owned_.end());
 }

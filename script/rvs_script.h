@@ -157,6 +157,9 @@ struct TrvsProcVariable : TrvsCustomVariable {
   };
   std::vector<TFrameSlot> slots_;
   bool textSlots_ = false;  // any slot IsString
+  // Counts kept beside the vectors: the call path compares them every call.
+  size_t slotCount_ = 0, frameCap_ = 0;
+  unsigned slotsVersion_ = ~0u;  // the body's ItemsVersion() slots_ was built for
   void BuildSlots();
   // Worked out on the first call: parameters that take values as they are,
   // whether any is by reference, a result variable without conversions of its own.
@@ -329,6 +332,7 @@ class TrvsScript {
   TrvsStatement* MainStatement() { return main_.get(); }
   const std::map<std::string, std::vector<int>>& CodeLines() const { return codeLines_; }
   const std::vector<TrvsItem>& Items() const { return items_; }
+  unsigned ItemsVersion() const { return itemsVersion_; }  // changes whenever Items() does
   TrvsScript* MainProgram() {  // the nearest script running as a main program
     for (TrvsScript* s = this; s; s = s->ParentScript)
       if (s->IsMainProgram) return s;
@@ -348,6 +352,7 @@ class TrvsScript {
   TrvsVariable* NewNamedValue(const std::string& name, const std::string& typeName, const Variant& value);
   friend class TrvsCompiler;
   std::vector<TrvsItem> items_;  // most recent first among equal names
+  unsigned itemsVersion_ = 0;
   std::vector<std::unique_ptr<TrvsCustomVariable>> owned_;
   std::unique_ptr<TrvsStatement> main_;
   std::map<std::string, std::vector<int>> codeLines_;

@@ -370,13 +370,18 @@ void TrvsProcVariable::BuildSlots() {
     slots_.push_back({sym, sym->SymKind == skString, renewed});
     textSlots_ = textSlots_ || sym->SymKind == skString;
   }
+  slotCount_ = slots_.size();
+  slotsVersion_ = Body->ItemsVersion();
 }
 
 [[gnu::always_inline]] inline size_t TrvsProcVariable::SaveFrame() {
-  if (slots_.size() != Body->Items().size()) BuildSlots();
-  size_t n = slots_.size(), base = frameTop_;
+  if (slotsVersion_ != Body->ItemsVersion()) BuildSlots();
+  size_t n = slotCount_, base = frameTop_;
   // Grown before anything is moved, so a failed allocation loses no value.
-  if (frameStack_.size() < base + n) frameStack_.resize(std::max(base + n, frameStack_.size() * 2));
+  if (frameCap_ < base + n) {
+    frameStack_.resize(std::max(base + n, frameCap_ * 2));
+    frameCap_ = frameStack_.size();
+  }
   Variant* out = frameStack_.data() + base;
   const TFrameSlot* slot = slots_.data();
   if (!textSlots_) {
@@ -403,7 +408,7 @@ void TrvsProcVariable::BuildSlots() {
 
 // Moving back leaves the saved elements without text or array storage.
 [[gnu::always_inline]] inline void TrvsProcVariable::RestoreFrame(size_t base, size_t count) {
-  size_t n = std::min(count, slots_.size());
+  size_t n = std::min(count, slotCount_);
   Variant* saved = frameStack_.data() + base;
   const TFrameSlot* slot = slots_.data();
   for (size_t i = 0; i < n; ++i) {
