@@ -42,7 +42,7 @@ class ArgBuffer {
   std::vector<Variant> local_;
 };
 
-void WriteBack(TrvsDesignatorStep& s, std::vector<Variant>& vals) {
+void WriteBack(TrvsDesignatorStep& s, const Variant* vals) {
   auto* ref = s.Ref;
   for (size_t i = 0; i < ref->Params.size() && i < s.Args.size(); ++i)
     if (ref->Params[i]->ByRef) s.Args[i]->SetValue(vals[i]);
@@ -83,13 +83,29 @@ Variant TrvsDesignator::GetValue() {
 
 // A script routine named alone, as in Fib(n - 1): the walk's routine step
 // without the walk. The argument values are handed over to the parameters.
+// Up to TrvsFewArgs::kFewArgs of them are evaluated into this C++ frame, so a recursive
+// call allocates nothing and needs no shared buffer.
 Variant TrvsDesignator::CallRoutine() {
   auto& s = *Steps[0];
-  ArgBuffer args(s);
-  std::vector<Variant>& vals = args.Values();
   auto* proc = static_cast<TrvsProcVariable*>(s.Ref);
-  Variant r = proc->Invoke(vals, args.BusyFlag(), true);
-  if (proc->HasByRefParams()) WriteBack(s, vals);
+  size_t n = s.Args.size();
+  if (n > TrvsFewArgs::kFewArgs || proc->PassesSource) {
+    ArgBuffer args(s);
+    std::vector<Variant>& vals = args.Values();
+    Variant r = proc->Invoke(vals, args.BusyFlag(), true);
+    if (proc->HasByRefParams()) WriteBack(s, vals.data());
+    return r;
+  }
+  TrvsFewArgs vals;
+  for (size_t i = 0; i < n; ++i) {
+    TrvsExpression& a = *s.Args[i];
+    TrvsExprNode* root = a.Root();
+    const Variant* leaf = root ? root->Leaf() : nullptr;
+    if (leaf) vals.Add(*leaf);
+    else vals.Add(a.GetValue());
+  }
+  Variant r = proc->InvokeArgs(vals.Data(), n, nullptr, true);
+  if (proc->HasByRefParams()) WriteBack(s, vals.Data());
   return r;
 }
 
@@ -102,7 +118,7 @@ Variant TrvsDesignator::CallHostRoutine() {
   ArgBuffer args(s);
   TrvsCall call{Script, m, args.Values(), kNoInstance, false, kNoValue};
   Variant r = m->Handler ? m->Handler(call) : Variant::Null();
-  WriteBack(s, args.Values());
+  WriteBack(s, args.Values().data());
   return r;
 }
 
@@ -225,7 +241,7 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
       ArgBuffer args(s);
       std::vector<Variant>& vals = args.Values();
       cur = static_cast<TrvsProcVariable*>(ref)->Invoke(vals, args.BusyFlag());
-      WriteBack(s, vals);
+      WriteBack(s, vals.data());
       continue;
     }
     if (ref->SymKind == TrvsCustomVariable::skMethod) {
@@ -238,11 +254,11 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
       if (set) {
         if (!m->Setter) throw EScriptError(RvsMessage("SLeftCantAssigned"));
         m->Setter(call);
-        WriteBack(s, args.Values());
+        WriteBack(s, args.Values().data());
         return Variant();
       }
       cur = m->Handler ? m->Handler(call) : Variant::Null();
-      WriteBack(s, args.Values());
+      WriteBack(s, args.Values().data());
       continue;
     }
     if (set) {

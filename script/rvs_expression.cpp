@@ -72,14 +72,39 @@ TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
     PlainValue = Plain;
   LeafVar = PlainVar;
   if (PlainValue) LeafValue = &PlainValue->Value;
+  Call = IsCall = d->Kind == 4 && !d->LateSource;
+  if (Call) {
+    auto& step = *d->Steps[0];
+    CallProc = static_cast<TrvsProcVariable*>(step.Ref);
+    size_t n = step.Args.size();
+    ArgCount = static_cast<uint8_t>(n > kFewArgs ? kFewArgs + 1 : n);
+    for (size_t i = 0; i < n && i < kFewArgs; ++i) {
+      ArgRoot[i] = step.Args[i]->Root();
+      if (!ArgRoot[i]) ArgCount = kFewArgs + 1;  // an empty argument: the general path
+    }
+  }
 }
 
 Variant TrvsDesignatorNode::Eval() {
   if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
   if (PlainValue) return PlainValue->Value;
+  if (Call) return CallDirect();
   if (Plain) return Plain->GetValue();
   if (Dsgn->Kind == 4 && !Dsgn->LateSource) return Dsgn->CallRoutine();
   return Dsgn->GetValue();
+}
+
+Variant TrvsDesignatorNode::CallDirect() {
+  TrvsProcVariable* proc = CallProc;
+  size_t n = ArgCount;
+  if (n > kFewArgs || proc->PassesSource || proc->HasByRefParams()) return Dsgn->CallRoutine();
+  TrvsFewArgs vals;
+  for (size_t i = 0; i < n; ++i) {
+    TrvsExprNode* root = ArgRoot[i];
+    if (const Variant* leaf = root->Leaf()) vals.Add(*leaf);
+    else vals.Add(root->Eval());
+  }
+  return proc->InvokeArgs(vals.Data(), n, nullptr, true);
 }
 
 Variant TrvsSetNode::Eval() { return Set->GetValue(); }
@@ -95,6 +120,14 @@ int TrvsOpNode::Priority() const {
     default: return 4;
   }
 }
+
+namespace {
+// A call operand without the virtual Eval in between: one C++ frame less
+// per script call made inside an expression.
+inline Variant EvalOperand(TrvsExprNode* n) {
+  return n->IsCall ? static_cast<TrvsDesignatorNode*>(n)->CallDirect() : n->Eval();
+}
+}  // namespace
 
 [[gnu::always_inline]] inline Variant TrvsOpNode::Apply(const Variant& l, const Variant& r) {
   if (l.Type() == varInteger && r.Type() == varInteger) {
@@ -142,7 +175,20 @@ general:
   }
 }
 
+// Constants and variables are read in place. The left one only when the
+// right is a leaf too: evaluating the right may change the left's variable.
+[[gnu::always_inline]] inline Variant TrvsOpNode::EvalBinary() {
+  const Variant* rp = RightLeaf();
+  const Variant* lp = rp ? LeftLeaf() : nullptr;
+  if (lp) return Apply(*lp, *rp);
+  Variant l = EvalOperand(Left);
+  if (rp) return Apply(l, *rp);
+  Variant r = EvalOperand(Right);
+  return Apply(l, r);
+}
+
 Variant TrvsOpNode::Eval() {
+  if (!special_) return EvalBinary();
   switch (Op) {
     case opNone: return Left ? Left->Eval() : Variant::Null();
     case opNot: return VarNot(Left->Eval());
@@ -174,36 +220,20 @@ Variant TrvsOpNode::Eval() {
     }
     default: break;
   }
-  // Constants and variables are read in place. The left one only when the
-  // right is a leaf too: evaluating the right may change the left's variable.
-  const Variant* rp = Right->Leaf();
-  const Variant* lp = rp ? Left->Leaf() : nullptr;
-  if (lp) return Apply(*lp, *rp);
-  Variant l = Left->Eval();
-  if (rp) return Apply(l, *rp);
-  Variant r = Right->Eval();
-  return Apply(l, r);
+  return EvalBinary();
 }
 
-bool TrvsExpression::IsTrue() {
-  auto* op = root_ && root_->CompareRoot ? static_cast<TrvsOpNode*>(root_) : nullptr;
-  if (op) {
-    const Variant* r = op->Right->Leaf();
-    const Variant* l = r ? op->Left->Leaf() : nullptr;
-    if (l && l->Type() == varInteger && r->Type() == varInteger) {
-      int64_t a = l->RawInt(), b = r->RawInt();
-      switch (op->Op) {
-        case opGreat: return a > b;
-        case opLess: return a < b;
-        case opLessEq: return a <= b;
-        case opGreatEq: return a >= b;
-        case opNonEq: return a != b;
-        case opEq: return a == b;
-        default: break;
-      }
-    }
+void TrvsOpNode::CacheLeaves() {
+  special_ = Op == opNone || Op == opNot || Op == opUnMinus || Op == opIn || Op == opIs ||
+             ((Op == opAnd || Op == opOr) && ShortCircuit);
+  if (Left) {
+    leftValue_ = Left->LeafValue;
+    leftVar_ = Left->LeafVar;
   }
-  return GetValue().AsBoolean();
+  if (Right) {
+    rightValue_ = Right->LeafValue;
+    rightVar_ = Right->LeafVar;
+  }
 }
 
 // ---------------------------------------------------------------- building
@@ -303,7 +333,12 @@ std::string TrvsExpression::Finalize() {
   }
   if (auto* d = SingleDesignator()) ReadOnly = d->ReadOnly;
   auto* op = dynamic_cast<TrvsOpNode*>(root_);
-  if (op && IsComparison(op->Op) && op->Left && op->Right) op->CompareRoot = true;
+  if (op && IsComparison(op->Op) && op->Left && op->Right) {
+    op->CompareRoot = true;
+    compare_ = op;
+  }
+  for (auto& n : nodes_)
+    if (auto* o = dynamic_cast<TrvsOpNode*>(n.get())) o->CacheLeaves();
   return err;
 }
 

@@ -120,47 +120,6 @@ TrvsProcVariable::TrvsProcVariable() {
 }
 TrvsProcVariable::~TrvsProcVariable() = default;
 
-void TrvsProcVariable::BuildSlots() {
-  slots_.clear();
-  for (const auto& item : Body->Items()) {
-    TrvsCustomVariable* sym = item.Symbol;
-    bool renewed = !sym->ReadOnly && (sym == LinkedItem || std::any_of(Params.begin(), Params.end(),
-                                                                    [sym](const TrvsParamItem* p) { return p == sym; }));
-    slots_.push_back({sym, sym->SymKind == skString, renewed});
-  }
-}
-
-size_t TrvsProcVariable::SaveFrame() {
-  if (slots_.size() != Body->Items().size()) BuildSlots();
-  for (const TFrameSlot& slot : slots_) {
-    if (slot.IsString) {
-      auto* sv = static_cast<TrvsStringVariable*>(slot.Sym);
-      frameStack_.emplace_back(slot.Renewed ? std::move(sv->Str) : sv->Str);
-    } else if (slot.Renewed) {
-      frameStack_.emplace_back(std::move(slot.Sym->Value));
-    } else {
-      frameStack_.emplace_back(slot.Sym->Value);
-    }
-  }
-  return slots_.size();
-}
-
-void TrvsProcVariable::RestoreFrame(size_t base, size_t count) {
-  size_t n = std::min(count, slots_.size());
-  Variant* saved = frameStack_.data() + base;
-  const TFrameSlot* slot = slots_.data();
-  for (size_t i = 0; i < n; ++i) {
-    if (slot[i].IsString) {
-      auto* sv = static_cast<TrvsStringVariable*>(slot[i].Sym);
-      if (saved[i].IsString()) sv->Str = std::move(saved[i].MutableString());
-      else sv->Str = saved[i].AsString();
-    } else {
-      slot[i].Sym->Value = std::move(saved[i]);
-    }
-  }
-  for (size_t extra = frameStack_.size() - base; extra > 0; --extra) frameStack_.pop_back();
-}
-
 void TrvsProcVariable::Plan() {
   plainParams_ = std::all_of(Params.begin(), Params.end(), [](const TrvsParamItem* p) {
     return !p->ReadOnly && typeid(*p) == typeid(TrvsParamItem);
@@ -173,6 +132,7 @@ void TrvsProcVariable::Plan() {
     resultReset_ = LinkedItem->Value;
     LinkedItem->Value = saved;
   }
+  callDepth_ = &Body->CallDepth();
   planned_ = true;
 }
 
@@ -301,6 +261,7 @@ void TrvsScript::AddItem(const std::string& name, TrvsCustomVariable* item) {
   auto it = std::lower_bound(items_.begin(), items_.end(), entry.Upper,
                              [](const TrvsItem& a, const std::string& key) { return a.Upper < key; });
   items_.insert(it, std::move(entry));
+  ++itemsVersion_;
 }
 
 TrvsCustomVariable* TrvsScript::FindLocal(const std::string& name) const {
@@ -536,6 +497,7 @@ void TrvsScript::ParseDeclaration(const std::string& declaration, TrvsCustomVari
 void TrvsScript::Remove(TrvsCustomVariable* sym) {
   items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const TrvsItem& i) { return i.Symbol == sym; }),
                items_.end());
+  ++itemsVersion_;
   owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == sym; }),
                owned_.end());
 }
@@ -584,11 +546,6 @@ bool TrvsScript::IsExecutableLine(int line, const std::string& unit) const {
   return it != codeLines_.end() && std::binary_search(it->second.begin(), it->second.end(), line);
 }
 
-TrvsScript* TrvsScript::MainProgram() {
-  for (TrvsScript* s = this; s; s = s->ParentScript)
-    if (s->IsMainProgram) return s;
-  return nullptr;
-}
 
 bool TrvsScript::DeclareVars() const { return declareVars_; }
 

@@ -127,20 +127,25 @@ struct TrvsProcVariable : TrvsCustomVariable {
   // takeArgs the values are moved into the parameters (the caller reads back
   // only by-reference arguments, which are written afresh).
   Variant Invoke(std::vector<Variant>& args, bool* argsBusy = nullptr, bool takeArgs = false);
+  // Invoke for count argument values in an array (the caller's own storage,
+  // so a call needs no heap allocation).
+  Variant InvokeArgs(Variant* args, size_t count, bool* argsBusy = nullptr, bool takeArgs = false);
   bool HasByRefParams() {
     if (!planned_) Plan();
     return anyByRef_;
   }
 
  private:
-  // Saved frames of the active re-entrant calls, one after the other, so deep
-  // recursion does not allocate per call once the stack has grown.
+  // Saved frames of the active re-entrant calls, one after the other below
+  // frameTop_. The vector only grows: deep recursion reuses its elements
+  // (left empty by the restore) instead of allocating per call.
   std::vector<Variant> frameStack_;
+  size_t frameTop_ = 0;
   friend struct TrvsCallFrame;
-  // Pushes the values the body's symbols hold before a re-entrant call and
-  // returns how many; RestoreFrame pops them back. Parameters and the result
-  // are given new values by the call, so their old values are moved rather
-  // than copied.
+  // Moves the values the body's symbols hold before a re-entrant call onto
+  // the frame stack and returns how many; RestoreFrame moves them back.
+  // Parameters and the result are given new values by the call, so their old
+  // values are moved rather than copied.
   size_t SaveFrame();
   void RestoreFrame(size_t base, size_t count);
   // The body's symbols as a frame holds them, worked out again whenever the
@@ -151,10 +156,15 @@ struct TrvsProcVariable : TrvsCustomVariable {
     bool Renewed;   // a parameter or the result
   };
   std::vector<TFrameSlot> slots_;
+  bool textSlots_ = false;  // any slot IsString
+  // Counts kept beside the vectors: the call path compares them every call.
+  size_t slotCount_ = 0, frameCap_ = 0;
+  unsigned slotsVersion_ = ~0u;  // the body's ItemsVersion() slots_ was built for
   void BuildSlots();
   // Worked out on the first call: parameters that take values as they are,
   // whether any is by reference, a result variable without conversions of its own.
   bool planned_ = false, plainParams_ = false, anyByRef_ = false, plainResult_ = false;
+  int* callDepth_ = nullptr;  // the body's CallDepth(), which never moves
   Variant resultReset_;
   void Plan();
   void ResetResult();
@@ -322,18 +332,27 @@ class TrvsScript {
   TrvsStatement* MainStatement() { return main_.get(); }
   const std::map<std::string, std::vector<int>>& CodeLines() const { return codeLines_; }
   const std::vector<TrvsItem>& Items() const { return items_; }
-  TrvsScript* MainProgram();  // the outermost script
+  unsigned ItemsVersion() const { return itemsVersion_; }  // changes whenever Items() does
+  TrvsScript* MainProgram() {  // the nearest script running as a main program
+    for (TrvsScript* s = this; s; s = s->ParentScript)
+      if (s->IsMainProgram) return s;
+    return nullptr;
+  }
   TrvsScript* Root() { return root_; }
   // Whether undeclared names are auto-declared (the language's setting).
   bool DeclareVars() const;
   int& CallDepth() { return root_->callDepth_; }  // shared by the outermost script
-  void Tick();       // statement counter for the idle hook
+  void Tick() {  // statement counter for the idle hook
+    TrvsScript* root = root_;
+    if (root->OnIdle && ++root->tick_ >= root->IdleInterval) root->Idle();
+  }
 
  private:
   // A named value of a declared type, not yet added (constants and variables).
   TrvsVariable* NewNamedValue(const std::string& name, const std::string& typeName, const Variant& value);
   friend class TrvsCompiler;
   std::vector<TrvsItem> items_;  // most recent first among equal names
+  unsigned itemsVersion_ = 0;
   std::vector<std::unique_ptr<TrvsCustomVariable>> owned_;
   std::unique_ptr<TrvsStatement> main_;
   std::map<std::string, std::vector<int>> codeLines_;
@@ -342,5 +361,6 @@ class TrvsScript {
   int callDepth_ = 0;
   int tick_ = 0;
   void Remove(TrvsCustomVariable* sym);
+  void Idle();  // Tick's call of OnIdle (kept out of line)
   void AddCoreTypes();
 };

@@ -4,10 +4,31 @@
 // expression refers to is resolved at compile time to a symbol pointer, so
 // evaluation does no name lookup.
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "rvs_script.h"
+
+// Up to kFewArgs argument values in place (in the C++ frame of a call), only
+// as many made as there are.
+class TrvsFewArgs {
+ public:
+  static constexpr size_t kFewArgs = 4;
+  TrvsFewArgs() {}
+  ~TrvsFewArgs() {
+    for (size_t i = 0; i < n_; ++i) Data()[i].~Variant();
+  }
+  TrvsFewArgs(const TrvsFewArgs&) = delete;
+  TrvsFewArgs& operator=(const TrvsFewArgs&) = delete;
+  void Add(const Variant& v) { new (Data() + n_) Variant(v), ++n_; }
+  void Add(Variant&& v) { new (Data() + n_) Variant(std::move(v)), ++n_; }
+  Variant* Data() { return std::launder(reinterpret_cast<Variant*>(buf_)); }
+
+ private:
+  alignas(Variant) unsigned char buf_[kFewArgs * sizeof(Variant)];
+  size_t n_ = 0;
+};
 
 // ---------------------------------------------------------------- expressions
 enum TrvsOpCode {
@@ -35,6 +56,7 @@ struct TrvsExprNode {
   const Variant* LeafValue = nullptr;
   TrvsVariable* LeafVar = nullptr;
   bool CompareRoot = false;  // a comparison operator at the root of an expression
+  bool IsCall = false;       // a TrvsDesignatorNode with Call: operators call CallDirect
   const Variant* Leaf() const {
     if (LeafValue) return LeafValue;
     if (LeafVar && !LeafVar->Hooked()) return &LeafVar->Value;
@@ -59,8 +81,18 @@ struct TrvsDesignatorNode : TrvsExprNode {
   // is set) or exactly a symbol whose value is Value as it stands.
   TrvsVariable* PlainVar = nullptr;
   TrvsCustomVariable* PlainValue = nullptr;
+  // A call of a script routine resolved at compile time (late binding never
+  // turns such a designator into anything else). With few arguments the
+  // routine and the argument trees are kept here, next to each other, so a
+  // call does not walk designator, step and expression objects to reach them.
+  bool Call = false;
+  static constexpr size_t kFewArgs = TrvsFewArgs::kFewArgs;
+  uint8_t ArgCount = 0;  // > kFewArgs: through the designator
+  TrvsProcVariable* CallProc = nullptr;
+  TrvsExprNode* ArgRoot[kFewArgs] = {};
   explicit TrvsDesignatorNode(TrvsDesignator* d);
   Variant Eval() override;
+  Variant CallDirect();  // Eval when Call
 };
 
 struct TrvsSetNode : TrvsExprNode {
@@ -75,9 +107,27 @@ struct TrvsOpNode : TrvsExprNode {
   explicit TrvsOpNode(TrvsOpCode op) : Op(op) {}
   int Priority() const override;
   Variant Eval() override;
+  // The operands' Leaf(), from copies of their leaf pointers taken when the
+  // tree is finished (CacheLeaves), so evaluation reads them from this node.
+  const Variant* LeftLeaf() const { return CachedLeaf(leftValue_, leftVar_); }
+  const Variant* RightLeaf() const { return CachedLeaf(rightValue_, rightVar_); }
+  void CacheLeaves();
 
  private:
   Variant Apply(const Variant& l, const Variant& r);  // the binary operators
+  Variant EvalBinary();  // Eval of the operators Apply covers
+  // Whether Eval needs its switch of unary, short-circuit and membership
+  // operators (true until CacheLeaves knows better).
+  bool special_ = true;
+  static const Variant* CachedLeaf(const Variant* value, TrvsVariable* var) {
+    if (value) return value;
+    if (var && !var->Hooked()) return &var->Value;
+    return nullptr;
+  }
+  const Variant* leftValue_ = nullptr;
+  const Variant* rightValue_ = nullptr;
+  TrvsVariable* leftVar_ = nullptr;
+  TrvsVariable* rightVar_ = nullptr;
 };
 
 class TrvsExpression {
@@ -94,9 +144,28 @@ class TrvsExpression {
   void AddSet(TrvsSetExpression* s);
   // Builds the final tree; returns the position of the first type error, or "".
   std::string Finalize();
-  Variant GetValue() { return root_ ? root_->Eval() : Variant::Null(); }
-  // GetValue().AsBoolean(), comparing two 32-bit integer leaves directly.
-  bool IsTrue();
+  [[gnu::always_inline]] Variant GetValue() { return root_ ? root_->Eval() : Variant::Null(); }
+  // GetValue().AsBoolean(), comparing two 32-bit integer leaves directly
+  // (inline: every condition of every loop and if comes here).
+  bool IsTrue() {
+    if (TrvsOpNode* op = compare_) {
+      const Variant* r = op->RightLeaf();
+      const Variant* l = r ? op->LeftLeaf() : nullptr;
+      if (l && l->Type() == varInteger && r->Type() == varInteger) {
+        int64_t a = l->RawInt(), b = r->RawInt();
+        switch (op->Op) {
+          case opGreat: return a > b;
+          case opLess: return a < b;
+          case opLessEq: return a <= b;
+          case opGreatEq: return a >= b;
+          case opNonEq: return a != b;
+          case opEq: return a == b;
+          default: break;
+        }
+      }
+    }
+    return GetValue().AsBoolean();
+  }
   void SetValue(const Variant& v);
   // The lone designator / constant node, or nullptr.
   TrvsDesignator* SingleDesignator() const;
@@ -117,6 +186,7 @@ class TrvsExpression {
   TrvsExprNode* placeholder_ = nullptr;
   TrvsExprNode* current_ = nullptr;
   TrvsExprNode* root_ = nullptr;
+  TrvsOpNode* compare_ = nullptr;  // root_ when it is a comparison of two operands
   int operands_ = 0;
   TrvsExprNode* Make(TrvsExprNode* n) { nodes_.emplace_back(n); return n; }
 };
@@ -186,6 +256,11 @@ class TrvsStatement {
   TrvsScript* Program;
   std::string SourcePos, SourceUnit;
   std::vector<std::unique_ptr<TrvsStatement>> Children;
+  // The common statement kinds, which a list runs with direct calls: one
+  // indirect call site shared by every statement of every list mispredicts
+  // whenever consecutive statements differ in kind.
+  enum TStmtKind : uint8_t { skOther, skAssignment, skCall, skIf, skFlag };
+  TStmtKind StmtKind = skOther;
   TrvsStatement* Add(TrvsStatement* s) { Children.emplace_back(s); return s; }
   virtual void Execute();  // the list
   void Clear() { Children.clear(); }
@@ -195,26 +270,42 @@ class TrvsStatement {
   bool Hook();
 };
 
-struct TrvsAssignmentStmt : TrvsStatement {
-  using TrvsStatement::TrvsStatement;
+struct TrvsAssignmentStmt final : TrvsStatement {
+  TrvsAssignmentStmt(TrvsScript* program, std::string pos, std::string unit)
+      : TrvsStatement(program, std::move(pos), std::move(unit)) {
+    StmtKind = skAssignment;
+  }
   std::unique_ptr<TrvsDesignator> Target;
   std::unique_ptr<TrvsExpression> ValueExpr;
   int Compound = 0;  // 0 plain, else TrvsOpCode opPlus/opMinus/opMul/opDivFloat
   // s := s + x (or s & x) on a string or variant variable: x, appended in place when both are text.
   TrvsExprNode* Append = nullptr;
   void Execute() override;
+
+ private:
+  // The target's plain variable, and that variable when it is exactly a
+  // TrvsVariable, worked out on the first run (once the target is bound).
+  bool targetKnown_ = false;
+  TrvsCustomVariable* plain_ = nullptr;
+  TrvsVariable* exact_ = nullptr;
 };
 
-struct TrvsCallStmt : TrvsStatement {
-  using TrvsStatement::TrvsStatement;
+struct TrvsCallStmt final : TrvsStatement {
+  TrvsCallStmt(TrvsScript* program, std::string pos, std::string unit)
+      : TrvsStatement(program, std::move(pos), std::move(unit)) {
+    StmtKind = skCall;
+  }
   std::unique_ptr<TrvsDesignator> Target;
   std::string Modifier;
   int Step = 0;  // +1 or -1 once Modifier has been read
   void Execute() override;
 };
 
-struct TrvsIfStmt : TrvsStatement {
-  using TrvsStatement::TrvsStatement;
+struct TrvsIfStmt final : TrvsStatement {
+  TrvsIfStmt(TrvsScript* program, std::string pos, std::string unit)
+      : TrvsStatement(program, std::move(pos), std::move(unit)) {
+    StmtKind = skIf;
+  }
   std::unique_ptr<TrvsExpression> Condition;
   std::unique_ptr<TrvsStatement> ElsePart;
   void Execute() override;
@@ -274,10 +365,12 @@ struct TrvsTryStmt : TrvsStatement {
   void Execute() override;
 };
 
-struct TrvsFlagStmt : TrvsStatement {  // break, continue, exit
+struct TrvsFlagStmt final : TrvsStatement {  // break, continue, exit
   enum TKind { fkBreak, fkContinue, fkExit } Kind;
   TrvsFlagStmt(TrvsScript* p, std::string pos, std::string unit, TKind k)
-      : TrvsStatement(p, std::move(pos), std::move(unit)), Kind(k) {}
+      : TrvsStatement(p, std::move(pos), std::move(unit)), Kind(k) {
+    StmtKind = skFlag;
+  }
   void Execute() override;
 };
 

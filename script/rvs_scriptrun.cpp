@@ -1,4 +1,5 @@
 // Compile, execution of statements, the call protocol, Evaluate.
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
@@ -46,11 +47,9 @@ void TrvsScript::RunLine(TrvsScript& sender, const std::string& unit, const std:
   }
 }
 
-void TrvsScript::Tick() {
-  TrvsScript* root = root_;
-  if (!root->OnIdle || ++root->tick_ < root->IdleInterval) return;
-  root->tick_ = 0;
-  root->OnIdle(*root);
+void TrvsScript::Idle() {
+  tick_ = 0;
+  OnIdle(*this);
 }
 
 void TrvsScript::Terminate() {
@@ -59,7 +58,7 @@ void TrvsScript::Terminate() {
     if (auto* p = dynamic_cast<TrvsProcVariable*>(i.Symbol)) p->Body->Terminate();
 }
 
-bool TrvsStatement::Hook() {
+[[gnu::always_inline]] inline bool TrvsStatement::Hook() {
   Program->Tick();
   Program->RunLine(*Program, SourceUnit, SourcePos);
   return !Program->TerminateFlag && !Program->Root()->TerminateFlag;
@@ -74,18 +73,35 @@ TrvsVariable* ExactVariable(TrvsCustomVariable* sym) {
 }
 }  // namespace
 
-void TrvsStatement::Execute() {
-  TrvsScript* p = Program;
-  for (auto& c : Children) {
+namespace {
+// The statements of a plain list; inlined where routine bodies and the
+// branches of ifs run, one C++ frame less per level of script calls.
+[[gnu::always_inline]] inline void RunList(TrvsStatement& list) {
+  TrvsScript* p = list.Program;
+  for (auto& c : list.Children) {
     if (p->TerminateFlag) return;
-    c->Execute();
+    TrvsStatement* s = c.get();
+    // Direct calls for the common kinds (see StmtKind).
+    if (s->StmtKind == TrvsStatement::skAssignment) static_cast<TrvsAssignmentStmt*>(s)->TrvsAssignmentStmt::Execute();
+    else if (s->StmtKind == TrvsStatement::skIf) static_cast<TrvsIfStmt*>(s)->TrvsIfStmt::Execute();
+    else if (s->StmtKind == TrvsStatement::skFlag) static_cast<TrvsFlagStmt*>(s)->TrvsFlagStmt::Execute();
+    else if (s->StmtKind == TrvsStatement::skCall) static_cast<TrvsCallStmt*>(s)->TrvsCallStmt::Execute();
+    else s->Execute();
     if (p->BreakFlag || p->ContinueFlag || p->ExitFlag) return;
   }
 }
+}  // namespace
+
+void TrvsStatement::Execute() { RunList(*this); }
 
 void TrvsAssignmentStmt::Execute() {
   if (!Hook()) return;
-  TrvsCustomVariable* plain = Target->PlainVariable();
+  if (!targetKnown_ && !Target->LateSource) {
+    plain_ = Target->PlainVariable();
+    exact_ = ExactVariable(plain_);
+    targetKnown_ = true;
+  }
+  TrvsCustomVariable* plain = targetKnown_ ? plain_ : Target->PlainVariable();
   if (Append) {  // s := s + x on a string variable: append in place when x is text
     auto* sv = static_cast<TrvsVariable*>(plain);
     if (!sv->Hooked()) {
@@ -115,8 +131,10 @@ void TrvsAssignmentStmt::Execute() {
     }
   }
   if (!Compound) {
-    Variant v = ValueExpr->GetValue();
-    if (TrvsVariable* var = ExactVariable(plain)) {
+    TrvsExprNode* root = ValueExpr->Root();
+    const Variant* leaf = root ? root->Leaf() : nullptr;  // x := y: no virtual call
+    Variant v = leaf ? *leaf : ValueExpr->GetValue();
+    if (TrvsVariable* var = targetKnown_ ? exact_ : ExactVariable(plain)) {
       // The common stores of TakeValue, here where they inline.
       if (!var->ReadOnly && (var->VarType == svtVariant || (var->VarType == svtInt && v.Type() == varInteger)))
         var->Value = std::move(v);
@@ -160,8 +178,8 @@ void TrvsCallStmt::Execute() {
 
 void TrvsIfStmt::Execute() {
   if (!Hook()) return;
-  if (Condition->IsTrue()) TrvsStatement::Execute();
-  else ElsePart->TrvsStatement::Execute();  // a plain list: no virtual call
+  if (Condition->IsTrue()) RunList(*this);
+  else RunList(*ElsePart);  // a plain list: no virtual call
 }
 
 void TrvsCaseStmt::Execute() {
@@ -191,7 +209,7 @@ bool LeaveLoop(TrvsScript* p) {
 void TrvsRepeatStmt::Execute() {
   if (!Hook()) return;
   while (true) {
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) break;
     bool c = Condition->IsTrue();
     if (LoopWhile ? !c : c) break;
@@ -202,7 +220,7 @@ void TrvsRepeatStmt::Execute() {
 void TrvsWhileStmt::Execute() {
   if (!Hook()) return;
   while (Condition->IsTrue()) {
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) break;
   }
   Program->BreakFlag = false;
@@ -222,7 +240,7 @@ void TrvsForStmt::RunPascal() {
   int64_t n = start;
   for (int64_t k = 0; k < count; ++k) {
     Counter->StoreRaw(Variant(static_cast<int>(n)));
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) return;
     n += Downward ? -1 : 1;
   }
@@ -236,7 +254,7 @@ bool TrvsForStmt::RunBasicInt(Variant& cur, const Variant& end, const Variant& s
   bool down = st < 0;
   while (down ? c >= e : c <= e) {
     Counter->StoreRaw(Variant(static_cast<int>(c)));
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) return true;
     c += st;
     if (c < INT32_MIN || c > INT32_MAX) {
@@ -258,7 +276,7 @@ void TrvsForStmt::RunBasic() {
     return;
   while (VarCompare(cur, end, down ? TVarCmp::Ge : TVarCmp::Le)) {
     Counter->StoreRaw(cur);
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) return;
     cur = VarBinaryOp(cur, step, TVarOp::Add);
   }
@@ -269,7 +287,7 @@ void TrvsCppForStmt::Execute() {
   InitPart->Execute();
   if (Program->TerminateFlag) return;
   while (!Condition || Condition->IsTrue()) {
-    TrvsStatement::Execute();
+    RunList(*this);
     if (LeaveLoop(Program)) break;
     StepPart->Execute();
   }
@@ -280,7 +298,7 @@ void TrvsTryStmt::Execute() {
   if (!Hook()) return;
   if (CatchesErrors) {
     try {
-      TrvsStatement::Execute();
+      RunList(*this);
     } catch (const Exception& e) {
       const char* cls = dynamic_cast<const EConvertError*>(&e) ? "EConvertError"
                       : dynamic_cast<const EVariantError*>(&e) ? "EVariantError" : "Exception";
@@ -300,7 +318,7 @@ void TrvsTryStmt::Execute() {
     Program->ContinueFlag = Program->ContinueFlag || savedCont;
   };
   try {
-    TrvsStatement::Execute();
+    RunList(*this);
   } catch (...) {
     runHandler();
     throw;
@@ -342,6 +360,71 @@ Variant TrvsProcVariable::GetValue() {
   return Invoke(args);
 }
 
+void TrvsProcVariable::BuildSlots() {
+  slots_.clear();
+  textSlots_ = false;
+  for (const auto& item : Body->Items()) {
+    TrvsCustomVariable* sym = item.Symbol;
+    bool renewed = !sym->ReadOnly && (sym == LinkedItem || std::any_of(Params.begin(), Params.end(),
+                                                                    [sym](const TrvsParamItem* p) { return p == sym; }));
+    slots_.push_back({sym, sym->SymKind == skString, renewed});
+    textSlots_ = textSlots_ || sym->SymKind == skString;
+  }
+  slotCount_ = slots_.size();
+  slotsVersion_ = Body->ItemsVersion();
+}
+
+[[gnu::always_inline]] inline size_t TrvsProcVariable::SaveFrame() {
+  if (slotsVersion_ != Body->ItemsVersion()) BuildSlots();
+  size_t n = slotCount_, base = frameTop_;
+  // Grown before anything is moved, so a failed allocation loses no value.
+  if (frameCap_ < base + n) {
+    frameStack_.resize(std::max(base + n, frameCap_ * 2));
+    frameCap_ = frameStack_.size();
+  }
+  Variant* out = frameStack_.data() + base;
+  const TFrameSlot* slot = slots_.data();
+  if (!textSlots_) {
+    for (size_t i = 0; i < n; ++i) {
+      if (slot[i].Renewed) out[i] = std::move(slot[i].Sym->Value);
+      else out[i] = slot[i].Sym->Value;
+    }
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      TrvsCustomVariable* sym = slot[i].Sym;
+      if (slot[i].IsString) {
+        auto* sv = static_cast<TrvsStringVariable*>(sym);
+        out[i] = Variant(slot[i].Renewed ? std::move(sv->Str) : sv->Str);
+      } else if (slot[i].Renewed) {
+        out[i] = std::move(sym->Value);
+      } else {
+        out[i] = sym->Value;
+      }
+    }
+  }
+  frameTop_ = base + n;
+  return n;
+}
+
+// Moving back leaves the saved elements without text or array storage.
+[[gnu::always_inline]] inline void TrvsProcVariable::RestoreFrame(size_t base, size_t count) {
+  size_t n = std::min(count, slotCount_);
+  Variant* saved = frameStack_.data() + base;
+  const TFrameSlot* slot = slots_.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (textSlots_ && slot[i].IsString) {
+      auto* sv = static_cast<TrvsStringVariable*>(slot[i].Sym);
+      if (saved[i].IsString()) sv->Str = std::move(saved[i].MutableString());
+      else sv->Str = saved[i].AsString();
+      saved[i] = Variant();
+    } else {
+      slot[i].Sym->Value = std::move(saved[i]);
+    }
+  }
+  for (size_t i = n; i < count; ++i) saved[i] = Variant();  // the body lost symbols meanwhile
+  frameTop_ = base;
+}
+
 // Everything a call changes, put back on every exit path.
 struct TrvsCallFrame {
   TrvsProcVariable* p;
@@ -350,7 +433,7 @@ struct TrvsCallFrame {
   TrvsScript* main;
   TrvsScript* active;
   bool brk, cont;
-  ~TrvsCallFrame() {
+  [[gnu::always_inline]] ~TrvsCallFrame() {
     TrvsScript* b = p->Body.get();
     b->ExitFlag = b->TerminateFlag = b->IsRunning = false;
     b->BreakFlag = brk;
@@ -373,15 +456,19 @@ inline Variant TrvsProcVariable::ResultValue() {
 }
 
 Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, bool takeArgs) {
-  DepthCount depth(Body->CallDepth());
+  return InvokeArgs(args.data(), args.size(), argsBusy, takeArgs);
+}
+
+Variant TrvsProcVariable::InvokeArgs(Variant* args, size_t nArgs, bool* argsBusy, bool takeArgs) {
+  if (!planned_) Plan();
+  DepthCount depth(*callDepth_);
   TrvsScript* b = Body.get();
   TrvsScript* main = b->MainProgram();
-  TrvsCallFrame guard{this, Executing, frameStack_.size(), 0, main, main ? main->ActiveProgram : nullptr,
+  TrvsCallFrame guard{this, Executing, frameTop_, 0, main, main ? main->ActiveProgram : nullptr,
                       b->BreakFlag, b->ContinueFlag};
   if (Executing) guard.frameCount = SaveFrame();  // re-entrant: keep the running call's values
   Executing = true;
-  if (!planned_) Plan();
-  size_t nParams = Params.size(), nArgs = args.size();
+  size_t nParams = Params.size();
   bool move = takeArgs && plainParams_;
   for (size_t i = 0; i < nParams; ++i) {
     TrvsParamItem* prm = Params[i];
@@ -395,13 +482,12 @@ Variant TrvsProcVariable::Invoke(std::vector<Variant>& args, bool* argsBusy, boo
   b->ExitFlag = b->TerminateFlag = false;
   b->BreakFlag = b->ContinueFlag = false;
   b->IsRunning = true;
-  b->MainStatement()->TrvsStatement::Execute();  // the body is a plain list
+  RunList(*b->MainStatement());  // the body is a plain list
   if (anyByRef_)
-    for (size_t i = 0; i < nParams && i < args.size(); ++i)
+    for (size_t i = 0; i < nParams && i < nArgs; ++i)
       if (Params[i]->ByRef) args[i] = Params[i]->Value;
   return LinkedItem ? ResultValue() : Variant::Null();
 }
-
 
 void TrvsScript::Execute() {
   ExitFlag = TerminateFlag = BreakFlag = ContinueFlag = false;

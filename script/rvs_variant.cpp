@@ -16,48 +16,48 @@ namespace {
 
 Variant Variant::Null() {
   Variant v;
-  v.type_ = varNull;
+  v.SetType(varNull);
   return v;
 }
 
 Variant Variant::FromInteger(TVarType type, int64_t value) {
   Variant v;
   // A kind that owns storage would claim text or items that were never made.
-  v.type_ = type == varString || type == varOleStr || type == varArray ? varInt64 : type;
+  v.SetType(type == varString || type == varOleStr || type == varArray ? varInt64 : type);
   v.i_ = value;
   return v;
 }
 
 Variant Variant::FromSingle(float value) {
   Variant v;
-  v.type_ = varSingle;
+  v.SetType(varSingle);
   v.d_ = value;
   return v;
 }
 
 Variant Variant::FromCurrency(int64_t scaled) {
   Variant v;
-  v.type_ = varCurrency;
+  v.SetType(varCurrency);
   v.i_ = scaled;
   return v;
 }
 
 Variant Variant::FromDate(double days) {
   Variant v;
-  v.type_ = varDate;
+  v.SetType(varDate);
   v.d_ = days;
   return v;
 }
 
 Variant Variant::FromOleStr(std::string utf8) {
   Variant v(std::move(utf8));
-  v.type_ = varOleStr;
+  v.SetType(varOleStr);
   return v;
 }
 
 Variant Variant::FromDispatch(uint32_t handle) {
   Variant v;
-  v.type_ = varDispatch;
+  v.SetType(varDispatch);
   v.i_ = handle;
   return v;
 }
@@ -65,7 +65,7 @@ Variant Variant::FromDispatch(uint32_t handle) {
 Variant Variant::FromArray(std::vector<Variant> items) {
   Variant v;
   v.items_ = new std::vector<Variant>(std::move(items));
-  v.type_ = varArray;
+  v.SetType(varArray);
   return v;
 }
 
@@ -82,7 +82,7 @@ Variant& Variant::AssignPayload(const Variant& o) {
   if (this == &o) return *this;
   if (IsString() && o.IsString()) {  // reuse this text's buffer
     s_ = o.s_;
-    type_ = o.type_;
+    SetType(o.type_);
     i_ = o.i_;
     return *this;
   }
@@ -94,7 +94,7 @@ Variant& Variant::AssignPayload(const Variant& o) {
   TVarType t = o.type_;  // o may be an element of this array: read it before releasing
   int64_t i = o.i_;
   if (HasPayload()) Release();
-  type_ = t;
+  SetType(t);
   i_ = i;
   return *this;
 }
@@ -103,24 +103,24 @@ Variant& Variant::MoveAssignPayload(Variant&& o) noexcept {
   if (this == &o) return *this;
   if (IsString() && o.IsString()) {
     s_ = std::move(o.s_);
-    type_ = o.type_;
+    SetType(o.type_);
     i_ = o.i_;
     o.s_.~basic_string();
-    o.type_ = varEmpty;
+    o.SetType(varEmpty);
     return *this;
   }
   if (o.HasPayload() && o.type_ == varArray && type_ == varArray) {
     // o may be an element of this array: take its vector before freeing ours.
     std::vector<Variant>* mine = items_;
     items_ = o.items_;
-    o.type_ = varEmpty;
+    o.SetType(varEmpty);
     i_ = o.i_;
     delete mine;
     return *this;
   }
   Variant taken(std::move(o));  // o may live inside this: detach it first
   if (HasPayload()) Release();
-  type_ = taken.type_;
+  SetType(taken.type_);
   i_ = taken.i_;
   if (HasPayload()) MovePayload(taken);
   return *this;
@@ -129,7 +129,7 @@ Variant& Variant::MoveAssignPayload(Variant&& o) noexcept {
 std::string& Variant::MutableString() {
   if (!IsString()) {
     if (HasPayload()) Release();
-    type_ = varString;
+    SetType(varString);
     new (&s_) std::string();
   }
   return s_;

@@ -40,8 +40,8 @@ class Variant {
   Variant(int64_t v) : type_(varInt64), i_(v) {}
   Variant(double v) : type_(varDouble), d_(v) {}
   Variant(bool v) : type_(varBoolean), i_(v ? 1 : 0) {}
-  Variant(const char* v) : type_(varString) { new (&s_) std::string(v); }
-  Variant(std::string v) : type_(varString) { new (&s_) std::string(std::move(v)); }
+  Variant(const char* v) : type_(varString), owns_(true) { new (&s_) std::string(v); }
+  Variant(std::string v) : type_(varString), owns_(true) { new (&s_) std::string(std::move(v)); }
   ~Variant() {
     if (HasPayload()) Release();
   }
@@ -56,20 +56,20 @@ class Variant {
   static Variant FromArray(std::vector<Variant> items);
 
   // Numbers copy and move as three words; only text and arrays own storage.
-  Variant(const Variant& o) : type_(o.type_), i_(o.i_) {
+  Variant(const Variant& o) : type_(o.type_), owns_(o.owns_), i_(o.i_) {
     if (HasPayload()) CopyPayload(o);
   }
   Variant& operator=(const Variant& o) {
-    if (HasPayload() || o.HasPayload()) return AssignPayload(o);
+    if (owns_ | o.owns_) return AssignPayload(o);
     type_ = o.type_;
     i_ = o.i_;
     return *this;
   }
-  Variant(Variant&& o) noexcept : type_(o.type_), i_(o.i_) {
+  Variant(Variant&& o) noexcept : type_(o.type_), owns_(o.owns_), i_(o.i_) {
     if (HasPayload()) MovePayload(o);
   }
   Variant& operator=(Variant&& o) noexcept {
-    if (HasPayload() || o.HasPayload()) return MoveAssignPayload(std::move(o));
+    if (owns_ | o.owns_) return MoveAssignPayload(std::move(o));
     type_ = o.type_;
     i_ = o.i_;
     return *this;
@@ -114,8 +114,11 @@ class Variant {
  private:
   // The kinds that own storage: text (s_) and arrays (items_). Every other
   // kind keeps the union unconstructed.
-  bool HasPayload() const {  // varString and varArray are the only kinds with bit 0x100 or 0x2000
-    return (type_ & (varString | varArray)) != 0 || type_ == varOleStr;
+  bool HasPayload() const { return owns_; }
+  // Every change of kind goes through here, so owns_ always follows type_.
+  void SetType(TVarType t) {
+    type_ = t;
+    owns_ = t == varString || t == varOleStr || t == varArray;
   }
   void CopyPayload(const Variant& o) {  // type_ is o's, nothing constructed yet
     if (type_ == varArray) CopyArray(o);
@@ -134,7 +137,7 @@ class Variant {
       new (&s_) std::string(std::move(o.s_));
       o.s_.~basic_string();
     }
-    o.type_ = varEmpty;
+    o.SetType(varEmpty);
   }
   void Release() noexcept {
     if (type_ == varArray) delete items_;
@@ -143,6 +146,9 @@ class Variant {
   static const std::string& EmptyText();
 
   TVarType type_ = varEmpty;
+  // type_ owns storage (text or an array): tested by every copy, move and
+  // destruction, so it is kept as a flag rather than worked out from type_.
+  bool owns_ = false;
   // One number: integer kinds, Booleans, currency and handles use i_; the
   // float kinds d_. Copies take the whole word through i_.
   union {

@@ -465,3 +465,70 @@ TEST_F(ScriptTest, PreparedExpressionsEvaluateDirectly) {
     EXPECT_THROW(loop->Value(), EScriptError) << lang;
   }
 }
+
+// What a call saves for the running call of the same routine comes back on
+// every way out: a nested routine reads its outer routine's current locals
+// after a recursive call returned, an exception raised deep down leaves the
+// handling call's values as they were, and calls through the general path
+// (more than a few arguments, by-reference parameters) keep them apart too.
+TEST_F(ScriptTest, RecursiveCallsRestoreTheCallersValues) {
+  struct Case { const char* lang; const char* text; const char* want; };
+  const Case cases[] = {
+      {"PascalScript",
+       "function Outer(k: Integer): Integer; var t: Integer;"
+       " function Inner(d: Integer): Integer; begin Result := t * 10 + d; end;"
+       "begin t := k; if k > 0 then Result := Outer(k - 1) + Inner(k) else Result := Inner(0); Print(t); end;"
+       "begin Print(Outer(3)); end.",
+       "0;1;2;3;66;"},
+      {"JScript",
+       "function Outer(k) { var t = k * 2; function Inner(d) { return t + d; }"
+       " if (k > 0) return Outer(k - 1) + Inner(k); return Inner(0); } Print(Outer(3));",
+       "18;"},
+      {"PascalScript",
+       "function G(k: Integer): Integer; begin Result := k;"
+       " if k = 0 then Result := 1 div k"
+       " else try Result := G(k - 1); except Result := k * 100 + Result; end; end;"
+       "begin Print(G(2)); Print(G(3)); end.",
+       "101;101;"},
+      {"C++Script",
+       "int G(int k) { int r = k; if (k == 0) { r = 10 div k; return r; }"
+       " try { r = G(k - 1); } except { r = k * 100 + r; } return r; } { Print(G(2)); }",
+       "101;"},
+      {"C++Script",
+       "int Five(int a, int b, int c, int d, int e) { if (a == 0) return b + c + d + e;"
+       " int r = Five(a - 1, b * 2, c, d, e) + a; Print(a); return r; } { Print(Five(3, 1, 2, 3, 4)); }",
+       "1;2;3;23;"},
+      {"BasicScript",
+       "Function Sum(k, ByRef acc)\n If k > 0 Then\n  acc = acc + k\n  Sum(k - 1, acc)\n End If\n Return acc\n"
+       "End Function\nDim x\nx = 0\nPrint(Sum(4, x))\nPrint(x)\n",
+       "10;10;"},
+  };
+  for (const auto& c : cases) {
+    Program p(c.lang, c.text);
+    ASSERT_TRUE(p.s.Compile()) << c.lang << ": " << p.s.ErrorMessage << " " << p.s.ErrorPosition;
+    p.s.Execute();
+    EXPECT_EQ(p.out, c.want) << c.lang << ": " << c.text;
+  }
+}
+
+// Leaving deep recursion early (the nesting bound, Terminate from the line
+// hook) leaves nothing behind: the next run counts and recurses afresh.
+TEST_F(ScriptTest, RecursionLeftEarlyLeavesNoTrace) {
+  Program p("PascalScript",
+            "function Depth(k: Integer): Integer; begin if k = 0 then Result := 0 else Result := Depth(k - 1) + 1; end;"
+            "var r: Integer; begin r := Depth(10); Print(r); end.");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage;
+  EXPECT_THROW(p.s.CallFunction("Depth", Variant::FromArray({Variant(1000)})), EScriptError);
+  EXPECT_EQ(p.s.CallFunction("Depth", Variant::FromArray({Variant(300)})).AsInteger(), 300);
+
+  int lines = 0;
+  p.s.OnRunLine = [&](TrvsScript& s, const std::string&, const std::string&) {
+    if (++lines == 8) s.Root()->Terminate();
+  };
+  p.s.Execute();
+  EXPECT_EQ(p.out, "");  // stopped inside the recursion: the Print never runs
+  p.s.OnRunLine = nullptr;
+  p.s.Execute();
+  EXPECT_EQ(p.out, "10;");
+  EXPECT_EQ(p.s.CallFunction("Depth", Variant::FromArray({Variant(7)})).AsInteger(), 7);
+}
