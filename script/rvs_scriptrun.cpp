@@ -575,7 +575,11 @@ namespace {
 TrvsExpression* ResultExpression(TrvsProcVariable& func) {
   TrvsStatement* s = func.Body ? func.Body->MainStatement() : nullptr;
   // Down through plain statement lists that hold one plain list.
-  while (s && s->Children.size() == 1 && typeid(*s->Children[0]) == typeid(TrvsStatement)) s = s->Children[0].get();
+  while (s && s->Children.size() == 1) {
+    TrvsStatement* only = s->Children[0].get();
+    if (typeid(*only) != typeid(TrvsStatement)) break;
+    s = only;
+  }
   if (!s || typeid(*s) != typeid(TrvsStatement) || s->Children.empty()) return nullptr;
   auto* assign = dynamic_cast<TrvsAssignmentStmt*>(s->Children[0].get());
   if (!assign || assign->Compound != 0 || assign->Append || !assign->ValueExpr || !assign->Target ||
