@@ -85,9 +85,10 @@ void TrvlReport::AddScriptRoutines() {
   s.AddObject("Outline", outline_.get());
   s.AddVariable("Value", "Variant", Variant::Null());
   s.AddVariable("Self", "TrvlView", Variant::Null());
+  // A variable's value may be an expression that calls script routines.
   s.AddMethod("function Get(Name: String): Variant", [this](TrvsCall& c) {
     return c.Args[0].IsString() ? GetVariable(c.Args[0].RawString()) : GetVariable(c.Args[0].AsString());
-  });
+  })->RunsScript = true;
   s.AddMethod("procedure Set(Name: String; Value: Variant)", [this](TrvsCall& c) {
     Variables.Set(c.Args[0].AsString(), c.Args[1]);
     return Variant();

@@ -105,7 +105,8 @@ bool ArgsRunNoScript(const TrvsDesignatorStep& step) {
 // True when evaluating the node cannot run script code, and so cannot change
 // a script variable: constants, plain variables, operators, characters of
 // strings and calls of global host routines that take values (not variables,
-// not source texts), with arguments of the same kind.
+// not source texts) and run no script code themselves, with arguments of the
+// same kind.
 bool RunsNoScript(const TrvsExprNode* n) {
   if (!n) return true;
   if (dynamic_cast<const TrvsConstNode*>(n)) return true;
@@ -117,8 +118,8 @@ bool RunsNoScript(const TrvsExprNode* n) {
     case 1: return true;
     case 2: return ArgsRunNoScript(*d.Steps[1]);
     case 5: {
-      const TrvsCustomVariable* routine = d.Steps[0]->Ref;
-      if (routine->PassesSource) return false;
+      const auto* routine = static_cast<const TrvsMethodVariable*>(d.Steps[0]->Ref);
+      if (routine->PassesSource || routine->RunsScript) return false;
       for (const TrvsParamItem* p : routine->Params)
         if (p->ByRef) return false;
       return ArgsRunNoScript(*d.Steps[0]);

@@ -191,6 +191,9 @@ struct TrvsMethodVariable : TrvsCustomVariable {
   std::string Category, Description;
   bool IsProperty = false;
   bool IsIndexProperty = false;  // a property that takes "[" arguments
+  // The handler may run script code (it evaluates expressions), so it may
+  // change script variables while an expression that calls it is evaluated.
+  bool RunsScript = false;
   TrvsClassVariable* OwnerClass = nullptr;
   // Set by the designator before GetValue/SetValue.
   Variant ParentValue = Variant::Null();

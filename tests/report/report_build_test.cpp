@@ -150,6 +150,17 @@ TEST_F(ReportBuildTest, ScriptVariablesAndTheHostsValues) {
   EXPECT_EQ(Calc("<Host> + '!'").AsString(), "宿主!");
 }
 
+// Get of a variable whose value is an expression runs script code, so
+// s := s + Get(...) reads s before the routine the expression calls changes it.
+TEST_F(ReportBuildTest, AppendingAVariableThatRunsTheScript) {
+  report_->Variables.Set("Mark", Variant(std::string("Bang")));
+  report_->ScriptText =
+      "var s: String;\r\nfunction Bang: String; begin s := 'changed'; Result := '!'; end;\r\n"
+      "begin\r\n  s := 'a';\r\n  s := s + Get('Mark');\r\nend.";
+  ASSERT_TRUE(report_->BuildReport()) << report_->ErrorsText();
+  EXPECT_EQ(Calc("s").AsString(), "a!");
+}
+
 TEST_F(ReportBuildTest, AScriptsOwnCalc) {
   report_->EngineOptions.RestoreAfterRun = false;
   ASSERT_TRUE(Build("PascalScript", "begin Set('V', Report.Calc('2 * 21')); end.")) << report_->ErrorsText();
