@@ -743,17 +743,23 @@ int TrvlXMLSerializer::LegacyCodePage() {
   return codePage;
 }
 
-// UTF-8 as code-page bytes, the way back of DecodeLegacy.
-std::string TrvlXMLSerializer::EncodeLegacy(std::string_view utf8) {
+// A short string converted once per code page: ASCII stays as it is in every
+// code page but UTF-16 (1200), and other strings up to kCachedLength bytes
+// are kept in `cache` with their conversion.
+std::string TrvlXMLSerializer::Converted(TextCache& cache, std::string_view text,
+                                         std::string (*convert)(std::string_view, int)) {
   const int codePage = LegacyCodePage();
-  if (asciiKept_ && AllAscii(utf8)) return std::string(utf8);
-  if (utf8.size() > kCachedLength) return Utf8ToCodePage(utf8, codePage);
-  auto it = encodeCache_.find(utf8);
-  if (it != encodeCache_.end()) return it->second;
-  std::string bytes = Utf8ToCodePage(utf8, codePage);
-  if (encodeCache_.size() < kCachedCount) encodeCache_.emplace(std::string(utf8), bytes);
-  return bytes;
+  if (asciiKept_ && AllAscii(text)) return std::string(text);
+  if (text.size() > kCachedLength) return convert(text, codePage);
+  auto it = cache.find(text);
+  if (it != cache.end()) return it->second;
+  std::string result = convert(text, codePage);
+  if (cache.size() < kCachedCount) cache.emplace(std::string(text), result);
+  return result;
 }
+
+// UTF-8 as code-page bytes, the way back of DecodeLegacy.
+std::string TrvlXMLSerializer::EncodeLegacy(std::string_view utf8) { return Converted(encodeCache_, utf8, Utf8ToCodePage); }
 
 std::string TrvlXMLSerializer::DecodeString(std::string_view value) {
   std::string buffer;
@@ -762,18 +768,8 @@ std::string TrvlXMLSerializer::DecodeString(std::string_view value) {
   return IsValidUtf8(bytes) ? std::string(bytes) : Utf16ToUtf8(Utf8ToUtf16(bytes));
 }
 
-// Code-page bytes as UTF-8. ASCII stays as it is in every code page but
-// UTF-16 (1200); short texts are converted once per load.
-std::string TrvlXMLSerializer::DecodeLegacy(std::string_view bytes) {
-  const int codePage = LegacyCodePage();
-  if (asciiKept_ && AllAscii(bytes)) return std::string(bytes);
-  if (bytes.size() > kCachedLength) return CodePageToUtf8(bytes, codePage);
-  auto it = legacyCache_.find(bytes);
-  if (it != legacyCache_.end()) return it->second;
-  std::string utf8 = CodePageToUtf8(bytes, codePage);
-  if (legacyCache_.size() < kCachedCount) legacyCache_.emplace(std::string(bytes), utf8);
-  return utf8;
-}
+// Code-page bytes as UTF-8.
+std::string TrvlXMLSerializer::DecodeLegacy(std::string_view bytes) { return Converted(legacyCache_, bytes, CodePageToUtf8); }
 
 void TrvlXMLSerializer::SetProperty(TrvlPersistent& object, const TrvlPropInfo& prop, std::string_view value) {
   std::string buffer;

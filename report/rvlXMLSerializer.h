@@ -159,6 +159,8 @@ class TrvlXMLSerializer {
   std::string DecodeLegacy(std::string_view bytes);
   std::string EncodeString(const std::string& utf8, bool escape);
   std::string EncodeLegacy(std::string_view utf8);
+  using TextCache = std::unordered_map<std::string, std::string, ExactHash, std::equal_to<>>;
+  std::string Converted(TextCache& cache, std::string_view text, std::string (*convert)(std::string_view, int));
   int LegacyCodePage();
   const TrvlClassInfo* ChildClass(const std::string& name);
   bool IsA(const TrvlComponent& object, const std::string& className);
@@ -179,7 +181,7 @@ class TrvlXMLSerializer {
   ClassPlan* lastPlan_ = nullptr;
   // Short legacy strings already converted, read and written (font names,
   // field names repeat in every object), for the code page of the moment.
-  std::unordered_map<std::string, std::string, ExactHash, std::equal_to<>> legacyCache_, encodeCache_;
+  TextCache legacyCache_, encodeCache_;
   int legacyCodePage_ = 0;
   std::u16string wide_;  // memo text being decoded
   // The last class asked for by ChildClass and by IsA.
