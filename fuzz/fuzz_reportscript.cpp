@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_host.h"
 #include "rvlClassRegistry.h"
 #include "rvlDBSet.h"
 #include "rvlPage.h"
@@ -16,34 +17,22 @@
 #include "rvlViews.h"
 #include "rvs_exception.h"
 #include "rvs_languages.h"
-#include "rvs_sysfunctions.h"
-
-extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
-constexpr size_t kHeapLimit = size_t{256} << 20;
 constexpr int kIdleCalls = 3;  // the script's idle hook runs every 10,000 statements
-constexpr size_t kMaxInput = 4096;
-
 int idleCalls = 0;
 
 void QuietHost() {
   TrvsHostServices& host = DefaultHostServices();
-  host.ShowMessage = [](const std::string&) {};
-  host.InputQuery = [](const std::string&, const std::string&, std::string&) { return false; };
-  host.MessageDlg = [](const std::string&, int, int) { return 1; };
-  host.Idle = [] {
-    bool heapLeft = !__sanitizer_get_current_allocated_bytes || __sanitizer_get_current_allocated_bytes() < kHeapLimit;
-    return ++idleCalls < kIdleCalls && heapLeft;
-  };
+  fuzzhost::AnswerDialogsAtOnce(host);
+  host.Idle = [] { return ++idleCalls < kIdleCalls && fuzzhost::HeapLeft(); };
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterAll(), RegisterBuiltInLanguages(), QuietHost(), true);
   (void)registered;
-  if (size == 0 || size > kMaxInput) return 0;
-  static const char* kLanguages[] = {"PascalScript", "C++Script", "BasicScript", "JScript"};
+  if (size == 0 || size > fuzzhost::kMaxInput) return 0;
   idleCalls = 0;
 
   TrvlUserDataSet names;
@@ -61,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memo->SetName("Memo1");
   memo->SetText("[rvlDBDataset1.\"姓名\"]");
   report.AddDataSet(&names);
-  report.ScriptLanguage = kLanguages[data[0] % 4];
+  report.ScriptLanguage = fuzzhost::Language(data[0]);
   report.ScriptText.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
   report.BuildReport();
   return 0;

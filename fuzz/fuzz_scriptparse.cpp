@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_host.h"
 #include "rvs_exception.h"
 #include "rvs_ilparser.h"
 #include "rvs_languages.h"
@@ -13,13 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool registered = (RegisterBuiltInLanguages(), true);
   (void)registered;
   if (size == 0) return 0;
-  static const char* kLanguages[] = {"PascalScript", "C++Script", "BasicScript", "JScript"};
   std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   TrvsILContext ctx;
   ctx.ExtendedCharset = data[0] & 4;
   ctx.OnGetUnit = [&text](const std::string& name) { return name.size() % 2 ? text : std::string(); };
   TrvsILParser il(ctx);
-  il.SelectLanguage(kLanguages[data[0] % 4]);
+  il.SelectLanguage(fuzzhost::Language(data[0]));
   try {
     il.BuildTree(text);
   } catch (const Exception&) {

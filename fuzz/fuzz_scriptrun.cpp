@@ -7,41 +7,27 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_host.h"
 #include "rvs_exception.h"
 #include "rvs_languages.h"
 #include "rvs_script.h"
-#include "rvs_sysfunctions.h"
-
-// Heap in use, where the sanitizer runtime is linked in.
-extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
 // Statements a program may run before the idle hook stops it.
 constexpr int kStatements = 20000;
-// A program that doubles a string in a loop reaches any memory limit long
-// before the statement bound: it is stopped at this much heap instead.
-constexpr size_t kHeapLimit = size_t{256} << 20;
-constexpr size_t kMaxInput = 4096;
-
-bool HeapLeft() {
-  return !__sanitizer_get_current_allocated_bytes || __sanitizer_get_current_allocated_bytes() < kHeapLimit;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterBuiltInLanguages(), true);
   (void)registered;
-  if (size == 0 || size > kMaxInput) return 0;
-  static const char* kLanguages[] = {"PascalScript", "C++Script", "BasicScript", "JScript"};
+  if (size == 0 || size > fuzzhost::kMaxInput) return 0;
   TrvsHostServices host;
-  host.ShowMessage = [](const std::string&) {};
-  host.InputQuery = [](const std::string&, const std::string&, std::string&) { return false; };
-  host.MessageDlg = [](const std::string&, int, int) { return 1; };
+  fuzzhost::AnswerDialogsAtOnce(host);
   int statements = 0;
-  host.Idle = [&statements] { return ++statements < kStatements && HeapLeft(); };
+  host.Idle = [&statements] { return ++statements < kStatements && fuzzhost::HeapLeft(); };
 
   TrvsScript script;
-  script.SyntaxType = kLanguages[data[0] % 4];
+  script.SyntaxType = fuzzhost::Language(data[0]);
   script.ExtendedCharset = data[0] & 4;
   script.Host = &host;
   script.IdleInterval = 1;

@@ -1,3 +1,0 @@
-int u;
-void FromA() { u = 1; }
-{}

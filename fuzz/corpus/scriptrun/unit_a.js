@@ -1,2 +1,0 @@
-var u = 1;
-function FromA() { u = 2; }

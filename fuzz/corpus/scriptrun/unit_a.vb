@@ -1,4 +1,0 @@
-Dim u
-Sub FromA
-  u = 1
-End Sub
