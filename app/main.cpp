@@ -3,6 +3,8 @@
 
 #include "lumenoMainForm.h"
 #include "rvlClassRegistry.h"
+#include "rvlCupsPrintSystem.h"
+#include "rvlEngine.h"
 #include "rvlFonts.h"
 #include "rvlPrinter.h"
 #include "rvlPrinterSettingsDialog.h"
@@ -13,12 +15,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lumeno"));
   // Process-wide set-up, once: the user's number and date conventions, the
-  // script languages, the fonts, the report classes, and the windows the
-  // report library opens through its hooks (message boxes, printer settings).
+  // script languages, the fonts, the report classes, the engine and the
+  // machine's printers, and the windows the report library opens through
+  // its hooks (message boxes, printer settings).
   LoadFormatSettingsFromSystem();
   RegisterBuiltInLanguages();
   TrvlFontService::Instance().InstallDefaultTable();
   RegisterAll();
+  InstallEngine();
+  InstallPrinting(CreateCupsPrintSystem(PaperTable()));
   InstallPrinterGuiHooks();
   // Message boxes and dialogs use the window's font, so Chinese texts render
   // with the same family.

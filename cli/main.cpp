@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "rvlCupsPrintSystem.h"
+#include "rvlEngine.h"
+#include "rvlPrinter.h"
 #include "rvs_formatsettings.h"
 #include "rvs_languages.h"
 
@@ -43,9 +46,12 @@ int main(int argc, char** argv) {
     Usage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
-  // The user's number and date conventions, and the script languages.
+  // The user's number and date conventions, the script languages, the
+  // report engine and the machine's printers.
   LoadFormatSettingsFromSystem();
   RegisterBuiltInLanguages();
+  InstallEngine();
+  InstallPrinting(CreateCupsPrintSystem(PaperTable()));
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& c : kCommands) {
     if (std::strcmp(argv[1], c.name) == 0) return RunGuarded(c.run, args);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "rvlClassBuilder.h"
 #include "rvlReport.h"
 #include "rvs_datetime.h"
 
@@ -29,10 +28,6 @@ void TrvlOutline::Clear() {
 
 // ------------------------------------------------------------------ engine
 
-bool TrvlCustomEngine::DoublePass() const { return report_.EngineOptions.DoublePass; }
-
-void TrvlCustomEngine::StopReport() { report_.SetTerminated(true); }
-
 Variant TrvlEngine::AggregateValue(const std::string& name, const std::string& expression, TrvlBand* band,
                                    int flags) {
   if (aggregate_) return aggregate_(*this, name, expression, band, flags);
@@ -56,25 +51,11 @@ bool TrvlEngine::Run() {
   return ok && !Report().Terminated();
 }
 
-// ------------------------------------------------------------------ registration
-
-void RegisterEngineClasses(TrvlClassRegistry& r) {
-  using E = TrvlCustomEngine;
-  TrvlClassBuilder<E> b(r.Register("TrvlCustomEngine", "TPersistent"));
-  b.Integer("CurColumn", [](const E& e) { return e.CurColumn; }, [](E& e, int64_t v) { e.CurColumn = int(v); });
-  b.Integer("CurVColumn", [](const E& e) { return e.CurVColumn; }, [](E& e, int64_t v) { e.CurVColumn = int(v); });
-  b.Float("CurX", [](const E& e) { return e.CurX; }, [](E& e, double v) { e.CurX = v; });
-  b.Float("CurY", [](const E& e) { return e.CurY; }, [](E& e, double v) { e.CurY = v; });
-  b.Boolean("DoublePass", &E::DoublePass);
-  b.Boolean("FinalPass", [](const E& e) { return e.FinalPass; }, [](E& e, bool v) { e.FinalPass = v; });
-  b.Float("PageHeight", [](const E& e) { return e.PageHeight; }, [](E& e, double v) { e.PageHeight = v; });
-  b.Float("PageWidth", [](const E& e) { return e.PageWidth; }, [](E& e, double v) { e.PageWidth = v; });
-  b.Float("StartDate", [](const E& e) { return e.StartDate; }, [](E& e, double v) { e.StartDate = v; }, "TDateTime");
-  b.Float("StartTime", [](const E& e) { return e.StartTime; }, [](E& e, double v) { e.StartTime = v; }, "TDateTime");
-  b.Integer("TotalPages", [](const E& e) { return e.TotalPages; }, [](E& e, int64_t v) { e.TotalPages = int(v); });
-  b.Boolean("SecondScriptCall", [](const E& e) { return e.SecondScriptCall; },
-            [](E& e, bool v) { e.SecondScriptCall = v; });
-  r.Register("TrvlEngine", "TrvlCustomEngine");
-  r.Register("TrvlCustomOutline", "TPersistent");
-  r.Register("TrvlOutline", "TrvlCustomOutline");
+void InstallEngine() {
+  SetEngineFactory([](TrvlReport& report) {
+    TrvlEngineParts parts;
+    parts.Engine = std::make_unique<TrvlEngine>(report);
+    parts.Outline = std::make_unique<TrvlOutline>();
+    return parts;
+  });
 }

@@ -1,35 +1,17 @@
 #pragma once
-// What the report builds its pages with. TrvlCustomEngine is the interface the
-// report and its scripts see ("Engine" in scripts): the output position, the
-// page operations, aggregates and Run. TrvlCustomOutline is the outline of the
-// built pages ("Outline" in scripts).
+// The engine of a report. Run stamps the start, marks the engine busy and
+// hands the page layout to the band runner; without one, a build produces no
+// pages and succeeds. TrvlOutline keeps the outline as a tree in memory.
 //
-// TrvlEngine is the engine the report creates. It runs the build's frame
-// (start date and time, busy flag, terminated flag); laying out bands into
-// pages is the band engine's work and is plugged in through SetBandRunner.
+// InstallEngine() makes every report created afterwards use these (called
+// once at start-up by programs that build reports).
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "rvlClassRegistry.h"
+#include "rvlEngineIntf.h"
 
-class TrvlReport;
-class TrvlBand;
-
-class TrvlCustomOutline : public TrvlPersistent {
- public:
-  std::string_view ClassName() const override { return "TrvlCustomOutline"; }
-  // Adds an entry below the current level at vertical position `top` and
-  // makes it the current level.
-  virtual void AddItem(const std::string& text, int top) = 0;
-  virtual void LevelRoot() = 0;
-  virtual void LevelUp() = 0;
-  virtual int OutlineCount() const = 0;
-  virtual void Clear() = 0;
-};
-
-// An outline kept as a tree in memory.
 class TrvlOutline : public TrvlCustomOutline {
  public:
   struct Item {
@@ -53,47 +35,6 @@ class TrvlOutline : public TrvlCustomOutline {
   Item* current_ = &root_;
 };
 
-class TrvlCustomEngine : public TrvlPersistent {
- public:
-  explicit TrvlCustomEngine(TrvlReport& report) : report_(report) {}
-  std::string_view ClassName() const override { return "TrvlCustomEngine"; }
-  TrvlReport& Report() const { return report_; }
-
-  // Published, visible to scripts.
-  int CurColumn = 1;
-  int CurVColumn = 0;
-  double CurX = 0, CurY = 0;
-  bool FinalPass = true;
-  double PageHeight = 0, PageWidth = 0;
-  double StartDate = 0, StartTime = 0;
-  int TotalPages = 0;
-  bool SecondScriptCall = false;
-  bool DoublePass() const;
-  // Not published.
-  bool Busy = false;
-
-  virtual void EndPage() {}
-  virtual void NewColumn() {}
-  virtual void NewPage() {}
-  virtual void ShowBand(TrvlBand* /*band*/) {}
-  virtual double HeaderHeight() { return 0; }
-  virtual double FooterHeight() { return 0; }
-  virtual double FreeSpace() { return 0; }
-  // The value of an aggregate (SUM, AVG, MIN, MAX, COUNT) over `band`.
-  virtual Variant AggregateValue(const std::string& name, const std::string& expression, TrvlBand* band,
-                                 int flags) = 0;
-  // Builds the pages; false when the build failed or was stopped.
-  virtual bool Run() = 0;
-  // Sets the report's terminated flag (also stops a running script).
-  void StopReport();
-
- private:
-  TrvlReport& report_;
-};
-
-// The engine of a report. Run stamps the start, marks the engine busy and
-// hands the page layout to the band runner; without one (no band engine in
-// this program), a build produces no pages and succeeds.
 class TrvlEngine : public TrvlCustomEngine {
  public:
   using TrvlCustomEngine::TrvlCustomEngine;
@@ -112,5 +53,5 @@ class TrvlEngine : public TrvlCustomEngine {
   AggregateHandler aggregate_;
 };
 
-// Registers the engine and outline classes (scripts see their members).
-void RegisterEngineClasses(TrvlClassRegistry& registry);
+// Installs the factory that gives each new report a TrvlEngine and a TrvlOutline.
+void InstallEngine();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rvlEngine.h"
 #include "fuzz_host.h"
 #include "rvlClassRegistry.h"
 #include "rvlDBSet.h"
@@ -30,7 +31,7 @@ void QuietHost() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterAll(), RegisterBuiltInLanguages(), QuietHost(), true);
+  static const bool registered = (RegisterAll(), InstallEngine(), RegisterBuiltInLanguages(), QuietHost(), true);
   (void)registered;
   if (size == 0 || size > fuzzhost::kMaxInput) return 0;
   idleCalls = 0;

@@ -118,11 +118,6 @@ TrvlPrintSystem* GetPrintSystem();
 // Installs `system` (nullptr removes it) and returns the previous one.
 std::unique_ptr<TrvlPrintSystem> SetPrintSystem(std::unique_ptr<TrvlPrintSystem> system);
 
-// The print system of this machine: Qt's print support over CUPS, with raw
-// jobs through libcups. Paper codes are resolved through `paperTable`. Without
-// a QGuiApplication (a server build) it lists no printers.
-std::unique_ptr<TrvlPrintSystem> CreateCupsPrintSystem(std::vector<TrvlPaperRow> paperTable);
-
 // Runs `fn` when the Qt application object is destroyed (once per function),
 // so objects holding printer devices go before the print support does.
 void RunAtApplicationExit(void (*fn)());

@@ -13,16 +13,8 @@
 #include <vector>
 
 #include "rvlCanvas.h"
+#include "rvlPaper.h"
 #include "rvlPrintSystem.h"
-
-enum TrvlPrinterOrientation { poPortrait = 0, poLandscape = 1 };
-enum TrvlDuplexMode { dmNone, dmVertical, dmHorizontal, dmSimplex };
-
-// The paper table: 66 rows, portrait sizes in tenths of millimetres.
-const std::vector<TrvlPaperRow>& PaperTable();
-// Width and height of a paper code in millimetres; false when the code is not
-// in the table.
-bool GetPaperDimensions(int code, double& width, double& height);
 
 // Names with numeric codes (papers, bins), in order.
 class TrvlNameCodeList {
@@ -253,7 +245,7 @@ class TrvlPrinters {
 };
 
 // The process-wide printer list, created on first use from the installed
-// print system (the machine's CUPS one when none was installed).
+// print system (none: only the virtual printer).
 TrvlPrinters& Printers();
 // Frees the list; the next Printers() builds it again. Called by tests and at
 // shut-down; a list on the machine's print system also frees itself when the
@@ -261,3 +253,7 @@ TrvlPrinters& Printers();
 void ResetPrinters();
 // Replaces the print system and frees the printer list built on the old one.
 void UsePrintSystem(std::unique_ptr<TrvlPrintSystem> system);
+// Start-up of a program that prints: installs `system` (the machine's, from
+// CreateCupsPrintSystem), frees the printer list before the Qt application
+// object goes, and makes new pages take the current printer's default paper.
+void InstallPrinting(std::unique_ptr<TrvlPrintSystem> system);

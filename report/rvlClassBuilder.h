@@ -12,6 +12,16 @@
 #include <type_traits>
 
 #include "rvlClassRegistry.h"
+#include "rvs_exception.h"
+
+// The object a script called a member of, as the member's class; a nil or
+// foreign object is a script error.
+template <class C>
+C& ScriptSelf(TrvsCall& call) {
+  auto* obj = dynamic_cast<C*>(call.Object());
+  if (!obj) throw EScriptError("Access to '" + call.Method->Name + "' of a nil object");
+  return *obj;
+}
 
 template <class C>
 class TrvlClassBuilder {
@@ -121,6 +131,30 @@ class TrvlClassBuilder {
     p.typeName = std::move(typeName);
     p.stored = [](const TrvlPersistent&) { return false; };
     return info_.AddProperty(std::move(p));
+  }
+
+  // A method scripts call: fn(C&, TrvsCall&) returns the result (a Variant).
+  template <class F>
+  void Method(std::string declaration, F fn) {
+    info_.AddMethod(std::move(declaration), [fn](TrvsCall& c) { return Variant(fn(ScriptSelf<C>(c), c)); });
+  }
+  // A procedure scripts call: fn(C&, TrvsCall&) returns nothing.
+  template <class F>
+  void Procedure(std::string declaration, F fn) {
+    info_.AddMethod(std::move(declaration), [fn](TrvsCall& c) {
+      fn(ScriptSelf<C>(c), c);
+      return Variant();
+    });
+  }
+  // A property only scripts see: get(const C&) and set(C&, const Variant&).
+  template <class G, class S>
+  void ScriptProperty(std::string name, std::string typeName, G get, S set) {
+    info_.AddScriptProperty(
+        std::move(name), std::move(typeName), [get](TrvsCall& c) { return Variant(get(ScriptSelf<C>(c))); },
+        [set](TrvsCall& c) {
+          set(ScriptSelf<C>(c), c.Value);
+          return Variant();
+        });
   }
 
  private:

@@ -71,6 +71,24 @@ bool TrvlPropInfo::IsOrdinal() const {
 
 // ---------------------------------------------------------------- TrvlClassInfo
 
+void TrvlClassInfo::AddMethod(std::string declaration, TrvsMethodHandler handler) {
+  TrvlScriptMember m;
+  m.declaration = std::move(declaration);
+  m.handler = std::move(handler);
+  members_.push_back(std::move(m));
+}
+
+void TrvlClassInfo::AddScriptProperty(std::string name, std::string typeName, TrvsMethodHandler getter,
+                                      TrvsMethodHandler setter) {
+  TrvlScriptMember m;
+  m.isProperty = true;
+  m.declaration = std::move(name);
+  m.typeName = std::move(typeName);
+  m.handler = std::move(getter);
+  m.setter = std::move(setter);
+  members_.push_back(std::move(m));
+}
+
 bool TrvlClassInfo::InheritsFrom(const TrvlClassInfo* other) const {
   for (const TrvlClassInfo* c = this; c; c = c->parent_)
     if (c == other) return true;

@@ -1,10 +1,11 @@
 #pragma once
 // The one registry of storable and scriptable classes. For every class it
-// holds the class name (as in templates), the parent class, a factory and the
+// holds the class name (as in templates), the parent class, a factory, the
 // published properties in declaration order (base class first), each with its
 // kind, Delphi-style type name, declared default, stored-condition, getter and
-// setter. The template serializer, the script engine's host classes and the
-// designer's inspector all read it; no other place lists a class's properties.
+// setter, and the methods and script-only properties scripts call. The
+// template serializer, the script engine's host classes and the designer's
+// inspector all read it; no other place lists a class's members.
 //
 // It is filled by RegisterAll() at start-up and emptied at shut-down; classes
 // are looked up by name ignoring case.
@@ -133,6 +134,17 @@ struct TrvlPropInfo {
   }
 };
 
+// A member only scripts see: a method, declared in Pascal syntax as
+// TrvsScript::AddMethod takes it, or a property that is not persistent state
+// (never stored, not in the inspector), with handlers over the script call.
+struct TrvlScriptMember {
+  bool isProperty = false;
+  std::string declaration;   // method: "function Calc(const Expr: String): Variant"; property: its name
+  std::string typeName;      // property type
+  TrvsMethodHandler handler;  // the method, or the property's getter
+  TrvsMethodHandler setter;   // property setter; null: read-only
+};
+
 class TrvlClassInfo {
  public:
   using Factory = std::function<TrvlComponent*(TrvlComponent* owner)>;
@@ -157,6 +169,13 @@ class TrvlClassInfo {
   // A published property by name ignoring case, or null.
   const TrvlPropInfo* FindProperty(std::string_view name) const;
 
+  // Members scripts call beside the published properties; this class's own,
+  // in declaration order (a script class inherits its ancestors').
+  void AddMethod(std::string declaration, TrvsMethodHandler handler);
+  void AddScriptProperty(std::string name, std::string typeName, TrvsMethodHandler getter,
+                         TrvsMethodHandler setter = nullptr);
+  const std::vector<TrvlScriptMember>& ScriptMembers() const { return members_; }
+
  private:
   void Build() const;
 
@@ -164,6 +183,7 @@ class TrvlClassInfo {
   const TrvlClassInfo* parent_;
   Factory factory_;
   std::vector<std::unique_ptr<TrvlPropInfo>> own_;
+  std::vector<TrvlScriptMember> members_;
   mutable bool built_ = false;
   mutable std::vector<const TrvlPropInfo*> all_;
   mutable std::unordered_map<std::string, const TrvlPropInfo*, TrvlNameHash, TrvlNameEqual> byName_;

@@ -134,19 +134,12 @@ void TrvlReportPage::SetColumns(int n) {
 
 void TrvlReportPage::SetDefaults() {
   LeftMargin = RightMargin = TopMargin = BottomMargin = 10;
-  TrvlCustomPrinter& printer = Printers().Printer();
-  // A printer that could not be read has no paper; A4 portrait stands in.
-  if (printer.DefaultPaperWidth() > 0 && printer.DefaultPaperHeight() > 0) {
-    paperSize_ = printer.DefaultPaper();
-    paperWidth_ = printer.DefaultPaperWidth();
-    paperHeight_ = printer.DefaultPaperHeight();
-    orientation_ = printer.DefaultOrientation();
-  } else {
-    paperSize_ = 9;
-    paperWidth_ = 210;
-    paperHeight_ = 297;
-    orientation_ = poPortrait;
-  }
+  // The current printer's default paper; A4 portrait when there is none.
+  TrvlPaperChoice paper = DefaultPaper();
+  paperSize_ = paper.Paper;
+  paperWidth_ = paper.Width;
+  paperHeight_ = paper.Height;
+  orientation_ = paper.Orientation;
   UpdateDimensions();
 }
 

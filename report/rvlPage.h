@@ -11,7 +11,8 @@
 
 #include "rvlClass.h"
 #include "rvlDataLink.h"
-#include "rvlPrinter.h"
+#include "rvlCanvas.h"
+#include "rvlPaper.h"
 
 class TrvlBand;
 class TrvlFrame;

@@ -7,7 +7,7 @@
 #include "rvlReport.h"
 #include "rvlViews.h"
 #include "rvlDBSet.h"
-#include "rvlEngine.h"
+#include "rvlEngineIntf.h"
 #include "rvlStyles.h"
 #include "rvlVariables.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "rvlEngine.h"
+#include "rvlEngineIntf.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
 #include "rvlRes.h"
@@ -161,8 +161,10 @@ void TrvlReportOptions::Clear(bool reloading) {
 
 // ------------------------------------------------------------------ report
 
-TrvlReport::TrvlReport(TrvlComponent* owner)
-    : TrvlComponent(owner), engine_(std::make_unique<TrvlEngine>(*this)), outline_(std::make_unique<TrvlOutline>()) {
+TrvlReport::TrvlReport(TrvlComponent* owner) : TrvlComponent(owner) {
+  TrvlEngineParts parts = CreateEngineParts(*this);
+  engine_ = std::move(parts.Engine);
+  outline_ = std::move(parts.Outline);
   Clear();
 }
 

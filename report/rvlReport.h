@@ -15,7 +15,7 @@
 #include "rvlClass.h"
 #include "rvlDBSet.h"
 #include "rvlEvaluator.h"
-#include "rvlPrinter.h"
+#include "rvlPaper.h"
 #include "rvlStyles.h"
 #include "rvlVariables.h"
 #include "rvlViews.h"

@@ -150,6 +150,11 @@ void RegisterReport(TrvlClassRegistry& r) {
                            "OnProgressStart", "OnProgress", "OnProgressStop", "OnUserFunction", "OnLoadTemplate",
                            "OnClosePreview", "OnReportPrint", "OnAfterScriptCompile"})
     b.Callback(name, "TNotifyEvent");
+  b.Method("function Calc(const Expr: String): Variant",
+           [](R& x, TrvsCall& c) { return x.Evaluate(c.Args[0].AsString(), true); });
+  b.ScriptProperty(
+      "Terminated", "Boolean", [](const R& x) { return x.Terminated(); },
+      [](R& x, const Variant& v) { x.SetTerminated(v.AsBoolean()); });
 }
 
 }  // namespace

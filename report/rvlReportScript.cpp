@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "rvlBand.h"
-#include "rvlEngine.h"
+#include "rvlEngineIntf.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvlScriptClasses.h"
@@ -28,26 +28,6 @@ std::string Res(const std::string& key) { return TrvlResources::Instance().Get(k
 // What the report adds to its script is tagged with this owner.
 constexpr intptr_t kReportOwner = 2;
 
-TrvlReport& ReportOf(TrvsCall& c) {
-  auto* report = dynamic_cast<TrvlReport*>(c.Object());
-  if (!report) throw EScriptError("Access to '" + c.Method->Name + "' of a nil object");
-  return *report;
-}
-
-// What scripts call on the report object itself.
-void AddReportMembers(TrvsScript& s) {
-  TrvsClassVariable* cls = s.FindClass("TrvlReport");
-  if (!cls || cls->FindMember("Calc")) return;
-  cls->AddMethod(s, "function Calc(const Expr: String): Variant",
-                 [](TrvsCall& c) { return ReportOf(c).Evaluate(c.Args[0].AsString(), true); });
-  cls->AddProperty(
-      "Terminated", "Boolean", [](TrvsCall& c) { return Variant(ReportOf(c).Terminated()); },
-      [](TrvsCall& c) {
-        ReportOf(c).SetTerminated(c.Value.AsBoolean());
-        return Variant();
-      });
-}
-
 }  // namespace
 
 TrvlReportWindows* SetReportWindows(TrvlReportWindows* windows) {
@@ -62,7 +42,6 @@ TrvsScript& TrvlReport::Script() {
     library_ = std::make_unique<TrvsScript>();
     library_->ExtendedCharset = true;
     AddReportLibrary(*library_);
-    AddReportMembers(*library_);
   }
   if (!script_) {
     script_ = std::make_unique<TrvsScript>(library_.get());

@@ -194,21 +194,3 @@ void TrvlResources::LoadTranslation(const std::string& folder, const std::string
     }
   }
 }
-
-bool TrvlResources::ImageListBuilt(TrvlImageListKind kind) const {
-  std::lock_guard lock(imagesMutex_);
-  return images_.at(static_cast<size_t>(kind)) != nullptr;
-}
-
-TrvlImageList& TrvlResources::ImageList(TrvlImageListKind kind) {
-  std::lock_guard lock(imagesMutex_);
-  auto build = [this](TrvlImageListKind k) -> TrvlImageList& {
-    auto& slot = images_.at(static_cast<size_t>(k));
-    if (!slot) slot = std::make_unique<TrvlImageList>(BuildImageList(k));
-    return *slot;
-  };
-  if (kind != TrvlImageListKind::DesignerDisabled) return build(kind);
-  auto& slot = images_.at(static_cast<size_t>(kind));
-  if (!slot) slot = std::make_unique<TrvlImageList>(DisabledList(build(TrvlImageListKind::Designer)));
-  return *slot;
-}

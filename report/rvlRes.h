@@ -4,14 +4,10 @@
 // designer, object inspector; edited as report/strings/*.txt and compiled into
 // the library); translation files (".rvc" beside the executable) load over
 // them. Texts are kept as UTF-8.
-#include <array>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
-
-#include "rvlImages.h"
 
 class TStream;
 
@@ -59,12 +55,6 @@ class TrvlResources {
   // Loads "<folder>/<name>.rvc" (case-insensitive match); a missing file is skipped.
   void LoadTranslation(const std::string& folder, const std::string& name);
 
-  // The image lists (rvlImages.h). Each is built on its first request and
-  // kept until the table is dropped; the disabled designer list is made from
-  // the normal one. Lists grow only by images added at their end.
-  TrvlImageList& ImageList(TrvlImageListKind kind);
-  bool ImageListBuilt(TrvlImageListKind kind) const;
-
  private:
   struct NoCase {
     bool operator()(const std::string& a, const std::string& b) const;
@@ -75,7 +65,4 @@ class TrvlResources {
 
   std::map<std::string, std::string, NoCase> texts_;
   int codePage_ = 936;
-  static constexpr size_t kImageLists = 5;
-  mutable std::mutex imagesMutex_;
-  std::array<std::unique_ptr<TrvlImageList>, kImageLists> images_;
 };

@@ -4,17 +4,13 @@
 
 #include "rvlBand.h"
 #include "rvlClass.h"
+#include "rvlClassBuilder.h"
 #include "rvlClassRegistry.h"
-#include "rvlEngine.h"
 #include "rvs_script.h"
 
 namespace {
 
-TrvlPersistent& Target(TrvsCall& call) {
-  auto* obj = dynamic_cast<TrvlPersistent*>(call.Object());
-  if (!obj) throw EScriptError("Access to '" + call.Method->Name + "' of a nil object");
-  return *obj;
-}
+TrvlPersistent& Target(TrvsCall& call) { return ScriptSelf<TrvlPersistent>(call); }
 
 std::string JoinNames(const TrvlEnumInfo& info) {
   std::string names;
@@ -85,34 +81,11 @@ TrvsClassVariable* AddClassOf(TrvsScript& script, const TrvlClassInfo& info) {
     const TrvlPropInfo* inherited = info.Parent() ? info.Parent()->FindProperty(prop->name) : nullptr;
     if (inherited != prop) AddProperty(script, *cls, prop);
   }
+  for (const TrvlScriptMember& m : info.ScriptMembers()) {
+    if (m.isProperty) cls->AddProperty(m.declaration, m.typeName, m.handler, m.setter);
+    else cls->AddMethod(script, m.declaration, m.handler);
+  }
   return cls;
-}
-
-TrvlCustomEngine& EngineOf(TrvsCall& c) { return static_cast<TrvlCustomEngine&>(Target(c)); }
-TrvlCustomOutline& OutlineOf(TrvsCall& c) { return static_cast<TrvlCustomOutline&>(Target(c)); }
-
-void AddEngineMembers(TrvsScript& script) {
-  if (auto* e = script.FindClass("TrvlCustomEngine"); e && !e->FindMember("NewPage")) {
-    e->AddMethod(script, "procedure NewPage", [](TrvsCall& c) { EngineOf(c).NewPage(); return Variant(); });
-    e->AddMethod(script, "procedure NewColumn", [](TrvsCall& c) { EngineOf(c).NewColumn(); return Variant(); });
-    e->AddMethod(script, "procedure ShowBand(Band: TrvlBand)", [](TrvsCall& c) {
-      EngineOf(c).ShowBand(dynamic_cast<TrvlBand*>(VariantToObject(c.Args[0])));
-      return Variant();
-    });
-    e->AddMethod(script, "procedure StopReport", [](TrvsCall& c) { EngineOf(c).StopReport(); return Variant(); });
-    e->AddMethod(script, "function FreeSpace: Extended", [](TrvsCall& c) { return Variant(EngineOf(c).FreeSpace()); });
-  }
-  if (auto* o = script.FindClass("TrvlCustomOutline"); o && !o->FindMember("AddItem")) {
-    o->AddMethod(script, "procedure AddItem(const Text: String)", [](TrvsCall& c) {
-      // The entry's position is where the engine writes now.
-      TrvsCustomVariable* engine = c.Script->Find("Engine");
-      auto* e = engine ? dynamic_cast<TrvlCustomEngine*>(VariantToObject(engine->GetValue())) : nullptr;
-      OutlineOf(c).AddItem(c.Args[0].AsString(), e ? static_cast<int>(std::lround(e->CurY)) : 0);
-      return Variant();
-    });
-    o->AddMethod(script, "procedure LevelRoot", [](TrvsCall& c) { OutlineOf(c).LevelRoot(); return Variant(); });
-    o->AddMethod(script, "procedure LevelUp", [](TrvsCall& c) { OutlineOf(c).LevelUp(); return Variant(); });
-  }
 }
 
 void AddConstants(TrvsScript& script) {
@@ -137,6 +110,5 @@ void AddReportLibrary(TrvsScript& script) {
   script.CurrentOwner = TrvsScript::ModuleOwner;
   AddConstants(script);
   AddRegistryClasses(script);
-  AddEngineMembers(script);
   script.CurrentOwner = saved;
 }

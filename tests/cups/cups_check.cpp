@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "rvlCupsPrintSystem.h"
 #include "rvlPrinter.h"
 
 namespace {
@@ -120,6 +121,7 @@ void CheckNone() {
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
+  InstallPrinting(CreateCupsPrintSystem(PaperTable()));
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "server" && argc == 5) {
     CheckServer(argv[2], argv[4]);

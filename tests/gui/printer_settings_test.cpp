@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "report/fake_print_system.h"
+#include "preview/fake_print_system.h"
 #include "rvlMessageBox.h"
 #include "rvlPrinter.h"
 #include "rvlPrinterSettingsDialog.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "component_fixture.h"
-#include "fake_print_system.h"
 #include "rvlBand.h"
 #include "rvlDBSet.h"
 #include "rvlFrame.h"
@@ -32,7 +31,7 @@ void Load(TrvlComponent& c, const std::string& body) {
 class PageTest : public ComponentTest {
  protected:
   void TearDown() override {
-    UsePrintSystem(nullptr);
+    SetDefaultPaperSource(nullptr);
     ComponentTest::TearDown();
   }
 };
@@ -139,27 +138,21 @@ TEST_F(PageTest, ColumnsDivideThePrintableWidth) {
   EXPECT_EQ(page.PrintableWidth(), 0);
 }
 
-TEST_F(PageTest, DefaultsComeFromTheCurrentPrinter) {
-  auto state = std::make_shared<FakePrintState>();
-  FakeQueue letter;
-  letter.Name = "Letter Landscape";
-  letter.Mode.PaperSize = 1;
-  letter.Mode.Orientation = 2;
-  FakeQueue broken;
-  broken.Name = "Broken";
-  broken.Unreadable = true;
-  state->Printers = {letter, broken};
+TEST_F(PageTest, DefaultsComeFromTheInstalledPaperSource) {
   struct Case {
-    const char* printer;  // nullptr: no printers (the virtual one)
+    bool answers;
+    TrvlPaperChoice paper;
     int code;
     TrvlPrinterOrientation orientation;
     double width, height;
-  } cases[] = {{"Letter Landscape", 1, poLandscape, 279, 216},  // the printer rounds to whole millimetres
-               {"Broken", 9, poPortrait, 210, 297},
-               {nullptr, 9, poPortrait, 210, 297}};
+  } cases[] = {{true, {1, 279, 216, poLandscape}, 1, poLandscape, 279, 216},
+               {false, {1, 279, 216, poLandscape}, 9, poPortrait, 210, 297},  // no answer: A4
+               {true, {1, 0, 0, poLandscape}, 9, poPortrait, 210, 297}};       // no paper: A4
   for (const Case& c : cases) {
-    UsePrintSystem(std::make_unique<FakePrintSystem>(c.printer ? state : std::make_shared<FakePrintState>()));
-    if (c.printer) Printers().SetPrinterIndex(Printers().IndexOfName(c.printer));
+    SetDefaultPaperSource([&c](TrvlPaperChoice& paper) {
+      paper = c.paper;
+      return c.answers;
+    });
     TrvlReportPage page;
     page.SetDefaults();
     EXPECT_EQ(page.PaperSize(), c.code);

@@ -1,4 +1,4 @@
-// The image lists of the string/resource table: built on first request, the
+// The image lists of the user interface: built on first request, the
 // documented counts and sizes, drawn (not blank), distinct, and the grey
 // disabled variant.
 #include <gtest/gtest.h>
@@ -6,14 +6,13 @@
 #include <set>
 
 #include "rvlImages.h"
-#include "rvlRes.h"
 #include "rvs_exception.h"
 
 namespace {
 class ImageListTest : public ::testing::Test {
  protected:
-  void SetUp() override { TrvlResources::Reset(); }
-  void TearDown() override { TrvlResources::Reset(); }
+  void SetUp() override { TrvlImageLists::Reset(); }
+  void TearDown() override { TrvlImageLists::Reset(); }
 };
 
 const TrvlImageListKind kAllKinds[] = {TrvlImageListKind::Designer, TrvlImageListKind::DesignerDisabled,
@@ -30,31 +29,31 @@ int OpaquePixels(const QImage& image) {
 }  // namespace
 
 TEST_F(ImageListTest, EachListIsBuiltOnItsFirstRequestOnly) {
-  auto& r = TrvlResources::Instance();
-  for (auto kind : kAllKinds) EXPECT_FALSE(r.ImageListBuilt(kind));
+  auto& r = TrvlImageLists::Instance();
+  for (auto kind : kAllKinds) EXPECT_FALSE(r.Built(kind));
 
-  TrvlImageList& preview = r.ImageList(TrvlImageListKind::Preview);
-  EXPECT_TRUE(r.ImageListBuilt(TrvlImageListKind::Preview));
-  EXPECT_FALSE(r.ImageListBuilt(TrvlImageListKind::Designer));
-  EXPECT_FALSE(r.ImageListBuilt(TrvlImageListKind::Wizard));
-  EXPECT_EQ(&preview, &r.ImageList(TrvlImageListKind::Preview));
+  TrvlImageList& preview = r.List(TrvlImageListKind::Preview);
+  EXPECT_TRUE(r.Built(TrvlImageListKind::Preview));
+  EXPECT_FALSE(r.Built(TrvlImageListKind::Designer));
+  EXPECT_FALSE(r.Built(TrvlImageListKind::Wizard));
+  EXPECT_EQ(&preview, &r.List(TrvlImageListKind::Preview));
 
   // The grey list is made from the normal designer list, which it builds.
-  r.ImageList(TrvlImageListKind::DesignerDisabled);
-  EXPECT_TRUE(r.ImageListBuilt(TrvlImageListKind::Designer));
-  EXPECT_FALSE(r.ImageListBuilt(TrvlImageListKind::Objects));
+  r.List(TrvlImageListKind::DesignerDisabled);
+  EXPECT_TRUE(r.Built(TrvlImageListKind::Designer));
+  EXPECT_FALSE(r.Built(TrvlImageListKind::Objects));
 
   // An image added to a list (a wizard's own bitmap) stays in the kept list.
-  TrvlImageList& wizard = r.ImageList(TrvlImageListKind::Wizard);
+  TrvlImageList& wizard = r.List(TrvlImageListKind::Wizard);
   QImage own(48, 48, QImage::Format_ARGB32);
   own.fill(Qt::red);
   int index = wizard.Add(own);
   EXPECT_EQ(index, ilWizardCount);
-  EXPECT_EQ(r.ImageList(TrvlImageListKind::Wizard).Count(), ilWizardCount + 1);
-  EXPECT_EQ(r.ImageList(TrvlImageListKind::Wizard).Image(index).size(), QSize(32, 32));
+  EXPECT_EQ(r.List(TrvlImageListKind::Wizard).Count(), ilWizardCount + 1);
+  EXPECT_EQ(r.List(TrvlImageListKind::Wizard).Image(index).size(), QSize(32, 32));
 
-  TrvlResources::Reset();
-  EXPECT_FALSE(TrvlResources::Instance().ImageListBuilt(TrvlImageListKind::Preview));
+  TrvlImageLists::Reset();
+  EXPECT_FALSE(TrvlImageLists::Instance().Built(TrvlImageListKind::Preview));
 }
 
 TEST_F(ImageListTest, ListsHoldTheirCountOfDrawnDistinctImagesOfTheirSize) {
@@ -70,7 +69,7 @@ TEST_F(ImageListTest, ListsHoldTheirCountOfDrawnDistinctImagesOfTheirSize) {
       {TrvlImageListKind::Wizard, ilWizardCount, 32},
   };
   for (const auto& c : cases) {
-    const TrvlImageList& list = TrvlResources::Instance().ImageList(c.kind);
+    const TrvlImageList& list = TrvlImageLists::Instance().List(c.kind);
     SCOPED_TRACE(static_cast<int>(c.kind));
     ASSERT_EQ(list.Count(), c.count);
     EXPECT_EQ(list.Size(), c.size);
@@ -94,9 +93,9 @@ TEST_F(ImageListTest, ListsHoldTheirCountOfDrawnDistinctImagesOfTheirSize) {
 }
 
 TEST_F(ImageListTest, DisabledDesignerImagesAreGreyCopiesOfTheNormalOnes) {
-  auto& r = TrvlResources::Instance();
-  const TrvlImageList& normal = r.ImageList(TrvlImageListKind::Designer);
-  const TrvlImageList& grey = r.ImageList(TrvlImageListKind::DesignerDisabled);
+  auto& r = TrvlImageLists::Instance();
+  const TrvlImageList& normal = r.List(TrvlImageListKind::Designer);
+  const TrvlImageList& grey = r.List(TrvlImageListKind::DesignerDisabled);
   ASSERT_EQ(grey.Count(), normal.Count());
   for (int i = 0; i < normal.Count(); ++i) {
     QImage n = normal.Image(i).convertToFormat(QImage::Format_ARGB32);

@@ -2,13 +2,16 @@
 // The image lists of the user interface: the designer's shared toolbar and
 // tree images (with a grey variant for disabled commands), the object images,
 // the preview toolbar images and the large images of the new-item dialog.
-// They are drawn by code (rvlIconPaint.h); `TrvlResources::ImageList` builds
-// each list the first time it is asked for.
+// They are drawn by code (rvlIconPaint.h); `TrvlImageLists` builds each list
+// the first time it is asked for.
 //
 // Index numbers are fixed: windows and registries store them (object registry
 // entries, tree nodes, toolbar buttons), so new images go at the end.
 #include <QImage>
 
+#include <array>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 enum class TrvlImageListKind {
@@ -214,7 +217,23 @@ class TrvlImageList {
   std::vector<QImage> images_;
 };
 
-// Builds a list (used by TrvlResources on first request). The disabled
+// The process-wide image lists. Each is built on its first request and kept
+// until Reset; the disabled designer list is made from the normal one. Lists
+// grow only by images added at their end.
+class TrvlImageLists {
+ public:
+  static TrvlImageLists& Instance();
+  // Drops every list (shut-down, tests); the next request builds it anew.
+  static void Reset();
+  TrvlImageList& List(TrvlImageListKind kind);
+  bool Built(TrvlImageListKind kind) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::array<std::unique_ptr<TrvlImageList>, 5> lists_;
+};
+
+// Builds a list (used by TrvlImageLists on first request). The disabled
 // designer list is DisabledList of the designer list.
 TrvlImageList BuildImageList(TrvlImageListKind kind);
 TrvlImageList DisabledList(const TrvlImageList& normal);

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <map>
 
-#include "rvlPrintSystem.h"
+#include "rvlCupsPrintSystem.h"
 #include "rvlQtCanvas.h"
 
 namespace {

@@ -716,3 +716,39 @@ static_assert(ilPreviewCollapseAll == 13 && ilPreviewExpandAll == 14 && ilPrevie
 static_assert(ilPreviewZoomOut == 16 && ilPreviewEdit == 21 && ilPreviewFullScreen == 22);
 static_assert(ilPreviewEmail == 23 && ilPreviewPdf == 24);
 static_assert(ilWizEmptyReport == 0 && ilWizReportWizard == 1);
+
+// ------------------------------------------------------------ the lists
+
+namespace {
+std::mutex gListsMutex;
+std::unique_ptr<TrvlImageLists> gLists;
+}  // namespace
+
+TrvlImageLists& TrvlImageLists::Instance() {
+  std::lock_guard lock(gListsMutex);
+  if (!gLists) gLists = std::make_unique<TrvlImageLists>();
+  return *gLists;
+}
+
+void TrvlImageLists::Reset() {
+  std::lock_guard lock(gListsMutex);
+  gLists.reset();
+}
+
+bool TrvlImageLists::Built(TrvlImageListKind kind) const {
+  std::lock_guard lock(mutex_);
+  return lists_.at(static_cast<size_t>(kind)) != nullptr;
+}
+
+TrvlImageList& TrvlImageLists::List(TrvlImageListKind kind) {
+  std::lock_guard lock(mutex_);
+  auto build = [this](TrvlImageListKind k) -> TrvlImageList& {
+    auto& slot = lists_.at(static_cast<size_t>(k));
+    if (!slot) slot = std::make_unique<TrvlImageList>(BuildImageList(k));
+    return *slot;
+  };
+  if (kind != TrvlImageListKind::DesignerDisabled) return build(kind);
+  auto& slot = lists_.at(static_cast<size_t>(kind));
+  if (!slot) slot = std::make_unique<TrvlImageList>(DisabledList(build(TrvlImageListKind::Designer)));
+  return *slot;
+}
