@@ -7,6 +7,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -203,11 +204,22 @@ std::vector<double> TrvlFontService::Advances(const TrvlFontSpec& font, const st
   return adv;
 }
 
-double TrvlFontService::TextWidth(const TrvlFontSpec& font, const std::u16string& text) {
+double TrvlTextMeasurer::TextWidth(const TrvlFontSpec& font, const std::u16string& text) {
   double w = 0;
   for (double a : Advances(font, text)) w += a;
   return w;
 }
+
+namespace {
+std::atomic<TrvlTextMeasurer*> gMeasurer{nullptr};
+}  // namespace
+
+TrvlTextMeasurer& TextMeasurer() {
+  TrvlTextMeasurer* m = gMeasurer.load(std::memory_order_acquire);
+  return m ? *m : TrvlFontService::Instance();
+}
+
+void UseTextMeasurer(TrvlTextMeasurer* measurer) { gMeasurer.store(measurer, std::memory_order_release); }
 
 TrvlFontMetrics TrvlFontService::Metrics(const TrvlFontSpec& font) {
   std::lock_guard lock(mutex_);

@@ -1,9 +1,9 @@
 #pragma once
 // The font service: one substitution table that maps the font names templates
 // use (宋体, Arial, ...) to chains of installed families, per-character fallback
-// along the chain, and deterministic measuring. Text is measured at 600 dpi
-// with no hinting and no kerning and expressed in layout pixels (96 dpi), so
-// the same text breaks into the same lines on screen, printer and PDF.
+// along the chain, and deterministic measuring (the text measurer of
+// rvlTextMeasure.h over the machine's fonts), plus the raw fonts the Qt
+// canvas draws glyph runs with.
 //
 // Needs a QGuiApplication (the font database lives there).
 #include <map>
@@ -13,23 +13,16 @@
 #include <vector>
 
 #include "rvlCanvas.h"
+#include "rvlTextMeasure.h"
 
 class QRawFont;
-
-struct TrvlFontMetrics {
-  double Ascent = 0;      // layout pixels above the baseline
-  double Descent = 0;     // below the baseline
-  double LineHeight = 0;  // ascent + descent + the font's line gap
-  double UnderlinePos = 0;
-  double LineThickness = 0;
-};
 
 // One character's face: index into the chain of the font name.
 struct TrvlGlyphFace {
   int ChainIndex = 0;
 };
 
-class TrvlFontService {
+class TrvlFontService : public TrvlTextMeasurer {
  public:
   static TrvlFontService& Instance();
 
@@ -50,19 +43,12 @@ class TrvlFontService {
   // One line per table entry: "name -> family" as resolved on this machine.
   std::vector<std::string> ResolutionLog();
 
-  // Advances in layout pixels, one per UTF-16 code unit (0 for the low half of
-  // a surrogate pair), measured at 600 dpi without hinting or kerning.
-  std::vector<double> Advances(const TrvlFontSpec& font, const std::u16string& text);
-  double TextWidth(const TrvlFontSpec& font, const std::u16string& text);
-  // Metrics of the chain's first family, in layout pixels.
-  TrvlFontMetrics Metrics(const TrvlFontSpec& font);
-  // For each code unit, which family of the chain draws it.
-  std::vector<int> FacesFor(const TrvlFontSpec& font, const std::u16string& text);
+  // The measurer's operations over the machine's fonts.
+  std::vector<double> Advances(const TrvlFontSpec& font, const std::u16string& text) override;
+  TrvlFontMetrics Metrics(const TrvlFontSpec& font) override;
+  std::vector<int> FacesFor(const TrvlFontSpec& font, const std::u16string& text) override;
   // A raw font of the chain's family `chainIndex` at `pixelSize` device pixels.
   QRawFont RawFont(const TrvlFontSpec& font, int chainIndex, double pixelSize);
-
-  static constexpr double kMeasureDpi = 600.0;
-  static constexpr double kLayoutDpi = 96.0;
 
  private:
   TrvlFontService() = default;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "rvlFonts.h"
+#include "rvlTextMeasure.h"
 #include "rvlPage.h"
 #include "rvlRes.h"
 #include "rvlXMLSerializer.h"
@@ -261,9 +261,9 @@ void TrvlSubreport::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, doubl
   font.Style = static_cast<int>(Font().Style());
   font.Color = static_cast<TColor>(Font().Color());
   std::u16string text = Utf8ToUtf16(Name());
-  TrvlFontService& fonts = TrvlFontService::Instance();
+  TrvlTextMeasurer& fonts = TextMeasurer();
   // Measured in layout pixels; the canvas takes device pixels.
-  const double k = canvas->Dpi() / TrvlFontService::kLayoutDpi;
+  const double k = canvas->Dpi() / TrvlTextMeasurer::kLayoutDpi;
   std::vector<double> advances = fonts.Advances(font, text);
   for (double& a : advances) a *= k;
   canvas->SetFont(font);

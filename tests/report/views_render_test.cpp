@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "fixed_measurer.h"
 #include "rvlQtCanvas.h"
+#include "rvlRecordingCanvas.h"
 #include "views_fixture.h"
 
 namespace {
@@ -71,6 +73,26 @@ TEST_F(ViewsTest, OneOfEachViewRendersThroughTheQtCanvas) {
   EXPECT_EQ(at(490, 245), 0xC0C0C0u);  // subreport silver
   EXPECT_EQ(at(35, 215), 0xFF0000u);   // top-left of the stretched picture: red
   EXPECT_EQ(at(178, 60), 0x808080u);   // the memo's shadow
+}
+
+// Views measure through the installed text measurer, in layout pixels scaled
+// to the canvas, whatever fonts the machine has.
+TEST_F(ViewsTest, TextIsMeasuredByTheInstalledMeasurer) {
+  FixedMeasurer fixed;
+  MeasurerScope scope(fixed);
+  TViewsReport report;
+  auto* sub = Add<TrvlSubreport>(report, "Sub名", 10, 20, 180, 90);
+  sub->DesignMode = true;
+  sub->Font().SetSize(12);  // 16 layout pixels
+  TrvlRecordingCanvas canvas(192);
+  sub->Draw(&canvas, 2, 2, 0, 0);
+  const TrvlCanvasOp* text = nullptr;
+  for (const auto& op : canvas.Ops())
+    if (op.Op == TrvlCanvasOp::opText) text = &op;
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text, u"Sub名");
+  EXPECT_EQ(text->Advances, (std::vector<double>{16, 16, 16, 32}));  // 8, 8, 8, 16 at twice the resolution
+  EXPECT_EQ(text->Points.at(0).Y, 20 * 2 + 2 * 2 + 12.8 * 2);         // top, gap, ascent
 }
 
 }  // namespace
