@@ -13,6 +13,7 @@
 #include "rvs_stream.h"
 #include "rvs_unicode.h"
 #include "rvs_variant.h"
+#include "rvs_xmltext.h"
 
 namespace {
 // The reader's block size. Larger than the classic 4096 bytes: one virtual
@@ -23,24 +24,6 @@ constexpr size_t kWriteBlock = 256 * 1024;
 // Marker of an unloadable element in its attribute text.
 constexpr std::string_view kUnloadMark = " ld=\"0\"";
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-// Position in `text` where the attribute `name` begins (its first letter), or
-// npos. Searches " NAME=\"" in " " + text, ignoring ASCII case.
-size_t FindAttribute(std::string_view text, std::string_view name) {
-  const size_t need = name.size() + 2;  // name, '=', '"'
-  if (name.empty() || text.size() < need) return std::string_view::npos;
-  for (size_t p = 0; p + need <= text.size(); ++p) {
-    // The space before the name is either the virtual leading space or text[p-1].
-    if (p > 0 && text[p - 1] != ' ') continue;
-    if (text[p + name.size()] != '=' || text[p + name.size() + 1] != '"') continue;
-    size_t k = 0;
-    while (k < name.size() && UpperAscii(text[p + k]) == UpperAscii(name[k])) ++k;
-    if (k == name.size()) return p;
-  }
-  return std::string_view::npos;
-}
-
 // Position of ' ld="0"' in the text, the letters in any case, or npos.
 size_t FindUnloadMark(std::string_view text) {
   for (size_t p = text.find("=\"0\""); p != std::string_view::npos; p = text.find("=\"0\"", p + 1)) {
@@ -48,28 +31,6 @@ size_t FindUnloadMark(std::string_view text) {
   }
   return std::string_view::npos;
 }
-
-// A decimal reference's number: digits only, at most the largest code point.
-char32_t ParseReference(std::string_view digits) {
-  uint32_t v = 0;
-  bool ok = !digits.empty();
-  for (char c : digits) {
-    if (c < '0' || c > '9' || v > 0x10FFFF) { ok = false; break; }
-    v = v * 10 + static_cast<uint32_t>(c - '0');
-  }
-  if (!ok || v > 0x10FFFF)
-    throw EConvertError("'" + std::string(digits) + "' is not a valid character reference");
-  return v;
-}
-
-// Bytes that EscapeXMLText replaces.
-struct EscapeTable {
-  bool special[256] = {};
-  constexpr EscapeTable() {
-    for (unsigned char c : {'\n', '\r', '"', '&', '<', '>'}) special[c] = true;
-  }
-};
-constexpr EscapeTable kEscape;
 
 void WriteSpaces(std::string& out, int count) { out.append(static_cast<size_t>(count), ' '); }
 }  // namespace
@@ -167,18 +128,18 @@ void TrvlXMLItem::Clear() {
 }
 
 std::string TrvlXMLItem::GetAttribute(std::string_view name) const {
-  size_t p = FindAttribute(Text, name);
-  if (p == std::string::npos) return {};
-  size_t start = p + name.size() + 2;
+  size_t start = FindXMLAttributeValue(Text, name);
+  if (start == std::string::npos) return {};
   size_t end = Text.find('"', start);
   if (end == std::string::npos) return {};
   return UnescapeXMLText(std::string_view(Text).substr(start, end - start));
 }
 
 void TrvlXMLItem::SetAttribute(std::string_view name, std::string_view value) {
-  size_t at = FindAttribute(Text, name);
+  size_t at = FindXMLAttributeValue(Text, name);
   if (at != std::string::npos) {
-    size_t close = Text.find('"', at + name.size() + 2);
+    size_t close = Text.find('"', at);
+    at -= name.size() + 2;
     size_t end = close == std::string::npos ? Text.size() : close + 1;
     Text.erase(at, end - at);
   } else {
@@ -591,77 +552,6 @@ void TrvlXMLDocument::LoadItem(TrvlXMLItem* item) {
 }
 
 // ------------------------------------------------------------ free functions
-
-std::string EscapeXMLText(std::string_view bytes) {
-  const bool* special = kEscape.special;
-  size_t i = 0;
-  while (i < bytes.size() && !special[static_cast<unsigned char>(bytes[i])]) ++i;
-  if (i == bytes.size()) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8 + 16);
-  out.append(bytes.data(), i);
-  for (; i < bytes.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (!special[c]) {
-      out.push_back(static_cast<char>(c));
-    } else if (c == '&' && bytes.compare(i, 6, "&quot;") == 0) {
-      out += "&#34;";
-      i += 5;
-    } else {
-      out += "&#";
-      out += std::to_string(c);
-      out += ';';
-    }
-  }
-  return out;
-}
-
-std::string UnescapeXMLText(std::string_view text) {
-  size_t amp = text.find('&');
-  if (amp == std::string_view::npos) return std::string(text);
-  std::string out(text.substr(0, amp));
-  out.reserve(text.size());
-  size_t i = amp;
-  // An ampersand in the last position stays as it is.
-  while (i < text.size()) {
-    char c = text[i];
-    if (c != '&' || i + 1 >= text.size()) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    std::string_view rest = text.substr(i);
-    if (rest[1] == '#' && rest.size() > 2) {
-      size_t semi = rest.find(';', 2);
-      if (semi == std::string_view::npos) {
-        out.push_back(c);
-        ++i;
-        continue;
-      }
-      char32_t cp = ParseReference(rest.substr(2, semi - 2));
-      if (cp < 256) out.push_back(static_cast<char>(cp));
-      else AppendUtf8(out, cp);
-      i += semi + 1;
-      continue;
-    }
-    static const struct { std::string_view entity; char ch; } kNamed[] = {
-        {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
-    bool named = false;
-    for (const auto& n : kNamed) {
-      if (rest.substr(0, n.entity.size()) == n.entity) {
-        out.push_back(n.ch);
-        i += n.entity.size();
-        named = true;
-        break;
-      }
-    }
-    if (!named) {
-      out.push_back(c);
-      ++i;
-    }
-  }
-  return out;
-}
 
 std::string VariantToXMLText(const Variant& value) {
   if (value.IsInteger()) return std::to_string(value.RawInt());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rvs_exception.h"
+#include "rvs_xmltext.h"
 
 class TStream;
 class Variant;
@@ -204,13 +205,6 @@ class TrvlXMLDocument {
   std::string swapName_;            // set when the document created the swap file itself
 };
 
-// Replaces LF, CR, '"', '&', '<', '>' by decimal references; "&quot;" in the
-// input is written as "&#34;". Every other byte is copied unchanged.
-std::string EscapeXMLText(std::string_view bytes);
-// Resolves decimal references (code points above 255 as UTF-8) and
-// &quot; &amp; &lt; &gt;; anything else stays. Raises EConvertError for a
-// malformed decimal reference.
-std::string UnescapeXMLText(std::string_view text);
 // Attribute text of a value: integers in decimal, floats in file form, dates as
 // text, strings escaped, booleans as "1"/"0", anything else empty.
 std::string VariantToXMLText(const Variant& value);

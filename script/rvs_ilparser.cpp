@@ -6,6 +6,7 @@
 #include "rvs_itools.h"
 #include "rvs_stream.h"
 #include "rvs_sysutils.h"
+#include "rvs_xmltext.h"
 
 // ---------------------------------------------------------------- grammar documents
 
@@ -155,7 +156,7 @@ std::string TrvsGrammarMatcher::FirstNonBlankAt(int index) {
 }
 
 void TrvsGrammarMatcher::EmitValue(const std::string& name, const std::string& text) {
-  lines_.push_back("<" + name + " text=\"" + XMLEncode(text) + "\" pos=\"" + p_.PositionText() + "\"/>");
+  lines_.push_back("<" + name + " text=\"" + EscapeXMLText(text, TrvsXMLRefs::Exact) + "\" pos=\"" + p_.PositionText() + "\"/>");
 }
 
 // A report reference <body> becomes the call Get('body').
@@ -164,7 +165,7 @@ void TrvsGrammarMatcher::EmitReference(const std::string& body) {
   lines_.push_back("<dsgn " + pos + ">");
   lines_.push_back("<node text=\"Get\" " + pos + "/>");
   lines_.push_back("<expr " + pos + " pos1=\"" + p_.PositionText() + "\">");
-  lines_.push_back("<string text=\"" + XMLEncode("'" + body + "'") + "\" " + pos + "/>");
+  lines_.push_back("<string text=\"" + EscapeXMLText("'" + body + "'", TrvsXMLRefs::Exact) + "\" " + pos + "/>");
   lines_.push_back("</expr>");
   lines_.push_back("</dsgn>");
 }
@@ -371,7 +372,7 @@ void TrvsGrammarMatcher::WrapUses(size_t firstLine) {
         }
       }
     }
-    std::string start = "<uses unit=\"" + XMLEncode(unit) + "\">";
+    std::string start = "<uses unit=\"" + EscapeXMLText(unit, TrvsXMLRefs::Exact) + "\">";
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), {start, tree, "</uses>"});
     at += 3;
   }

@@ -4,17 +4,10 @@
 
 #include "rvs_exception.h"
 #include "rvs_stream.h"
+#include "rvs_sysutils.h"
+#include "rvs_xmltext.h"
 
 namespace {
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 [[noreturn]] void InvalidFormat() { throw EStreamError("Invalid file format"); }
@@ -73,7 +66,7 @@ int TrvsXMLItem::IndexOf(const TrvsXMLItem* child) const {
 
 int TrvsXMLItem::Find(std::string_view name) const {
   for (size_t i = 0; i < children_.size(); ++i)
-    if (SameNoCase(children_[i]->Name, name)) return static_cast<int>(i);
+    if (SameText(children_[i]->Name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -113,28 +106,20 @@ void TrvsXMLItem::Assign(const TrvsXMLItem& source) {
   for (TrvsXMLItem* c : copies) AddItem(c);
 }
 
-size_t TrvsXMLItem::FindValue(std::string_view name) const {
-  if (name.empty()) return std::string::npos;
-  for (size_t i = 0; i + name.size() + 2 <= Text.size(); ++i) {
-    if ((i > 0 && !IsBlank(Text[i - 1])) || !SameNoCase(std::string_view(Text).substr(i, name.size()), name)) continue;
-    size_t eq = i + name.size();
-    if (Text[eq] == '=' && Text[eq + 1] == '"') return eq + 2;
-  }
-  return std::string::npos;
-}
+size_t TrvsXMLItem::FindValue(std::string_view name) const { return FindXMLAttributeValue(Text, name); }
 
 std::string TrvsXMLItem::Prop(std::string_view name) const {
   size_t v = FindValue(name);
   if (v == std::string::npos) return std::string();
   size_t end = Text.find('"', v);
   if (end == std::string::npos) end = Text.size();
-  return XMLDecode(std::string_view(Text).substr(v, end - v));
+  return UnescapeXMLText(std::string_view(Text).substr(v, end - v), TrvsXMLRefs::Exact, true);
 }
 
 bool TrvsXMLItem::HasProp(std::string_view name) const { return FindValue(name) != std::string::npos; }
 
 void TrvsXMLItem::SetProp(std::string_view name, std::string_view value) {
-  std::string encoded = XMLEncode(value);
+  std::string encoded = EscapeXMLText(value, TrvsXMLRefs::Exact);
   size_t v = FindValue(name);
   if (v == std::string::npos) {
     Text += " ";
@@ -145,48 +130,6 @@ void TrvsXMLItem::SetProp(std::string_view name, std::string_view value) {
   size_t end = Text.find('"', v);
   if (end == std::string::npos) end = Text.size();
   Text.replace(v, end - v, encoded);
-}
-
-std::string XMLEncode(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      case '"': out += "&#34;"; break;
-      case '<': out += "&#60;"; break;
-      case '>': out += "&#62;"; break;
-      // An ampersand is escaped too, so a value holding "&#65;" or "&quot;"
-      // reads back as written instead of as the character it names.
-      case '&': out += "&#38;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-std::string XMLDecode(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '&' && i + 1 < value.size() && value[i + 1] == '#') {
-      size_t j = i + 2;
-      unsigned code = 0;
-      while (j < value.size() && value[j] >= '0' && value[j] <= '9') code = (code * 10 + (value[j++] - '0')) & 0xFFFF;
-      if (j > i + 2 && j < value.size() && value[j] == ';') {
-        out += static_cast<char>(code & 0xFF);
-        i = j;
-        continue;
-      }
-    } else if (value.substr(i, 6) == "&quot;") {
-      out += '"';
-      i += 5;
-      continue;
-    }
-    out += value[i];
-  }
-  return out;
 }
 
 // ---------------------------------------------------------------- document
@@ -271,7 +214,7 @@ size_t TrvsXMLDocument::Parse(std::string_view data) {
     if (tag.empty() || tag[0] == '/') {
       std::string_view name = tag.empty() ? tag : tag.substr(1);
       while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
-      if (!SameNoCase(name, open.back()->Name)) InvalidFormat();
+      if (!SameText(name, open.back()->Name)) InvalidFormat();
       open.pop_back();
       continue;
     }

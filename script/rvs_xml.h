@@ -40,7 +40,8 @@ class TrvsXMLItem {
   void Assign(const TrvsXMLItem& source);
 
   // Attribute N: the text after ` N="` (any case) up to the next double quote,
-  // decoded; empty when missing.
+  // decoded by the exact rules of rvs_xmltext.h (a reference keeps the low 8
+  // bits of its code); empty when missing.
   std::string Prop(std::string_view name) const;
   bool HasProp(std::string_view name) const;
   void SetProp(std::string_view name, std::string_view value);
@@ -51,12 +52,6 @@ class TrvsXMLItem {
   TrvsXMLItem* parent_ = nullptr;
   std::vector<TrvsXMLItem*> children_;
 };
-
-// Attribute values: LF, CR, '"', '<', '>' and '&' are written as character
-// references; reading turns "&#n;" into the character with the low 8 bits of n
-// and "&quot;" into '"', and leaves every other entity as it is.
-std::string XMLEncode(std::string_view value);
-std::string XMLDecode(std::string_view value);
 
 class TrvsXMLDocument {
  public:

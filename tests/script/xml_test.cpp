@@ -6,6 +6,7 @@
 #include "rvs_exception.h"
 #include "rvs_stream.h"
 #include "rvs_xml.h"
+#include "rvs_xmltext.h"
 
 TEST(RvsXml, ReadsTagsAttributesAndComments) {
   TrvsXMLDocument doc;
@@ -80,7 +81,7 @@ TEST(RvsXml, AttributeValuesRoundTrip) {
   EXPECT_EQ(legacy.Prop("text"), "say \"hi\" \n&amp;");
   EXPECT_TRUE(legacy.HasProp("a"));
   EXPECT_FALSE(legacy.HasProp("ext")) << "names match whole, not as suffixes";
-  EXPECT_EQ(XMLDecode("&#321;&#;&#12"), "A&#;&#12");
+  EXPECT_EQ(UnescapeXMLText("&#321;&#;&#12", TrvsXMLRefs::Exact, true), "A&#;&#12");
 }
 
 TEST(RvsXml, WritesCompactOrIndented) {
