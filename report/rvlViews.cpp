@@ -7,6 +7,7 @@
 #include "rvlTextMeasure.h"
 #include "rvlPage.h"
 #include "rvlRes.h"
+#include "rvs_hex.h"
 #include "rvlXMLSerializer.h"
 #include "rvs_errorlist.h"
 #include "rvs_exception.h"
@@ -56,48 +57,17 @@ std::string TrvlLineView::ClassDescription() const { return TrvlResources::Insta
 
 // ---------------------------------------------------------- TrvlPictureHolder
 
-namespace {
-std::string HexText(const std::string& bytes) {
-  static const char* kDigits = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string HexBytes(const std::string& hex) {
-  if (hex.size() % 2) throw EConvertError("Picture.PropData has an odd number of hexadecimal digits");
-  std::string out(hex.size() / 2, '\0');
-  for (size_t i = 0; i < out.size(); ++i) {
-    int hi = HexDigit(hex[2 * i]), lo = HexDigit(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) throw EConvertError("Picture.PropData holds a character that is not hexadecimal");
-    out[i] = static_cast<char>(hi * 16 + lo);
-  }
-  return out;
-}
-}  // namespace
-
 std::string TrvlPictureHolder::PropDataText() const {
   if (Picture.Empty()) return {};
   TrvlPropDataWriter w;
   w.Record("Data");
   w.WriteBinary(Picture.SaveData());
-  return HexText(w.Data());
+  return HexEncode(w.Data());
 }
 
 void TrvlPictureHolder::SetPropDataText(const std::string& hex) {
   Picture.Clear();
-  for (const auto& [name, value] : ParsePropData(HexBytes(hex))) {
+  for (const auto& [name, value] : ParsePropData(HexDecode(hex, "Picture.PropData"))) {
     if (name != "Data" || value.type != TrvlPropValue::vaBinary) continue;
     bool ok = Picture.LoadData(value.bytes);
     if (OnChange) OnChange();

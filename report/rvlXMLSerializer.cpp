@@ -10,6 +10,7 @@
 
 #include "rvlCodePage.h"
 #include "rvlRes.h"
+#include "rvs_hex.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlXML.h"
 #include "rvlXMLValues.h"
@@ -24,38 +25,8 @@ std::string CantFindClassText() { return TrvlResources::Instance().Get("xrCantFi
 std::string DuplicateNameText() { return TrvlResources::Instance().Get("prDupl"); }
 
 // Keywords and object names compared ignoring case.
-bool SameText(std::string_view a, std::string_view b) { return AnsiSameText(a, b); }
+bool SameText(std::string_view a, std::string_view b) { return SameTextFolded(a, b); }
 bool SameAscii(std::string_view a, std::string_view b) { return TrvlNameEqual()(a, b); }
-
-std::string HexEncode(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string HexDecode(std::string_view hex) {
-  if (hex.size() % 2 != 0) throw EConvertError("PropData has an odd number of hexadecimal digits");
-  std::string out;
-  out.reserve(hex.size() / 2);
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-    if (hi < 0 || lo < 0) throw EConvertError("PropData holds a character that is not hexadecimal");
-    out.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return out;
-}
 
 uint32_t Crc32(std::string_view bytes) {
   return static_cast<uint32_t>(
@@ -367,7 +338,7 @@ void TrvlXMLSerializer::ReadChildren(const TrvlXMLItem& item, TrvlComponent& par
   // place (objects of the ancestor report).
   std::unordered_map<std::string, TrvlComponent*> existing;
   for (TrvlComponent* c : parent.Objects())
-    if (!c->Name().empty()) existing.emplace(FoldName(c->Name()), c);
+    if (!c->Name().empty()) existing.emplace(FoldCase(c->Name()), c);
   for (int i = 0; i < item.Count(); ++i) ReadChild(*item.Items(i), parent, existing);
 }
 
@@ -386,7 +357,7 @@ void TrvlXMLSerializer::ReadChild(const TrvlXMLItem& item, TrvlComponent& parent
     Errors.Add(e.Message());
   }
   TrvlComponent* target = nullptr;
-  auto it = name.empty() || existing.empty() ? existing.end() : existing.find(FoldName(name));
+  auto it = name.empty() || existing.empty() ? existing.end() : existing.find(FoldCase(name));
   // Objects read in this load still carry Loading, so one name is never read twice.
   if (it != existing.end() && !it->second->Loading && (inherited || it->second->ClassInfo() == cls))
     target = it->second;
@@ -450,7 +421,7 @@ TrvlComponent* TrvlXMLSerializer::CreateChild(const TrvlClassInfo& cls, const st
 // names stays linear.
 std::string TrvlXMLSerializer::GiveUniqueName(TrvlComponent& object) {
   std::string stem = object.NameStem();
-  std::string folded = FoldName(stem);
+  std::string folded = FoldCase(stem);
   size_t& n = nextSuffix_[folded];
   if (n == 0) n = 1;
   while (names_.Contains(folded + std::to_string(n))) ++n;
@@ -705,7 +676,7 @@ bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, AttributePlan::Speci
 void TrvlXMLSerializer::ReadPropData(TrvlComponent& object, std::string_view hex) {
   std::vector<std::pair<std::string, TrvlPropValue>> records;
   try {
-    records = ParsePropData(HexDecode(hex));
+    records = ParsePropData(HexDecode(hex, "PropData"));
   } catch (const Exception& e) {
     Errors.Add((object.Name().empty() ? std::string(object.ClassName()) : object.Name()) + ": " + e.Message());
     return;
