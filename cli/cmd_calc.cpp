@@ -1,8 +1,9 @@
 // rvl calc TEMPLATE [--db FILE] [--csv FILE] [--record N] 'EXPRESSION'
 // Loads a template, binds the name table of a database (table biaozhang) or
-// a CSV file as the data source "rvlDBDataset1", prepares the report's
-// script (and runs its main program) and prints the value of the expression
-// for every record, one line each, or for record N only (counting from 1).
+// a CSV file as the data source "rvlDBDataset1", starts a run as a build
+// does (TrvlReport::StartRun: the script prepared, its main program run) and
+// prints the value of the expression for every record, one line each, or for
+// record N only (counting from 1).
 // The system variables Line and Line# follow the record number. An
 // expression written as in a text object, between one pair of square
 // brackets, is taken without them.
@@ -18,10 +19,7 @@
 #include "rvlCsvCursor.h"
 #include "rvlDBSet.h"
 #include "rvlReport.h"
-#include "rvs_datetime.h"
 #include "rvs_exception.h"
-#include "rvs_script.h"
-#include "rvs_scriptexec.h"
 
 namespace {
 
@@ -120,14 +118,11 @@ int CmdCalc(const CliArgs& args) {
   PrintErrors(report);  // problems of the template; the values may still come
   if (source) report.AddDataSet(source.get());
   report.Errors.Clear();
-  if (!report.CheckDataSets() || !report.PrepareScript()) {
-    PrintErrors(report);
-    return 1;
-  }
-  report.Counters.StartDateTime = Now();
   try {
-    TrvsScript& script = report.Script();
-    if (!script.MainStatement()->Children.empty()) script.Execute();
+    if (!report.CheckDataSets() || !report.StartRun()) {
+      PrintErrors(report);
+      return 1;
+    }
   } catch (const Exception& e) {
     std::fprintf(stderr, "rvl calc: %s\n", e.Message().c_str());
     return 1;

@@ -264,6 +264,12 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // Value, Self, Get, Set, IIF and the aggregates, then compiles ScriptText
   // in ScriptLanguage. False (with a line in Errors) when it does not compile.
   bool PrepareScript();
+  // The start of every run, the build's and a tool's that evaluates
+  // expressions per record without building: OnBeginDoc, PrepareScript,
+  // OnAfterScriptCompile, the start time, then the script's main program.
+  // False when the script does not compile or the run was stopped; errors
+  // of the main program propagate.
+  bool StartRun();
   TrvsScript& Script();
   TrvlCustomEngine& Engine() { return *engine_; }
   TrvlCustomOutline& Outline() { return *outline_; }

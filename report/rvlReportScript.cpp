@@ -11,6 +11,7 @@
 #include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvlScriptClasses.h"
+#include "rvs_datetime.h"
 #include "rvs_exception.h"
 #include "rvs_format.h"
 #include "rvs_script.h"
@@ -141,15 +142,20 @@ Variant TrvlReport::DoParamEvent(const std::string& procName, const std::vector<
 
 // ------------------------------------------------------------------ building
 
-bool TrvlReport::RunBuild() {
+bool TrvlReport::StartRun() {
   if (OnBeginDoc) OnBeginDoc(*this);
   if (!PrepareScript()) return false;
   if (OnAfterScriptCompile) OnAfterScriptCompile(*this);
+  Counters.StartDateTime = Now();
   if (TrvsStatement* main = script_->MainStatement(); main && !main->Children.empty()) {
     script_->Execute();
     if (terminated_) return false;
   }
-  if (!engine_->Run()) return false;
+  return true;
+}
+
+bool TrvlReport::RunBuild() {
+  if (!StartRun() || !engine_->Run()) return false;
   if (OnEndDoc) OnEndDoc(*this);
   return true;
 }
