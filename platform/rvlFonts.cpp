@@ -1,4 +1,5 @@
 #include "rvlFonts.h"
+#include "rvs_unicode.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -43,15 +44,6 @@ const char* const kRequired[][2] = {
     {"Liberation Mono", "fonts-liberation2"},
 };
 
-char32_t CodePointAt(const std::u16string& t, size_t i, size_t& len) {
-  char16_t c = t[i];
-  len = 1;
-  if (c >= 0xD800 && c <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
-    len = 2;
-    return 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (t[i + 1] - 0xDC00);
-  }
-  return c;
-}
 }  // namespace
 
 // A face at its design size: advances in font units, exact and hint-free.

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "rvlFonts.h"
+#include "rvs_unicode.h"
 
 namespace {
 QColor ToQColor(TColor c) {
@@ -122,7 +123,7 @@ void TrvlQtCanvas::TextRun(TrvlPointF origin, const std::u16string& text, const 
     // the first unit of each surrogate pair.
     QVector<QPointF> glyphPos;
     for (size_t k = i; k < j; ++k)
-      if (!(text[k] >= 0xDC00 && text[k] <= 0xDFFF && k > i && text[k - 1] >= 0xD800 && text[k - 1] <= 0xDBFF))
+      if (!(IsLowSurrogate(text[k]) && k > i && IsHighSurrogate(text[k - 1])))
         glyphPos << positions[static_cast<qsizetype>(k - i)];
     glyphPos.resize(glyphs.size());
     QGlyphRun run;

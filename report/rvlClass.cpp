@@ -1,4 +1,5 @@
 #include "rvlClass.h"
+#include "rvs_unicode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,7 +127,7 @@ TrvlComponent* TrvlComponent::FindObject(std::string_view name) const {
     while (top->parent_) top = top->parent_;
   }
   for (TrvlComponent* c : top->AllObjects())
-    if (AnsiSameText(c->name_, name)) return c;
+    if (SameTextFolded(c->name_, name)) return c;
   return nullptr;
 }
 
@@ -137,9 +138,9 @@ bool TrvlComponent::IsValidName(std::string_view name) {
 }
 
 void TrvlComponent::SetName(const std::string& name) {
-  if (AnsiSameText(name, name_)) return;
+  if (SameTextFolded(name, name_)) return;
   if (TrvlComponent* report = Report()) {
-    if (!name.empty() && (AnsiSameText(report->name_, name) || report->FindObject(name)))
+    if (!name.empty() && (SameTextFolded(report->name_, name) || report->FindObject(name)))
       throw Exception(TrvlResources::Instance().Get("prDupl"));
   }
   if (FromAncestor)
@@ -159,11 +160,11 @@ void TrvlComponent::CreateUniqueName() {
   const TrvlComponent* scope = Report();
   if (!scope) scope = parent_ ? parent_ : this;
   std::unordered_set<std::string> names;
-  names.insert(FoldName(scope->name_));
+  names.insert(FoldCase(scope->name_));
   for (const TrvlComponent* c : scope->AllObjects())
-    if (c != this) names.insert(FoldName(c->name_));
+    if (c != this) names.insert(FoldCase(c->name_));
   std::string stem = NameStem();
-  std::string folded = FoldName(stem);
+  std::string folded = FoldCase(stem);
   for (size_t n = 1;; ++n) {
     if (!names.count(folded + std::to_string(n))) {
       name_ = stem + std::to_string(n);

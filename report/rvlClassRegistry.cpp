@@ -1,20 +1,11 @@
 #include "rvlClassRegistry.h"
+#include "rvs_unicode.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "rvlUnicodeUtils.h"
 #include "rvs_exception.h"
-
-std::string FoldName(std::string_view name) {
-  std::string out(name);
-  bool ascii = true;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return ascii ? out : FoldUtf8Case(name);
-}
 
 const TrvlClassInfo* TrvlPersistent::ClassInfo() const {
   const TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
@@ -55,7 +46,7 @@ bool TrvlPersistent::InheritsFrom(std::string_view className) const {
 
 int TrvlEnumInfo::IndexOf(std::string_view name) const {
   for (size_t i = 0; i < names.size(); ++i)
-    if (AnsiSameText(names[i], name)) return static_cast<int>(i);
+    if (SameTextFolded(names[i], name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -97,7 +88,7 @@ bool TrvlClassInfo::InheritsFrom(const TrvlClassInfo* other) const {
 
 bool TrvlClassInfo::InheritsFrom(std::string_view className) const {
   for (const TrvlClassInfo* c = this; c; c = c->parent_)
-    if (AnsiSameText(c->name_, className)) return true;
+    if (SameTextFolded(c->name_, className)) return true;
   return false;
 }
 
@@ -113,7 +104,7 @@ void TrvlClassInfo::Build() const {
   byName_.clear();
   if (parent_) all_ = parent_->Properties();
   for (const auto& p : own_) {
-    auto same = std::find_if(all_.begin(), all_.end(), [&](const TrvlPropInfo* q) { return AnsiSameText(q->name, p->name); });
+    auto same = std::find_if(all_.begin(), all_.end(), [&](const TrvlPropInfo* q) { return SameTextFolded(q->name, p->name); });
     if (same != all_.end()) *same = p.get();
     else all_.push_back(p.get());
   }
@@ -183,7 +174,7 @@ const TrvlEnumInfo& TrvlClassRegistry::RegisterEnum(const std::string& typeName,
 
 const TrvlEnumInfo* TrvlClassRegistry::FindEnum(std::string_view typeName) const {
   for (const auto& e : enums_)
-    if (AnsiSameText(e->typeName, typeName)) return e.get();
+    if (SameTextFolded(e->typeName, typeName)) return e.get();
   return nullptr;
 }
 

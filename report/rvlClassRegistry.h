@@ -216,8 +216,6 @@ class TrvlClassRegistry {
   std::vector<std::unique_ptr<TrvlEnumInfo>> enums_;
 };
 
-// Folds a name for case-insensitive lookup tables.
-std::string FoldName(std::string_view name);
 
 // Fills the registry with every class of the library; called once at start-up.
 void RegisterAll();

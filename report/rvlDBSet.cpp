@@ -137,7 +137,7 @@ int64_t TrvlDataSet::RecordCount() {
 bool TrvlDataSet::HasField(const std::string& name) {
   std::vector<std::string> list;
   GetFieldList(list);
-  return std::any_of(list.begin(), list.end(), [&](const std::string& f) { return AnsiSameText(f, name); });
+  return std::any_of(list.begin(), list.end(), [&](const std::string& f) { return SameTextFolded(f, name); });
 }
 
 // -------------------------------------------------------------- TrvlUserDataSet
@@ -165,7 +165,7 @@ std::string TrvlCustomDBDataSet::ConvertAlias(const std::string& alias) const {
   for (const std::string& line : FieldAliases) {
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    if (AnsiSameText(line.substr(eq + 1), alias)) {
+    if (SameTextFolded(line.substr(eq + 1), alias)) {
       std::string field = line.substr(0, eq);
       return !field.empty() && field[0] == '-' ? field.substr(1) : field;
     }
@@ -203,7 +203,7 @@ void TrvlCustomDBDataSet::RebuildFieldMap(const std::function<bool(const std::st
   std::vector<std::string> aliases;
   GetFieldList(aliases);
   for (const std::string& alias : aliases) {
-    MapEntry e{FoldName(alias), alias, ConvertAlias(alias)};
+    MapEntry e{FoldCase(alias), alias, ConvertAlias(alias)};
     if (!cursorHasField(e.field)) e.field.clear();
     auto at = std::lower_bound(fieldMap_.begin(), fieldMap_.end(), e.folded,
                                [](const MapEntry& m, const std::string& k) { return m.folded < k; });
@@ -215,7 +215,7 @@ void TrvlCustomDBDataSet::RebuildFieldMap(const std::function<bool(const std::st
 const TrvlCustomDBDataSet::MapEntry* TrvlCustomDBDataSet::FindMapped(const std::string& alias) const {
   auto hit = found_.find(alias);
   if (hit != found_.end()) return hit->second;
-  std::string key = FoldName(alias);
+  std::string key = FoldCase(alias);
   auto at = std::lower_bound(fieldMap_.begin(), fieldMap_.end(), key,
                              [](const MapEntry& m, const std::string& k) { return m.folded < k; });
   const MapEntry* entry = at == fieldMap_.end() || at->folded != key || at->field.empty() ? nullptr : &*at;
@@ -428,7 +428,7 @@ TrvlDataSet* TrvlGlobalDataSetList::Find(std::string_view userName, const TrvlCo
   if (userName.empty()) return nullptr;
   std::lock_guard lock(mutex_);
   for (TrvlDataSet* ds : items_) {
-    if (!AnsiSameText(ds->UserName(), userName)) continue;
+    if (!SameTextFolded(ds->UserName(), userName)) continue;
     const TrvlComponent* owner = ds->Report();
     if (report && owner && owner != report) continue;
     return ds;

@@ -65,14 +65,10 @@ std::string ShiftPassword(const std::string& s, int delta) {
   if (!IsValidUtf8(s)) return s;
   std::u16string units = Utf8ToUtf16(s);
   std::string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t cp = units[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size()) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    }
+  for (size_t i = 0, len = 0; i < units.size(); i += len) {
+    char32_t cp = CodePointAt(units, i, len);
     int64_t shifted = static_cast<int64_t>(cp) + delta;
-    bool valid = shifted > 0 && shifted <= 0x10FFFF && !(shifted >= 0xD800 && shifted <= 0xDFFF);
+    bool valid = shifted > 0 && shifted <= 0x10FFFF && !IsSurrogate(static_cast<char32_t>(shifted));
     AppendUtf8(out, valid ? static_cast<char32_t>(shifted) : cp);
   }
   return out;
@@ -229,7 +225,7 @@ void TrvlReport::AddDataSet(TrvlDataSet* dataSet) {
 TrvlDataSet* TrvlReport::GetDataset(std::string_view alias) const {
   for (const auto& item : DataSets) {
     TrvlDataSet* ds = item->DataSet.get();
-    if (ds && AnsiSameText(ds->UserName(), alias)) return ds;
+    if (ds && SameTextFolded(ds->UserName(), alias)) return ds;
   }
   return nullptr;
 }
@@ -385,7 +381,7 @@ void TrvlReport::LoadAncestor(const std::string& path) {
 }
 
 TrvlComponent* TrvlReport::FindAncestorObject(const std::string& name) const {
-  if (!ancestor_ || name.empty() || AnsiSameText(name, Name())) return nullptr;
+  if (!ancestor_ || name.empty() || SameTextFolded(name, Name())) return nullptr;
   return ancestor_->FindObject(name);
 }
 

@@ -3,6 +3,7 @@
 // variable, or a function compiled in the report's script language. The next
 // evaluation of the same text goes straight to the entry.
 #include "rvlReport.h"
+#include "rvs_unicode.h"
 #include "rvlRes.h"
 #include "rvlUnicodeUtils.h"
 #include "rvs_datetime.h"
@@ -24,7 +25,7 @@ const char* const kSystemNames[] = {"Date", "Time", "Page", "Page#", "TotalPages
 
 int SystemIndex(const std::string& name) {
   for (int i = 0; i <= svCopyName; ++i)
-    if (AnsiSameText(name, kSystemNames[i])) return i;
+    if (SameTextFolded(name, kSystemNames[i])) return i;
   return -1;
 }
 
@@ -32,7 +33,7 @@ int SystemIndex(const std::string& name) {
 // integer: what a compiled function would return, without the function.
 bool Literal(const std::string& text, const std::string& language, Variant& out) {
   if (text.size() >= 2) {
-    char q = AnsiSameText(language, "PascalScript") ? '\'' : '"';
+    char q = SameTextFolded(language, "PascalScript") ? '\'' : '"';
     if (text.front() == q && text.back() == q) {
       std::string body = text.substr(1, text.size() - 2);
       if (body.find(q) != std::string::npos || body.find('\\') != std::string::npos) return false;

@@ -1,6 +1,5 @@
 #include "rvlRes.h"
 
-#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +12,8 @@
 #include "rvs_exception.h"
 #include "rvs_messages.h"
 #include "rvs_stream.h"
+#include "rvs_sysutils.h"
+#include "rvs_unicode.h"
 
 // Generated at build time from report/strings/*.txt.
 extern const char kRvlStringsGeneral[];
@@ -115,9 +116,7 @@ void TrvlResources::Loaded() {
 }
 
 namespace {
-bool NameIs(const TrvlXMLItem& item, const char* name) {
-  return QString::fromStdString(item.Name).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
+bool NameIs(const TrvlXMLItem& item, const char* name) { return SameTextFolded(item.Name, name); }
 }  // namespace
 
 void TrvlResources::ReadEntries(const TrvlXMLItem& root) {
@@ -173,12 +172,12 @@ std::vector<std::string> TrvlResources::TranslationNames(const std::string& fold
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
     if (!e.is_regular_file()) continue;
-    QString ext = QString::fromStdString(e.path().extension().string());
-    if (ext.compare(".rvc", Qt::CaseInsensitive) != 0) continue;
-    QString stem = QString::fromStdString(e.path().stem().string()).toLower();
-    if (stem.isEmpty()) continue;
-    stem[0] = stem[0].toUpper();
-    names.push_back(stem.toStdString());
+    if (!SameTextFolded(e.path().extension().string(), ".rvc")) continue;
+    std::string stem = AnsiLowerCase(e.path().stem().string());
+    if (stem.empty()) continue;
+    char32_t first;
+    size_t len = std::max<size_t>(DecodeUtf8(stem, 0, first), 1);
+    names.push_back(AnsiUpperCase(stem.substr(0, len)) + stem.substr(len));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -187,8 +186,7 @@ std::vector<std::string> TrvlResources::TranslationNames(const std::string& fold
 void TrvlResources::LoadTranslation(const std::string& folder, const std::string& name) {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-    QString file = QString::fromStdString(e.path().filename().string());
-    if (file.compare(QString::fromStdString(name) + ".rvc", Qt::CaseInsensitive) == 0) {
+    if (SameTextFolded(e.path().filename().string(), name + ".rvc")) {
       LoadFromFile(e.path().string());
       return;
     }

@@ -1,4 +1,5 @@
 #include "rvlStyles.h"
+#include "rvs_unicode.h"
 
 #include "rvlClassBuilder.h"
 #include "rvlCodePage.h"
@@ -99,7 +100,7 @@ void TrvlStyles::Delete(int index) {
 
 TrvlStyleItem* TrvlStyles::Find(std::string_view name) const {
   for (const auto& item : items_)
-    if (AnsiSameText(item->name_, name)) return item.get();
+    if (SameTextFolded(item->name_, name)) return item.get();
   return nullptr;
 }
 
@@ -142,7 +143,7 @@ void TrvlStyles::LoadFromXMLItem(const TrvlXMLItem& item, bool legacyEncoding) {
   s.LegacyEncoding = legacyEncoding;
   for (int i = 0; i < item.Count(); ++i) {
     const TrvlXMLItem& child = *item.Items(i);
-    if (AnsiSameText(child.Name, "item")) s.ReadPersistentText(Add(), child.Text);
+    if (SameTextFolded(child.Name, "item")) s.ReadPersistentText(Add(), child.Text);
   }
   Apply();
   RaiseErrors(s.Errors);
@@ -173,7 +174,7 @@ void TrvlStyles::LoadFromStream(TStream& stream) {
   TrvlXMLDocument doc;
   doc.LoadFromStream(stream);
   Clear();
-  if (AnsiSameText(doc.Root()->Name, "style")) LoadFromXMLItem(*doc.Root(), doc.LegacyEncoding);
+  if (SameTextFolded(doc.Root()->Name, "style")) LoadFromXMLItem(*doc.Root(), doc.LegacyEncoding);
 }
 
 void TrvlStyles::SaveToFile(const std::string& fileName) const {
@@ -204,7 +205,7 @@ void TrvlStyleSheet::Delete(int index) {
 
 int TrvlStyleSheet::IndexOf(std::string_view name) const {
   for (int i = 0; i < Count(); ++i)
-    if (AnsiSameText(items_[static_cast<size_t>(i)]->Name, name)) return i;
+    if (SameTextFolded(items_[static_cast<size_t>(i)]->Name, name)) return i;
   return -1;
 }
 
@@ -230,11 +231,11 @@ void TrvlStyleSheet::LoadFromStream(TStream& stream) {
   TrvlXMLDocument doc;
   doc.LoadFromStream(stream);
   Clear();
-  if (!AnsiSameText(doc.Root()->Name, "stylesheet")) return;
+  if (!SameTextFolded(doc.Root()->Name, "stylesheet")) return;
   std::string errors;
   for (int i = 0; i < doc.Root()->Count(); ++i) {
     const TrvlXMLItem& child = *doc.Root()->Items(i);
-    if (!AnsiSameText(child.Name, "style")) continue;
+    if (!SameTextFolded(child.Name, "style")) continue;
     try {
       Add().LoadFromXMLItem(child, doc.LegacyEncoding);
     } catch (const Exception& e) {

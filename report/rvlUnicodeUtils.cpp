@@ -1,7 +1,5 @@
 #include "rvlUnicodeUtils.h"
 
-#include <QString>
-
 #include <algorithm>
 #include <map>
 
@@ -49,16 +47,6 @@ int ResolveCodePage(int charset, int codePage) {
   }
 }
 
-bool UnicodeSameText(std::string_view a, std::string_view b) {
-  return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
-             .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
-}
-
-bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- TWideStrings
@@ -251,21 +239,4 @@ int LocaleForCharset(int charset) {
     case 949: return 1042;
     default: return 1033;
   }
-}
-
-bool AnsiSameText(std::string_view a, std::string_view b) {
-  // ASCII bytes compare folded in place; the first byte beyond ASCII hands the
-  // whole comparison to Unicode case folding.
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    char x = a[i], y = b[i];
-    if ((x | y) & 0x80) return UnicodeSameText(a, b);
-    if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
-  }
-  if (a.size() == b.size()) return true;
-  return IsAscii(a.substr(n)) && IsAscii(b.substr(n)) ? false : UnicodeSameText(a, b);
-}
-
-std::string FoldUtf8Case(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();
 }

@@ -90,9 +90,3 @@ std::u16string AnsiToWide(std::string_view bytes, int charset, int codePage = 0)
 std::string WideToAnsi(std::u16string_view text, int charset, int codePage = 0);
 // Locale identifier of a charset; the process locale for any other value.
 int LocaleForCharset(int charset);
-
-// Equal ignoring case: ASCII folding for plain text, full Unicode case folding
-// when either side holds UTF-8 beyond ASCII.
-bool AnsiSameText(std::string_view a, std::string_view b);
-// Unicode case folding of UTF-8 text (for lookup keys).
-std::string FoldUtf8Case(std::string_view text);

@@ -1,4 +1,5 @@
 #include "rvlVariables.h"
+#include "rvs_unicode.h"
 
 #include "rvlClassBuilder.h"
 #include "rvlRes.h"
@@ -61,7 +62,7 @@ void TrvlVariables::Delete(int index) {
 
 int TrvlVariables::IndexOf(std::string_view name) const {
   for (int i = 0; i < Count(); ++i)
-    if (AnsiSameText(items_[static_cast<size_t>(i)]->Name, name)) return i;
+    if (SameTextFolded(items_[static_cast<size_t>(i)]->Name, name)) return i;
   return -1;
 }
 
@@ -147,7 +148,7 @@ void TrvlVariables::LoadFromXMLItem(const TrvlXMLItem& item, bool legacyEncoding
   s.LegacyEncoding = legacyEncoding;
   for (int i = 0; i < item.Count(); ++i) {
     const TrvlXMLItem& child = *item.Items(i);
-    if (!AnsiSameText(child.Name, "item")) continue;
+    if (!SameTextFolded(child.Name, "item")) continue;
     TrvlVariable& v = Add();
     s.ReadPersistentText(v, child.Text);
   }
@@ -167,7 +168,7 @@ void TrvlVariables::LoadFromStream(TStream& stream) {
   TrvlXMLDocument doc;
   doc.LoadFromStream(stream);
   Clear();
-  if (AnsiSameText(doc.Root()->Name, "variables")) LoadFromXMLItem(*doc.Root(), doc.LegacyEncoding);
+  if (SameTextFolded(doc.Root()->Name, "variables")) LoadFromXMLItem(*doc.Root(), doc.LegacyEncoding);
 }
 
 void TrvlVariables::SaveToFile(const std::string& fileName) const {
@@ -240,7 +241,7 @@ Variant TrvlVariableResolver::Resolve(const TrvlVariables& variables, std::strin
   const TrvlVariable& var = variables.Items(i);
   if (!IsExpressionValue(var.Value)) return var.Value;
   for (size_t k = 0; k < chain_.size(); ++k) {
-    if (!AnsiSameText(chain_[k], var.Name)) continue;
+    if (!SameTextFolded(chain_[k], var.Name)) continue;
     std::string path;
     for (size_t j = k; j < chain_.size(); ++j) path += chain_[j] + " -> ";
     path += var.Name;

@@ -102,7 +102,7 @@ std::unique_ptr<TrvlXMLItem> TrvlXMLItem::Detach() {
 
 int TrvlXMLItem::Find(std::string_view name) const {
   for (size_t i = 0; i < items_.size(); ++i)
-    if (AnsiSameText(items_[i]->Name, name)) return static_cast<int>(i);
+    if (SameTextFolded(items_[i]->Name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -311,7 +311,7 @@ bool TrvlXMLReader::ReadItem(TrvlXMLItem& item, bool loadAll, int depth) {
       if (ReadItem(child, loadAll, depth + 1)) continue;
       std::unique_ptr<TrvlXMLItem> end = item.Take(item.Count() - 1);
       if (!end->Name.empty() &&
-          !(end->Name.size() == item.Name.size() + 1 && AnsiSameText(std::string_view(end->Name).substr(1), item.Name)))
+          !(end->Name.size() == item.Name.size() + 1 && SameTextFolded(std::string_view(end->Name).substr(1), item.Name)))
         throw TrvlInvalidXMLException();
       break;
     }

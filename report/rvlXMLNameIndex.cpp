@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rvlClassRegistry.h"
+#include "rvs_unicode.h"
 
 namespace {
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
@@ -45,7 +46,7 @@ TrvlNameIndex::Key TrvlNameIndex::MakeKey(std::string_view name) {
   if (key.ascii) {
     key.view = name;
   } else {
-    key.folded = FoldName(name);
+    key.folded = FoldCase(name);
     key.view = key.folded;
   }
   key.hash = Hash(key.view, key.ascii);

@@ -3,54 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace {
-// UTF-8 bytes to UTF-16 as Utf8ToUtf16 decodes them: each invalid or cut
-// sequence gives one U+FFFD per byte it starts at. Writes at most one unit
-// per byte; returns the end of what it wrote.
-char16_t* Utf8ToUtf16Units(std::string_view s, char16_t* out) {
-  static constexpr uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-  const size_t n = s.size();
-  for (size_t i = 0; i < n;) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      *out++ = c;
-      ++i;
-      continue;
-    }
-    if ((c & 0xF0) == 0xE0 && i + 2 < n) {  // the common case of Chinese text
-      unsigned char c1 = static_cast<unsigned char>(s[i + 1]), c2 = static_cast<unsigned char>(s[i + 2]);
-      uint32_t cp = (c & 0x0Fu) << 12 | (c1 & 0x3Fu) << 6 | (c2 & 0x3Fu);
-      if ((c1 & 0xC0) == 0x80 && (c2 & 0xC0) == 0x80 && cp >= 0x800 && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-        *out++ = static_cast<char16_t>(cp);
-        i += 3;
-        continue;
-      }
-    }
-    size_t need = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-    uint32_t cp = need == 1 ? (c & 0x1Fu) : need == 2 ? (c & 0x0Fu) : (c & 0x07u);
-    bool ok = need > 0 && i + need < n;
-    for (size_t k = 1; ok && k <= need; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      ok = (cc & 0xC0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    ok = ok && cp >= kMinimum[need] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (!ok) {
-      *out++ = u'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      *out++ = static_cast<char16_t>(cp);
-    }
-    i += need + 1;
-  }
-  return out;
-}
-}  // namespace
+#include "rvs_unicode.h"
 
 // Plain decimals of up to 15 digits ("718.1107", "-12", "12,5"): the digits
 // and the power of ten are exact doubles, so one division gives the
@@ -109,13 +62,7 @@ bool DecodeXMLMemoText(std::string_view value, std::u16string& text) {
         cp = cp * 10 + static_cast<uint32_t>(d - '0');
       }
       if (cp > 0x10FFFF || (cp >= 0x80 && cp < 0x100)) return false;
-      if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-      if (cp >= 0x10000) {
-        *out++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-        *out++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-      } else {
-        *out++ = static_cast<char16_t>(cp);
-      }
+      out = PutUtf16(out, cp);
       i = amp + semi + 1;
       continue;
     }

@@ -254,36 +254,15 @@ std::string LowerCase(std::string_view s) {
 }
 
 namespace {
-// The C library's UTF-8 locale knows the simple case pairs of every script; it
-// is built into glibc, so the mapping does not depend on the user's locale.
-locale_t CaseLocale() {
-  static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return loc;
-}
-
-// Length of the valid UTF-8 sequence at i, or 0 for a byte that starts none.
-size_t SequenceLength(std::string_view s, size_t i) {
-  size_t len = 0;
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) len = 2;
-  else if (c >= 0xE0 && c <= 0xEF) len = 3;
-  else if (c >= 0xF0 && c <= 0xF4) len = 4;
-  if (len == 0 || i + len > s.size()) return 0;
-  std::u16string probe = Utf8ToUtf16(s.substr(i, len));
-  return probe.find(u'\xFFFD') == std::u16string::npos || s.substr(i, len) == "\xEF\xBF\xBD" ? len : 0;
-}
-
 std::string MapCase(std::string_view s, bool upper) {
   // Plain ASCII text (the common case) needs no decoding at all.
   std::string out;
   if (MapAscii(s, out, upper)) return out;
-  locale_t loc = CaseLocale();
-  if (!loc) return out;
   out.clear();
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    size_t len = SequenceLength(s, i);
+    char32_t cp;
+    size_t len = DecodeUtf8(s, i, cp);
     if (len <= 1) {
       // ASCII, and bytes that are not UTF-8, pass through unchanged (ASCII mapped).
       char c = s[i++];
@@ -292,11 +271,7 @@ std::string MapCase(std::string_view s, bool upper) {
       out += c;
       continue;
     }
-    std::u16string w = Utf8ToUtf16(s.substr(i, len));
-    char32_t cp = w[0];
-    if (w.size() == 2) cp = 0x10000 + ((static_cast<char32_t>(w[0]) - 0xD800) << 10) + (w[1] - 0xDC00);
-    wint_t m = upper ? towupper_l(static_cast<wint_t>(cp), loc) : towlower_l(static_cast<wint_t>(cp), loc);
-    AppendUtf8(out, static_cast<char32_t>(m));
+    AppendUtf8(out, upper ? UpperChar(cp) : LowerChar(cp));
     i += len;
   }
   return out;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "component_fixture.h"
+#include "rvs_unicode.h"
 #include "rvlCsvCursor.h"
 #include "rvlDBSet.h"
 #include "rvlSqlCursor.h"
@@ -36,7 +37,7 @@ class TDataReport : public TrvlComponent, public TrvlDataSetReport {
   bool GlobalDataSetLookup() const override { return Global; }
   TrvlDataSet* ReportDataSet(std::string_view name) const override {
     for (TrvlDataSet* d : DataSets)
-      if (AnsiSameText(d->UserName(), name)) return d;
+      if (SameTextFolded(d->UserName(), name)) return d;
     return nullptr;
   }
   TrvsErrorList* DataErrorList() override { return &Errors; }
