@@ -5,6 +5,7 @@
 
 #include "fake_print_system.h"
 #include "report/component_fixture.h"
+#include "report/paper_fixture.h"
 #include "rvlPage.h"
 #include "rvlPrinter.h"
 
@@ -31,23 +32,14 @@ TEST_F(PageTest, DefaultsComeFromTheCurrentPrinter) {
   state->Printers = {letter, broken};
   struct Case {
     const char* printer;  // nullptr: no printers (the virtual one)
-    int code;
-    TrvlPrinterOrientation orientation;
-    double width, height;
-  } cases[] = {{"Letter Landscape", 1, poLandscape, 279, 216},  // the printer rounds to whole millimetres
-               {"Broken", 9, poPortrait, 210, 297},
-               {nullptr, 9, poPortrait, 210, 297}};
+    ExpectedPaper paper;
+  } cases[] = {{"Letter Landscape", {1, poLandscape, 279, 216}},  // the printer rounds to whole millimetres
+               {"Broken", {9, poPortrait, 210, 297}},
+               {nullptr, {9, poPortrait, 210, 297}}};
   for (const Case& c : cases) {
     InstallPrinting(std::make_unique<FakePrintSystem>(c.printer ? state : std::make_shared<FakePrintState>()));
     if (c.printer) Printers().SetPrinterIndex(Printers().IndexOfName(c.printer));
-    TrvlReportPage page;
-    page.SetDefaults();
-    EXPECT_EQ(page.PaperSize(), c.code);
-    EXPECT_EQ(page.Orientation(), c.orientation);
-    EXPECT_EQ(page.PaperWidth(), c.width);
-    EXPECT_EQ(page.PaperHeight(), c.height);
-    EXPECT_EQ(page.LeftMargin + page.RightMargin + page.TopMargin + page.BottomMargin, 40);
-    EXPECT_EQ(page.Width(), std::round(c.width * 3.77953));
+    ExpectNewPagePaper(c.paper);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "component_fixture.h"
+#include "paper_fixture.h"
 #include "rvlBand.h"
 #include "rvlDBSet.h"
 #include "rvlFrame.h"
@@ -142,25 +143,16 @@ TEST_F(PageTest, DefaultsComeFromTheInstalledPaperSource) {
   struct Case {
     bool answers;
     TrvlPaperChoice paper;
-    int code;
-    TrvlPrinterOrientation orientation;
-    double width, height;
-  } cases[] = {{true, {1, 279, 216, poLandscape}, 1, poLandscape, 279, 216},
-               {false, {1, 279, 216, poLandscape}, 9, poPortrait, 210, 297},  // no answer: A4
-               {true, {1, 0, 0, poLandscape}, 9, poPortrait, 210, 297}};       // no paper: A4
+    ExpectedPaper expected;
+  } cases[] = {{true, {1, 279, 216, poLandscape}, {1, poLandscape, 279, 216}},
+               {false, {1, 279, 216, poLandscape}, {9, poPortrait, 210, 297}},  // no answer: A4
+               {true, {1, 0, 0, poLandscape}, {9, poPortrait, 210, 297}}};       // no paper: A4
   for (const Case& c : cases) {
     SetDefaultPaperSource([&c](TrvlPaperChoice& paper) {
       paper = c.paper;
       return c.answers;
     });
-    TrvlReportPage page;
-    page.SetDefaults();
-    EXPECT_EQ(page.PaperSize(), c.code);
-    EXPECT_EQ(page.Orientation(), c.orientation);
-    EXPECT_EQ(page.PaperWidth(), c.width);
-    EXPECT_EQ(page.PaperHeight(), c.height);
-    EXPECT_EQ(page.LeftMargin + page.RightMargin + page.TopMargin + page.BottomMargin, 40);
-    EXPECT_EQ(page.Width(), std::round(c.width * 3.77953));
+    ExpectNewPagePaper(c.expected);
   }
 }
 
