@@ -1,19 +1,15 @@
 #include "rvlCsvCursor.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "rvlCodePage.h"
 #include "rvs_exception.h"
 #include "rvs_stream.h"
+#include "rvs_sysutils.h"
 #include "rvs_unicode.h"
 
 namespace {
-bool SameName(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 // csv-file = row { line-break row }
 // row      = field { "," field }
@@ -98,7 +94,7 @@ class TrvlCsvCursor final : public TrvlRecordCursor {
     return a.id == b.id ? 0 : a.id < b.id ? -1 : 1;
   }
 
-  std::vector<TrvlFieldDef> FieldDefs() const override { return defs_; }
+  const std::vector<TrvlFieldDef>& FieldDefs() const override { return defs_; }
   Variant FieldValue(const std::string& name) const override;
   std::string DisplayText(const std::string& name) const override;
   int DisplayWidth(const std::string& name) const override;
@@ -127,6 +123,9 @@ class TrvlCsvCursor final : public TrvlRecordCursor {
   std::string file_;
   bool active_ = false;
   std::vector<TrvlFieldDef> defs_;
+  // Field names with ASCII case folded, as lookups compare them: the first
+  // column of a name wins.
+  std::unordered_map<std::string, size_t> index_;
   std::vector<std::vector<std::string>> rows_;
   int64_t pos_ = -1;
   bool eof_ = true, bof_ = true;
@@ -155,6 +154,9 @@ void TrvlCsvCursor::Open() {
     rows.push_back(std::move(row));
   }
   defs_ = std::move(defs);
+  index_.clear();
+  index_.reserve(defs_.size());
+  for (size_t i = 0; i < defs_.size(); ++i) index_.emplace(LowerCase(defs_[i].name), i);
   rows_ = std::move(rows);
   active_ = true;
   pos_ = rows_.empty() ? -1 : 0;
@@ -169,6 +171,7 @@ void TrvlCsvCursor::Close() {
   NotifyBeforeClose();
   active_ = false;
   defs_.clear();
+  index_.clear();
   rows_.clear();
   pos_ = -1;
   eof_ = bof_ = true;
@@ -219,8 +222,8 @@ void TrvlCsvCursor::GotoBookmark(const TrvlBookmark& b) {
 
 size_t TrvlCsvCursor::FieldIndex(const std::string& name) const {
   CheckActive();
-  for (size_t i = 0; i < defs_.size(); ++i)
-    if (SameName(defs_[i].name, name)) return i;
+  auto it = index_.find(LowerCase(name));
+  if (it != index_.end()) return it->second;
   throw Exception("Field '" + name + "' not found");
 }
 

@@ -106,7 +106,8 @@ class TrvlRecordCursor {
   // <0, 0, >0 by the records' order; an empty bookmark sorts first.
   virtual int CompareBookmarks(const TrvlBookmark& a, const TrvlBookmark& b) const = 0;
 
-  virtual std::vector<TrvlFieldDef> FieldDefs() const = 0;
+  // Valid while the cursor stays open.
+  virtual const std::vector<TrvlFieldDef>& FieldDefs() const = 0;
   bool HasField(const std::string& name) const;
   // Field lookups ignore ASCII case, as database field names do. An unknown
   // field raises; reading with no current record gives null.

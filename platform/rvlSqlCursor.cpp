@@ -137,7 +137,7 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   void GotoBookmark(const TrvlBookmark& b) override;
   int CompareBookmarks(const TrvlBookmark& a, const TrvlBookmark& b) const override;
 
-  std::vector<TrvlFieldDef> FieldDefs() const override { return defs_; }
+  const std::vector<TrvlFieldDef>& FieldDefs() const override { return defs_; }
   Variant FieldValue(const std::string& name) const override;
   std::string DisplayText(const std::string& name) const override;
   int DisplayWidth(const std::string& name) const override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "rvlClassBuilder.h"
 #include "rvlCodePage.h"
@@ -197,19 +199,41 @@ int TrvlCustomDBDataSet::FieldsCount() {
   return static_cast<int>(list.size());
 }
 
-void TrvlCustomDBDataSet::RebuildFieldMap(const std::function<bool(const std::string&)>& cursorHasField) {
+void TrvlCustomDBDataSet::RebuildFieldMap(const TrvlRecordCursor* cursor) {
   fieldMap_.clear();
   found_.clear();
+  // The cursor's field names as cursors compare them (ASCII case folded),
+  // and the alias lines by folded alias (the first line of an alias wins, as
+  // ConvertAlias finds it): each read once, so wide sources map in linear time.
+  std::unordered_set<std::string> cursorFields;
+  if (cursor && cursor->Active()) {
+    cursorFields.reserve(cursor->FieldDefs().size());
+    for (const TrvlFieldDef& d : cursor->FieldDefs()) cursorFields.insert(LowerCase(d.name));
+  }
+  std::unordered_map<std::string, std::string> fieldOfAlias;
+  for (const std::string& line : FieldAliases) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string field = line.substr(0, eq);
+    if (!field.empty() && field[0] == '-') field.erase(0, 1);
+    fieldOfAlias.emplace(FoldCase(std::string_view(line).substr(eq + 1)), std::move(field));
+  }
   std::vector<std::string> aliases;
   GetFieldList(aliases);
-  for (const std::string& alias : aliases) {
-    MapEntry e{FoldCase(alias), alias, ConvertAlias(alias)};
-    if (!cursorHasField(e.field)) e.field.clear();
-    auto at = std::lower_bound(fieldMap_.begin(), fieldMap_.end(), e.folded,
-                               [](const MapEntry& m, const std::string& k) { return m.folded < k; });
-    if (at != fieldMap_.end() && at->folded == e.folded) continue;  // duplicates are dropped
-    fieldMap_.insert(at, std::move(e));
+  fieldMap_.reserve(aliases.size());
+  for (std::string& alias : aliases) {
+    MapEntry e{FoldCase(alias), std::move(alias), {}};
+    auto it = fieldOfAlias.find(e.folded);
+    e.field = it != fieldOfAlias.end() ? it->second : e.alias;
+    if (!cursorFields.count(LowerCase(e.field))) e.field.clear();
+    fieldMap_.push_back(std::move(e));
   }
+  // Sorted for the lookups; of equal aliases the first is kept.
+  std::stable_sort(fieldMap_.begin(), fieldMap_.end(),
+                   [](const MapEntry& a, const MapEntry& b) { return a.folded < b.folded; });
+  fieldMap_.erase(std::unique(fieldMap_.begin(), fieldMap_.end(),
+                              [](const MapEntry& a, const MapEntry& b) { return a.folded == b.folded; }),
+                  fieldMap_.end());
 }
 
 const TrvlCustomDBDataSet::MapEntry* TrvlCustomDBDataSet::FindMapped(const std::string& alias) const {
@@ -245,7 +269,7 @@ void TrvlDBDataset::BeginUse() {
     cursor_ = cursor;
     // Our listeners sit beside the ones the cursor had; those keep running.
     afterOpenId_ = cursor_->AddAfterOpen([this](TrvlRecordCursor& c) {
-      RebuildFieldMap([&c](const std::string& f) { return c.HasField(f); });
+      RebuildFieldMap(&c);
     });
     beforeCloseId_ = cursor_->AddBeforeClose([this](TrvlRecordCursor&) {
       fieldMap_.clear();
@@ -276,7 +300,7 @@ void TrvlDBDataset::Open() {
   if (!cursor_) BeginUse();
   opened_ = true;
   if (OpenDataSource && !cursor_->Active()) cursor_->Open();  // the after-open listener builds the map
-  else RebuildFieldMap([this](const std::string& f) { return cursor_->Active() && cursor_->HasField(f); });
+  else RebuildFieldMap(cursor_);
   if ((RangeBegin == rbCurrent || RangeEnd == reCurrent) && cursor_->Active()) bookmark_ = cursor_->GetBookmark();
   TrvlDataSet::Open();
 }

@@ -174,7 +174,9 @@ class TrvlCustomDBDataSet : public TrvlDataSet {
   // Entries by the exact alias text asked for: a band reads the same few
   // fields on every record, so each text is folded and searched once.
   mutable std::unordered_map<std::string, const MapEntry*> found_;
-  void RebuildFieldMap(const std::function<bool(const std::string&)>& cursorHasField);
+  // Maps every alias to its field of `cursor` (none when it is null or
+  // closed); linear in the number of fields and aliases.
+  void RebuildFieldMap(const TrvlRecordCursor* cursor);
   const MapEntry* FindMapped(const std::string& alias) const;
 };
 

@@ -1,6 +1,8 @@
 // Data sources: the range rules, names, aliases, the global list and lookup,
 // the database data source over SQLite and CSV cursors, and templates.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <filesystem>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 
 #include "component_fixture.h"
 #include "rvs_unicode.h"
+#include "counting_cursor.h"
 #include "rvlCsvCursor.h"
 #include "rvlDBSet.h"
 #include "rvlSqlCursor.h"
@@ -431,4 +434,45 @@ TEST_F(DataSetTest, TheSameSourceOverACsvFile) {
   EXPECT_EQ(ds.DisplayText("ID"), "1");
   EXPECT_EQ(ds.RecordCount(), 3);
   ds.EndUse();
+}
+
+// Opening a wide source maps its fields in one pass over the cursor's field
+// list (it was asked once per field, each time for a copy of the whole list).
+TEST_F(DataSetTest, AWideSourceMapsItsFieldsInOnePass) {
+  const int kColumns = 3000;
+  std::string header, row;
+  for (int i = 1; i <= kColumns; ++i) {
+    header += (i > 1 ? "," : "") + std::string("C") + std::to_string(i);
+    row += (i > 1 ? "," : "") + std::to_string(i * 10);
+  }
+  const std::string path = (std::filesystem::temp_directory_path() / ("rvl_wide_" + std::to_string(getpid()) + ".csv")).string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << header << "\r\n" << row << "\r\n";
+  }
+  auto csv = CreateCsvCursor(path);
+  CountingCursor counting(*csv);
+  struct Case {
+    std::vector<std::string> aliases;  // FieldAliases
+    const char* alias;
+    const char* value;
+  } cases[] = {
+      {{}, "c3000", "30000"},
+      {{}, "C1", "10"},
+      {{"C2=Second", "C7=second", "C9=Ninth"}, "SECOND", "20"},  // the first line of an alias wins
+      {{"C2=Second", "C9=Ninth"}, "ninth", "90"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alias);
+    TrvlDBDataset ds;
+    ds.FieldAliases = c.aliases;
+    ds.DataSource = [&] { return &counting; };
+    counting.FieldDefsCalls = 0;
+    ds.BeginUse();
+    ds.First();
+    EXPECT_EQ(ds.DisplayText(c.alias), c.value);
+    EXPECT_LE(counting.FieldDefsCalls, 3);
+    ds.EndUse();
+  }
+  std::filesystem::remove(path);
 }
