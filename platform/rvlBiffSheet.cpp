@@ -209,7 +209,7 @@ struct Globals {
   bool dates1904 = false;
   std::map<uint16_t, TrvlBiffFormat> formats;  // FORMAT records by number
   std::vector<uint16_t> xfFormats;             // per XF record, its format number
-  std::vector<std::string> sst;
+  TrvlBiffTexts sst;
   std::optional<uint32_t> firstSheet;  // offset of the first worksheet's BOF
 };
 
@@ -217,14 +217,16 @@ struct Globals {
 // the record is no BOF of the type wanted.
 void CheckBof(const Record& r, uint16_t type, const char* notBof) {
   if (r.id == kBof2 || r.id == kBof3 || r.id == kBof4)
-    throw Exception("the workbook is in an Excel 2.x-4.0 format (BIFF2-4), which is not read; "
-                    "save it in the Excel 97-2003 format");
+    throw Exception(
+        "the workbook is in an Excel 2.x-4.0 format (BIFF2-4), which is not read; "
+        "save it in the Excel 97-2003 format");
   if (r.id != kBof) Damaged(notBof);
   Need(r, 4);
   uint16_t version = U16(r.data, 0);
   if (version == kBiff5)
-    throw Exception("the workbook is in the Excel 5.0/95 format (BIFF5), which is not read; "
-                    "save it in the Excel 97-2003 format");
+    throw Exception(
+        "the workbook is in the Excel 5.0/95 format (BIFF5), which is not read; "
+        "save it in the Excel 97-2003 format");
   if (version != kBiff8) throw Exception("the workbook is of an unknown BIFF version " + Hex(version));
   if (U16(r.data, 2) != type) Damaged(notBof);
 }
@@ -232,7 +234,7 @@ void CheckBof(const Record& r, uint16_t type, const char* notBof) {
 // SST = total(4) unique(4) XLUnicodeRichExtendedString*unique, carried on in
 // CONTINUE records. A table shorter than its count keeps the texts it has: a
 // cell that refers past them is caught where it is read.
-void ReadSst(const Record& r, RecordReader& records, std::vector<std::string>& sst) {
+void ReadSst(const Record& r, RecordReader& records, TrvlBiffTexts& sst) {
   std::vector<std::string_view> parts{r.data};
   records.TakeContinues(parts);
   Continued c(std::move(parts), "the shared-string table");
@@ -241,7 +243,7 @@ void ReadSst(const Record& r, RecordReader& records, std::vector<std::string>& s
   // Every text takes at least 3 bytes, so a crafted count reserves no more
   // than the table's bytes allow.
   sst.reserve(std::min<size_t>(unique, c.Left() / 3));
-  for (uint32_t i = 0; i < unique && !c.AtEnd(); ++i) sst.push_back(c.RichText());
+  for (uint32_t i = 0; i < unique && !c.AtEnd(); ++i) sst.Add(c.RichText());
 }
 
 TrvlBiffFormat BuiltInFormat(uint16_t id) {
@@ -319,11 +321,10 @@ class SheetBuilder {
     c.format = FormatOf(xf);
     c.number = v;
   }
-  void Text(const Record& r, uint16_t col, std::string text) {
+  void Text(const Record& r, uint16_t col, std::string_view text) {
     TrvlBiffCell& c = Add(r, col);
     c.kind = TrvlBiffValue::bvText;
-    c.text = static_cast<uint32_t>(sheet_.texts.size());
-    sheet_.texts.push_back(std::move(text));
+    c.text = sheet_.texts.Add(text);
   }
   void SharedText(const Record& r, uint32_t index) {
     if (index >= sharedTexts_)
@@ -338,9 +339,12 @@ class SheetBuilder {
     c.kind = kind;
     c.code = code;
   }
-  size_t LastCell() const { return sheet_.cells.size() - 1; }
-  // The text of a cell added by Text.
-  void SetText(size_t cell, std::string text) { sheet_.texts[sheet_.cells[cell].text] = std::move(text); }
+  // A text cell whose text comes later, by SetText; its index.
+  size_t TextLater(const Record& r, uint16_t col) {
+    Add(r, col).kind = TrvlBiffValue::bvText;
+    return sheet_.cells.size() - 1;
+  }
+  void SetText(size_t cell, std::string_view text) { sheet_.cells[cell].text = sheet_.texts.Add(text); }
 
   // DIMENSIONS = firstRow(4) lastRow+1(4) firstCol(2) lastCol+1(2) reserved(2)
   void Dimensions(const Record& r) {
@@ -416,20 +420,20 @@ void ReadMulRk(const Record& r, SheetBuilder& b) {
 // FORMULA = row(2) col(2) xf(2) result(8) flags(2) chn(4) formula: the cached
 // result is a double unless its last two bytes are FFFF; then its first byte
 // tells a text (in the STRING record that follows), a boolean, an error or an
-// empty text. True when a STRING record is to follow.
-bool ReadFormula(const Record& r, SheetBuilder& b) {
+// empty text. The cell that waits for a STRING record, if any.
+std::optional<size_t> ReadFormula(const Record& r, SheetBuilder& b) {
   Need(r, 20);
   uint16_t col = U16(r.data, 2);
   if (U16(r.data, 12) != 0xFFFF) {
     b.Number(r, col, U16(r.data, 4), F64(r.data, 6));
-    return false;
+    return std::nullopt;
   }
   uint8_t type = static_cast<uint8_t>(r.data[6]), value = static_cast<uint8_t>(r.data[8]);
   switch (type) {
-    case 0: b.Text(r, col, std::string()); return true;
-    case 1: b.Code(r, TrvlBiffValue::bvBoolean, value); return false;
-    case 2: b.Code(r, TrvlBiffValue::bvError, value); return false;
-    case 3: b.Text(r, col, std::string()); return false;
+    case 0: return b.TextLater(r, col);
+    case 1: b.Code(r, TrvlBiffValue::bvBoolean, value); return std::nullopt;
+    case 2: b.Code(r, TrvlBiffValue::bvError, value); return std::nullopt;
+    case 3: b.Text(r, col, ""); return std::nullopt;
     default:
       Damaged("the formula in cell " + BiffCellName(U16(r.data, 0), col) + " has a result of unknown type " +
               std::to_string(type));
@@ -485,13 +489,11 @@ void ReadSheet(std::string_view stream, uint32_t at, Globals& g, TrvlBiffSheet& 
         Need(r, 8);
         b.Code(r, r.data[7] ? TrvlBiffValue::bvError : TrvlBiffValue::bvBoolean, static_cast<uint8_t>(r.data[6]));
         break;
-      case kFormula:
-        if (ReadFormula(r, b)) textResult = b.LastCell();
-        break;
+      case kFormula: textResult = ReadFormula(r, b); break;
       case kString: {
         Need(r, 3);
         std::string text = TextOf(r, 0, records, "the text result of a formula");
-        if (textResult) b.SetText(*textResult, std::move(text));
+        if (textResult) b.SetText(*textResult, text);
         textResult.reset();
         break;
       }
@@ -553,7 +555,8 @@ TrvlBiffFormat ClassifyNumberFormat(std::string_view f) {
 
 std::string BiffCellName(uint32_t row, uint16_t col) {
   std::string letters;
-  for (uint32_t n = col + 1u; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  for (uint32_t n = col + 1u; n > 0; n = (n - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
   return letters + std::to_string(uint64_t{row} + 1);
 }
 

@@ -26,12 +26,33 @@ struct TrvlBiffCell {
   double number = 0;
 };
 
+// Texts one after another in one block: a text costs its UTF-8 bytes and one
+// offset, however short it is.
+class TrvlBiffTexts {
+ public:
+  uint32_t Add(std::string_view utf8) {
+    bytes_.append(utf8);
+    ends_.push_back(bytes_.size());
+    return static_cast<uint32_t>(ends_.size() - 1);
+  }
+  std::string_view operator[](size_t i) const {
+    size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+  size_t size() const { return ends_.size(); }
+  void reserve(size_t n) { ends_.reserve(n); }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> ends_;
+};
+
 struct TrvlBiffSheet {
-  bool dates1904 = false;  // date serials count days from 1904-01-01, not 1899-12-30
-  int64_t rows = 0;        // one past the last row used (DIMENSIONS, widened to the cells)
-  int cols = 0;            // one past the last column used
+  bool dates1904 = false;           // date serials count days from 1904-01-01, not 1899-12-30
+  int64_t rows = 0;                 // one past the last row used (DIMENSIONS, widened to the cells)
+  int cols = 0;                     // one past the last column used
   std::vector<TrvlBiffCell> cells;  // sorted by row, then column; one per cell
-  std::vector<std::string> texts;   // UTF-8
+  TrvlBiffTexts texts;              // UTF-8
 
   // The cell at a row and column counted from 0, or null when it is empty.
   const TrvlBiffCell* Find(int64_t row, int col) const;

@@ -42,11 +42,13 @@ std::string ReadFile(const std::string& fileName) {
 // Why a file that is no compound file cannot be read.
 [[noreturn]] void NotACompoundFile(std::string_view file) {
   if (file.substr(0, 4) == std::string_view("PK\x03\x04", 4))
-    throw Exception("the file is an Excel 2007 or later workbook (.xlsx), which is not read; "
-                    "save it in the Excel 97-2003 format (.xls)");
+    throw Exception(
+        "the file is an Excel 2007 or later workbook (.xlsx), which is not read; "
+        "save it in the Excel 97-2003 format (.xls)");
   if (file.size() >= 4 && file[0] == '\x09' && (file[1] == 0 || file[1] == 2 || file[1] == 4))
-    throw Exception("the workbook is in an Excel 2.x-4.0 format (BIFF2-4), which is not read; "
-                    "save it in the Excel 97-2003 format");
+    throw Exception(
+        "the workbook is in an Excel 2.x-4.0 format (BIFF2-4), which is not read; "
+        "save it in the Excel 97-2003 format");
   throw Exception("the file is not an .xls workbook: it has no compound-file header");
 }
 
@@ -74,8 +76,8 @@ std::string WorkbookStream(std::string_view file) {
     return true;
   }();
   (void)initialised;
-  GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(file.data()),
-                                            static_cast<gsf_off_t>(file.size()), FALSE));
+  GPtr<GsfInput> input(
+      gsf_input_memory_new(reinterpret_cast<const guint8*>(file.data()), static_cast<gsf_off_t>(file.size()), FALSE));
   GError* err = nullptr;
   GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &err));
   if (!ole) {
@@ -172,7 +174,8 @@ class TrvlXlsSpreadsheet final : public TrvlSpreadsheet {
   void Open(const std::string& fileName) override {
     Close();
     try {
-      sheet_ = ReadBiffFirstWorksheet(WorkbookStream(ReadFile(fileName)));
+      std::string stream = WorkbookStream(ReadFile(fileName));  // the file's bytes are freed here
+      sheet_ = ReadBiffFirstWorksheet(stream);
     } catch (const Exception& e) {
       throw Exception("无法读取电子表格 " + fileName + ": " + e.Message());
     }
@@ -197,7 +200,7 @@ class TrvlXlsSpreadsheet final : public TrvlSpreadsheet {
     const TrvlBiffCell* c = sheet_.Find(row - 1, col - 1);
     if (!c) return {};
     switch (c->kind) {
-      case TrvlBiffValue::bvText: return {TrvlCellKind::ckText, sheet_.texts[c->text]};
+      case TrvlBiffValue::bvText: return {TrvlCellKind::ckText, std::string(sheet_.texts[c->text])};
       case TrvlBiffValue::bvBoolean: return {TrvlCellKind::ckText, c->code ? "TRUE" : "FALSE"};
       case TrvlBiffValue::bvError: return {TrvlCellKind::ckText, ErrorText(c->code)};
       case TrvlBiffValue::bvNumber: break;

@@ -18,9 +18,13 @@ std::string F64(double v) {
   std::memcpy(s.data(), &v, 8);
   return s;
 }
-std::string Rec(uint16_t id, const std::string& data) { return Le16(id) + Le16(static_cast<uint32_t>(data.size())) + data; }
+std::string Rec(uint16_t id, const std::string& data) {
+  return Le16(id) + Le16(static_cast<uint32_t>(data.size())) + data;
+}
 
-std::string Bof(uint16_t type, uint16_t version = 0x0600) { return Rec(0x0809, Le16(version) + Le16(type) + std::string(12, '\0')); }
+std::string Bof(uint16_t type, uint16_t version = 0x0600) {
+  return Rec(0x0809, Le16(version) + Le16(type) + std::string(12, '\0'));
+}
 std::string Eof() { return Rec(0x000A, ""); }
 std::string Cell(uint16_t row, uint16_t col, uint16_t xf = 0) { return Le16(row) + Le16(col) + Le16(xf); }
 std::string LabelSst(uint16_t row, uint32_t index) { return Rec(0x00FD, Cell(row, 0) + Le32(index)); }
@@ -53,7 +57,7 @@ std::string TextAt(const TrvlBiffSheet& s, int row, int col = 0) {
   const TrvlBiffCell* c = s.Find(row, col);
   if (!c) return "<empty>";
   if (c->kind != TrvlBiffValue::bvText) return "<not text>";
-  return s.texts.at(c->text);
+  return c->text < s.texts.size() ? std::string(s.texts[c->text]) : "<no such text>";
 }
 
 std::string ErrorOf(const std::string& stream) {
@@ -76,28 +80,27 @@ TEST(BiffSheetTest, SharedTextsAcrossContinueRecords) {
     std::vector<std::string> texts;  // UTF-8, one per LABELSST row
   };
   const Case cases[] = {
-      {"8-bit text carried on as 8-bit",
-       {Le16(6) + std::string{0} + "abc", std::string{0} + "def"}, {"abcdef"}},
+      {"8-bit text carried on as 8-bit", {Le16(6) + std::string{0} + "abc", std::string{0} + "def"}, {"abcdef"}},
       {"8-bit text carried on as 16-bit",
-       {Le16(4) + std::string{0} + "ab", std::string{1} + Wide(u"长后")}, {"ab长后"}},
-      {"16-bit text carried on as 8-bit",
-       {Le16(3) + std::string{1} + Wide(u"长"), std::string{0} + "\xE9z"}, {"长éz"}},
+       {Le16(4) + std::string{0} + "ab", std::string{1} + Wide(u"长后")},
+       {"ab长后"}},
+      {"16-bit text carried on as 8-bit", {Le16(3) + std::string{1} + Wide(u"长"), std::string{0} + "\xE9z"}, {"长éz"}},
       {"through three continuations",
        {Le16(4) + std::string{1} + Wide(u"一"), std::string{1} + Wide(u"二"), std::string{0} + "3",
         std::string{1} + Wide(u"四")},
        {"一二3四"}},
-      {"characters start in the next record",
-       {Le16(2) + std::string{0}, std::string{0} + "xy"}, {"xy"}},
-      {"header split over two records",
-       {Le16(2), std::string{0} + "xy" + Le16(1) + std::string{0} + "z"}, {"xy", "z"}},
+      {"characters start in the next record", {Le16(2) + std::string{0}, std::string{0} + "xy"}, {"xy"}},
+      {"header split over two records", {Le16(2), std::string{0} + "xy" + Le16(1) + std::string{0} + "z"}, {"xy", "z"}},
       {"text begins a continuation",
-       {Le16(1) + std::string{0} + "a", Le16(1) + std::string{1} + Wide(u"乙")}, {"a", "乙"}},
+       {Le16(1) + std::string{0} + "a", Le16(1) + std::string{1} + Wide(u"乙")},
+       {"a", "乙"}},
       {"formatting runs in the next record",
-       {Le16(2) + std::string{0x09} + Le16(2) + Wide(u"红"), std::string{1} + Wide(u"绿") + Le32(0) + Le32(0x10001) +
-        Le16(1) + std::string{0} + "n"},
+       {Le16(2) + std::string{0x09} + Le16(2) + Wide(u"红"),
+        std::string{1} + Wide(u"绿") + Le32(0) + Le32(0x10001) + Le16(1) + std::string{0} + "n"},
        {"红绿", "n"}},
       {"phonetic data split over records",
-       {Le16(2) + std::string{0x04} + Le32(10) + "ab" + "12345", "67890" + Le16(0) + std::string{0}}, {"ab", ""}},
+       {Le16(2) + std::string{0x04} + Le32(10) + "ab" + "12345", "67890" + Le16(0) + std::string{0}},
+       {"ab", ""}},
       {"runs and phonetic data",
        {Le16(1) + std::string{0x0C} + Le16(1) + Le32(3) + "q" + Le32(0) + "xyz" + Le16(1) + std::string{0} + "r"},
        {"q", "r"}},
@@ -171,11 +174,11 @@ TEST(BiffSheetTest, CachedFormulaResults) {
   auto special = [](uint8_t type, uint8_t value) {
     return std::string{static_cast<char>(type), 0, static_cast<char>(value), 0, 0, 0, '\xFF', '\xFF'};
   };
-  std::string sheet =
-      formula(0, F64(6.5)) + formula(1, special(0, 0)) + Rec(0x0207, Le16(5) + std::string{0} + "ab") +
-      Rec(0x003C, std::string{1} + Wide(u"长后")) + Rec(0x003C, std::string{0} + "z") + formula(2, special(1, 1)) +
-      formula(3, special(2, 0x2A)) + formula(4, special(3, 0)) + formula(5, special(0, 0)) +
-      Rec(0x04BC, std::string(10, '\0')) + Rec(0x0207, Le16(1) + std::string{0} + "s");
+  std::string sheet = formula(0, F64(6.5)) + formula(1, special(0, 0)) + Rec(0x0207, Le16(5) + std::string{0} + "ab") +
+                      Rec(0x003C, std::string{1} + Wide(u"长后")) + Rec(0x003C, std::string{0} + "z") +
+                      formula(2, special(1, 1)) + formula(3, special(2, 0x2A)) + formula(4, special(3, 0)) +
+                      formula(5, special(0, 0)) + Rec(0x04BC, std::string(10, '\0')) +
+                      Rec(0x0207, Le16(1) + std::string{0} + "s");
   TrvlBiffSheet s = ReadBiffFirstWorksheet(Workbook("", sheet));
   EXPECT_EQ(s.Find(0, 0)->number, 6.5);
   EXPECT_EQ(TextAt(s, 1), "ab长后z");
@@ -193,8 +196,8 @@ TEST(BiffSheetTest, FormatsOfNumbers) {
   auto format = [](uint16_t id, const std::string& text) {
     return Rec(0x041E, Le16(id) + Le16(static_cast<uint32_t>(text.size())) + std::string{0} + text);
   };
-  std::string globals = Rec(0x0022, Le16(1)) + format(164, "yyyy\\-mm\\-dd") + format(165, "0.00") +
-                        format(14, "0") + xf(0) + xf(14) + xf(22) + xf(21) + xf(164) + xf(165) + xf(31);
+  std::string globals = Rec(0x0022, Le16(1)) + format(164, "yyyy\\-mm\\-dd") + format(165, "0.00") + format(14, "0") +
+                        xf(0) + xf(14) + xf(22) + xf(21) + xf(164) + xf(165) + xf(31);
   std::string sheet;
   for (uint16_t i = 0; i < 8; ++i) sheet += Number(i, 45000, i);
   TrvlBiffSheet s = ReadBiffFirstWorksheet(Workbook(globals, sheet));
@@ -202,9 +205,9 @@ TEST(BiffSheetTest, FormatsOfNumbers) {
   const TrvlBiffFormat expected[] = {
       TrvlBiffFormat::bfNumber,  // General
       TrvlBiffFormat::bfNumber,  // 14, a date unless a FORMAT record says otherwise, as here
-      TrvlBiffFormat::bfDateTime, TrvlBiffFormat::bfTime,  TrvlBiffFormat::bfDate,
-      TrvlBiffFormat::bfNumber,  TrvlBiffFormat::bfDate,  // 31: yyyy"年"m"月"d"日"
-      TrvlBiffFormat::bfNumber,                          // XF 7 does not exist: General
+      TrvlBiffFormat::bfDateTime, TrvlBiffFormat::bfTime, TrvlBiffFormat::bfDate,
+      TrvlBiffFormat::bfNumber,   TrvlBiffFormat::bfDate,  // 31: yyyy"年"m"月"d"日"
+      TrvlBiffFormat::bfNumber,                            // XF 7 does not exist: General
   };
   for (uint16_t i = 0; i < 8; ++i) EXPECT_EQ(s.Find(i, 0)->format, expected[i]) << "xf " << i;
 }
@@ -280,16 +283,18 @@ TEST(BiffSheetTest, RefusedStreams) {
       {"no EOF of the sheet", cut(good.size() - 4), "ends without its EOF record"},
       {"globals without EOF", Bof(0x0005) + five, "ends inside its globals"},
       {"text cut short", Workbook(Sst(1, {Le16(5) + std::string{0} + "ab"}), ""), "shared-string table is cut short"},
-      {"16-bit character split",
-       Workbook(Sst(1, {Le16(2) + std::string{1} + "x", std::string{1} + "yzw"}), ""), "splits a 16-bit character"},
+      {"16-bit character split", Workbook(Sst(1, {Le16(2) + std::string{1} + "x", std::string{1} + "yzw"}), ""),
+       "splits a 16-bit character"},
       {"runs cut short", Workbook(Sst(1, {Le16(1) + std::string{0x08} + Le16(5) + "a" + Le32(0)}), ""), "cut short"},
       {"phonetic size past the end", Workbook(Sst(1, {Le16(1) + std::string{0x04} + Le32(0xFFFFFFFF) + "a"}), ""),
        "cut short"},
-      {"shared text out of range", Workbook(five, LabelSst(3, 1)), "cell A4 refers to text 1 of a shared-string table of 1"},
+      {"shared text out of range", Workbook(five, LabelSst(3, 1)),
+       "cell A4 refers to text 1 of a shared-string table of 1"},
       {"shared text without a table", Workbook("", LabelSst(0, 0)), "refers to text 0"},
       {"two tables", Workbook(five + five, ""), "two shared-string tables"},
       {"short NUMBER", Workbook("", Rec(0x0203, Cell(0, 0) + "1234")), "too short"},
-      {"short LABEL", Workbook("", Rec(0x0204, Cell(0, 0) + Le16(9) + std::string{0} + "ab")), "text of a cell is cut short"},
+      {"short LABEL", Workbook("", Rec(0x0204, Cell(0, 0) + Le16(9) + std::string{0} + "ab")),
+       "text of a cell is cut short"},
       {"MULRK columns wrong", Workbook("", Rec(0x00BD, Le16(0) + Le16(1) + Le16(0) + Le32(2) + Le16(5))),
        "does not match its columns"},
       {"MULRK too short", Workbook("", Rec(0x00BD, Le16(0) + Le16(1) + Le16(1))), "too short"},
@@ -301,7 +306,8 @@ TEST(BiffSheetTest, RefusedStreams) {
        Workbook("", Rec(0x0006, Cell(0, 0) + std::string{9, 0, 0, 0, 0, 0, '\xFF', '\xFF'} + std::string(8, '\0'))),
        "unknown type 9"},
   };
-  for (const auto& c : cases) EXPECT_NE(ErrorOf(c.stream).find(c.reason), std::string::npos) << c.what << ": " << ErrorOf(c.stream);
+  for (const auto& c : cases)
+    EXPECT_NE(ErrorOf(c.stream).find(c.reason), std::string::npos) << c.what << ": " << ErrorOf(c.stream);
 }
 
 // Counts and sizes in a crafted stream are believed only as far as its bytes

@@ -20,7 +20,8 @@ std::string Name(int i) {
   static const std::u16string surnames = Utf8ToUtf16(
       "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟"
       "谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤");
-  static const std::u16string given = Utf8ToUtf16("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红鹏辉建国文云飞鑫波斌宇浩凯健俊帆帅旭");
+  static const std::u16string given =
+      Utf8ToUtf16("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红鹏辉建国文云飞鑫波斌宇浩凯健俊帆帅旭");
   const size_t s = surnames.size(), g = given.size(), n = static_cast<size_t>(i);
   std::u16string r{surnames[n % s], given[n / s % g], given[n / (s * g) % g]};
   return Utf16ToUtf8(r) + std::to_string(i);
@@ -175,9 +176,9 @@ TEST_F(SpreadsheetTest, FormulaResultsBooleansAndErrors) {
     TrvlCellKind kind;
   };
   const Case cases[] = {
-      {1, "周八", TrvlCellKind::ckText},     {2, "42", TrvlCellKind::ckNumber},  {3, "2024/3/5", TrvlCellKind::ckDate},
-      {4, "TRUE", TrvlCellKind::ckText},     {5, "#DIV/0!", TrvlCellKind::ckText}, {6, "", TrvlCellKind::ckText},
-      {7, "TRUE", TrvlCellKind::ckText},     {8, "FALSE", TrvlCellKind::ckText}, {9, "#N/A", TrvlCellKind::ckText},
+      {1, "周八", TrvlCellKind::ckText},  {2, "42", TrvlCellKind::ckNumber},    {3, "2024/3/5", TrvlCellKind::ckDate},
+      {4, "TRUE", TrvlCellKind::ckText},  {5, "#DIV/0!", TrvlCellKind::ckText}, {6, "", TrvlCellKind::ckText},
+      {7, "TRUE", TrvlCellKind::ckText},  {8, "FALSE", TrvlCellKind::ckText},   {9, "#N/A", TrvlCellKind::ckText},
       {10, "郑九", TrvlCellKind::ckText},
   };
   for (const auto& c : cases) {
