@@ -60,22 +60,46 @@ struct GObjectUnref {
 template <class T>
 using GPtr = std::unique_ptr<T, GObjectUnref>;
 
-// The workbook stream ("Workbook", or "Book" as older writers name it) of a
-// compound file held in memory.
+// libgsf tells stderr what it finds wrong in a damaged file, through its own
+// log domains and the default one, and checks much of a file's structure with
+// assertions that log a "critical" message and fail the call. The reader gives
+// its own reason instead, so while libgsf reads, those messages are dropped.
+class QuietLibgsf {
+ public:
+  QuietLibgsf() {
+    auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
+    const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE);
+    for (size_t i = 0; i < 3; ++i) ids_[i] = g_log_set_handler(kDomains[i], levels, quiet, nullptr);
+  }
+  ~QuietLibgsf() {
+    for (size_t i = 0; i < 3; ++i) g_log_remove_handler(kDomains[i], ids_[i]);
+  }
+  QuietLibgsf(const QuietLibgsf&) = delete;
+  QuietLibgsf& operator=(const QuietLibgsf&) = delete;
+
+ private:
+  static constexpr const char* kDomains[3] = {"libgsf", "libgsf:msole", nullptr};
+  guint ids_[3] = {};
+};
+
+// The index of the workbook stream ("Workbook", or "Book" as older writers
+// name it) among the compound file's top entries, or -1.
+int WorkbookEntry(GsfInfile* ole) {
+  for (const char* name : {"Workbook", "Book"})
+    for (int i = 0; i < gsf_infile_num_children(ole); ++i) {
+      const char* n = gsf_infile_name_by_index(ole, i);
+      if (n && g_ascii_strcasecmp(n, name) == 0) return i;
+    }
+  return -1;
+}
+
+// The workbook stream of a compound file held in memory.
 std::string WorkbookStream(std::string_view file) {
   static const char kMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   if (file.size() < 8 || std::memcmp(file.data(), kMagic, 8) != 0) NotACompoundFile(file);
-  static const bool initialised = [] {
-    gsf_init();
-    // libgsf tells stderr what it finds wrong in a damaged file; the reader
-    // gives its own reason instead.
-    auto quiet = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {};
-    for (const char* domain : {"libgsf", "libgsf:msole"})
-      g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO), quiet,
-                        nullptr);
-    return true;
-  }();
+  static const bool initialised = (gsf_init(), true);
   (void)initialised;
+  QuietLibgsf quiet;
   GPtr<GsfInput> input(
       gsf_input_memory_new(reinterpret_cast<const guint8*>(file.data()), static_cast<gsf_off_t>(file.size()), FALSE));
   GError* err = nullptr;
@@ -85,14 +109,10 @@ std::string WorkbookStream(std::string_view file) {
     if (err) g_error_free(err);
     throw Exception("the file is damaged: its compound-file structure cannot be read (" + why + ")");
   }
-  GPtr<GsfInput> stream;
-  for (const char* name : {"Workbook", "Book"}) {
-    for (int i = 0; !stream && i < gsf_infile_num_children(ole.get()); ++i) {
-      const char* n = gsf_infile_name_by_index(ole.get(), i);
-      if (n && g_ascii_strcasecmp(n, name) == 0) stream.reset(gsf_infile_child_by_index(ole.get(), i));
-    }
-  }
-  if (!stream) throw Exception("the file holds no workbook stream: it is a compound file of another kind, or damaged");
+  int entry = WorkbookEntry(ole.get());
+  if (entry < 0) throw Exception("the file holds no workbook stream: it is a compound file of another kind, or damaged");
+  GPtr<GsfInput> stream(gsf_infile_child_by_index(ole.get(), entry));
+  if (!stream) throw Exception("the file is damaged: its workbook stream cannot be opened");
   gsf_off_t size = gsf_input_size(stream.get());
   if (size < 0 || static_cast<uint64_t>(size) > file.size())
     throw Exception("the file is damaged: its workbook stream is larger than the file");

@@ -195,6 +195,11 @@ def damaged_fixtures():
     # worksheet (OBJPROTECT) raised past the end of the stream.
     patched("names_five.xls", "names_five_bad_directory.xls", {0x30: 0x00})
     patched("names_five.xls", "names_five_bad_record_length.xls", {0x736: 0x10})
+    # The directory entry of the workbook stream pointed at sector 80, past
+    # the end of the file; and its size raised to 4,608 bytes, more than its
+    # chain of sectors holds.
+    patched("names_five.xls", "names_five_bad_stream_start.xls", {0x14F4: 0x50})
+    patched("names_five.xls", "names_five_bad_stream_size.xls", {0x14F9: 0x12})
 
 
 def record_fixtures():

@@ -115,6 +115,8 @@ TEST_F(SpreadsheetTest, UnreadableFilesGiveTheReadersReason) {
       // A record of the first worksheet said to be 4,098 bytes long, past the
       // end of the stream: the worksheet is cut short, not empty.
       {"names_five_bad_record_length.xls", "runs past the end of the workbook stream"},
+      {"names_five_bad_stream_start.xls", "workbook stream cannot be read in full"},
+      {"names_five_bad_stream_size.xls", "workbook stream cannot be read in full"},
   };
   for (const auto& c : cases) {
     auto x = CreateXlsSpreadsheet();
