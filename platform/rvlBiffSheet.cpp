@@ -151,9 +151,9 @@ class Continued {
     }
   }
 
-  // count characters, 16-bit ones when wide, appended to out.
+  // count characters (at most 65,535), 16-bit ones when wide, appended to out.
   void Chars(size_t count, bool wide, std::u16string& out) {
-    out.reserve(out.size() + std::min(count, Left()));
+    out.reserve(out.size() + count);
     while (count > 0) {
       if (pos_ == parts_[seg_].size()) {
         if (seg_ + 1 == parts_.size()) Short();
