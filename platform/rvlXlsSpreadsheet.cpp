@@ -23,8 +23,8 @@
 namespace {
 std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
-// Larger files are refused rather than read into memory: BIFF8's 65,536 rows
-// of 256 columns stay far below it.
+// Larger files are refused rather than read into memory whole (a worksheet
+// full of numbers, 65,536 rows of 256, takes about 170 MB).
 constexpr std::streamoff kMaxFileSize = std::streamoff{1} << 30;
 
 std::string ReadFile(const std::string& fileName) {

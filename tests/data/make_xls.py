@@ -11,6 +11,7 @@ import datetime
 import os
 import struct
 import sys
+import zipfile
 
 import xlwt
 from xlwt.CompoundDoc import XlsDoc
@@ -200,6 +201,11 @@ def damaged_fixtures():
     # chain of sectors holds.
     patched("names_five.xls", "names_five_bad_stream_start.xls", {0x14F4: 0x50})
     patched("names_five.xls", "names_five_bad_stream_size.xls", {0x14F9: 0x12})
+
+    # Not an .xls at all: the start of an Office Open XML (.xlsx) workbook, a
+    # ZIP archive, saved under an .xls name.
+    with zipfile.ZipFile(os.path.join(HERE, "xlsx_named_xls.xls"), "w") as z:
+        z.writestr(zipfile.ZipInfo("[Content_Types].xml", (2024, 1, 1, 0, 0, 0)), "<Types/>")
 
 
 def record_fixtures():

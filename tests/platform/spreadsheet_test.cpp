@@ -106,6 +106,7 @@ TEST_F(SpreadsheetTest, UnreadableFilesGiveTheReadersReason) {
   const Case cases[] = {
       {"no_such_file.xls", "does not exist"},
       {"not_a_workbook.xls", "no compound-file header"},
+      {"xlsx_named_xls.xls", "Excel 2007 or later workbook (.xlsx), which is not read"},
       {"damaged.xls", "damaged"},
       {"biff5.xls", "Excel 5.0/95 format (BIFF5), which is not read"},
       {"encrypted.xls", "password-protected"},
