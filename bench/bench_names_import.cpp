@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(dir);
   std::printf("names import, %d names, best of %d runs\n", count, runs);
-  std::printf("  lumeno (.xls through FreeXL and the record cursor): %8.1f ms\n", ours * 1000);
+  std::printf("  lumeno (.xls reader and the record cursor):         %8.1f ms\n", ours * 1000);
   std::printf("  sqlite3 .import (CSV):                              %8.1f ms\n", ref * 1000);
   std::printf("  ratio lumeno/sqlite3: %.2f (target <= 3)\n", ours / ref);
   return 0;

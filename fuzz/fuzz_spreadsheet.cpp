@@ -1,4 +1,4 @@
-// Fuzz target: an .xls workbook of arbitrary bytes, opened by the FreeXL
+// Fuzz target: an .xls workbook of arbitrary bytes, opened by the .xls
 // spreadsheet reader and read down its first columns. A damaged file must end
 // in an Exception with a reason, never in a crash or a hang.
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include "rvs_exception.h"
 
 namespace {
-// FreeXL reads files only: each input goes to one private temporary file.
+// The reader opens files by name: each input goes to one private temporary file.
 const std::string& TempFile() {
   static const std::string name = [] {
     char tmpl[] = "/tmp/fuzz_spreadsheet_XXXXXX";
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   if (size > 0) std::fwrite(data, 1, size, f);
   std::fclose(f);
-  auto sheet = CreateFreeXLSpreadsheet();
+  auto sheet = CreateXlsSpreadsheet();
   try {
     sheet->Open(file);
     int64_t rows = sheet->RowCount() < 2000 ? sheet->RowCount() + 1 : 2000;

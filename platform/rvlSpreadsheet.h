@@ -24,5 +24,6 @@ class TrvlSpreadsheet {
   virtual std::string CellText(int64_t row, int col) const = 0;
 };
 
-// The .xls (BIFF) reader on FreeXL.
-std::unique_ptr<TrvlSpreadsheet> CreateFreeXLSpreadsheet();
+// The .xls reader: Excel 97-2003 (BIFF8) workbooks. Excel 5.0/95 and older
+// workbooks and encrypted ones are refused with that reason.
+std::unique_ptr<TrvlSpreadsheet> CreateXlsSpreadsheet();

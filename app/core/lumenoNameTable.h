@@ -40,7 +40,7 @@ class TNameTableController {
   using SpreadsheetFactory = std::function<std::unique_ptr<TrvlSpreadsheet>()>;
 
   TNameTableController(TrvlRecordCursor& query, TMessageBoxHook& messages,
-                       SpreadsheetFactory spreadsheets = CreateFreeXLSpreadsheet);
+                       SpreadsheetFactory spreadsheets = CreateXlsSpreadsheet);
 
   // Each command opens the query when it is closed and raises on a failure;
   // the caller shows the failure's message.

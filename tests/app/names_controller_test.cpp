@@ -32,7 +32,7 @@ class FakeMessages : public TMessageBoxHook {
   std::vector<Shown> shown;
 };
 
-// A FreeXL reader that tells whether it was closed, and can fail on a row.
+// An .xls reader that tells whether it was closed, and can fail on a row.
 class WatchedSheet : public TrvlSpreadsheet {
  public:
   WatchedSheet(bool* closed, int64_t failingRow) : closed_(closed), failingRow_(failingRow) {}
@@ -54,7 +54,7 @@ class WatchedSheet : public TrvlSpreadsheet {
   }
 
  private:
-  std::unique_ptr<TrvlSpreadsheet> real_ = CreateFreeXLSpreadsheet();
+  std::unique_ptr<TrvlSpreadsheet> real_ = CreateXlsSpreadsheet();
   bool* closed_;
   int64_t failingRow_;
 };
