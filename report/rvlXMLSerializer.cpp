@@ -81,9 +81,11 @@ bool SameBytes(std::string_view a, std::string_view b) {
 }
 
 // The unescaped value; the text itself when it holds no reference.
-std::string_view Unescaped(std::string_view value, std::string& buffer) {
+// `lowBytes`: the text is code-page bytes (a legacy-header file), where a
+// reference stands for one byte and keeps the low 8 bits of its code.
+std::string_view Unescaped(std::string_view value, std::string& buffer, bool lowBytes = false) {
   if (FindByte(value, 0, '&') == value.size()) return value;
-  buffer = UnescapeXMLText(value);
+  buffer = UnescapeXMLText(value, TrvsXMLRefs::Files, lowBytes);
   return buffer;
 }
 
@@ -297,6 +299,12 @@ void TrvlXMLSerializer::ReadRootComponent(TrvlComponent* object, TrvlXMLItem* it
     doc->LoadFromStream(*stream_);
     LegacyEncoding = doc->LegacyEncoding;
     item = doc->Root();
+  }
+  // The top element is read like any other: a class nobody registered is
+  // reported and its subtree skipped.
+  if (!SameAscii(item->Name, "inherited") && !TrvlClassRegistry::Instance().Find(item->Name)) {
+    Errors.Add(CantFindClassText() + " " + item->Name);
+    return;
   }
   if (!Owner) Owner = object;
   // Names of the whole report, kept current while objects are created, so
@@ -652,8 +660,9 @@ bool TrvlXMLSerializer::ApplySpecial(TrvlComponent& object, AttributePlan::Speci
           lines->SetText(wide_);
           return true;
         }
-        std::string bytes = UnescapeXMLText(value);
-        lines->SetText(Utf8ToUtf16(special == AttributePlan::spMemoUtf8 ? bytes : CodePageToUtf8(bytes, SystemCodePage())));
+        const bool legacy = special == AttributePlan::spMemoLegacy;
+        std::string bytes = UnescapeXMLText(value, TrvsXMLRefs::Files, legacy);
+        lines->SetText(Utf8ToUtf16(legacy ? CodePageToUtf8(bytes, SystemCodePage()) : bytes));
         return true;
       }
       return false;
@@ -734,7 +743,7 @@ std::string TrvlXMLSerializer::EncodeLegacy(std::string_view utf8) { return Conv
 
 std::string TrvlXMLSerializer::DecodeString(std::string_view value) {
   std::string buffer;
-  std::string_view bytes = Unescaped(value, buffer);
+  std::string_view bytes = Unescaped(value, buffer, LegacyEncoding);
   if (LegacyEncoding) return DecodeLegacy(bytes);
   return IsValidUtf8(bytes) ? std::string(bytes) : Utf16ToUtf8(Utf8ToUtf16(bytes));
 }

@@ -222,6 +222,33 @@ TEST_F(ComponentTest, UnknownClassIsSkippedWithItsSubtree) {
   EXPECT_EQ(r.FindObject("After")->Top(), 3);
 }
 
+// The top element is read like any other element: an unknown class there is
+// an error line and nothing of its subtree is read.
+TEST_F(ComponentTest, AnUnknownTopElementIsSkippedWithItsSubtree) {
+  TTestReport r;
+  Load(r, "<Foo Title=\"x\"><TrvlTestPage Name=\"Page1\"/></Foo>");
+  EXPECT_EQ(r.Errors.Lines(), std::vector<std::string>{"不明的类别 Foo"});
+  EXPECT_TRUE(Names(r).empty());
+  EXPECT_EQ(r.Title, "");
+}
+
+// In a file with a legacy header the attribute text is code-page bytes, and a
+// character reference stands for one byte: the low 8 bits of its code.
+TEST_F(ComponentTest, ReferencesInLegacyFilesAreBytesOfTheCodePage) {
+  const struct {
+    const char* attribute;
+    const char* title;
+  } cases[] = {{"&#321;", "A"}, {"&#214;&#208;", "中"}, {"&#20013;", "-"}, {"a&#38;b", "a&b"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    TTestReport r;
+    TMemoryStream s(std::string("<?xml version=\"1.0\"?><TrvlTestReport Title=\"") + c.attribute + "\"/>");
+    r.LoadFromStream(s);
+    EXPECT_TRUE(r.Errors.Empty()) << r.Errors.Text();
+    EXPECT_EQ(r.Title, c.title);
+  }
+}
+
 TEST_F(ComponentTest, ForwardReferencesResolveAfterTheWholeTree) {
   TTestReport r;
   Load(r, "<TrvlTestReport><TrvlTestPage Name=\"Page1\"><TrvlTestView Name=\"A\" DataSet=\"B\"/>"
