@@ -35,9 +35,9 @@ TrvlCustomLineView::TrvlCustomLineView(TrvlComponent* owner) : TrvlStretcheable(
 }
 
 void TrvlCustomLineView::SetDesignKind(int kind) {
-  Diagonal = kind != 0;
-  ArrowEnd = kind == 2 || kind == 4;
-  ArrowStart = kind == 3 || kind == 4;
+  Diagonal = kind != dkPlain;
+  ArrowEnd = kind == dkArrowEnd || kind == dkArrowBoth;
+  ArrowStart = kind == dkArrowStart || kind == dkArrowBoth;
 }
 
 void TrvlCustomLineView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) {

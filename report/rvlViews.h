@@ -26,8 +26,9 @@ class TrvlCustomLineView : public TrvlStretcheable {
   bool ArrowEnd = false, ArrowSolid = false, ArrowStart = false;
   int ArrowLength = 20, ArrowWidth = 5;
   bool Diagonal = false;
-  // Kind numbers of the designer: 0 plain, 1 diagonal, 2 arrow at the end,
-  // 3 at the start, 4 at both ends.
+  // Kind numbers of the designer's insert menu (its object registry stores
+  // them as numbers).
+  enum DesignKind { dkPlain = 0, dkDiagonal = 1, dkArrowEnd = 2, dkArrowStart = 3, dkArrowBoth = 4 };
   void SetDesignKind(int kind);
   void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
 };

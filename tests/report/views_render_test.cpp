@@ -41,7 +41,7 @@ TEST_F(ViewsTest, OneOfEachViewRendersThroughTheQtCanvas) {
   round->Shape = skRoundRectangle;
   round->Color = 0xE0E0FF;
   auto* line = Add<TrvlLineView>(report, "Line1", 380, 110, 200, 70);
-  line->SetDesignKind(4);
+  line->SetDesignKind(TrvlCustomLineView::dkArrowBoth);
   line->ArrowSolid = true;
   line->Frame.SetColor(clRed);
   line->Frame.SetWidth(2);
