@@ -93,6 +93,7 @@ void TrvlPreviewPages::Clear() {
   cache_.clear();
   sourceCopies_.clear();
   doc_.Clear();
+  doc_.Indented = true;  // one element per line, as templates
   doc_.Root()->Name = "preparedreport";
   pagesItem_ = nullptr;
   outline_.Reset();
