@@ -292,7 +292,7 @@ void TrvlPreviewPages::CachePicture(TrvlPictureView* view) {
 
 void TrvlPreviewPages::RebuildChildren(const TrvlXMLItem& item, TrvlComponent& parent, bool onPage) {
   const TrvlClassRegistry& registry = TrvlClassRegistry::Instance();
-  const TrvlClassInfo* componentClass = registry.Find("TrvlReportComponent");
+  const TrvlClassInfo* viewClass = registry.Find("TrvlView");
   const TrvlClassInfo* bandClass = registry.Find("TrvlBand");
   std::string text;
   for (int i = 0; i < item.Count(); ++i) {
@@ -303,8 +303,9 @@ void TrvlPreviewPages::RebuildChildren(const TrvlXMLItem& item, TrvlComponent& p
     std::string_view className = std::string_view(text).substr(0, text.find(' '));
     const TrvlClassInfo* cls = registry.Find(className);
     // Only bands (on the page) and views belong on a built page.
-    if (!cls || !cls->CanCreate() || !componentClass || !cls->InheritsFrom(componentClass) ||
-        (bandClass && cls->InheritsFrom(bandClass) && !onPage)) {
+    const bool fits = cls && cls->CanCreate() &&
+                      ((viewClass && cls->InheritsFrom(viewClass)) || (onPage && bandClass && cls->InheritsFrom(bandClass)));
+    if (!fits) {
       NoteError("Built page: " + std::string(cls ? "misplaced " : "unknown object ") + child.Name);
       continue;
     }
