@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "pages_fixture.h"
+#include "rvlViewDraw.h"
 
 namespace {
 
@@ -35,6 +36,40 @@ TEST_F(PreparedFixtures, Certificates) {
   }
   Pages().FinishBuild();
   Check("certificates.rvp", Saved());
+}
+
+// The certificate with everything a page can show: framed texts with
+// backgrounds, a shape, a line, a picture and a page frame, two pages.
+TEST_F(PreparedFixtures, Framed) {
+  Page()->Frame().SetTyp(ftLeft | ftRight | ftTop | ftBottom);
+  Page()->Frame().SetWidth(3);
+  Page()->Frame().SetColor(0x2060A0);
+  for (const char* name : {"Memo1", "Memo2", "Memo3"}) {
+    Memo(name)->Frame.SetTyp(ftLeft | ftRight | ftTop | ftBottom);
+    Memo(name)->Frame.SetColor(0x808080);
+  }
+  Memo("Memo1")->Color = 0xE0F0FF;
+  Memo("Memo2")->Frame.SetStyle(fsDouble);
+  Memo("Memo2")->Frame.SetWidth(2);
+  Memo("Memo3")->Frame.SetDropShadow(true);
+  auto* shape = new TrvlShapeView(Band());
+  shape->SetName("Shape1");
+  shape->SetBounds(20, 200, 120, 120);
+  shape->Shape = skEllipse;
+  shape->Color = 0x40C0FF;
+  auto* line = new TrvlLineView(Band());
+  line->SetName("Line1");
+  line->SetBounds(100, 195, 726, 0);
+  line->Frame.SetTyp(ftTop);
+  line->Frame.SetWidth(2);
+  auto* picture = new TrvlPictureView(Band());
+  picture->SetName("Picture1");
+  picture->SetBounds(800, 220, 96, 48);
+  ASSERT_TRUE(picture->Picture.Picture.LoadFromBytes(
+      ReadFileBytes(std::string(LUMENO_TEST_DATA) + "/pictures/rgba.png")));
+  picture->PictureModified();
+  Build({"张三", "李四"});
+  Check("framed.rvp", Saved());
 }
 
 }  // namespace
