@@ -295,3 +295,48 @@ TEST_F(PagesTest, AppendingAnotherReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// npReuse steps onto a page that exists (second pass, pages made ahead);
+// npAppend always adds one at the end.
+TEST_F(PagesTest, NextPageModes) {
+  Start();
+  AddNames({"甲", "乙", "丙"});
+  Pages().WritePage = 0;
+  Pages().NextPageMode = npReuse;
+  Pages().AddPage(Page());
+  EXPECT_EQ(Pages().WritePage, 1);
+  EXPECT_EQ(Pages().Count(), 3);
+  Pages().NextPageMode = npAppend;
+  Pages().AddPage(Page());
+  EXPECT_EQ(Pages().Count(), 4);
+  EXPECT_EQ(Pages().WritePage, 3);
+  EXPECT_EQ(Pages().NextPageMode, npReuse);
+  EXPECT_EQ(Pages().FindSection("logicalpagenumbers")->Count(), 4) << "a reused page is numbered once";
+}
+
+// An object the engine makes during the build (not on a template page) gets
+// a source copy of its own on the last source page.
+TEST_F(PagesTest, LoneObjects) {
+  Start();
+  TrvlMemoView lone;
+  lone.SetName("Memo1");
+  lone.SetText("单独");
+  lone.SetBounds(5, 6, 70, 20);
+  Pages().RegisterSourceObject(&lone);
+  EXPECT_EQ(lone.Alias, "m4");
+  ASSERT_NE(lone.Twin.get(), nullptr);
+  EXPECT_NE(lone.Twin->Name(), "Memo1") << "a name of its own on the source page";
+  EXPECT_EQ(Pages().Dictionary().GetSourceName("m4"), "Page0." + lone.Twin->Name());
+  AddNames({"甲"});
+  Pages().AddObject(&lone);
+  EXPECT_EQ(Pages().PageItem(0)->Items(1)->Name, "m4");
+  TrvlReportPage* page = Pages().GetPage(0);
+  auto* built = dynamic_cast<TrvlMemoView*>(page->Objects().back());
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->Text(), "单独");
+  EXPECT_EQ(built->Left(), 5);
+}
+
+}  // namespace
