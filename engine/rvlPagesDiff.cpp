@@ -176,8 +176,13 @@ std::string TrvlPreviewPages::Differences(TrvlComponent& object, TrvlComponent& 
     // The text always: it is what changes from record to record.
     Attribute(out, "u", EscapeXMLText(memo->Text()));
     PropertyDifferences(out, plan.After, object, source);
-    if (memo->FirstParaBreak) Attribute(out, "FirstParaBreak", "1");
-    if (memo->LastParaBreak) Attribute(out, "LastParaBreak", "1");
+    // Set by splitting a text over pages; a template that sets them itself
+    // also gets a "0" where the split part has them clear.
+    auto* sourceMemo = dynamic_cast<const TrvlCustomMemoView*>(&source);
+    if (memo->FirstParaBreak || (sourceMemo && sourceMemo->FirstParaBreak))
+      BoolAttribute(out, "FirstParaBreak", memo->FirstParaBreak);
+    if (memo->LastParaBreak || (sourceMemo && sourceMemo->LastParaBreak))
+      BoolAttribute(out, "LastParaBreak", memo->LastParaBreak);
   } else if (auto* picture = dynamic_cast<TrvlPictureView*>(&object)) {
     IntAttribute(out, "ImageIndex", picture->ImageIndex);
   }

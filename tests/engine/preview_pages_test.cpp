@@ -167,9 +167,13 @@ TEST_F(PagesTest, DifferencesComeBackOnTheRebuiltPage) {
       {"text lines", [](TrvlMemoView& m) { m.SetText("第一行\r\n\r\n第三行 \"&\""); },
        [](const TrvlMemoView& m) { return m.Text() == "第一行\r\n\r\n第三行 \"&\""; }},
       {"empty text", [](TrvlMemoView& m) { m.SetText(""); }, [](const TrvlMemoView& m) { return m.Text().empty(); }},
+      // A template that sets a paragraph flag itself: the part without it.
+      {"flags cleared", [](TrvlMemoView& m) { m.FirstParaBreak = false; },
+       [](const TrvlMemoView& m) { return !m.FirstParaBreak && m.LastParaBreak; }},
   };
   for (const Case& c : cases) {
     report_ = MakeReport();
+    if (std::string(c.what) == "flags cleared") Memo("Memo1")->FirstParaBreak = Memo("Memo1")->LastParaBreak = true;
     Start();
     Pages().AddPage(Page());
     c.change(*Memo("Memo1"));
