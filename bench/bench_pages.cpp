@@ -27,6 +27,7 @@
 
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
+#include "rvlCodePage.h"
 #include "rvlEngine.h"
 #include "rvlPage.h"
 #include "rvlPreviewPages.h"
@@ -68,7 +69,11 @@ struct Store {
   TrvlPreviewPages& pages = static_cast<TrvlPreviewPages&>(report.PreviewPages());
   Store() {
     report.EngineOptions.NewSilentMode = simSilent;
+    // The template's strings are in code page 936; the files written here
+    // take UTF-8 for theirs, so that xmllint reads the whole file.
+    SetSystemCodePage(936);
     report.LoadFromFile(LUMENO_SOURCE_DIR "/app/zhengshu.rvt", true);
+    SetSystemCodePage(65001);
   }
   void Fill(int count, size_t* peakHeap) {
     auto* page = static_cast<TrvlReportPage*>(report.FindObject("Page1"));

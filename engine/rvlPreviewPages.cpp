@@ -230,16 +230,16 @@ void TrvlPreviewPages::FinishBuild() {
 }
 
 // Page XML moves out to the temporary file once the pages added since the
-// last time exceed MaxMemSize; the walk goes back from the page before the
-// newest one and stops at the first page that is out already.
+// last time exceed MaxMemSize: the pages from the newest one that is out
+// already (or the first) up to the one before the newest page. They are
+// written in page order, so saving reads the file front to back.
 void TrvlPreviewPages::UnloadCheck() {
   const TrvlEngineOptions& o = Report().EngineOptions;
   if (!o.UseFileCache || builtSize_ <= static_cast<int64_t>(o.MaxMemSize) * 1048576) return;
-  for (int i = Count() - 2; i >= 0; --i) {
-    TrvlXMLItem* item = pagesItem_->Items(i);
-    if (item->Unloadable && !item->Loaded) break;
-    doc_.UnloadItem(item);
-  }
+  const int last = Count() - 2;
+  int first = last;
+  while (first >= 0 && !(pagesItem_->Items(first)->Unloadable && !pagesItem_->Items(first)->Loaded)) --first;
+  for (int i = first + 1; i <= last; ++i) doc_.UnloadItem(pagesItem_->Items(i));
   builtSize_ = 0;
 }
 
