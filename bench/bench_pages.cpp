@@ -101,18 +101,18 @@ double Lint(const std::string& file) {
 // Builds `count` pages, prints the memory figures, saves to `file` and times
 // saving and loading.
 void Run(int count, bool swapped, const std::string& file) {
-  const size_t before = Heap();
-  size_t peakHeap = before;
   double fill, save, loadWhole, loadPartial;
-  size_t kept;
+  size_t kept, peak;
   {
     Store store;
     store.report.EngineOptions.TempDir = std::filesystem::path(file).parent_path().string();
     store.report.EngineOptions.UseFileCache = swapped;
     store.report.EngineOptions.MaxMemSize = 1;
     const size_t templateHeap = Heap();
+    size_t peakHeap = templateHeap;
     fill = Seconds([&] { store.Fill(count, &peakHeap); });
     kept = Heap() - templateHeap;
+    peak = std::max(peakHeap, Heap()) - templateHeap;
     save = Best(3, [&] { store.pages.SaveToFile(file); });
   }
   rusage self{};
@@ -127,8 +127,9 @@ void Run(int count, bool swapped, const std::string& file) {
   const double mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
   std::printf("%d pages, %s\n", count, swapped ? "file cache on, MaxMemSize 1 MB" : "in memory");
   std::printf("  building:            %8.3f s  (%.1f us per page)\n", fill, fill * 1e6 / count);
-  std::printf("  heap kept:           %8.1f MB  (%.0f bytes per page)\n", kept / 1e6, double(kept) / count);
-  std::printf("  peak heap:           %8.1f MB\n", (peakHeap - before) / 1e6);
+  std::printf("  heap kept:           %8.1f MB  (%.0f bytes per page, store and source page)\n", kept / 1e6,
+              double(kept) / count);
+  std::printf("  peak heap:           %8.1f MB  (sampled every 1,000 pages)\n", peak / 1e6);
   std::printf("  peak resident size:  %8.1f MB  (the process, up to here: template, building, saving)\n", builtPeak);
   std::printf("  file:                %8.1f MB\n", mb);
   const double lint = Lint(file);
