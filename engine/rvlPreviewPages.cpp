@@ -14,6 +14,12 @@
 namespace {
 // A new page keeps its first two pages in memory; later ones may move out.
 constexpr int kFirstUnloadablePage = 2;
+size_t DecodedPictureBytes(TrvlReportPage& page) {
+  size_t bytes = page.BackPicture().Picture.Image().Pixels.size() * 4;
+  for (TrvlComponent* c : page.AllObjects())
+    if (auto* picture = dynamic_cast<TrvlPictureView*>(c)) bytes += picture->Picture.Picture.Image().Pixels.size() * 4;
+  return bytes;
+}
 // What one element adds to the estimate of built XML besides its texts.
 constexpr int64_t kElementOverhead = 64;
 
@@ -374,10 +380,14 @@ TrvlReportPage* TrvlPreviewPages::GetPage(int index) {
     page = std::make_unique<TrvlReportPage>();
   }
   page->AlignChildren();
-  cache_.insert(cache_.begin(), CacheEntry{index, std::move(page)});
+  const size_t bytes = DecodedPictureBytes(*page);
+  cache_.insert(cache_.begin(), CacheEntry{index, std::move(page), bytes});
   const int limit = Report().PreviewOptions.PagesInCache;
-  if (cache_.size() > 1 && static_cast<int>(cache_.size()) > limit) {
+  size_t pictures = 0;
+  for (const CacheEntry& e : cache_) pictures += e.PictureBytes;
+  while (cache_.size() > 1 && (static_cast<int>(cache_.size()) > limit || pictures > CachedPictureBytes)) {
     int dropped = cache_.back().Index;
+    pictures -= cache_.back().PictureBytes;
     cache_.pop_back();
     if (Report().EngineOptions.UseFileCache && dropped < Count()) {
       try {

@@ -48,6 +48,9 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages {
   const std::vector<std::unique_ptr<TrvlReportPage>>& SourceCopies() const { return sourceCopies_; }
 
   bool LazyPages = false;  // loaded with pages left in the file
+  // Decoded pictures the cached pages may hold together: pages that each show
+  // a large picture do not fill memory with PagesInCache decoded copies.
+  size_t CachedPictureBytes = size_t{256} << 20;
   int CopyNo = 0;          // copy being printed; 0 when not printing
   double DrawScale = 0;    // set by printing for text views on a printer
   // Estimate of the page XML added since the last unload (bytes).
@@ -123,6 +126,7 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages {
   struct CacheEntry {
     int Index;
     std::unique_ptr<TrvlReportPage> Page;
+    size_t PictureBytes;  // decoded pictures the page holds
   };
   // One attribute the difference writer compares: a published property,
   // reached through the owned objects of a dotted name.

@@ -118,6 +118,25 @@ TEST_F(PagesDrawTest, PicturesAreStoredOncePerChange) {
   EXPECT_EQ(Saved(), saved);
 }
 
+// The page cache holds no more decoded pictures than its budget.
+TEST_F(PagesDrawTest, LargePicturesLeaveTheCacheSooner) {
+  auto* picture = new TrvlPictureView(Band());
+  picture->SetName("Picture1");
+  ASSERT_TRUE(picture->Picture.Picture.LoadFromBytes(PictureBytes("rgba.png")));
+  picture->PictureModified();
+  Build({"甲", "乙", "丙", "丁"});
+  const size_t perPage = static_cast<TrvlPictureView*>(Pages().GetPage(0)->FindObject("Picture1"))
+                             ->Picture.Picture.Image().Pixels.size() * 4;
+  ASSERT_GT(perPage, 0u);
+  Pages().CachedPictureBytes = 2 * perPage;
+  for (int i = 1; i < 4; ++i) Pages().GetPage(i);
+  EXPECT_EQ(Pages().CachedPages(), 2);
+  // The page asked for last stays, whatever its pictures.
+  Pages().CachedPictureBytes = 0;
+  EXPECT_NE(Pages().GetPage(0), nullptr);
+  EXPECT_EQ(Pages().CachedPages(), 1);
+}
+
 TEST_F(PagesDrawTest, PicturesInTemporaryFiles) {
   QTemporaryDir dir;
   report_->PreviewOptions.PictureCacheInFile = true;

@@ -129,6 +129,7 @@ TEST_F(PagesTest, FilesThatDoNotFit) {
         Pages().DrawPage(i, &canvas, 1, 1, 0, 0);
       }
       Pages().Outline().LevelRoot();
+      EXPECT_EQ(Pages().Outline().OutlineCount(), 3) << c.what;
       std::string t;
       int page = 0, top = 0;
       for (int i = 0; i < Pages().Outline().OutlineCount(); ++i) Pages().Outline().GetItem(i, t, page, top);
