@@ -31,9 +31,16 @@ std::string Shown(const std::string& text) {
 
 void PrintObjects(const TrvlComponent& parent, int depth) {
   for (const TrvlComponent* c : parent.Objects()) {
-    std::string line = std::string(c->ClassName()) + " " + c->Name() + " " + FloatToText(c->Left()) + " " +
-                       FloatToText(c->Top()) + " " + FloatToText(c->Width()) + " " + FloatToText(c->Height());
-    if (auto* memo = dynamic_cast<const TrvlCustomMemoView*>(c)) line += " " + Shown(memo->Text());
+    std::string line(c->ClassName());
+    for (const std::string& part : {c->Name(), FloatToText(c->Left()), FloatToText(c->Top()), FloatToText(c->Width()),
+                                    FloatToText(c->Height())}) {
+      line += ' ';
+      line += part;
+    }
+    if (auto* memo = dynamic_cast<const TrvlCustomMemoView*>(c)) {
+      line += ' ';
+      line += Shown(memo->Text());
+    }
     std::printf("%*s%s\n", depth * 2, "", line.c_str());
     PrintObjects(*c, depth + 1);
   }
