@@ -27,3 +27,7 @@ int CmdResave(const CliArgs& args);
 int CmdCertificate(const CliArgs& args);
 // rvl calc TEMPLATE [--db FILE] [--csv FILE] [--record N] 'EXPRESSION' (cmd_calc.cpp)
 int CmdCalc(const CliArgs& args);
+// rvl pages FILE.rvp (cmd_pages.cpp)
+int CmdPages(const CliArgs& args);
+// rvl render FILE.rvp --page N [--dpi D] -o OUT.png (cmd_render.cpp)
+int CmdRender(const CliArgs& args);

@@ -31,6 +31,8 @@ const Command kCommands[] = {
     {"resave", "load a template and save it again: IN OUT", CmdResave},
     {"calc", "print an expression of a template per record: TEMPLATE [--db FILE] [--csv FILE] [--record N] EXPR",
      CmdCalc},
+    {"pages", "print the pages of a prepared report file: FILE.rvp", CmdPages},
+    {"render", "draw a page of a prepared report file: FILE.rvp --page N [--dpi D] -o OUT.png", CmdRender},
     {"certificate", "write the certificate template zhengshu.rvt: OUT", CmdCertificate},
     {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
 };

@@ -2,29 +2,9 @@
 
 #include <cmath>
 
+#include "rvlPreviewPages.h"
 #include "rvlReport.h"
 #include "rvs_datetime.h"
-
-// ------------------------------------------------------------------ outline
-
-void TrvlOutline::AddItem(const std::string& text, int top) {
-  auto item = std::make_unique<Item>();
-  item->Text = text;
-  item->Page = CurrentPage;
-  item->Top = top;
-  item->Parent = current_;
-  current_->Children.push_back(std::move(item));
-  current_ = current_->Children.back().get();
-}
-
-void TrvlOutline::LevelUp() {
-  if (current_->Parent) current_ = current_->Parent;
-}
-
-void TrvlOutline::Clear() {
-  root_.Children.clear();
-  current_ = &root_;
-}
 
 // ------------------------------------------------------------------ engine
 
@@ -47,6 +27,16 @@ bool TrvlEngine::Run() {
     bool& busy;
     ~Idle() { busy = false; }
   } idle{Busy};
+  // A run appends to what is in the store (a build that clears it cleared
+  // it before).
+  TrvlCustomPreviewPages& pages = Report().PreviewPages();
+  pages.NextPageMode = npAppend;
+  pages.RunFirstPage = pages.Count();
+  pages.Initialize();
+  struct Finish {
+    TrvlCustomPreviewPages& pages;
+    ~Finish() { pages.FinishBuild(); }
+  } finish{pages};
   bool ok = runner_ ? runner_(*this) : true;
   return ok && !Report().Terminated();
 }
@@ -55,7 +45,7 @@ void InstallEngine() {
   SetEngineFactory([](TrvlReport& report) {
     TrvlEngineParts parts;
     parts.Engine = std::make_unique<TrvlEngine>(report);
-    parts.Outline = std::make_unique<TrvlOutline>();
+    parts.PreviewPages = std::make_unique<TrvlPreviewPages>(report);
     return parts;
   });
 }

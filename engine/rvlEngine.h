@@ -1,39 +1,17 @@
 #pragma once
-// The engine of a report. Run stamps the start, marks the engine busy and
-// hands the page layout to the band runner; without one, a build produces no
-// pages and succeeds. TrvlOutline keeps the outline as a tree in memory.
+// The engine of a report. Run stamps the start, marks the engine busy, gets
+// the store of built pages ready and hands the page layout to the band
+// runner; without one, a build produces no pages and succeeds.
 //
-// InstallEngine() makes every report created afterwards use these (called
-// once at start-up by programs that build reports).
+// InstallEngine() makes every report created afterwards use this engine and
+// the store TrvlPreviewPages (called once at start-up by programs that build
+// reports).
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "rvlEngineIntf.h"
-
-class TrvlOutline : public TrvlCustomOutline {
- public:
-  struct Item {
-    std::string Text;
-    int Page = 0;
-    int Top = 0;
-    Item* Parent = nullptr;
-    std::vector<std::unique_ptr<Item>> Children;
-  };
-  std::string_view ClassName() const override { return "TrvlOutline"; }
-  void AddItem(const std::string& text, int top) override;
-  void LevelRoot() override { current_ = &root_; }
-  void LevelUp() override;
-  int OutlineCount() const override { return static_cast<int>(current_->Children.size()); }
-  void Clear() override;
-  const Item& Root() const { return root_; }
-  int CurrentPage = 0;  // page number given to new entries
-
- private:
-  Item root_;
-  Item* current_ = &root_;
-};
 
 class TrvlEngine : public TrvlCustomEngine {
  public:
@@ -53,5 +31,6 @@ class TrvlEngine : public TrvlCustomEngine {
   AggregateHandler aggregate_;
 };
 
-// Installs the factory that gives each new report a TrvlEngine and a TrvlOutline.
+// Installs the factory that gives each new report a TrvlEngine and a
+// TrvlPreviewPages (with its TrvlOutline).
 void InstallEngine();

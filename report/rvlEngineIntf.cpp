@@ -34,9 +34,63 @@ class TrvlNoOutline : public TrvlCustomOutline {
   void LevelRoot() override {}
   void LevelUp() override {}
   int OutlineCount() const override { return 0; }
+  void EnterItem(int) override {}
+  void GetItem(int, std::string&, int&, int&) override {}
+  TrvlXMLItem* OutlineMark() override { return nullptr; }
+  void ShiftOutline(TrvlXMLItem*, int) override {}
   void Clear() override {}
 };
+
+// A store that holds nothing: without the engine nothing is built into it,
+// and a file cannot be loaded into it.
+class TrvlNoPreviewPages : public TrvlCustomPreviewPages {
+ public:
+  using TrvlCustomPreviewPages::TrvlCustomPreviewPages;
+  TrvlCustomOutline& Outline() override { return outline_; }
+  int Count() const override { return 0; }
+  TrvlReportPage* GetPage(int) override { return nullptr; }
+  TrvlPageSize GetPageSize(int) override { return {}; }
+  void Clear() override {}
+  void Initialize() override {}
+  void AddObject(TrvlComponent*) override {}
+  void AddPage(TrvlReportPage*) override {}
+  void RegisterSourcePage(TrvlReportPage*) override {}
+  void RegisterSourceObject(TrvlComponent*) override {}
+  void StartPass() override {}
+  void DiscardPassOutput() override {}
+  void FinishBuild() override {}
+  void AddLogicalPage() override {}
+  void CloseLogicalGroup() override {}
+  int LogicalPageNo() override { return 0; }
+  int LogicalTotalPages() override { return 0; }
+  void SetSourcePageSize(TrvlReportPage*, double, double) override {}
+  void CachePicture(TrvlPictureView*) override {}
+  int ObjectMark() override { return 0; }
+  void CutTail(int) override {}
+  void PasteTail(double, double) override {}
+  int AnchorMark() override { return -1; }
+  void ShiftAnchors(int, int) override {}
+  bool BandOnCurPage(TrvlBand*) override { return false; }
+  double BottomOfBands(double) override { return 0; }
+  void AddAnchor(const std::string&) override {}
+  int GetAnchorPage(const std::string&) override { return 1; }
+  void InsertBlankPage(int) override {}
+  void DeletePage(int) override {}
+  void ReplacePage(int, TrvlReportPage*) override {}
+  void AppendReport(TrvlReport&) override {}
+  void DrawPage(int, TrvlCanvas*, double, double, double, double, const TrvlPageDrawTarget&) override {}
+  void LoadFromStream(TStream&, bool) override { throw Exception(kNoEngine); }
+  void SaveToStream(TStream&) override { throw Exception(kNoEngine); }
+  bool LoadFromFile(const std::string&, bool, bool) override { throw Exception(kNoEngine); }
+  void SaveToFile(const std::string&) override { throw Exception(kNoEngine); }
+
+ private:
+  static constexpr const char* kNoEngine = "No report engine is installed";
+  TrvlNoOutline outline_;
+};
 }  // namespace
+
+TrvlCustomEngine& TrvlCustomPreviewPages::Engine() const { return report_.Engine(); }
 
 void SetEngineFactory(TrvlEngineFactory factory) {
   std::lock_guard lock(gFactoryMutex);
@@ -52,7 +106,7 @@ TrvlEngineParts CreateEngineParts(TrvlReport& report) {
   TrvlEngineParts parts;
   if (factory) parts = factory(report);
   if (!parts.Engine) parts.Engine = std::make_unique<TrvlNoEngine>(report);
-  if (!parts.Outline) parts.Outline = std::make_unique<TrvlNoOutline>();
+  if (!parts.PreviewPages) parts.PreviewPages = std::make_unique<TrvlNoPreviewPages>(report);
   return parts;
 }
 
@@ -81,6 +135,10 @@ void RegisterEngine(TrvlClassRegistry& r) {
               [](E& e, TrvsCall& c) { e.ShowBand(dynamic_cast<TrvlBand*>(VariantToObject(c.Args[0]))); });
   b.Procedure("procedure StopReport", [](E& e, TrvsCall&) { e.StopReport(); });
   b.Method("function FreeSpace: Extended", [](E& e, TrvsCall&) { return e.FreeSpace(); });
+  b.Procedure("procedure AddAnchor(const Text: String)",
+              [](E& e, TrvsCall& c) { e.Report().PreviewPages().AddAnchor(c.Args[0].AsString()); });
+  b.Method("function GetAnchorPage(const Text: String): Integer",
+           [](E& e, TrvsCall& c) { return e.Report().PreviewPages().GetAnchorPage(c.Args[0].AsString()); });
   r.Register("TrvlEngine", "TrvlCustomEngine");
 }
 

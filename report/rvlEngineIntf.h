@@ -2,20 +2,24 @@
 // What the report builds its pages with, as the report and its scripts see it.
 // TrvlCustomEngine is "Engine" in scripts: the output position, the page
 // operations, aggregates and Run. TrvlCustomOutline is the outline of the
-// built pages ("Outline" in scripts).
+// built pages ("Outline" in scripts), kept by the store of built pages
+// (rvlPreviewPagesIntf.h).
 //
 // The implementations live in the engine library above this one, which
 // installs its factory at start-up (SetEngineFactory); the report asks it for
-// its engine and outline when it is created. A program without an engine
-// still loads, saves and evaluates reports; building one is an error.
+// its engine and its store of built pages when it is created. A program
+// without an engine still loads, saves and evaluates reports; building one is
+// an error.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "rvlClassRegistry.h"
+#include "rvlPreviewPagesIntf.h"
 
 class TrvlReport;
 class TrvlBand;
+class TrvlXMLItem;
 
 class TrvlCustomOutline : public TrvlPersistent {
  public:
@@ -25,7 +29,19 @@ class TrvlCustomOutline : public TrvlPersistent {
   virtual void AddItem(const std::string& text, int top) = 0;
   virtual void LevelRoot() = 0;
   virtual void LevelUp() = 0;
+  // Children of the current level (0 without one).
   virtual int OutlineCount() const = 0;
+  // Makes child `index` of the current level the current level.
+  virtual void EnterItem(int index) = 0;
+  // Text, page (0-based) and top of child `index` of the current level;
+  // values the entry does not hold leave the arguments as they are.
+  virtual void GetItem(int index, std::string& text, int& page, int& top) = 0;
+  // The last child of the current level, or null: what ShiftOutline takes.
+  virtual TrvlXMLItem* OutlineMark() = 0;
+  // The entry following `mark` among its siblings moves, with its subtree, to
+  // the next page at `newTop`; without a mark the level's first entry does.
+  virtual void ShiftOutline(TrvlXMLItem* mark, int newTop) = 0;
+  // Goes back to the root level.
   virtual void Clear() = 0;
 };
 
@@ -67,16 +83,17 @@ class TrvlCustomEngine : public TrvlPersistent {
   TrvlReport& report_;
 };
 
-// What the engine library makes for each report.
+// What the engine library makes for each report. The store owns the outline.
 struct TrvlEngineParts {
   std::unique_ptr<TrvlCustomEngine> Engine;
-  std::unique_ptr<TrvlCustomOutline> Outline;
+  std::unique_ptr<TrvlCustomPreviewPages> PreviewPages;
 };
 using TrvlEngineFactory = std::function<TrvlEngineParts(TrvlReport&)>;
 // Installed once at start-up by the engine library (null: none).
 void SetEngineFactory(TrvlEngineFactory factory);
 // The installed factory's parts, or stand-ins that build nothing: their Run
-// adds "No report engine is installed" to the report's errors and fails.
+// adds "No report engine is installed" to the report's errors and fails, and
+// their store stays empty.
 TrvlEngineParts CreateEngineParts(TrvlReport& report);
 
 // Registers the engine and outline classes with their published properties

@@ -160,9 +160,11 @@ void TrvlReportOptions::Clear(bool reloading) {
 TrvlReport::TrvlReport(TrvlComponent* owner) : TrvlComponent(owner) {
   TrvlEngineParts parts = CreateEngineParts(*this);
   engine_ = std::move(parts.Engine);
-  outline_ = std::move(parts.Outline);
+  previewPages_ = std::move(parts.PreviewPages);
   Clear();
 }
+
+TrvlCustomOutline& TrvlReport::Outline() { return previewPages_->Outline(); }
 
 TrvlReport::~TrvlReport() {
   ClearExpressionCache();

@@ -142,6 +142,7 @@ class TrvlSettingsStore;
 class TrvsPreparedExpression;
 class TrvlCustomEngine;
 class TrvlCustomOutline;
+class TrvlCustomPreviewPages;
 class TrvlReport;
 
 // How one expression text of the report is resolved, found once and kept so
@@ -272,7 +273,9 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   bool StartRun();
   TrvsScript& Script();
   TrvlCustomEngine& Engine() { return *engine_; }
-  TrvlCustomOutline& Outline() { return *outline_; }
+  TrvlCustomOutline& Outline();
+  // The store of built pages (owned; made by the engine library).
+  TrvlCustomPreviewPages& PreviewPages() { return *previewPages_; }
   // Stops the build (and a running script) when set.
   bool Terminated() const { return terminated_; }
   void SetTerminated(bool value);
@@ -366,7 +369,7 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   int exprCount_ = 0;
   TrvlVariableResolver resolver_;
   std::unique_ptr<TrvlCustomEngine> engine_;
-  std::unique_ptr<TrvlCustomOutline> outline_;
+  std::unique_ptr<TrvlCustomPreviewPages> previewPages_;
   bool terminated_ = false;
 
   std::string parentReport_;

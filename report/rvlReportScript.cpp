@@ -62,7 +62,7 @@ void TrvlReport::AddScriptRoutines() {
   TrvsScript& s = *script_;
   s.AddObject("Report", this);
   s.AddObject("Engine", engine_.get());
-  s.AddObject("Outline", outline_.get());
+  s.AddObject("Outline", &Outline());
   s.AddVariable("Value", "Variant", Variant::Null());
   s.AddVariable("Self", "TrvlView", Variant::Null());
   // A variable's value may be an expression that calls script routines.
@@ -161,7 +161,7 @@ bool TrvlReport::RunBuild() {
 }
 
 bool TrvlReport::BuildReport(bool clearLastReport) {
-  if (clearLastReport) outline_->Clear();
+  if (clearLastReport) previewPages_->Clear();
   PrintOptions.Duplex = dmNone;
   Errors.Clear();
   terminated_ = false;

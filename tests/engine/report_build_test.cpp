@@ -259,9 +259,14 @@ TEST_F(ReportBuildTest, ScriptObjectsAndEvents) {
   ASSERT_TRUE(Build("PascalScript", script)) << report_->ErrorsText();
   EXPECT_EQ(report_->Variables.Get("Name").AsString(), "Page1/Memo1");
   EXPECT_EQ(memo_->Frame.Width(), 3);
-  auto& outline = static_cast<TrvlOutline&>(report_->Outline());
-  ASSERT_EQ(outline.Root().Children.size(), 1u);
-  EXPECT_EQ(outline.Root().Children[0]->Text, "Kapitel");
+  TrvlCustomOutline& outline = report_->Outline();
+  outline.LevelRoot();
+  ASSERT_EQ(outline.OutlineCount(), 1);
+  std::string text;
+  int page = -1, top = -1;
+  outline.GetItem(0, text, page, top);
+  EXPECT_EQ(text, "Kapitel");
+  EXPECT_EQ(top, 0);
   // Events run only while the engine runs, unless forced.
   report_->DoParamEvent("Clicked", {Variant(4)});
   EXPECT_LT(report_->Variables.IndexOf("Clicked"), 0);

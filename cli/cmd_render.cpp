@@ -1,0 +1,99 @@
+// rvl render FILE.rvp --page N [--dpi D] -o OUT.png
+// Draws one page of a prepared report file through the store's DrawPage on a
+// white image of the paper's size at D dots per inch (96 by default) and
+// saves it as PNG. Exit code: 0, 1 when the page does not exist or the image
+// cannot be written, 2 for a bad command line or an unreadable file.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "cli_commands.h"
+#include "rvlClassRegistry.h"
+#include "rvlPreviewPagesIntf.h"
+#include "rvlQtCanvas.h"
+#include "rvlReport.h"
+#include "rvs_exception.h"
+#include "rvs_floattext.h"
+
+namespace {
+int Usage() {
+  std::fprintf(stderr, "usage: rvl render FILE.rvp --page N [--dpi D] -o OUT.png\n");
+  return 2;
+}
+
+bool Number(const std::string& text, double low, double high, double& value) {
+  return TryTextToFloat(text, value) && value >= low && value <= high;
+}
+}  // namespace
+
+int CmdRender(const CliArgs& args) {
+  std::string file, out;
+  double page = 0, dpi = 96;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool hasValue = i + 1 < args.size();
+    if (a == "--page" && hasValue) {
+      if (!Number(args[++i], 1, 1e9, page)) return Usage();
+    } else if (a == "--dpi" && hasValue) {
+      if (!Number(args[++i], 10, 1200, dpi)) return Usage();
+    } else if (a == "-o" && hasValue) {
+      out = args[++i];
+    } else if (file.empty() && !a.empty() && a[0] != '-') {
+      file = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (file.empty() || out.empty() || page < 1) return Usage();
+
+  // Fonts and images need an application object; no window is shown.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "rvl";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+
+  RegisterAll();
+  TrvlReport report;
+  report.EngineOptions.NewSilentMode = simSilent;
+  TrvlCustomPreviewPages& pages = report.PreviewPages();
+  try {
+    pages.LoadFromFile(file, true, true);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "rvl render: %s: %s\n", file.c_str(), e.Message().c_str());
+    return 2;
+  }
+  const int index = static_cast<int>(page) - 1;
+  if (index >= pages.Count()) {
+    std::fprintf(stderr, "rvl render: %s has %d pages\n", file.c_str(), pages.Count());
+    return 1;
+  }
+  const double scale = dpi / 96;
+  TrvlPageSize size = pages.GetPageSize(index);
+  const double width = std::max(1.0, std::round(size.Width * scale));
+  const double height = std::max(1.0, std::round(size.Height * scale));
+  // A paper size from a file is not trusted with memory: at most 200 million
+  // pixels (a 2 x 3 m poster at 96 dpi).
+  QImage image;
+  if (width * height <= 2e8) image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+  if (image.isNull()) {
+    std::fprintf(stderr, "rvl render: the page is too large at %s dpi\n", FloatToText(dpi).c_str());
+    return 1;
+  }
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    TrvlQtCanvas canvas(painter, dpi);
+    pages.DrawPage(index, &canvas, scale, scale, 0, 0);
+  }
+  for (const std::string& line : report.Errors.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+  if (!image.save(QString::fromStdString(out), "PNG")) {
+    std::fprintf(stderr, "rvl render: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}

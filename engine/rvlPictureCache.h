@@ -1,0 +1,67 @@
+#pragma once
+// The pictures of built pages. Each picture is stored once, when it changed,
+// as its own bytes appended to a stream; picture views on built pages name it
+// by ImageIndex (1-based; 0 is no picture). The streams are memory streams, or
+// temporary files when the preview options ask for it.
+//
+// A record (TrvlCacheList) is 8 bytes: stream and offset. A picture runs from
+// its offset to the next record's offset in the same stream, else to the end
+// of its stream.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TStream;
+class TrvlPicture;
+class TrvlPictureView;
+class TrvlXMLItem;
+class TrvsErrorList;
+
+struct TrvlCacheRecord {
+  uint32_t StreamIndex = 0;
+  uint32_t StreamOffset = 0;
+};
+using TrvlCacheList = std::vector<TrvlCacheRecord>;
+
+class TrvlPictureCache {
+ public:
+  TrvlPictureCache();
+  ~TrvlPictureCache();
+  TrvlPictureCache(const TrvlPictureCache&) = delete;
+  TrvlPictureCache& operator=(const TrvlPictureCache&) = delete;
+
+  // Temporary files in `folder` (the system's temporary folder when empty or
+  // missing) instead of memory; ignored once a stream exists.
+  void SetFileMode(bool inFile, const std::string& folder);
+  bool InFile() const { return inFile_; }
+
+  // Stores the view's picture and sets its ImageIndex (0 without a picture).
+  void StorePicture(TrvlPictureView& view);
+  // Gives the view picture ImageIndex; an index outside the cache clears it.
+  void RestorePicture(TrvlPictureView& view);
+  // The bytes of picture `index` (1-based); false outside the cache.
+  bool PictureBytes(int index, std::string& bytes);
+
+  // One "item" per picture with the bytes as hexadecimal "stream".
+  void SaveToXML(TrvlXMLItem& item);
+  // Clears, then one picture per "item". Broken hexadecimal text keeps its
+  // place as an empty picture (so later indexes stay right) and adds a line
+  // to `errors`.
+  void LoadFromXML(const TrvlXMLItem& item, TrvsErrorList* errors);
+  // Frees the streams (removing their files) and the records.
+  void Clear();
+  int Count() const { return static_cast<int>(records_.size()); }
+  // Names of the temporary files in use.
+  const std::vector<std::string>& FileNames() const { return fileNames_; }
+
+ private:
+  int Append(const std::string& bytes);
+  TStream& StreamFor(size_t size);
+
+  TrvlCacheList records_;
+  std::vector<std::unique_ptr<TStream>> streams_;
+  std::vector<std::string> fileNames_;
+  bool inFile_ = false;
+  std::string folder_;
+};
