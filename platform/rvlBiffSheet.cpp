@@ -457,10 +457,13 @@ void ReadSheet(std::string_view stream, uint32_t at, Globals& g, TrvlBiffSheet& 
   records.Next(r);
   CheckBof(r, kWorksheet, "the first worksheet's position does not point at the BOF record of a worksheet");
   SheetBuilder b(g, sheet);
-  std::optional<size_t> textResult;  // a formula cell waiting for its STRING record
+  // The cell of a formula waiting for its STRING record, or kNoCell. (A plain
+  // index: GCC's -Wmaybe-uninitialized misreads an optional here.)
+  constexpr size_t kNoCell = static_cast<size_t>(-1);
+  size_t textResult = kNoCell;
   for (int depth = 1; depth > 0;) {
     if (!records.Next(r)) Damaged("the first worksheet ends without its EOF record");
-    if (textResult && r.id != kString && r.id != kShrFmla && r.id != kArray && r.id != kTable)
+    if (textResult != kNoCell && r.id != kString && r.id != kShrFmla && r.id != kArray && r.id != kTable)
       Damaged("the text result of the formula in a cell of the first worksheet is missing");
     if (r.id == kBof) ++depth;
     if (r.id == kEof) --depth;
@@ -489,12 +492,12 @@ void ReadSheet(std::string_view stream, uint32_t at, Globals& g, TrvlBiffSheet& 
         Need(r, 8);
         b.Code(r, r.data[7] ? TrvlBiffValue::bvError : TrvlBiffValue::bvBoolean, static_cast<uint8_t>(r.data[6]));
         break;
-      case kFormula: textResult = ReadFormula(r, b); break;
+      case kFormula: textResult = ReadFormula(r, b).value_or(kNoCell); break;
       case kString: {
         Need(r, 3);
         std::string text = TextOf(r, 0, records, "the text result of a formula");
-        if (textResult) b.SetText(*textResult, text);
-        textResult.reset();
+        if (textResult != kNoCell) b.SetText(textResult, text);
+        textResult = kNoCell;
         break;
       }
       default: break;
