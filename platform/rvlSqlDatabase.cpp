@@ -121,7 +121,12 @@ TrvlSqlConnection::TrvlSqlConnection(const TrvlConnectionSettings& s) : name_(Ne
     if (!s.password.empty()) db.setPassword(Q(s.password));
     std::string options = sqlite_ ? s.options : WithConnectTimeout(s);
     if (!options.empty()) db.setConnectOptions(Q(options));
-    if (db.open()) return;
+    if (db.open()) {
+      // PostgreSQL's notices ("relation ... already exists, skipping") would
+      // go to standard error: they are not for the operator.
+      if (postgres_) QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO warning"));
+      return;
+    }
     std::string message = sqlite_ ? SqlErrorText(db.lastError()) : ConnectFailure(s, db.lastError());
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
