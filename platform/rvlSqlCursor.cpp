@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
@@ -89,6 +90,37 @@ TrvlSqlValue SQLiteColumnValue(sqlite3_stmt* st, int i) {
     default: {
       const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
       return TrvlSqlValue::Text(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+    }
+  }
+}
+
+// QtSql's SQLite driver knows the declared types INTEGER, INT, REAL, FLOAT,
+// DOUBLE, NUMERIC..., BLOB and BOOLEAN; anything else it calls text. Those
+// columns get their type by SQLite's own affinity rules from the declared
+// type instead ("BIGINT" an integer, "DOUBLE PRECISION" a float), and a
+// declared text length ("VARCHAR(20)") becomes the field's size, so a table
+// declared alike reads alike on SQLite and on a server.
+void ApplyDeclaredTypes(sqlite3* handle, const QString& sql, int firstField, std::vector<TrvlFieldDef>& defs) {
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK) return;
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+  static const QRegularExpression length(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
+  for (size_t i = 0; i < defs.size() && static_cast<int>(i) + firstField < sqlite3_column_count(raw); ++i) {
+    const char* declared = sqlite3_column_decltype(raw, static_cast<int>(i) + firstField);
+    if (!declared || defs[i].type != TrvlFieldType::ftWideString) continue;
+    const QString d = QString::fromUtf8(declared).toUpper();
+    if (d.contains(QLatin1String("INT"))) {
+      bool small = d.contains(QLatin1String("SMALLINT")) || d.contains(QLatin1String("TINYINT")) ||
+                   d.contains(QLatin1String("MEDIUMINT")) || d == QLatin1String("INT2") || d == QLatin1String("INT4");
+      defs[i].type = small ? TrvlFieldType::ftInteger : TrvlFieldType::ftLargeint;
+    } else if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) ||
+               d.contains(QLatin1String("TEXT"))) {
+      auto m = length.match(d);
+      if (m.hasMatch()) defs[i].size = std::min(m.captured(1).toInt(), 1 << 20);
+    } else if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) ||
+               d.contains(QLatin1String("DOUB")) || d.startsWith(QLatin1String("DECIMAL"))) {
+      defs[i].type = TrvlFieldType::ftFloat;
     }
   }
 }
@@ -179,6 +211,7 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   size_t FieldIndex(const std::string& name) const;
   const TrvlSqlValue* CurrentValue(size_t field) const;
   void ReadDefs(const QSqlRecord& rec, int firstField);
+  void IntegersToBooleans();
   void ReadRows(QSqlQuery& q, const QString& sql, int firstField);
   void ReadRowsQt(QSqlQuery& q, int firstField);
   void ReadRowsNative(sqlite3* handle, const QString& sql, int firstField);
@@ -388,13 +421,28 @@ void TrvlSqlCursor::ReadDefs(const QSqlRecord& rec, int firstField) {
 // come from SQLite directly when the connection is an SQLite one.
 void TrvlSqlCursor::ReadRows(QSqlQuery& q, const QString& sql, int firstField) {
   ReadDefs(q.record(), firstField);
-  sqlite3* handle = readPath_ == TrvlSqlReadPath::Native ? SQLiteHandle(conn_->Database()) : nullptr;
-  if (!handle) {
+  sqlite3* sqlite = SQLiteHandle(conn_->Database());
+  if (sqlite) ApplyDeclaredTypes(sqlite, sql, firstField, defs_);
+  if (readPath_ == TrvlSqlReadPath::Native && sqlite) {
+    q.finish();  // QtSql's statement holds a read lock until it is finished
+    ReadRowsNative(sqlite, sql, firstField);
+  } else {
     ReadRowsQt(q, firstField);
-    return;
   }
-  q.finish();  // QtSql's statement holds a read lock until it is finished
-  ReadRowsNative(handle, sql, firstField);
+  if (sqlite) IntegersToBooleans();
+}
+
+// SQLite keeps a boolean as the integer 0 or 1; a column declared BOOLEAN
+// gives it as False or True, as a server's boolean column does. Other values
+// such a column may hold stay as they are.
+void TrvlSqlCursor::IntegersToBooleans() {
+  for (size_t f = 0; f < Width(); ++f) {
+    if (defs_[f].type != TrvlFieldType::ftBoolean) continue;
+    for (const Row& row : rows_) {
+      TrvlSqlValue& v = values_[row.at + f];
+      if (v.IsInteger()) v = TrvlSqlValue::FromQVariant(QVariant(v.IntegerValue() != 0));
+    }
+  }
 }
 
 void TrvlSqlCursor::ReadRowsQt(QSqlQuery& q, int firstField) {

@@ -68,7 +68,7 @@ void TTestDatabase::Exec(const std::string& sql) const {
   });
 }
 
-void TTestDatabase::Exec(const std::vector<std::string>& statements) const {
+void TTestDatabase::ExecAll(const std::vector<std::string>& statements) const {
   for (const auto& s : statements) Exec(s);
 }
 

@@ -32,7 +32,7 @@ class TTestDatabase {
 
   // Statements and queries behind the back of the code under test.
   void Exec(const std::string& sql) const;
-  void Exec(const std::vector<std::string>& statements) const;
+  void ExecAll(const std::vector<std::string>& statements) const;
   std::vector<std::string> Column(const std::string& sql) const;
 
  private:

@@ -64,7 +64,7 @@ const std::vector<std::string> kNames = {
 // cursor itself.
 TEST_P(SqlBackendTest, EqualRecordsAreChangedAndDeletedOneByOne) {
   LUMENO_DATABASE_OR_SKIP(db, GetParam());
-  db.Exec(kNames);
+  db.ExecAll(kNames);
   auto c = Cursor(db);
   EXPECT_EQ(Names(*c), (std::vector<std::string>{"张三", "李四", "张三", "王五"}));
   c->SetRecNo(3);
@@ -92,7 +92,7 @@ TEST_P(SqlBackendTest, EqualRecordsAreChangedAndDeletedOneByOne) {
 
 TEST_P(SqlBackendTest, TransactionsCommitAndRollBack) {
   LUMENO_DATABASE_OR_SKIP(db, GetParam());
-  db.Exec(kNames);
+  db.ExecAll(kNames);
   auto c = Cursor(db);
   c->StartTransaction();
   c->Append();
@@ -116,7 +116,7 @@ TEST_P(SqlBackendTest, TransactionsCommitAndRollBack) {
 // someone else's update) raises, and the database keeps what it has.
 TEST_P(SqlBackendTest, ChangingARecordGoneSinceReadingRaises) {
   LUMENO_DATABASE_OR_SKIP(db, GetParam());
-  db.Exec(kNames);
+  db.ExecAll(kNames);
   auto c = Cursor(db);
   db.Exec("DELETE FROM biaozhang WHERE \"姓名\" = '李四'");
   db.Exec("UPDATE biaozhang SET \"姓名\" = '王六' WHERE \"姓名\" = '王五'");
@@ -136,7 +136,7 @@ TEST_P(SqlBackendTest, ChangingARecordGoneSinceReadingRaises) {
 
 TEST_P(SqlBackendTest, StatementsWithoutKeyAreReadOnly) {
   LUMENO_DATABASE_OR_SKIP(db, GetParam());
-  db.Exec(kNames);
+  db.ExecAll(kNames);
   db.Exec("CREATE VIEW v AS SELECT \"姓名\" FROM biaozhang");
   for (const char* sql : {"select * from v", "select a.\"姓名\" from biaozhang a join biaozhang b on a.\"姓名\" = b.\"姓名\""}) {
     SCOPED_TRACE(sql);
