@@ -193,6 +193,8 @@ std::unique_ptr<TPgServer>& Instance() {
 }
 }  // namespace
 
+std::string TPgServer::BinFolder() { return FindBinFolder(); }
+
 std::string TPgServer::Unavailable() {
   if (FindBinFolder().empty())
     return "PostgreSQL's server programs (Debian package postgresql) are not installed: "

@@ -27,6 +27,8 @@ class TPgServer {
   // Null when PostgreSQL is not installed.
   static TPgServer* Get();
   static std::string Unavailable();
+  // The folder of PostgreSQL's programs (initdb, postgres, psql), "" when none.
+  static std::string BinFolder();
 
   // A new empty database; each test takes one of its own.
   std::string NewDatabase();
