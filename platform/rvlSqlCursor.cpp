@@ -9,10 +9,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <string_view>
 #include <map>
 #include <optional>
 
+#include "rvlPgValue.h"
 #include "rvlSqlDatabase.h"
 #include "rvlSqlValue.h"
 #include "rvs_exception.h"
@@ -51,13 +54,30 @@ std::optional<SimpleSelect> ParseSimpleSelect(const QString& sql) {
 // row address (ctid, a block and an item number), or the primary key.
 enum class KeyMode { kNone, kRowId, kCtid, kPrimaryKey };
 
+std::atomic<int64_t> gNativeRows{0};
+
 // A PostgreSQL row address "(block,item)" packed into one integer, block
 // above item (an item number is below 2^16), and back.
-int64_t PackCtid(const QString& text) {
-  static const QRegularExpression re(QStringLiteral(R"(^\((\d+),(\d+)\)$)"));
-  auto m = re.match(text);
-  if (!m.hasMatch()) throw Exception("Unexpected row address \"" + text.toStdString() + "\"");
-  return (m.captured(1).toLongLong() << 16) | m.captured(2).toLongLong();
+// ctid = "(" digits "," digits ")"; read by hand, it is read once per row.
+int64_t PackCtid(std::string_view text) {
+  int64_t part[2] = {0, 0};
+  int k = 0, digits = 0;
+  bool ok = text.size() >= 5 && text.front() == '(' && text.back() == ')';
+  for (size_t i = 1; ok && i + 1 < text.size(); ++i) {
+    char c = text[i];
+    if (c == ',' && k == 0 && digits > 0) {
+      k = 1;
+      digits = 0;
+    } else if (c >= '0' && c <= '9' && digits < 10) {
+      part[k] = part[k] * 10 + (c - '0');
+      ++digits;
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok || k != 1 || digits == 0 || part[1] > 0xFFFF)
+    throw Exception("Unexpected row address \"" + std::string(text) + "\"");
+  return (part[0] << 16) | part[1];
 }
 
 QString CtidText(int64_t packed) {
@@ -214,6 +234,7 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   void IntegersToBooleans();
   void ReadRows(QSqlQuery& q, const QString& sql, int firstField);
   void ReadRowsQt(QSqlQuery& q, int firstField);
+  bool ReadRowsPostgreSQL(const QString& sql, int firstField);
   void ReadRowsNative(sqlite3* handle, const QString& sql, int firstField);
   void ReadAll(QSqlDatabase db);
   bool TryOpenWithRowId(QSqlDatabase db, KeyMode mode);
@@ -352,11 +373,17 @@ bool TrvlSqlCursor::TryOpenWithRowId(QSqlDatabase db, KeyMode mode) {
   if (!simple) return false;
   QString sql = QStringLiteral("SELECT %1, ").arg(mode == KeyMode::kCtid ? "ctid" : "_rowid_") + simple->selectList +
                 QStringLiteral(" FROM ") + simple->tableAsWritten + QStringLiteral(" ") + simple->tail;
+  const KeyMode before = keyMode_;
+  keyMode_ = mode;  // how the row ids read are taken
+  table_ = TableOf(db, *simple);
+  if (ReadRowsPostgreSQL(sql, 1)) return true;
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  if (!q.exec(sql)) return false;  // a view or a table without row ids: read as written
-  keyMode_ = mode;
-  table_ = TableOf(db, *simple);
+  if (!q.exec(sql)) {  // a view or a table without row ids: read as written
+    keyMode_ = before;
+    table_.clear();
+    return false;
+  }
   ReadRows(q, sql, 1);
   return true;
 }
@@ -369,7 +396,7 @@ QString TrvlSqlCursor::TableOf(QSqlDatabase db, const SimpleSelect& s) const {
 }
 
 int64_t TrvlSqlCursor::RowIdOf(const QVariant& v) const {
-  return keyMode_ == KeyMode::kCtid ? PackCtid(v.toString()) : v.toLongLong();
+  return keyMode_ == KeyMode::kCtid ? PackCtid(v.toString().toStdString()) : v.toLongLong();
 }
 
 QVariant TrvlSqlCursor::RowIdValue(int64_t rowId) const {
@@ -378,12 +405,42 @@ QVariant TrvlSqlCursor::RowIdValue(int64_t rowId) const {
 }
 
 void TrvlSqlCursor::OpenPlain(QSqlDatabase db) {
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!q.exec(sql_)) throw Exception(SqlErrorText(q.lastError()));
   keyMode_ = KeyMode::kNone;
-  ReadRows(q, sql_, 0);
+  if (!ReadRowsPostgreSQL(sql_, 0)) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql_)) throw Exception(SqlErrorText(q.lastError()));
+    ReadRows(q, sql_, 0);
+  }
   FindPrimaryKey(db);
+}
+
+// PostgreSQL's rows through libpq, when the native path is asked for and
+// every column is of a type read here. False leaves the reading to QtSql,
+// also for a statement that fails: QtSql runs it again and gives the error
+// as it gives every other one (only outside a transaction, so the failure
+// aborts none).
+bool TrvlSqlCursor::ReadRowsPostgreSQL(const QString& sql, int firstField) {
+  PGconn* handle = readPath_ == TrvlSqlReadPath::Native ? PostgreSQLHandle(conn_->Database()) : nullptr;
+  if (!handle || inTransaction_) return false;
+  PgResult result(PQexec(handle, sql.toUtf8().constData()));
+  if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || !PgReadable(result.get())) return false;
+  const PGresult* r = result.get();
+  const int fields = PQnfields(r), count = PQntuples(r);
+  defs_.clear();
+  for (int c = firstField; c < fields; ++c) defs_.push_back(PgFieldDef(r, c));
+  rows_.clear();
+  values_.clear();
+  gNativeRows += count;
+  for (int row = 0; row < count; ++row) {
+    int64_t rowId = 0;
+    if (firstField > 0) {
+      rowId = PackCtid(std::string_view(PQgetvalue(r, row, 0), static_cast<size_t>(PQgetlength(r, row, 0))));
+    }
+    rows_.push_back(Row{nextSerial_++, rowId, values_.size()});
+    for (int c = firstField; c < fields; ++c) values_.push_back(PgValue(r, row, c));
+  }
+  return true;
 }
 
 void TrvlSqlCursor::FindPrimaryKey(QSqlDatabase db) {
@@ -472,6 +529,7 @@ void TrvlSqlCursor::ReadRowsNative(sqlite3* handle, const QString& sql, int firs
     rows_.push_back(Row{nextSerial_++, firstField > 0 ? sqlite3_column_int64(raw, 0) : 0, values_.size()});
     for (int i = firstField; i < n; ++i) values_.push_back(SQLiteColumnValue(raw, i));
   }
+  gNativeRows += static_cast<int64_t>(rows_.size());
   if (rc != SQLITE_DONE) {
     std::string message = sqlite3_errmsg(handle);
     rows_.clear();
@@ -845,6 +903,8 @@ std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const std::string& connectionS
                                                   const std::vector<std::string>& openStatements) {
   return CreateSqlCursor(ParseConnectionString(connectionString), selectStatement, readPath, openStatements);
 }
+
+int64_t SqlRowsReadNatively() { return gNativeRows.load(); }
 
 void RunSqlStatements(const TrvlConnectionSettings& settings, const std::vector<std::string>& statements) {
   TrvlSqlConnection conn(settings);

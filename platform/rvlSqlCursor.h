@@ -15,6 +15,7 @@
 //
 // For SQLite the database file must exist: opening never creates it. A file
 // that is not an SQLite database is refused with a message saying so.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +23,15 @@
 #include "rvlConnectionString.h"
 #include "rvlRecordCursor.h"
 
-// How the rows of an SQLite database are read when the cursor opens: by
-// default through SQLite's own interface on the very connection QtSql opened
-// (QtSql's per-row cost is several times SQLite's); `QtSql` reads them through
+// How the rows are read when the cursor opens: by default through SQLite's
+// or PostgreSQL's own client interface on the very connection QtSql opened
+// (QtSql's per-row cost is several times theirs); `QtSql` reads them through
 // QtSql as every other driver does. Both give the same values and types.
 enum class TrvlSqlReadPath { Native, QtSql };
+
+// Rows read through SQLite's or libpq's own interface in this process, so
+// tests and benchmarks can tell which read path a cursor took.
+int64_t SqlRowsReadNatively();
 
 // `openStatements` run on the cursor's connection each time it opens, before
 // the SELECT (the name table is created there when a server lacks it).

@@ -279,3 +279,62 @@ TEST(PostgreSQLConnection, SilentServerIsGivenUpAfterTheTimeout) {
   EXPECT_GE(seconds, 1.5) << "the time-out was waited for";
   EXPECT_LT(seconds, 30) << "and not much longer";
 }
+
+// PostgreSQL rows are read through libpq by default and through QtSql on
+// request: both give the same field definitions, value types, values and
+// texts, for every type the native path reads and for a result it leaves to
+// QtSql (a date column).
+TEST(PostgreSQLReadPaths, ValuesAreTheSameOnBothReadPaths) {
+  LUMENO_DATABASE_OR_SKIP(db, TBackend::PostgreSQL);
+  db.ExecAll({"CREATE TABLE m (a text, b varchar(20), c char(3), d smallint, e integer, f bigint, g real, "
+              "h double precision, i boolean, j bytea, k uuid, n interval)",
+              "INSERT INTO m VALUES ('文字', '名字', 'ab', -3, 42, 9223372036854775807, 2.5, -0.125, true, "
+              "'\\x00ff', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11', '1 day')",
+              "INSERT INTO m VALUES ('', '', '', 0, -2147483648, -9223372036854775808, 'NaN', 'Infinity', false, "
+              "'', NULL, NULL)",
+              "INSERT INTO m VALUES (NULL, NULL, NULL, NULL, NULL, NULL, '-Infinity', 1e300, NULL, NULL, NULL)",
+              "CREATE TABLE dated (d date, s text, l oid, x numeric(6,2))",
+              "INSERT INTO dated VALUES ('2024-03-05', 'x', 4000000000, 4.25), (NULL, NULL, NULL, NULL)"});
+  auto describe = [](TrvlRecordCursor& c) {
+    std::vector<std::string> out;
+    for (const auto& d : c.FieldDefs())
+      out.push_back(d.name + " type " + std::to_string(static_cast<int>(d.type)) + " size " +
+                    std::to_string(d.size) + (d.required ? " required" : ""));
+    for (c.First(); !c.Eof(); c.Next())
+      for (const auto& d : c.FieldDefs()) {
+        Variant v = c.FieldValue(d.name);
+        out.push_back(d.name + " " + std::to_string(v.Type()) + " [" + (v.IsNull() ? "null" : v.AsString()) + "] [" +
+                      c.DisplayText(d.name) + "]");
+      }
+    return out;
+  };
+  for (const char* sql : {"select * from m", "select * from dated"}) {
+    SCOPED_TRACE(sql);
+    auto viaQt = CreateSqlCursor(db.ConnectionString(), sql, TrvlSqlReadPath::QtSql);
+    auto native = CreateSqlCursor(db.ConnectionString(), sql, TrvlSqlReadPath::Native);
+    int64_t before = SqlRowsReadNatively();
+    viaQt->Open();
+    EXPECT_EQ(SqlRowsReadNatively(), before);
+    native->Open();
+    // libpq reads every type but dates, times, numeric and the system
+    // integers; a result with one of those is left to QtSql.
+    EXPECT_EQ(SqlRowsReadNatively() - before, std::string(sql) == "select * from m" ? native->RecordCount() : 0);
+    EXPECT_EQ(describe(*native), describe(*viaQt));
+  }
+  // A sample, so a change common to both paths shows too.
+  auto c = CreateSqlCursor(db.ConnectionString(), "select * from m");
+  c->Open();
+  EXPECT_EQ(c->FieldValue("a").AsString(), "文字");
+  EXPECT_EQ(c->FieldDefs()[1].size, 20);
+  EXPECT_EQ(c->FieldValue("f").AsInt64(), INT64_MAX);
+  EXPECT_EQ(c->BlobBytes("j"), std::string("\x00\xff", 2));
+  EXPECT_EQ(c->DisplayText("i"), "True");
+  c->Next();
+  EXPECT_FALSE(c->FieldValue("a").IsNull());
+  EXPECT_EQ(c->FieldValue("a").AsString(), "");
+  EXPECT_EQ(c->FieldValue("f").AsInt64(), INT64_MIN);
+  c->Next();
+  EXPECT_TRUE(c->FieldValue("a").IsNull());
+  c->Delete();  // the row addresses were read on the native path too
+  EXPECT_EQ(db.Column("select count(*) from m"), std::vector<std::string>{"2"});
+}
