@@ -1,6 +1,7 @@
 // Walks a table of COUNT names (default 1,000,000) on a PostgreSQL server
 // through a TrvlDBDataset over the name table's record cursor, reading the
-// field 姓名 of every record, side by side with psql copying the same column
+// field 姓名 of every record (rows read through libpq, and for comparison
+// through QtSql), side by side with psql copying the same column
 // to /dev/null (`psql -c 'COPY biaozhang ("姓名") TO STDOUT'`). Both times
 // include connecting and reading every row. The server is a private one
 // started for the run (tests/pg: initdb into a temporary folder, a Unix
@@ -17,6 +18,7 @@
 #include "pg_server.h"
 #include "rvlClassRegistry.h"
 #include "rvlDBSet.h"
+#include "rvlSqlCursor.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -29,9 +31,10 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-double OursOnce(const std::string& connection, int count) {
+double OursOnce(const std::string& connection, int count, TrvlSqlReadPath path) {
   auto start = Clock::now();
-  auto cursor = lumeno::CreateNameQuery(lumeno::NameConnection(connection));
+  const int64_t nativeBefore = SqlRowsReadNatively();
+  auto cursor = CreateSqlCursor(lumeno::NameConnection(connection), lumeno::kNameQuery, path);
   TrvlDBDataset ds;
   ds.SetUserName("名单");
   ds.DataSet = cursor.get();
@@ -52,6 +55,8 @@ double OursOnce(const std::string& connection, int count) {
     std::fprintf(stderr, "walked %lld of %d records\n", static_cast<long long>(records), count);
     std::exit(1);
   }
+  if ((SqlRowsReadNatively() - nativeBefore == count) != (path == TrvlSqlReadPath::Native))
+    std::fprintf(stderr, "the rows were not read on the path asked for\n");
   return t;
 }
 
@@ -94,15 +99,17 @@ int main(int argc, char** argv) {
   server->Exec(db, "VACUUM ANALYZE biaozhang");
   const std::string connection = server->ConnectionString(db);
 
-  double ours = 1e9, ref = 1e9;
+  double ours = 1e9, viaQt = 1e9, ref = 1e9;
   for (int i = 0; i < runs; ++i) {
-    ours = std::min(ours, OursOnce(connection, count));
+    ours = std::min(ours, OursOnce(connection, count, TrvlSqlReadPath::Native));
+    viaQt = std::min(viaQt, OursOnce(connection, count, TrvlSqlReadPath::QtSql));
     ref = std::min(ref, PsqlOnce(psql, *server, db));
   }
   UnregisterAll();
   std::printf("PostgreSQL name table walk, %d records, one field each, best of %d runs\n", count, runs);
-  std::printf("  lumeno (TrvlDBDataset over the record cursor, QPSQL): %8.1f ms\n", ours * 1000);
-  std::printf("  psql COPY ... TO STDOUT > /dev/null:                  %8.1f ms\n", ref * 1000);
-  std::printf("  ratio lumeno/psql: %.2f\n", ours / ref);
+  std::printf("  lumeno (TrvlDBDataset over the record cursor): %8.1f ms\n", ours * 1000);
+  std::printf("  the same, rows read through QtSql:             %8.1f ms\n", viaQt * 1000);
+  std::printf("  psql COPY ... TO STDOUT > /dev/null:           %8.1f ms\n", ref * 1000);
+  std::printf("  ratio lumeno/psql: %.2f (through QtSql: %.2f)\n", ours / ref, viaQt / ref);
   return 0;
 }

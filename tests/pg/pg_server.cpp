@@ -129,28 +129,36 @@ int WaitFor(pid_t pid) {
 }
 
 // A cluster made by initdb once per build folder and copied for every
-// server: initdb takes over a second, a copy a fraction of that. It is made
-// in a folder of its own and renamed into place, so a half-made template is
+// server: initdb takes over a second, a copy a fraction of that. initdb runs
+// in a temporary folder (the server's user may not reach the build folder,
+// say a clone under /root); the result is copied into a folder of its own
+// beside the template and renamed into place, so a half-made template is
 // never used, also when test processes race to make it.
 fs::path Template(const std::string& bin, const Account& account) {
   fs::path root = fs::path(LUMENO_BINARY_DIR) / "pg-template";
   std::string version = fs::path(bin).parent_path().filename().string();
   fs::path done = root / version;
   if (fs::exists(done / "data" / "PG_VERSION")) return done;
+  std::string scratch = (fs::temp_directory_path() / "lumeno-pg-initdb.XXXXXX").string();
+  if (!mkdtemp(scratch.data())) throw std::runtime_error("cannot make a temporary folder");
+  struct Remove {
+    std::string folder;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } removeScratch{scratch};
+  ChownTree(scratch, account);
+  std::string log = scratch + "/initdb.log";
+  pid_t pid = Spawn({bin + "/initdb", "-D", scratch + "/data", "-U", "lumeno", "--auth=trust", "-E", "UTF8",
+                     "--no-locale", "--no-sync"},
+                    log, account, false);
+  if (int rc = WaitFor(pid); rc != 0) throw std::runtime_error("initdb failed (" + std::to_string(rc) + "):\n" + Tail(log));
   fs::create_directories(root);
   std::string pattern = (root / (version + ".tmpXXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder in " + root.string());
   fs::path work(pattern);
-  ChownTree(work, account);
-  std::string log = (work / "initdb.log").string();
-  pid_t pid = Spawn({bin + "/initdb", "-D", (work / "data").string(), "-U", "lumeno", "--auth=trust", "-E", "UTF8",
-                     "--no-locale", "--no-sync"},
-                    log, account, false);
-  if (int rc = WaitFor(pid); rc != 0) {
-    std::string why = Tail(log);
-    fs::remove_all(work);
-    throw std::runtime_error("initdb failed (" + std::to_string(rc) + "):\n" + why);
-  }
+  fs::copy(scratch + "/data", work / "data", fs::copy_options::recursive);
   std::error_code ec;
   fs::rename(work, done, ec);
   if (ec) fs::remove_all(work);  // another process was quicker: use its template
