@@ -273,7 +273,9 @@ void TPgServer::Stop() {
 TPgServer::~TPgServer() { Stop(); }
 
 std::string TPgServer::NewDatabase() {
-  std::string name = "t" + std::to_string(++databases_);
+  // Appended, not "t" + to_string(...): GCC 12 warns falsely (-Wrestrict) on that.
+  std::string name = "t";
+  name += std::to_string(++databases_);
   Exec("postgres", "CREATE DATABASE " + name);
   return name;
 }
