@@ -22,7 +22,7 @@ QFont TForm1::FormFont() {
   return font;
 }
 
-TForm1::TForm1(TMessageBoxHook* messages, QWidget* parent)
+TForm1::TForm1(TMessageBoxHook* messages, QWidget* parent, const std::optional<TrvlConnectionSettings>& where)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   if (!messages) ownMessages_ = std::make_unique<TQtMessageBoxes>(this);
@@ -31,7 +31,7 @@ TForm1::TForm1(TMessageBoxHook* messages, QWidget* parent)
   setFixedSize(kClientWidth, kClientHeight);
   setFont(FormFont());
 
-  Adoquery1 = lumeno::CreateNameQuery();
+  Adoquery1 = where ? lumeno::CreateNameQuery(*where) : lumeno::CreateNameQuery();
   names_ = std::make_unique<lumeno::TNameTableController>(*Adoquery1, *messages_);
   OpenQuery();
 

@@ -1,10 +1,12 @@
 #pragma once
 // The certificate tool's main window: the name grid and six command buttons.
-// It opens the name table ("zhengshu.mdb" in the current folder) when it is
-// created and keeps it open while it lives.
+// It opens the name table when it is created and keeps it open while it
+// lives: "zhengshu.mdb" in the current folder, or the table of the
+// connection it is given (a server's, see lumeno::ToolConnectionString).
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "lumenoDBGrid.h"
 #include "lumenoMessageBox.h"
@@ -18,7 +20,8 @@ class QPushButton;
 class TForm1 : public QWidget {
  public:
   // Message boxes go to `messages` (Qt message boxes when null).
-  explicit TForm1(TMessageBoxHook* messages = nullptr, QWidget* parent = nullptr);
+  explicit TForm1(TMessageBoxHook* messages = nullptr, QWidget* parent = nullptr,
+                  const std::optional<TrvlConnectionSettings>& where = std::nullopt);
   ~TForm1() override;
 
   // The window's parts, named as in its form.

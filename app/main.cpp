@@ -1,5 +1,14 @@
 // Lumeno: prints honour certificates from a list of names.
+//   lumeno [--connection 'Provider=QPSQL;Host=...;Database=...;User ID=...']
+// Without the option the connection string comes from the settings store
+// (section Lumeno, key ConnectionString), else the names are kept in
+// zhengshu.mdb in the current folder.
 #include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "lumenoMainForm.h"
 #include "rvlClassRegistry.h"
@@ -8,6 +17,7 @@
 #include "rvlFonts.h"
 #include "rvlPrinter.h"
 #include "rvlPrinterSettingsDialog.h"
+#include "rvs_exception.h"
 #include "rvs_formatsettings.h"
 #include "rvs_languages.h"
 
@@ -28,9 +38,23 @@ int main(int argc, char** argv) {
   // Message boxes and dialogs use the window's font, so Chinese texts render
   // with the same family.
   QApplication::setFont(TForm1::FormFont());
+  // A malformed option or stored string is said once; the window never
+  // opens on a guess.
+  std::optional<TrvlConnectionSettings> where;
+  try {
+    std::vector<std::string> args;
+    for (const QString& a : QApplication::arguments().mid(1)) args.push_back(a.toStdString());
+    where = lumeno::NameConnection(lumeno::ToolConnectionString(lumeno::ConnectionOption(args)));
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
+    QMessageBox::critical(nullptr, QStringLiteral("LumenoV1.0"), QString::fromStdString(e.Message()));
+    ResetPrinters();
+    UnregisterAll();
+    return 2;
+  }
   int rc;
   {
-    TForm1 form;
+    TForm1 form(nullptr, nullptr, where);
     form.show();
     rc = app.exec();
   }

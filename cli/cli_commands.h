@@ -11,7 +11,7 @@ int RunGuarded(int (*run)(const CliArgs&), const CliArgs& args);
 
 int CmdVersion(const CliArgs& args);
 int CmdXml(const CliArgs& args);
-// rvl names [--db FILE] init|count|clear|list|import FILE.xls (cmd_names.cpp)
+// rvl names [--db FILE | --connection STRING] init|count|clear|list|import FILE.xls (cmd_names.cpp)
 int CmdNames(const CliArgs& args);
 int CmdStr(const CliArgs& args);
 int CmdScript(const CliArgs& args);
@@ -25,7 +25,7 @@ int CmdCheck(const CliArgs& args);
 int CmdResave(const CliArgs& args);
 // rvl certificate OUT (cmd_certificate.cpp)
 int CmdCertificate(const CliArgs& args);
-// rvl calc TEMPLATE [--db FILE] [--csv FILE] [--record N] 'EXPRESSION' (cmd_calc.cpp)
+// rvl calc TEMPLATE [--db FILE | --connection STRING | --csv FILE] [--record N] 'EXPRESSION' (cmd_calc.cpp)
 int CmdCalc(const CliArgs& args);
 // rvl pages FILE.rvp (cmd_pages.cpp)
 int CmdPages(const CliArgs& args);

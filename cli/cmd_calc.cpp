@@ -1,6 +1,7 @@
-// rvl calc TEMPLATE [--db FILE] [--csv FILE] [--record N] 'EXPRESSION'
-// Loads a template, binds the name table of a database (table biaozhang) or
-// a CSV file as the data source "rvlDBDataset1", starts a run as a build
+// rvl calc TEMPLATE [--db FILE | --connection STRING | --csv FILE] [--record N] 'EXPRESSION'
+// Loads a template, binds the name table of a database (table biaozhang: an
+// SQLite file, or on a server named by a connection string) or a CSV file as
+// the data source "rvlDBDataset1", starts a run as a build
 // does (TrvlReport::StartRun: the script prepared, its main program run) and
 // prints the value of the expression for every record, one line each, or for
 // record N only (counting from 1).
@@ -23,10 +24,11 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: rvl calc TEMPLATE [--db FILE] [--csv FILE] [--record N] 'EXPRESSION'\n";
+constexpr const char* kUsage =
+    "usage: rvl calc TEMPLATE [--db FILE | --connection STRING | --csv FILE] [--record N] 'EXPRESSION'\n";
 
 struct CalcArgs {
-  std::string templateFile, db, csv, expression;
+  std::string templateFile, db, connection, csv, expression;
   long record = 0;  // 0: every record
 };
 
@@ -47,6 +49,7 @@ bool Parse(const CliArgs& args, CalcArgs& out) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
     if (a == "--db" && hasValue) out.db = args[++i];
+    else if (a == "--connection" && hasValue) out.connection = args[++i];
     else if (a == "--csv" && hasValue) out.csv = args[++i];
     else if (a == "--record" && hasValue) {
       try {
@@ -59,7 +62,8 @@ bool Parse(const CliArgs& args, CalcArgs& out) {
     } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') return false;
     else plain.push_back(a);
   }
-  if (plain.size() != 2 || (!out.db.empty() && !out.csv.empty())) return false;
+  int sources = !out.db.empty() + !out.connection.empty() + !out.csv.empty();
+  if (plain.size() != 2 || sources > 1) return false;
   out.templateFile = plain[0];
   out.expression = Unbracket(plain[1]);
   return true;
@@ -91,7 +95,7 @@ int CmdCalc(const CliArgs& args) {
   RegisterAll();
   std::unique_ptr<TrvlRecordCursor> cursor;
   try {
-    if (!a.db.empty()) cursor = lumeno::CreateNameQuery(a.db);
+    if (!a.db.empty() || !a.connection.empty()) cursor = lumeno::CreateNameQuery(lumeno::NameConnection(a.db, a.connection));
     else if (!a.csv.empty()) cursor = CreateCsvCursor(a.csv);
     if (cursor) cursor->Open();
   } catch (const Exception& e) {

@@ -1,8 +1,11 @@
-// rvl names [--db FILE] init|count|clear|list|import FILE.xls
+// rvl names [--db FILE | --connection STRING] init|count|clear|list|import FILE.xls
 //
 // The name table of the certificate tool from the command line: the same
 // commands as the window's buttons, with the same message texts on standard
 // output (the line break inside the import message printed as a new line).
+// `--connection` names the table on a server by a connection string
+// ('Provider=QPSQL;Host=...;Database=...;User ID=...'); there `init` creates
+// the table when it is missing.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -11,7 +14,7 @@
 #include "lumenoNameTable.h"
 
 namespace {
-const char kUsage[] = "usage: rvl names [--db FILE] init|count|clear|list|import FILE.xls\n";
+const char kUsage[] = "usage: rvl names [--db FILE | --connection STRING] init|count|clear|list|import FILE.xls\n";
 
 class PrintMessages : public TMessageBoxHook {
  public:
@@ -25,24 +28,34 @@ class PrintMessages : public TMessageBoxHook {
 
 struct NamesArgs {
   std::string db = lumeno::kNameDatabaseFile;
+  std::string connection;
+  bool dbGiven = false;
   std::string command;
   std::string file;
 };
 
-// names-args = { "--db" FILE | "--db=" FILE } command [ FILE ]
+// names-args = { "--db" FILE | "--db=" FILE | "--connection" STRING | "--connection=" STRING } command [ FILE ]
 bool ParseNamesArgs(const CliArgs& args, NamesArgs& out) {
   std::vector<std::string> rest;
+  bool connectionGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--db") {
+    if (args[i] == "--db" || args[i] == "--connection") {
       if (i + 1 >= args.size()) return false;
-      out.db = args[++i];
+      (args[i] == "--db" ? out.db : out.connection) = args[i + 1];
+      (args[i] == "--db" ? out.dbGiven : connectionGiven) = true;
+      ++i;
     } else if (args[i].rfind("--db=", 0) == 0) {
       out.db = args[i].substr(5);
+      out.dbGiven = true;
+    } else if (args[i].rfind("--connection=", 0) == 0) {
+      out.connection = args[i].substr(13);
+      connectionGiven = true;
     } else {
       rest.push_back(args[i]);
     }
   }
-  if (rest.empty() || out.db.empty()) return false;
+  // One place for the names: a file or a connection.
+  if (rest.empty() || out.db.empty() || (connectionGiven && (out.dbGiven || out.connection.empty()))) return false;
   out.command = rest[0];
   if (out.command == "import") {
     if (rest.size() != 2) return false;
@@ -60,11 +73,12 @@ int CmdNames(const CliArgs& args) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  TrvlConnectionSettings where = lumeno::NameConnection(a.db, a.connection);
   if (a.command == "init") {
-    lumeno::CreateNameDatabase(a.db);
+    lumeno::CreateNameTable(where);
     return 0;
   }
-  auto query = lumeno::CreateNameQuery(a.db);
+  auto query = lumeno::CreateNameQuery(where);
   PrintMessages messages;
   lumeno::TNameTableController names(*query, messages);
   if (a.command == "count") {

@@ -23,13 +23,15 @@ struct Command {
 const Command kCommands[] = {
     {"version", "print the library version", CmdVersion},
     {"xml", "read an XML document and write it back: FILE [-o OUT] [--flat] [--partial]", CmdXml},
-    {"names", "the name table: [--db FILE] init|count|clear|list|import FILE.xls", CmdNames},
+    {"names", "the name table: [--db FILE | --connection STRING] init|count|clear|list|import FILE.xls", CmdNames},
     {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
     {"script", "run a script: FILE [--lang NAME]; --tree FILE prints the syntax tree", CmdScript},
     {"eval", "print the value of an expression: [--lang NAME] 'EXPRESSION'", CmdEval},
     {"check", "load a template and print its problems: TEMPLATE [--tree]", CmdCheck},
     {"resave", "load a template and save it again: IN OUT", CmdResave},
-    {"calc", "print an expression of a template per record: TEMPLATE [--db FILE] [--csv FILE] [--record N] EXPR",
+    {"calc",
+     "print an expression of a template per record: TEMPLATE [--db FILE | --connection STRING | --csv FILE] "
+     "[--record N] EXPR",
      CmdCalc},
     {"pages", "print the pages of a prepared report file: FILE.rvp", CmdPages},
     {"render", "draw a page of a prepared report file: FILE.rvp --page N [--dpi D] -o OUT.png", CmdRender},

@@ -67,6 +67,17 @@ std::string DriverOfProvider(const std::string& provider) {
   throw EConvertError("Provider \"" + provider + "\" is not supported");
 }
 
+// number = digit { digit }, at most `max`
+int Number(const std::string& value, int max, const std::string& fault) {
+  int n = 0;
+  for (char c : value) {
+    if (!std::isdigit(static_cast<unsigned char>(c)) || n > max) throw EConvertError(fault);
+    n = n * 10 + (c - '0');
+  }
+  if (value.empty() || n > max) throw EConvertError(fault);
+  return n;
+}
+
 void Apply(TrvlConnectionSettings& s, const std::string& key, const std::string& value) {
   std::string k = Lower(key);
   if (k == "provider" || k == "driver") {
@@ -76,14 +87,13 @@ void Apply(TrvlConnectionSettings& s, const std::string& key, const std::string&
   } else if (k == "host" || k == "server") {
     s.host = value;
   } else if (k == "port") {
-    int port = 0;
-    for (char c : value) {
-      if (!std::isdigit(static_cast<unsigned char>(c)) || port > 65535)
-        throw EConvertError("Invalid port \"" + value + "\" in connection string");
-      port = port * 10 + (c - '0');
-    }
-    if (value.empty() || port > 65535) throw EConvertError("Invalid port \"" + value + "\" in connection string");
-    s.port = port;
+    s.port = Number(value, 65535, "Invalid port \"" + value + "\" in connection string");
+  } else if (k == "connect timeout" || k == "connection timeout" || k == "timeout") {
+    // 0 would mean waiting without end, which no caller wants.
+    s.connectTimeout = Number(value, TrvlConnectionSettings::kMaxConnectTimeout,
+                              "Invalid Connect Timeout \"" + value + "\" in connection string (1 to 3600 seconds)");
+    if (s.connectTimeout < 1)
+      throw EConvertError("Invalid Connect Timeout \"" + value + "\" in connection string (1 to 3600 seconds)");
   } else if (k == "user id" || k == "uid" || k == "user") {
     s.user = value;
   } else if (k == "password" || k == "pwd") {

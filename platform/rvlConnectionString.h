@@ -9,6 +9,10 @@
 // names the database: for SQLite a file, relative to the current folder.
 // `Host`/`Server`, `Port`, `User ID`/`UID`, `Password`/`PWD` and
 // `Connect Options` go to the driver as they are; other keys are ignored.
+// `Connect Timeout` (also `Connection Timeout`, `Timeout`) is how many
+// seconds a server may take to accept the connection (1 to 3600, 15 when not
+// given): a server that never answers is given up, never waited for without
+// end. SQLite files have no connection to wait for.
 #include <string>
 
 struct TrvlConnectionSettings {
@@ -19,6 +23,10 @@ struct TrvlConnectionSettings {
   std::string user;
   std::string password;
   std::string options;
+  int connectTimeout = kDefaultConnectTimeout;  // seconds
+
+  static constexpr int kDefaultConnectTimeout = 15;
+  static constexpr int kMaxConnectTimeout = 3600;
 
   bool IsSQLite() const { return driver == "QSQLITE"; }
 };

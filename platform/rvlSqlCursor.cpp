@@ -8,10 +8,14 @@
 #include <QSqlRecord>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
+#include <string_view>
 #include <map>
 #include <optional>
 
+#include "rvlPgValue.h"
 #include "rvlSqlDatabase.h"
 #include "rvlSqlValue.h"
 #include "rvs_exception.h"
@@ -46,7 +50,39 @@ std::optional<SimpleSelect> ParseSimpleSelect(const QString& sql) {
   return s;
 }
 
-enum class KeyMode { kNone, kRowId, kPrimaryKey };
+// How a record is found again for a change: SQLite's row id, PostgreSQL's
+// row address (ctid, a block and an item number), or the primary key.
+enum class KeyMode { kNone, kRowId, kCtid, kPrimaryKey };
+
+std::atomic<int64_t> gNativeRows{0};
+
+// A PostgreSQL row address "(block,item)" packed into one integer, block
+// above item (an item number is below 2^16), and back.
+// ctid = "(" digits "," digits ")"; read by hand, it is read once per row.
+int64_t PackCtid(std::string_view text) {
+  int64_t part[2] = {0, 0};
+  int k = 0, digits = 0;
+  bool ok = text.size() >= 5 && text.front() == '(' && text.back() == ')';
+  for (size_t i = 1; ok && i + 1 < text.size(); ++i) {
+    char c = text[i];
+    if (c == ',' && k == 0 && digits > 0) {
+      k = 1;
+      digits = 0;
+    } else if (c >= '0' && c <= '9' && digits < 10) {
+      part[k] = part[k] * 10 + (c - '0');
+      ++digits;
+    } else {
+      ok = false;
+    }
+  }
+  if (!ok || k != 1 || digits == 0 || part[1] > 0xFFFF)
+    throw Exception("Unexpected row address \"" + std::string(text) + "\"");
+  return (part[0] << 16) | part[1];
+}
+
+QString CtidText(int64_t packed) {
+  return QStringLiteral("(%1,%2)").arg(packed >> 16).arg(packed & 0xFFFF);
+}
 
 // The sqlite3 connection behind a QSQLITE database, or null for any other
 // driver. QtSql's SQLite plugin and this library link the same system SQLite,
@@ -74,6 +110,37 @@ TrvlSqlValue SQLiteColumnValue(sqlite3_stmt* st, int i) {
     default: {
       const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
       return TrvlSqlValue::Text(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+    }
+  }
+}
+
+// QtSql's SQLite driver knows the declared types INTEGER, INT, REAL, FLOAT,
+// DOUBLE, NUMERIC..., BLOB and BOOLEAN; anything else it calls text. Those
+// columns get their type by SQLite's own affinity rules from the declared
+// type instead ("BIGINT" an integer, "DOUBLE PRECISION" a float), and a
+// declared text length ("VARCHAR(20)") becomes the field's size, so a table
+// declared alike reads alike on SQLite and on a server.
+void ApplyDeclaredTypes(sqlite3* handle, const QString& sql, int firstField, std::vector<TrvlFieldDef>& defs) {
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK) return;
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+  static const QRegularExpression length(QStringLiteral(R"(\(\s*(\d+)\s*\))"));
+  for (size_t i = 0; i < defs.size() && static_cast<int>(i) + firstField < sqlite3_column_count(raw); ++i) {
+    const char* declared = sqlite3_column_decltype(raw, static_cast<int>(i) + firstField);
+    if (!declared || defs[i].type != TrvlFieldType::ftWideString) continue;
+    const QString d = QString::fromUtf8(declared).toUpper();
+    if (d.contains(QLatin1String("INT"))) {
+      bool small = d.contains(QLatin1String("SMALLINT")) || d.contains(QLatin1String("TINYINT")) ||
+                   d.contains(QLatin1String("MEDIUMINT")) || d == QLatin1String("INT2") || d == QLatin1String("INT4");
+      defs[i].type = small ? TrvlFieldType::ftInteger : TrvlFieldType::ftLargeint;
+    } else if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("CLOB")) ||
+               d.contains(QLatin1String("TEXT"))) {
+      auto m = length.match(d);
+      if (m.hasMatch()) defs[i].size = std::min(m.captured(1).toInt(), 1 << 20);
+    } else if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) ||
+               d.contains(QLatin1String("DOUB")) || d.startsWith(QLatin1String("DECIMAL"))) {
+      defs[i].type = TrvlFieldType::ftFloat;
     }
   }
 }
@@ -113,8 +180,9 @@ struct Row {
 
 class TrvlSqlCursor final : public TrvlRecordCursor {
  public:
-  TrvlSqlCursor(TrvlConnectionSettings settings, std::string sql, TrvlSqlReadPath readPath)
-      : settings_(std::move(settings)), sql_(Q(sql)), readPath_(readPath) {}
+  TrvlSqlCursor(TrvlConnectionSettings settings, std::string sql, TrvlSqlReadPath readPath,
+                std::vector<std::string> openStatements)
+      : settings_(std::move(settings)), sql_(Q(sql)), readPath_(readPath), openStatements_(std::move(openStatements)) {}
   ~TrvlSqlCursor() override;
 
   void Open() override;
@@ -163,14 +231,22 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   size_t FieldIndex(const std::string& name) const;
   const TrvlSqlValue* CurrentValue(size_t field) const;
   void ReadDefs(const QSqlRecord& rec, int firstField);
+  void IntegersToBooleans();
   void ReadRows(QSqlQuery& q, const QString& sql, int firstField);
   void ReadRowsQt(QSqlQuery& q, int firstField);
+  bool ReadRowsPostgreSQL(const QString& sql, int firstField);
   void ReadRowsNative(sqlite3* handle, const QString& sql, int firstField);
-  bool TryOpenWithRowId(QSqlDatabase db);
+  void ReadAll(QSqlDatabase db);
+  bool TryOpenWithRowId(QSqlDatabase db, KeyMode mode);
   void OpenPlain(QSqlDatabase db);
   void FindPrimaryKey(QSqlDatabase db);
+  QString TableOf(QSqlDatabase db, const SimpleSelect& s) const;
+  int64_t RowIdOf(const QVariant& v) const;
+  QVariant RowIdValue(int64_t rowId) const;
   void PostInsert();
   QString InsertStatement() const;
+  // PostgreSQL's RETURNING clause for the row address or the key, else "".
+  QString Returning() const;
   void PostEdit();
   void BindKey(QSqlQuery& q, const Row& row) const;
   QString KeyCondition() const;
@@ -185,6 +261,7 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   TrvlConnectionSettings settings_;
   QString sql_;
   TrvlSqlReadPath readPath_;
+  std::vector<std::string> openStatements_;
   std::unique_ptr<TrvlSqlConnection> conn_;
   std::map<QString, QSqlQuery> prepared_;
   // Statements used once per record, found without building their text.
@@ -252,7 +329,11 @@ void TrvlSqlCursor::Open() {
   conn_ = std::make_unique<TrvlSqlConnection>(settings_);
   try {
     QSqlDatabase db = conn_->Database();
-    if (!(conn_->IsSQLite() && TryOpenWithRowId(db))) OpenPlain(db);
+    for (const auto& st : openStatements_) {
+      QSqlQuery q(db);
+      if (!q.exec(Q(st))) throw Exception(SqlErrorText(q.lastError()));
+    }
+    ReadAll(db);
   } catch (...) {
     rows_.clear();
     values_.clear();
@@ -268,35 +349,104 @@ void TrvlSqlCursor::Open() {
   NotifyDataChange();
 }
 
-// SQLite: the statement is read with the row id in front, so each record can be
-// addressed on its own even when other records hold the same values.
-bool TrvlSqlCursor::TryOpenWithRowId(QSqlDatabase db) {
+// The rows and the way to address them. SQLite: by row id (tables without
+// one by their primary key). PostgreSQL: by primary key when the table has
+// one among the columns read, else by row address, which every table has
+// (the name table has no key). Others: by primary key, or not at all.
+void TrvlSqlCursor::ReadAll(QSqlDatabase db) {
+  if (conn_->IsSQLite() && TryOpenWithRowId(db, KeyMode::kRowId)) return;
+  if (conn_->IsPostgreSQL()) {
+    auto simple = ParseSimpleSelect(sql_);
+    if (simple && db.primaryIndex(simple->tableAsWritten).isEmpty() && TryOpenWithRowId(db, KeyMode::kCtid)) return;
+    OpenPlain(db);
+    // A key whose columns were not read: read again with the row address.
+    if (simple && keyMode_ == KeyMode::kNone) TryOpenWithRowId(db, KeyMode::kCtid);
+    return;
+  }
+  OpenPlain(db);
+}
+
+// The statement is read with the row id (or address) in front, so each record
+// can be addressed on its own even when other records hold the same values.
+bool TrvlSqlCursor::TryOpenWithRowId(QSqlDatabase db, KeyMode mode) {
   auto simple = ParseSimpleSelect(sql_);
   if (!simple) return false;
-  QString sql = QStringLiteral("SELECT _rowid_, ") + simple->selectList + QStringLiteral(" FROM ") +
-                simple->tableAsWritten + QStringLiteral(" ") + simple->tail;
+  QString sql = QStringLiteral("SELECT %1, ").arg(mode == KeyMode::kCtid ? "ctid" : "_rowid_") + simple->selectList +
+                QStringLiteral(" FROM ") + simple->tableAsWritten + QStringLiteral(" ") + simple->tail;
+  const KeyMode before = keyMode_;
+  keyMode_ = mode;  // how the row ids read are taken
+  table_ = TableOf(db, *simple);
+  if (ReadRowsPostgreSQL(sql, 1)) return true;
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  if (!q.exec(sql)) return false;  // a view or a table without row ids: read as written
-  keyMode_ = KeyMode::kRowId;
-  table_ = db.driver()->escapeIdentifier(simple->table, QSqlDriver::TableName);
+  if (!q.exec(sql)) {  // a view or a table without row ids: read as written
+    keyMode_ = before;
+    table_.clear();
+    return false;
+  }
   ReadRows(q, sql, 1);
   return true;
 }
 
+// The table as the driver names it in a statement. PostgreSQL folds an
+// unquoted name to lower case, so the name is used as the statement wrote it.
+QString TrvlSqlCursor::TableOf(QSqlDatabase db, const SimpleSelect& s) const {
+  if (conn_->IsPostgreSQL()) return s.tableAsWritten;
+  return db.driver()->escapeIdentifier(s.table, QSqlDriver::TableName);
+}
+
+int64_t TrvlSqlCursor::RowIdOf(const QVariant& v) const {
+  return keyMode_ == KeyMode::kCtid ? PackCtid(v.toString().toStdString()) : v.toLongLong();
+}
+
+QVariant TrvlSqlCursor::RowIdValue(int64_t rowId) const {
+  if (keyMode_ == KeyMode::kCtid) return QVariant(CtidText(rowId));
+  return QVariant(static_cast<qlonglong>(rowId));
+}
+
 void TrvlSqlCursor::OpenPlain(QSqlDatabase db) {
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!q.exec(sql_)) throw Exception(SqlErrorText(q.lastError()));
   keyMode_ = KeyMode::kNone;
-  ReadRows(q, sql_, 0);
+  if (!ReadRowsPostgreSQL(sql_, 0)) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql_)) throw Exception(SqlErrorText(q.lastError()));
+    ReadRows(q, sql_, 0);
+  }
   FindPrimaryKey(db);
+}
+
+// PostgreSQL's rows through libpq, when the native path is asked for and
+// every column is of a type read here. False leaves the reading to QtSql,
+// also for a statement that fails: QtSql runs it again and gives the error
+// as it gives every other one (only outside a transaction, so the failure
+// aborts none).
+bool TrvlSqlCursor::ReadRowsPostgreSQL(const QString& sql, int firstField) {
+  PGconn* handle = readPath_ == TrvlSqlReadPath::Native ? PostgreSQLHandle(conn_->Database()) : nullptr;
+  if (!handle || inTransaction_) return false;
+  PgResult result(PQexec(handle, sql.toUtf8().constData()));
+  if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || !PgReadable(result.get())) return false;
+  const PGresult* r = result.get();
+  const int fields = PQnfields(r), count = PQntuples(r);
+  defs_.clear();
+  for (int c = firstField; c < fields; ++c) defs_.push_back(PgFieldDef(r, c));
+  rows_.clear();
+  values_.clear();
+  gNativeRows += count;
+  for (int row = 0; row < count; ++row) {
+    int64_t rowId = 0;
+    if (firstField > 0) {
+      rowId = PackCtid(std::string_view(PQgetvalue(r, row, 0), static_cast<size_t>(PQgetlength(r, row, 0))));
+    }
+    rows_.push_back(Row{nextSerial_++, rowId, values_.size()});
+    for (int c = firstField; c < fields; ++c) values_.push_back(PgValue(r, row, c));
+  }
+  return true;
 }
 
 void TrvlSqlCursor::FindPrimaryKey(QSqlDatabase db) {
   auto simple = ParseSimpleSelect(sql_);
   if (!simple) return;
-  QSqlIndex pk = db.primaryIndex(simple->table);
+  QSqlIndex pk = db.primaryIndex(conn_->IsPostgreSQL() ? simple->tableAsWritten : simple->table);
   if (pk.isEmpty()) return;
   std::vector<size_t> fields;
   for (int i = 0; i < pk.count(); ++i) {
@@ -308,7 +458,7 @@ void TrvlSqlCursor::FindPrimaryKey(QSqlDatabase db) {
   }
   keyFields_ = fields;
   keyMode_ = KeyMode::kPrimaryKey;
-  table_ = db.driver()->escapeIdentifier(simple->table, QSqlDriver::TableName);
+  table_ = TableOf(db, *simple);
 }
 
 void TrvlSqlCursor::ReadDefs(const QSqlRecord& rec, int firstField) {
@@ -328,13 +478,28 @@ void TrvlSqlCursor::ReadDefs(const QSqlRecord& rec, int firstField) {
 // come from SQLite directly when the connection is an SQLite one.
 void TrvlSqlCursor::ReadRows(QSqlQuery& q, const QString& sql, int firstField) {
   ReadDefs(q.record(), firstField);
-  sqlite3* handle = readPath_ == TrvlSqlReadPath::Native ? SQLiteHandle(conn_->Database()) : nullptr;
-  if (!handle) {
+  sqlite3* sqlite = SQLiteHandle(conn_->Database());
+  if (sqlite) ApplyDeclaredTypes(sqlite, sql, firstField, defs_);
+  if (readPath_ == TrvlSqlReadPath::Native && sqlite) {
+    q.finish();  // QtSql's statement holds a read lock until it is finished
+    ReadRowsNative(sqlite, sql, firstField);
+  } else {
     ReadRowsQt(q, firstField);
-    return;
   }
-  q.finish();  // QtSql's statement holds a read lock until it is finished
-  ReadRowsNative(handle, sql, firstField);
+  if (sqlite) IntegersToBooleans();
+}
+
+// SQLite keeps a boolean as the integer 0 or 1; a column declared BOOLEAN
+// gives it as False or True, as a server's boolean column does. Other values
+// such a column may hold stay as they are.
+void TrvlSqlCursor::IntegersToBooleans() {
+  for (size_t f = 0; f < Width(); ++f) {
+    if (defs_[f].type != TrvlFieldType::ftBoolean) continue;
+    for (const Row& row : rows_) {
+      TrvlSqlValue& v = values_[row.at + f];
+      if (v.IsInteger()) v = TrvlSqlValue::FromQVariant(QVariant(v.IntegerValue() != 0));
+    }
+  }
 }
 
 void TrvlSqlCursor::ReadRowsQt(QSqlQuery& q, int firstField) {
@@ -342,7 +507,7 @@ void TrvlSqlCursor::ReadRowsQt(QSqlQuery& q, int firstField) {
   values_.clear();
   const int n = q.record().count();
   while (q.next()) {
-    rows_.push_back(Row{nextSerial_++, firstField > 0 ? q.value(0).toLongLong() : 0, values_.size()});
+    rows_.push_back(Row{nextSerial_++, firstField > 0 ? RowIdOf(q.value(0)) : 0, values_.size()});
     for (int i = firstField; i < n; ++i) values_.push_back(TrvlSqlValue::FromQVariant(q.value(i)));
   }
   if (q.lastError().isValid()) throw Exception(SqlErrorText(q.lastError()));
@@ -364,6 +529,7 @@ void TrvlSqlCursor::ReadRowsNative(sqlite3* handle, const QString& sql, int firs
     rows_.push_back(Row{nextSerial_++, firstField > 0 ? sqlite3_column_int64(raw, 0) : 0, values_.size()});
     for (int i = firstField; i < n; ++i) values_.push_back(SQLiteColumnValue(raw, i));
   }
+  gNativeRows += static_cast<int64_t>(rows_.size());
   if (rc != SQLITE_DONE) {
     std::string message = sqlite3_errmsg(handle);
     rows_.clear();
@@ -534,6 +700,7 @@ void TrvlSqlCursor::Exec(QSqlQuery& q) {
 
 QString TrvlSqlCursor::KeyCondition() const {
   if (keyMode_ == KeyMode::kRowId) return QStringLiteral("_rowid_ = ?");
+  if (keyMode_ == KeyMode::kCtid) return QStringLiteral("ctid = ?");
   QStringList parts;
   QSqlDriver* drv = conn_->Database().driver();
   for (size_t f : keyFields_)
@@ -542,8 +709,8 @@ QString TrvlSqlCursor::KeyCondition() const {
 }
 
 void TrvlSqlCursor::BindKey(QSqlQuery& q, const Row& row) const {
-  if (keyMode_ == KeyMode::kRowId) {
-    q.addBindValue(QVariant(static_cast<qlonglong>(row.rowId)));
+  if (keyMode_ == KeyMode::kRowId || keyMode_ == KeyMode::kCtid) {
+    q.addBindValue(RowIdValue(row.rowId));
     return;
   }
   for (size_t f : keyFields_) q.addBindValue(Value(row, f).ToQVariant());
@@ -571,7 +738,7 @@ void TrvlSqlCursor::PostInsert() {
     // Rows without a key can still be appended to the one table read.
     auto simple = ParseSimpleSelect(sql_);
     if (!simple) throw Exception("\"" + sql_.toStdString() + "\" reads no single table to append to");
-    table_ = conn_->Database().driver()->escapeIdentifier(simple->table, QSqlDriver::TableName);
+    table_ = TableOf(conn_->Database(), *simple);
   }
   std::string columns;
   columns.reserve(changed_.size());
@@ -583,10 +750,21 @@ void TrvlSqlCursor::PostInsert() {
   for (size_t i = 0; i < defs_.size(); ++i)
     if (changed_[i]) q.addBindValue(buffer_[i].ToQVariant());
   Exec(q);
-  QVariant id = q.lastInsertId();
-  const int64_t rowId = keyMode_ == KeyMode::kRowId ? id.toLongLong() : 0;
-  if (keyMode_ == KeyMode::kPrimaryKey && keyFields_.size() == 1 && !changed_[keyFields_[0]] && id.isValid())
-    buffer_[keyFields_[0]] = TrvlSqlValue::FromQVariant(id);
+  int64_t rowId = 0;
+  if (conn_->IsPostgreSQL()) {
+    // The statement returns the new row's address, or its key columns the
+    // database filled in (a serial or identity key).
+    if (keyMode_ == KeyMode::kCtid && q.next()) rowId = RowIdOf(q.value(0));
+    if (keyMode_ == KeyMode::kPrimaryKey && q.next())
+      for (size_t k = 0; k < keyFields_.size(); ++k)
+        buffer_[keyFields_[k]] = TrvlSqlValue::FromQVariant(q.value(static_cast<int>(k)));
+    q.finish();
+  } else {
+    QVariant id = q.lastInsertId();
+    rowId = keyMode_ == KeyMode::kRowId ? id.toLongLong() : 0;
+    if (keyMode_ == KeyMode::kPrimaryKey && keyFields_.size() == 1 && !changed_[keyFields_[0]] && id.isValid())
+      buffer_[keyFields_[0]] = TrvlSqlValue::FromQVariant(id);
+  }
   AddRow(rowId, std::move(buffer_));
   buffer_.clear();
   pos_ = static_cast<int64_t>(rows_.size()) - 1;
@@ -602,9 +780,20 @@ QString TrvlSqlCursor::InsertStatement() const {
     cols << drv->escapeIdentifier(Q(defs_[i].name), QSqlDriver::FieldName);
     marks << QStringLiteral("?");
   }
-  if (cols.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_);
-  return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-      .arg(table_, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+  QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table_)
+                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(table_, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+  return sql + Returning();
+}
+
+QString TrvlSqlCursor::Returning() const {
+  if (!conn_->IsPostgreSQL()) return QString();
+  if (keyMode_ == KeyMode::kCtid) return QStringLiteral(" RETURNING ctid");
+  if (keyMode_ != KeyMode::kPrimaryKey) return QString();
+  QSqlDriver* drv = conn_->Database().driver();
+  QStringList keys;
+  for (size_t f : keyFields_) keys << drv->escapeIdentifier(Q(defs_[f].name), QSqlDriver::FieldName);
+  return QStringLiteral(" RETURNING ") + keys.join(QStringLiteral(", "));
 }
 
 void TrvlSqlCursor::PostEdit() {
@@ -614,13 +803,21 @@ void TrvlSqlCursor::PostEdit() {
     if (changed_[i]) sets << drv->escapeIdentifier(Q(defs_[i].name), QSqlDriver::FieldName) + QStringLiteral(" = ?");
   Row& current = rows_[static_cast<size_t>(pos_)];
   if (!sets.isEmpty()) {
+    QString returning = keyMode_ == KeyMode::kCtid ? Returning() : QString();
     QSqlQuery& q = Prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                .arg(table_, sets.join(QStringLiteral(", ")), KeyCondition()));
+                                .arg(table_, sets.join(QStringLiteral(", ")), KeyCondition()) +
+                            returning);
     for (size_t i = 0; i < defs_.size(); ++i)
       if (changed_[i]) q.addBindValue(buffer_[i].ToQVariant());
     BindKey(q, current);  // the key as it was read, before this change
     Exec(q);
     if (q.numRowsAffected() == 0) throw Exception("Row cannot be located for updating");
+    // An updated PostgreSQL row has a new address.
+    if (!returning.isEmpty()) {
+      if (!q.next()) throw Exception("Row cannot be located for updating");
+      current.rowId = RowIdOf(q.value(0));
+      q.finish();
+    }
   }
   for (size_t i = 0; i < Width(); ++i) values_[current.at + i] = std::move(buffer_[i]);
   buffer_.clear();
@@ -647,6 +844,9 @@ void TrvlSqlCursor::Delete() {
   QSqlQuery& q = *deleteQuery_;
   BindKey(q, rows_[static_cast<size_t>(pos_)]);
   Exec(q);
+  // Someone else deleted or changed the record since it was read (a changed
+  // PostgreSQL row has moved): deleting nothing is not what was asked for.
+  if (q.numRowsAffected() == 0) throw Exception("Row cannot be located for deleting");
   rows_.erase(rows_.begin() + pos_);
   if (pos_ >= static_cast<int64_t>(rows_.size())) pos_ = static_cast<int64_t>(rows_.size()) - 1;
   eof_ = bof_ = rows_.empty();
@@ -684,7 +884,7 @@ void TrvlSqlCursor::Rollback() {
   deleteQuery_ = nullptr;
   prepared_.clear();
   rows_.clear();
-  if (!(conn_->IsSQLite() && TryOpenWithRowId(db))) OpenPlain(db);
+  ReadAll(db);
   pos_ = rows_.empty() ? -1 : 0;
   bof_ = true;
   eof_ = rows_.empty();
@@ -693,11 +893,24 @@ void TrvlSqlCursor::Rollback() {
 }  // namespace
 
 std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const TrvlConnectionSettings& settings,
-                                                  const std::string& selectStatement, TrvlSqlReadPath readPath) {
-  return std::make_unique<TrvlSqlCursor>(settings, selectStatement, readPath);
+                                                  const std::string& selectStatement, TrvlSqlReadPath readPath,
+                                                  const std::vector<std::string>& openStatements) {
+  return std::make_unique<TrvlSqlCursor>(settings, selectStatement, readPath, openStatements);
 }
 
 std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const std::string& connectionString,
-                                                  const std::string& selectStatement, TrvlSqlReadPath readPath) {
-  return CreateSqlCursor(ParseConnectionString(connectionString), selectStatement, readPath);
+                                                  const std::string& selectStatement, TrvlSqlReadPath readPath,
+                                                  const std::vector<std::string>& openStatements) {
+  return CreateSqlCursor(ParseConnectionString(connectionString), selectStatement, readPath, openStatements);
+}
+
+int64_t SqlRowsReadNatively() { return gNativeRows.load(); }
+
+void RunSqlStatements(const TrvlConnectionSettings& settings, const std::vector<std::string>& statements) {
+  TrvlSqlConnection conn(settings);
+  QSqlDatabase db = conn.Database();
+  for (const auto& st : statements) {
+    QSqlQuery q(db);
+    if (!q.exec(Q(st))) throw Exception(SqlErrorText(q.lastError()));
+  }
 }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTime>
 #include <atomic>
@@ -35,6 +36,49 @@ const QDate kDayZero(1899, 12, 30);
 std::string AbsoluteName(const std::string& fileName) {
   return U(QFileInfo(Q(fileName)).absoluteFilePath());
 }
+
+bool ContainsNoCase(const std::string& text, const char* word) {
+  return QString::fromUtf8(text.c_str()).contains(QLatin1String(word), Qt::CaseInsensitive);
+}
+
+// The connect options with the driver's own name for the connect time-out,
+// unless the options set one already. Without it the client libraries wait
+// for a server that accepts a connection and never answers as long as the
+// operating system keeps the socket open, which can be for ever.
+std::string WithConnectTimeout(const TrvlConnectionSettings& s) {
+  const char* key = nullptr;
+  if (s.driver == "QPSQL") key = "connect_timeout";
+  else if (s.driver == "QMYSQL" || s.driver == "QMARIADB") key = "MYSQL_OPT_CONNECT_TIMEOUT";
+  else if (s.driver == "QODBC") key = "SQL_ATTR_LOGIN_TIMEOUT";
+  if (!key || ContainsNoCase(s.options, key)) return s.options;
+  std::string option = std::string(key) + "=" + std::to_string(s.connectTimeout);
+  return s.options.empty() ? option : s.options + ";" + option;
+}
+
+// The server's reason on one line: client libraries break their messages
+// into lines and indent the hints.
+std::string OneLine(const QString& text) {
+  QString s = text.trimmed();
+  static const QRegularExpression breaks(QStringLiteral("\\s*\\n\\s*"));
+  return U(s.replace(breaks, QStringLiteral(" ")));
+}
+
+std::string KindOfServer(const std::string& driver) {
+  if (driver == "QPSQL") return "PostgreSQL";
+  if (driver == "QMYSQL" || driver == "QMARIADB") return "MySQL";
+  if (driver == "QODBC") return "ODBC";
+  return driver;
+}
+
+// "无法连接 PostgreSQL 数据库 names（服务器 db.local，端口 5433，用户 ann）：<reason>"
+std::string ConnectFailure(const TrvlConnectionSettings& s, const QSqlError& error) {
+  std::string where = "服务器 " + (s.host.empty() ? std::string("(本机)") : s.host);
+  if (s.port >= 0) where += "，端口 " + std::to_string(s.port);
+  if (!s.user.empty()) where += "，用户 " + s.user;
+  QString reason = error.databaseText().trimmed();
+  if (reason.isEmpty()) reason = error.driverText();
+  return "无法连接 " + KindOfServer(s.driver) + " 数据库 " + s.database + "（" + where + "）：" + OneLine(reason);
+}
 }  // namespace
 
 void CheckSQLiteFile(const std::string& fileName) {
@@ -59,12 +103,15 @@ void CheckSQLiteFile(const std::string& fileName) {
 
 TrvlSqlConnection::TrvlSqlConnection(const TrvlConnectionSettings& s) : name_(NewConnectionName()) {
   sqlite_ = s.IsSQLite();
+  postgres_ = s.driver == "QPSQL";
   if (sqlite_) {
     if (s.database.empty()) throw Exception("The connection string names no Data Source");
     CheckSQLiteFile(s.database);
   }
-  if (!QSqlDatabase::isDriverAvailable(Q(s.driver)))
-    throw Exception("The database driver " + s.driver + " is not installed");
+  if (!QSqlDatabase::isDriverAvailable(Q(s.driver))) {
+    std::string package = s.driver == "QPSQL" ? " (Debian package libqt6sql6-psql)" : "";
+    throw Exception("The database driver " + s.driver + package + " is not installed");
+  }
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(Q(s.driver), name_);
     db.setDatabaseName(sqlite_ ? QFileInfo(Q(s.database)).absoluteFilePath() : Q(s.database));
@@ -72,9 +119,15 @@ TrvlSqlConnection::TrvlSqlConnection(const TrvlConnectionSettings& s) : name_(Ne
     if (s.port >= 0) db.setPort(s.port);
     if (!s.user.empty()) db.setUserName(Q(s.user));
     if (!s.password.empty()) db.setPassword(Q(s.password));
-    if (!s.options.empty()) db.setConnectOptions(Q(s.options));
-    if (db.open()) return;
-    std::string message = SqlErrorText(db.lastError());
+    std::string options = sqlite_ ? s.options : WithConnectTimeout(s);
+    if (!options.empty()) db.setConnectOptions(Q(options));
+    if (db.open()) {
+      // PostgreSQL's notices ("relation ... already exists, skipping") would
+      // go to standard error: they are not for the operator.
+      if (postgres_) QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO warning"));
+      return;
+    }
+    std::string message = sqlite_ ? SqlErrorText(db.lastError()) : ConnectFailure(s, db.lastError());
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
     throw Exception(message);

@@ -22,10 +22,12 @@ class TrvlSqlConnection {
 
   QSqlDatabase Database() const { return QSqlDatabase::database(name_, false); }
   bool IsSQLite() const { return sqlite_; }
+  bool IsPostgreSQL() const { return postgres_; }
 
  private:
   QString name_;
   bool sqlite_ = false;
+  bool postgres_ = false;
 };
 
 // The message of a failed database operation.

@@ -30,6 +30,8 @@ class TrvlSqlValue {
   static TrvlSqlValue Blob(const char* bytes, size_t size);
 
   bool IsNull() const { return kind_ == kNull; }
+  bool IsInteger() const { return kind_ == kInteger; }
+  int64_t IntegerValue() const { return kind_ == kInteger ? int_ : 0; }
   QVariant ToQVariant() const;
   // The same Variant QVariantToVariant gives for ToQVariant(), without the detour.
   Variant ToVariant() const;

@@ -1,15 +1,17 @@
 #include "lumenoNameTable.h"
 
+#include "rvlSettings.h"
 #include "rvlSqlCursor.h"
 #include "rvs_exception.h"
 
 namespace lumeno {
 
 namespace {
-// Runs a series of posts or deletes in one transaction of the query. The
-// transaction is committed when the work ends, also when it ends in a
-// failure: what was written before the failure stays, as it would had every
-// record been written on its own. An unposted record is cancelled first.
+// Runs a series of posts or deletes in one transaction of the query: all of
+// it is written, or nothing. On a failure the unposted record is cancelled
+// and the transaction rolled back, so the table keeps what it had (a server
+// such as PostgreSQL could not commit the part before a failed statement
+// anyway). The cursor reads its rows again on the rollback.
 template <typename Work>
 auto InOneTransaction(TrvlRecordCursor& query, Work work) {
   bool own = !query.InTransaction();
@@ -21,14 +23,12 @@ auto InOneTransaction(TrvlRecordCursor& query, Work work) {
   } catch (...) {
     try {
       query.Cancel();
-      if (own && query.InTransaction()) query.Commit();
     } catch (...) {
-      // The first failure is the one to report; a failed commit leaves the
-      // transaction open, so give it up.
-      try {
-        if (query.InTransaction()) query.Rollback();
-      } catch (...) {
-      }
+    }
+    try {
+      if (own && query.InTransaction()) query.Rollback();
+    } catch (...) {
+      // The first failure is the one to report.
     }
     throw;
   }
@@ -60,8 +60,60 @@ std::unique_ptr<TrvlRecordCursor> CreateNameQuery(const std::string& databaseFil
 
 std::unique_ptr<TrvlRecordCursor> CreateNameQuery() { return CreateSqlCursor(kNameConnectionString, kNameQuery); }
 
-void CreateNameDatabase(const std::string& databaseFile) {
-  CreateSQLiteDatabase(databaseFile, {std::string("CREATE TABLE biaozhang (\"") + kNameField + "\" TEXT)"});
+namespace {
+std::string CreateTableStatement(bool ifMissing) {
+  return std::string("CREATE TABLE ") + (ifMissing ? "IF NOT EXISTS " : "") + "biaozhang (\"" + kNameField +
+         "\" TEXT)";
+}
+}  // namespace
+
+void CreateNameDatabase(const std::string& databaseFile) { CreateSQLiteDatabase(databaseFile, {CreateTableStatement(false)}); }
+
+TrvlConnectionSettings NameConnection(const std::string& connectionString) {
+  return ParseConnectionString(connectionString);
+}
+
+TrvlConnectionSettings NameConnection(const std::string& dbFile, const std::string& connectionString) {
+  if (!connectionString.empty()) return ParseConnectionString(connectionString);
+  TrvlConnectionSettings settings;
+  settings.database = dbFile.empty() ? std::string(kNameDatabaseFile) : dbFile;
+  return settings;
+}
+
+std::unique_ptr<TrvlRecordCursor> CreateNameQuery(const TrvlConnectionSettings& where) {
+  if (where.IsSQLite()) return CreateSqlCursor(where, kNameQuery);
+  return CreateSqlCursor(where, kNameQuery, TrvlSqlReadPath::Native, {CreateTableStatement(true)});
+}
+
+void CreateNameTable(const TrvlConnectionSettings& where) {
+  if (where.IsSQLite()) return CreateNameDatabase(where.database);
+  RunSqlStatements(where, {CreateTableStatement(true)});
+}
+
+std::string ToolConnectionString(const std::string& commandLineOption) {
+  if (!commandLineOption.empty()) return commandLineOption;
+  auto settings = TrvlSettingsStore::Open(TrvlSettingsStore::kDefaultBranch);
+  std::string stored = settings->ReadString(kSettingsSection, kConnectionKey);
+  return stored.empty() ? std::string(kNameConnectionString) : stored;
+}
+
+// arguments = [ "--connection" STRING | "--connection=" STRING ]
+std::string ConnectionOption(const std::vector<std::string>& args) {
+  static const char kUsage[] = "usage: lumeno [--connection 'Provider=QPSQL;Host=...;Database=...;User ID=...']";
+  std::string value;
+  bool given = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--connection" && i + 1 < args.size() && !given) {
+      value = args[++i];
+    } else if (args[i].rfind("--connection=", 0) == 0 && !given) {
+      value = args[i].substr(13);
+    } else {
+      throw EConvertError(kUsage);
+    }
+    given = true;
+    if (value.empty()) throw EConvertError(kUsage);
+  }
+  return value;
 }
 
 std::string CountMessage(int64_t count) { return "共有" + std::to_string(count) + "条数据！"; }
@@ -74,15 +126,22 @@ TNameTableController::TNameTableController(TrvlRecordCursor& query, TMessageBoxH
                                            SpreadsheetFactory spreadsheets)
     : query_(query), messages_(messages), spreadsheets_(std::move(spreadsheets)) {}
 
-int64_t TNameTableController::Count() {
+// The table as it is now: another operator may have changed it since the
+// query read it. A query in the middle of a change is left alone.
+void TNameTableController::ReadAfresh() {
+  if (query_.Active() && !query_.InTransaction() && query_.State() == TrvlCursorState::dsBrowse) query_.Close();
   query_.Open();
+}
+
+int64_t TNameTableController::Count() {
+  ReadAfresh();
   int64_t n = query_.RecordCount();
   messages_.ShowMessageBox(CountMessage(n), TMessageBoxKind::mkPlain);
   return n;
 }
 
 void TNameTableController::Clear() {
-  query_.Open();
+  ReadAfresh();
   if (query_.RecordCount() == 0) {
     messages_.ShowMessageBox(kNothingToClear, TMessageBoxKind::mkInformation);
     return;
@@ -102,7 +161,7 @@ int64_t TNameTableController::Import(const std::string& fileName) {
   std::unique_ptr<TrvlSpreadsheet> sheet = spreadsheets_();
   SheetCloser closer(*sheet);
   sheet->Open(fileName);  // an unreadable file fails here, before anything changed
-  query_.Open();
+  ReadAfresh();
   int64_t imported = 0;
   {
     TrvlDisableControls quiet(query_);
@@ -129,7 +188,7 @@ int64_t TNameTableController::AppendRows(TrvlSpreadsheet& sheet) {
 }
 
 std::vector<std::string> TNameTableController::Names() {
-  query_.Open();
+  ReadAfresh();
   std::vector<std::string> names;
   names.reserve(static_cast<size_t>(query_.RecordCount()));
   for (int64_t r = 1; r <= query_.RecordCount(); ++r) names.push_back(query_.DisplayTextAt(r, kNameField));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lumenoMessageBox.h"
+#include "rvlConnectionString.h"
 #include "rvlRecordCursor.h"
 #include "rvlSpreadsheet.h"
 
@@ -30,6 +31,32 @@ std::unique_ptr<TrvlRecordCursor> CreateNameQuery();
 // A new database file with the empty name table; never replaces a file.
 void CreateNameDatabase(const std::string& databaseFile);
 
+// Where the names are kept, as a connection string: an SQLite file, or a
+// database on a server (`Provider=QPSQL;Host=...;Database=...;User ID=...`),
+// where several operators share one list.
+TrvlConnectionSettings NameConnection(const std::string& connectionString);
+// `--connection STRING` when given, else the database file `dbFile` (the
+// form of the commands that take `--db`); raises on a malformed string.
+TrvlConnectionSettings NameConnection(const std::string& dbFile, const std::string& connectionString);
+// A cursor on the name table there. On a server the table is created when
+// it is missing, each time the cursor opens; an SQLite file must exist.
+std::unique_ptr<TrvlRecordCursor> CreateNameQuery(const TrvlConnectionSettings& where);
+// `rvl names init`: a new SQLite file (never replacing one), or on a server
+// the table when it is missing (the names already there stay).
+void CreateNameTable(const TrvlConnectionSettings& where);
+
+// The tool's connection string: its command-line option when given, else
+// the key ConnectionString of section Lumeno in the settings store beside the
+// report's settings (branch \Software\Ravelsoft), else the embedded file
+// above.
+inline constexpr const char* kSettingsSection = "Lumeno";
+inline constexpr const char* kConnectionKey = "ConnectionString";
+std::string ToolConnectionString(const std::string& commandLineOption);
+// The tool's command line: [--connection STRING | --connection=STRING].
+// Returns the option's value ("" when not given); raises EConvertError with
+// the usage for anything else.
+std::string ConnectionOption(const std::vector<std::string>& args);
+
 std::string CountMessage(int64_t count);
 std::string ImportMessage(int64_t imported, int64_t total);
 inline constexpr const char* kNothingToClear = "没有需要清除的数据！";
@@ -42,8 +69,9 @@ class TNameTableController {
   TNameTableController(TrvlRecordCursor& query, TMessageBoxHook& messages,
                        SpreadsheetFactory spreadsheets = CreateXlsSpreadsheet);
 
-  // Each command opens the query when it is closed and raises on a failure;
-  // the caller shows the failure's message.
+  // Each command reads the table afresh (other operators may share it) and
+  // raises on a failure; the caller shows the failure's message. Import and
+  // clear run in one transaction each: a failure leaves the table as it was.
   int64_t Count();
   void Clear();
   // Appends the first column of the first worksheet, from row 1 down to the
@@ -53,6 +81,7 @@ class TNameTableController {
 
  private:
   int64_t AppendRows(TrvlSpreadsheet& sheet);
+  void ReadAfresh();
 
   TrvlRecordCursor& query_;
   TMessageBoxHook& messages_;

@@ -1,5 +1,6 @@
-// The name-table controller over temporary SQLite databases and the .xls
-// fixtures of tests/data (made by tests/data/make_xls.py).
+// The name-table controller over an SQLite file and over a table on a
+// private PostgreSQL server, with the .xls fixtures of tests/data (made by
+// tests/data/make_xls.py).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -14,8 +15,11 @@
 
 #include "lumenoNameTable.h"
 #include "rvs_exception.h"
+#include "test_database.h"
 
 using namespace lumeno;
+using lumeno_test::TBackend;
+using lumeno_test::TTestDatabase;
 
 namespace {
 std::string Data(const char* name) { return std::string(LUMENO_TEST_DATA) + "/" + name; }
@@ -59,27 +63,21 @@ class WatchedSheet : public TrvlSpreadsheet {
   int64_t failingRow_;
 };
 
-class NameTableTest : public ::testing::Test {
+// Every case runs on both back ends: an SQLite file, and a database on a
+// private PostgreSQL server (tests/pg).
+class NameTableTest : public ::testing::TestWithParam<TBackend> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    db_ = dir_.filePath("zhengshu.mdb").toStdString();
-    CreateNameDatabase(db_);
+    db_ = std::make_unique<TTestDatabase>(GetParam());
+    if (!db_->Available()) GTEST_SKIP() << db_->Unavailable();
+    where_ = NameConnection(db_->ConnectionString());
+    CreateNameTable(where_);
     saved_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   }
   void TearDown() override { QLocale::setDefault(saved_); }
 
-  void Exec(const std::string& sql) {
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "setup");
-      db.setDatabaseName(QString::fromStdString(db_));
-      ASSERT_TRUE(db.open());
-      QSqlQuery q(db);
-      ASSERT_TRUE(q.exec(QString::fromStdString(sql))) << sql;
-    }
-    QSqlDatabase::removeDatabase("setup");
-  }
+  void Exec(const std::string& sql) { db_->Exec(sql); }
 
   void Fill(int n) {
     if (n == 0) return;
@@ -88,25 +86,34 @@ class NameTableTest : public ::testing::Test {
     Exec(sql);
   }
 
-  // What a fresh connection finds in the file.
+  std::unique_ptr<TrvlRecordCursor> Query() { return CreateNameQuery(where_); }
+
+  // What a fresh connection finds in the table.
   std::vector<std::string> Stored() {
-    auto q = CreateNameQuery(db_);
+    auto q = Query();
     FakeMessages m;
     return TNameTableController(*q, m).Names();
   }
 
-  QTemporaryDir dir_;
-  std::string db_;
+  // The table with a name it refuses: 王五. The constraint is named alike
+  // on both back ends, so their messages both carry the name.
+  void RefuseWangWu() {
+    Exec("DROP TABLE biaozhang");
+    Exec("CREATE TABLE biaozhang (\"姓名\" TEXT CONSTRAINT no_wang_wu CHECK (\"姓名\" <> '王五'))");
+  }
+
+  std::unique_ptr<TTestDatabase> db_;
+  TrvlConnectionSettings where_;
   QLocale saved_;
   FakeMessages messages_;
 };
 }  // namespace
 
-TEST_F(NameTableTest, CountShowsOnePlainMessage) {
+TEST_P(NameTableTest, CountShowsOnePlainMessage) {
   for (int n : {0, 12, 300}) {
     Exec("DELETE FROM biaozhang");
     Fill(n);
-    auto q = CreateNameQuery(db_);
+    auto q = Query();
     FakeMessages m;
     EXPECT_EQ(TNameTableController(*q, m).Count(), n);
     ASSERT_EQ(m.shown.size(), 1u);
@@ -114,16 +121,16 @@ TEST_F(NameTableTest, CountShowsOnePlainMessage) {
   }
 }
 
-TEST_F(NameTableTest, ClearEmptyTableSaysSoAndChangesNothing) {
-  auto q = CreateNameQuery(db_);
+TEST_P(NameTableTest, ClearEmptyTableSaysSoAndChangesNothing) {
+  auto q = Query();
   TNameTableController(*q, messages_).Clear();
   EXPECT_EQ(messages_.shown, (std::vector<Shown>{{"没有需要清除的数据！", TMessageBoxKind::mkInformation}}));
   EXPECT_TRUE(Stored().empty());
 }
 
-TEST_F(NameTableTest, ClearDeletesEveryRecordDuplicatesIncluded) {
+TEST_P(NameTableTest, ClearDeletesEveryRecordDuplicatesIncluded) {
   Fill(400);  // three distinct names, each many times
-  auto q = CreateNameQuery(db_);
+  auto q = Query();
   q->Open();
   q->SetRecNo(200);  // wherever the cursor stands
   TNameTableController(*q, messages_).Clear();
@@ -132,7 +139,7 @@ TEST_F(NameTableTest, ClearDeletesEveryRecordDuplicatesIncluded) {
   EXPECT_TRUE(Stored().empty());
 }
 
-TEST_F(NameTableTest, ImportReadsColumnAUpToTheFirstEmptyCell) {
+TEST_P(NameTableTest, ImportReadsColumnAUpToTheFirstEmptyCell) {
   struct Case {
     const char* file;
     int before;
@@ -148,7 +155,7 @@ TEST_F(NameTableTest, ImportReadsColumnAUpToTheFirstEmptyCell) {
     SCOPED_TRACE(c.file);
     Exec("DELETE FROM biaozhang");
     Fill(c.before);
-    auto q = CreateNameQuery(db_);
+    auto q = Query();
     FakeMessages m;
     EXPECT_EQ(TNameTableController(*q, m).Import(Data(c.file)), static_cast<int64_t>(c.added.size()));
     int64_t total = c.before + static_cast<int64_t>(c.added.size());
@@ -161,8 +168,8 @@ TEST_F(NameTableTest, ImportReadsColumnAUpToTheFirstEmptyCell) {
   }
 }
 
-TEST_F(NameTableTest, MoreThan256RecordsAreCountedRight) {
-  auto q = CreateNameQuery(db_);
+TEST_P(NameTableTest, MoreThan256RecordsAreCountedRight) {
+  auto q = Query();
   TNameTableController c(*q, messages_);
   EXPECT_EQ(c.Import(Data("names_300.xls")), 300);
   EXPECT_EQ(c.Count(), 300);
@@ -171,11 +178,11 @@ TEST_F(NameTableTest, MoreThan256RecordsAreCountedRight) {
   EXPECT_EQ(Stored().size(), 600u);
 }
 
-TEST_F(NameTableTest, UnreadableSpreadsheetShowsTheReasonAndChangesNothing) {
+TEST_P(NameTableTest, UnreadableSpreadsheetShowsTheReasonAndChangesNothing) {
   Fill(3);
   for (const char* file : {"no_such_file.xls", "damaged.xls", "not_a_workbook.xls"}) {
     SCOPED_TRACE(file);
-    auto q = CreateNameQuery(db_);
+    auto q = Query();
     FakeMessages m;
     try {
       TNameTableController(*q, m).Import(Data(file));
@@ -189,40 +196,98 @@ TEST_F(NameTableTest, UnreadableSpreadsheetShowsTheReasonAndChangesNothing) {
   }
 }
 
-TEST_F(NameTableTest, FailedPostKeepsEarlierRecordsAndCancelsTheUnposted) {
-  Exec("CREATE TRIGGER no_wang BEFORE INSERT ON biaozhang WHEN NEW.姓名 = '王五' "
-       "BEGIN SELECT RAISE(ABORT, '不许王五'); END");
+// An import is one transaction: when a record cannot be posted the table
+// keeps what it had, the cursor shows that again, and the workbook is closed.
+TEST_P(NameTableTest, FailedPostKeepsWhatTheTableHad) {
+  RefuseWangWu();
+  Exec("INSERT INTO biaozhang VALUES ('甲'), ('乙')");
   bool closed = false;
-  auto q = CreateNameQuery(db_);
+  auto q = Query();
   TNameTableController c(*q, messages_, [&] { return std::make_unique<WatchedSheet>(&closed, -1); });
   try {
-    c.Import(Data("names_five.xls"));
+    c.Import(Data("names_five.xls"));  // 张三, 李四, 王五, ...
     ADD_FAILURE() << "imported";
   } catch (const Exception& e) {
-    EXPECT_NE(e.Message().find("不许王五"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("no_wang_wu"), std::string::npos) << e.Message();
   }
   EXPECT_TRUE(closed);
   EXPECT_TRUE(messages_.shown.empty());
   EXPECT_EQ(q->State(), TrvlCursorState::dsBrowse);
   EXPECT_FALSE(q->InTransaction());
-  EXPECT_EQ(Stored(), (std::vector<std::string>{"张三", "李四"}));
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"甲", "乙"}));
   EXPECT_EQ(q->RecordCount(), 2);
+  // The query goes on working after the failure.
+  EXPECT_EQ(c.Import(Data("names_empty_a1.xls")), 0);
+  EXPECT_EQ(messages_.shown.back().text, "0条数据已成功导入！\r共有数据2条！");
 }
 
-TEST_F(NameTableTest, FailedCellReadKeepsEarlierRecordsAndClosesTheWorkbook) {
+TEST_P(NameTableTest, FailedCellReadKeepsWhatTheTableHadAndClosesTheWorkbook) {
+  Exec("INSERT INTO biaozhang VALUES ('甲')");
   bool closed = false;
-  auto q = CreateNameQuery(db_);
+  auto q = Query();
   TNameTableController c(*q, messages_, [&] { return std::make_unique<WatchedSheet>(&closed, 4); });
   EXPECT_THROW(c.Import(Data("names_five.xls")), Exception);
   EXPECT_TRUE(closed);
-  // Row 3 was appended but not yet posted when row 4 failed to read.
-  EXPECT_EQ(Stored(), (std::vector<std::string>{"张三", "李四"}));
+  EXPECT_EQ(Stored(), std::vector<std::string>{"甲"});
   EXPECT_EQ(q->State(), TrvlCursorState::dsBrowse);
-  EXPECT_EQ(q->RecordCount(), 2);
+  EXPECT_EQ(q->RecordCount(), 1);
 }
 
-TEST_F(NameTableTest, MissingDatabaseNamesTheFileAndIsNotCreated) {
-  std::string missing = dir_.filePath("other.mdb").toStdString();
+// A clear that fails half-way (here: a record deleted by someone else after
+// the query read it) deletes nothing.
+TEST_P(NameTableTest, FailedClearKeepsEveryRecord) {
+  Fill(5);
+  auto q = Query();
+  q->Open();
+  TNameTableController c(*q, messages_);
+  // Between the controller's fresh read and its deletes: the fourth record goes.
+  int id = q->AddAfterOpen([&](TrvlRecordCursor& x) {
+    const char* address = GetParam() == TBackend::SQLite ? "rowid" : "ctid";
+    if (x.RecordCount() == 5)
+      db_->Exec(std::string("DELETE FROM biaozhang WHERE ") + address + " = (SELECT " + address +
+                " FROM biaozhang LIMIT 1 OFFSET 3)");
+  });
+  EXPECT_THROW(c.Clear(), Exception);
+  q->RemoveListener(id);
+  EXPECT_TRUE(messages_.shown.empty()) << "no success reported";
+  EXPECT_EQ(Stored().size(), 4u) << "the other four are all still there";
+}
+
+// Two operators on one table: what one imports, the other's count shows,
+// and the other's clear deletes.
+TEST_P(NameTableTest, TwoQueriesOnOneTableSeeEachOthersChanges) {
+  auto first = Query(), second = Query();
+  FakeMessages m1, m2;
+  TNameTableController one(*first, m1), two(*second, m2);
+  EXPECT_EQ(two.Count(), 0);
+  EXPECT_EQ(one.Import(Data("names_five.xls")), 5);
+  EXPECT_EQ(two.Count(), 5);
+  two.Clear();
+  EXPECT_EQ(one.Count(), 0);
+  EXPECT_EQ(m1.shown.back().text, "共有0条数据！");
+}
+
+// The table is made where the names are: a new SQLite file (never over an
+// existing one), or on a server the table when it is missing, keeping what an
+// existing one holds. A server's query also creates it when it is missing.
+TEST_P(NameTableTest, TheTableIsCreatedOnlyWhenMissing) {
+  Exec("INSERT INTO biaozhang VALUES ('甲')");
+  if (GetParam() == TBackend::SQLite) {
+    EXPECT_THROW(CreateNameTable(where_), Exception);
+  } else {
+    CreateNameTable(where_);
+    Exec("DROP TABLE biaozhang");
+    auto q = Query();
+    EXPECT_EQ(TNameTableController(*q, messages_).Count(), 0);
+    Exec("INSERT INTO biaozhang VALUES ('甲')");
+  }
+  EXPECT_EQ(Stored(), std::vector<std::string>{"甲"});
+}
+
+TEST_P(NameTableTest, MissingDatabaseIsNamedAndNotCreated) {
+  TrvlConnectionSettings missing = where_;
+  QTemporaryDir dir;
+  missing.database = GetParam() == TBackend::SQLite ? dir.filePath("other.mdb").toStdString() : "other_names";
   auto q = CreateNameQuery(missing);
   TNameTableController c(*q, messages_);
   for (auto command : {+[](TNameTableController& x) { x.Count(); }, +[](TNameTableController& x) { x.Clear(); },
@@ -231,12 +296,17 @@ TEST_F(NameTableTest, MissingDatabaseNamesTheFileAndIsNotCreated) {
       command(c);
       ADD_FAILURE() << "ran without a database";
     } catch (const Exception& e) {
-      EXPECT_NE(e.Message().find("other.mdb"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(GetParam() == TBackend::SQLite ? "other.mdb" : "\"other_names\" does not exist"),
+                std::string::npos)
+          << e.Message();
     }
   }
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
+  EXPECT_FALSE(QFile::exists(dir.filePath("other.mdb")));
   EXPECT_TRUE(messages_.shown.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, NameTableTest, ::testing::ValuesIn(lumeno_test::kBothBackends),
+                         [](const auto& info) { return std::string(lumeno_test::BackendName(info.param)); });
 
 TEST(NameDatabase, InitRefusesAnExistingFile) {
   QTemporaryDir dir;
