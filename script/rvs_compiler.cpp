@@ -102,15 +102,8 @@ bool ArgsRunNoScript(const TrvsDesignatorStep& step) {
   return true;
 }
 
-// True when evaluating the node cannot run script code, and so cannot change
-// a script variable: constants, plain variables, operators, characters of
-// strings and calls of global host routines that take values (not variables,
-// not source texts) and run no script code themselves, with arguments of the
-// same kind.
-bool RunsNoScript(const TrvsExprNode* n) {
-  if (!n) return true;
-  if (dynamic_cast<const TrvsConstNode*>(n)) return true;
-  if (dynamic_cast<const TrvsOpNode*>(n)) return RunsNoScript(n->Left) && RunsNoScript(n->Right);
+// True when evaluating the designator node cannot run script code.
+bool DesignatorRunsNoScript(const TrvsExprNode* n) {
   auto* node = dynamic_cast<const TrvsDesignatorNode*>(n);
   if (!node || !node->Dsgn || node->Dsgn->LateSource) return false;
   const TrvsDesignator& d = *node->Dsgn;
@@ -126,6 +119,28 @@ bool RunsNoScript(const TrvsExprNode* n) {
     }
     default: return false;
   }
+}
+
+// True when evaluating the node cannot run script code, and so cannot change
+// a script variable: constants, plain variables, operators, characters of
+// strings and calls of global host routines that take values (not variables,
+// not source texts) and run no script code themselves, with arguments of the
+// same kind. Operators are walked with a stack of their own (runs of them
+// can be long).
+bool RunsNoScript(const TrvsExprNode* root) {
+  std::vector<const TrvsExprNode*> todo{root};
+  while (!todo.empty()) {
+    const TrvsExprNode* n = todo.back();
+    todo.pop_back();
+    if (!n || dynamic_cast<const TrvsConstNode*>(n)) continue;
+    if (dynamic_cast<const TrvsOpNode*>(n)) {
+      todo.push_back(n->Right);
+      todo.push_back(n->Left);
+    } else if (!DesignatorRunsNoScript(n)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 TrvsVariable* NewVariable(TrvsVarType t, bool param) {

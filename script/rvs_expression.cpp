@@ -1,5 +1,6 @@
 // Expression trees: building from the flat operator sequence with precedence
 // climbing, compile-time type checks, evaluation; set constructors.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <typeinfo>
@@ -189,6 +190,7 @@ general:
 
 Variant TrvsOpNode::Eval() {
   if (!special_) return EvalBinary();
+  if (chain_) return EvalChain();
   switch (Op) {
     case opNone: return Left ? Left->Eval() : Variant::Null();
     case opNot: return VarNot(Left->Eval());
@@ -205,22 +207,65 @@ Variant TrvsOpNode::Eval() {
         return l.AsBoolean() ? l : Right->Eval();
       }
       break;
-    case opIn: {
-      Variant l = Left->Eval();
-      if (auto* sn = dynamic_cast<TrvsSetNode*>(Right)) return Variant(sn->Set->Contains(l));
-      return Variant(VariantArrayContains(Right->Eval(), l));
-    }
-    case opIs: {
-      TrvsObject* obj = VariantToObject(Left->Eval());
-      auto* dn = dynamic_cast<TrvsDesignatorNode*>(Right);
-      auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
-      if (!obj || !cls) return Variant(false);
-      auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
-      return Variant(oc && oc->InheritsFrom(cls));
-    }
+    case opIn: return Membership(Left->Eval());
+    case opIs: return ClassTest(Left->Eval());
     default: break;
   }
   return EvalBinary();
+}
+
+Variant TrvsOpNode::Membership(const Variant& l) {
+  if (auto* sn = dynamic_cast<TrvsSetNode*>(Right)) return Variant(sn->Set->Contains(l));
+  return Variant(VariantArrayContains(Right->Eval(), l));
+}
+
+Variant TrvsOpNode::ClassTest(const Variant& l) {
+  TrvsObject* obj = VariantToObject(l);
+  auto* dn = dynamic_cast<TrvsDesignatorNode*>(Right);
+  auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
+  if (!obj || !cls) return Variant(false);
+  auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
+  return Variant(oc && oc->InheritsFrom(cls));
+}
+
+void TrvsOpNode::MakeChain(std::vector<TrvsOpNode*> run) {
+  chain_ = std::make_unique<std::vector<TrvsOpNode*>>(std::move(run));
+  special_ = true;
+}
+
+// A run of operators as Eval would combine them, without a C++ frame per
+// operator. Texts added one after the other grow in place, so a long
+// concatenation costs its length rather than its length squared.
+Variant TrvsOpNode::EvalChain() {
+  const std::vector<TrvsOpNode*>& run = *chain_;
+  Variant v = EvalOperand(run.front()->Left);
+  for (TrvsOpNode* op : run) v = op->ApplyLeft(std::move(v));
+  return v;
+}
+
+Variant TrvsOpNode::ApplyLeft(Variant l) {
+  switch (Op) {
+    case opAnd:
+      if (ShortCircuit) return l.AsBoolean() ? EvalOperand(Right) : l;
+      break;
+    case opOr:
+      if (ShortCircuit) return l.AsBoolean() ? l : EvalOperand(Right);
+      break;
+    case opIn: return Membership(l);
+    case opIs: return ClassTest(l);
+    default: break;
+  }
+  Variant evaluated;
+  const Variant* r = RightLeaf();
+  if (!r) {
+    evaluated = EvalOperand(Right);
+    r = &evaluated;
+  }
+  if (l.Type() == varString && (Op == opStrCat || (Op == opPlus && r->IsString()))) {
+    l.MutableString() += r->AsString();
+    return l;
+  }
+  return Apply(l, *r);
 }
 
 void TrvsOpNode::CacheLeaves() {
@@ -322,11 +367,24 @@ void TrvsExpression::AddOperator(const std::string& spelling) {
   current_ = n;
 }
 
+namespace {
+// Expressions whose evaluation nests deeper than this evaluate their runs of
+// operators in loops (MakeChains); shallower ones keep the direct recursion.
+constexpr int kRecursiveDepth = 48;
+
+// Whether evaluating n nests more than `limit` calls deep (recursion bounded by limit).
+bool DeeperThan(const TrvsExprNode* n, int limit) {
+  if (!n) return false;
+  if (limit <= 0) return true;
+  return DeeperThan(n->Left, limit - 1) || DeeperThan(n->Right, limit - 1);
+}
+}  // namespace
+
 std::string TrvsExpression::Finalize() {
   if (!placeholder_) return "";
   root_ = placeholder_->Left;
   if (root_) root_->Parent = nullptr;
-  std::string err = root_ ? ComputeTypes(root_) : "";
+  std::string err = root_ ? ComputeTypes() : "";
   if (root_) {
     VarType = root_->VarType;
     TypeName = root_->TypeName;
@@ -339,40 +397,89 @@ std::string TrvsExpression::Finalize() {
   }
   for (auto& n : nodes_)
     if (auto* o = dynamic_cast<TrvsOpNode*>(n.get())) o->CacheLeaves();
+  if (err.empty() && DeeperThan(root_, kRecursiveDepth)) MakeChains();
   return err;
 }
 
-std::string TrvsExpression::ComputeTypes(TrvsExprNode* n) {
-  auto* op = dynamic_cast<TrvsOpNode*>(n);
-  if (!op) return "";
-  if (op->Op == opLeftBracket) throw EScriptError(RvsMessage("SIncompatibleTypes"));
-  std::string err;
-  if (n->Left) err = ComputeTypes(n->Left);
-  if (n->Right && err.empty()) err = ComputeTypes(n->Right);
-  if (!err.empty()) return err;
-  bool unary = op->Op == opNot || op->Op == opUnMinus;
+// Every run of two or more binary operators leaning left (a - b - c, a + b * c
+// + d ...) becomes a chain of its top operator. What is left nests only as
+// deep as brackets, unary operators and the few priority levels make it.
+void TrvsExpression::MakeChains() {
+  for (auto& node : nodes_) {
+    auto* top = dynamic_cast<TrvsOpNode*>(node.get());
+    if (!top || !top->IsBinary() || (top != root_ && !top->Parent)) continue;
+    auto* parent = dynamic_cast<TrvsOpNode*>(top->Parent);
+    if (parent && parent->IsBinary() && parent->Left == top) continue;  // inside a run
+    std::vector<TrvsOpNode*> run;
+    for (TrvsOpNode* n = top; n;) {
+      run.push_back(n);
+      auto* left = dynamic_cast<TrvsOpNode*>(n->Left);
+      n = left && left->IsBinary() ? left : nullptr;
+    }
+    if (run.size() < 2) continue;
+    std::reverse(run.begin(), run.end());
+    top->MakeChain(std::move(run));
+  }
+}
+
+// Bottom-up, in the order a recursive walk would take: an unclosed bracket
+// is found on the way down, the first type error on the way up (left operand
+// before right). An explicit stack, so a long run of operators cannot exhaust
+// the C++ one.
+std::string TrvsExpression::ComputeTypes() {
+  struct TVisit {
+    TrvsExprNode* Node;
+    bool Expanded;
+  };
+  std::vector<TVisit> stack{{root_, false}};
+  while (!stack.empty()) {
+    TVisit& v = stack.back();
+    auto* op = dynamic_cast<TrvsOpNode*>(v.Node);
+    if (!op) {
+      stack.pop_back();
+      continue;
+    }
+    if (!v.Expanded) {
+      if (op->Op == opLeftBracket) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+      v.Expanded = true;
+      if (op->Right) stack.push_back({op->Right, false});
+      if (op->Left) stack.push_back({op->Left, false});
+      continue;
+    }
+    stack.pop_back();
+    std::string err = CheckOperator(*op);
+    if (!err.empty()) return err;
+  }
+  return "";
+}
+
+// The type of an operator from its operands' types; the position of the
+// operator when they do not fit.
+std::string TrvsExpression::CheckOperator(TrvsOpNode& op) {
+  TrvsExprNode* n = &op;
+  bool unary = op.Op == opNot || op.Op == opUnMinus;
   if (!n->Left || (!unary && !n->Right)) return n->SourcePos;  // a missing operand
   TrvsVarType l = n->Left->VarType;
   TrvsVarType r = unary ? l : n->Right->VarType;
   const std::string& ln = n->Left->TypeName;
   const std::string& rn = unary ? ln : n->Right->TypeName;
-  if (l == svtBool && r == svtBool) op->ShortCircuit = true;
+  if (l == svtBool && r == svtBool) op.ShortCircuit = true;
   bool ok = true;
-  if (op->Op == opIs && l == svtClass && r == svtClass) ok = true;
-  else if (op->Op == opIn || op->Op == opIs) ok = true;
+  if (op.Op == opIs && l == svtClass && r == svtClass) ok = true;
+  else if (op.Op == opIn || op.Op == opIs) ok = true;
   else if (!Compatible(l, ln, r, rn, script_)) ok = false;
   else if (l == svtBool)
-    ok = op->Op == opNonEq || op->Op == opEq || op->Op == opOr || op->Op == opXor || op->Op == opAnd || op->Op == opNot;
+    ok = op.Op == opNonEq || op.Op == opEq || op.Op == opOr || op.Op == opXor || op.Op == opAnd || op.Op == opNot;
   else if (l == svtChar || l == svtString)
-    ok = IsComparison(op->Op) || op->Op == opPlus || op->Op == opStrCat || op->Op == opIn;
+    ok = IsComparison(op.Op) || op.Op == opPlus || op.Op == opStrCat || op.Op == opIn;
   else if (l == svtClass || l == svtArray)
-    ok = op->Op == opNonEq || op->Op == opEq;
+    ok = op.Op == opNonEq || op.Op == opEq;
   if (!ok) return n->SourcePos.empty() ? "0:0" : n->SourcePos;
   n->VarType = l;
   n->TypeName = ln;
   if ((l == svtInt && r == svtFloat) || (l == svtFloat && r == svtInt)) n->VarType = svtFloat;
-  if (op->Op == opDivFloat && l == svtInt && r == svtInt) n->VarType = svtFloat;
-  if (IsComparison(op->Op) || op->Op == opIn || op->Op == opIs) n->VarType = svtBool;
+  if (op.Op == opDivFloat && l == svtInt && r == svtInt) n->VarType = svtFloat;
+  if (IsComparison(op.Op) || op.Op == opIn || op.Op == opIs) n->VarType = svtBool;
   return "";
 }
 

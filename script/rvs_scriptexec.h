@@ -112,10 +112,20 @@ struct TrvsOpNode : TrvsExprNode {
   const Variant* LeftLeaf() const { return CachedLeaf(leftValue_, leftVar_); }
   const Variant* RightLeaf() const { return CachedLeaf(rightValue_, rightVar_); }
   void CacheLeaves();
+  // Makes this node, the top of a left-leaning run of binary operators
+  // (a + b + c ...), evaluate the run in a loop: the operators from the
+  // innermost out, the innermost one's left operand first.
+  void MakeChain(std::vector<TrvsOpNode*> run);
+  bool IsBinary() const { return Op != opNone && Op != opLeftBracket && Op != opRightBracket && Op != opNot && Op != opUnMinus; }
 
  private:
   Variant Apply(const Variant& l, const Variant& r);  // the binary operators
   Variant EvalBinary();  // Eval of the operators Apply covers
+  // This operator with its left operand's value given (chains).
+  Variant ApplyLeft(Variant l);
+  Variant EvalChain();
+  Variant Membership(const Variant& l);  // in
+  Variant ClassTest(const Variant& l);   // is
   // Whether Eval needs its switch of unary, short-circuit and membership
   // operators (true until CacheLeaves knows better).
   bool special_ = true;
@@ -128,6 +138,7 @@ struct TrvsOpNode : TrvsExprNode {
   const Variant* rightValue_ = nullptr;
   TrvsVariable* leftVar_ = nullptr;
   TrvsVariable* rightVar_ = nullptr;
+  std::unique_ptr<std::vector<TrvsOpNode*>> chain_;  // MakeChain's run
 };
 
 class TrvsExpression {
@@ -178,7 +189,9 @@ class TrvsExpression {
   int OperandCount() const { return operands_; }
 
  private:
-  std::string ComputeTypes(TrvsExprNode* n);
+  std::string ComputeTypes();
+  std::string CheckOperator(TrvsOpNode& op);
+  void MakeChains();
   TrvsScript* script_;
   std::vector<std::unique_ptr<TrvsExprNode>> nodes_;
   std::vector<std::unique_ptr<TrvsDesignator>> designators_;
