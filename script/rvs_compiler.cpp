@@ -314,9 +314,15 @@ void TrvsCompiler::CheckAssign(TrvsVarType t, const std::string& tn, TrvsVarType
                        VarTypeName(v, vn) + "'");
 }
 
-void TrvsCompiler::Assign(TrvsXMLItem& e, TrvsStatement& list) {
-  auto* st = NewStmt<TrvsAssignmentStmt>(e);
+// assignstmt: dsgn [modificator] expr; BasicScript's `Set` wraps the
+// assignment it introduces in one more assignstmt.
+void TrvsCompiler::Assign(TrvsXMLItem& stmt, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsAssignmentStmt>(stmt);
   list.Add(st);
+  TrvsXMLItem* inner = &stmt;
+  while (inner->Count() == 1 && Is((*inner)[0], "assignstmt")) inner = (*inner)[0];
+  TrvsXMLItem& e = *inner;
+  if (e.Count() == 0) throw EScriptError(RvsMessage("SVarRequired"));
   st->Target = Designator(*e[0], dmValue);
   int next = 1;
   if (e.Count() > 1 && Is(e[1], "modificator")) {

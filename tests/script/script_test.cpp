@@ -532,3 +532,18 @@ TEST_F(ScriptTest, RecursionLeftEarlyLeavesNoTrace) {
   EXPECT_EQ(p.out, "10;");
   EXPECT_EQ(p.s.CallFunction("Depth", Variant::FromArray({Variant(7)})).AsInteger(), 7);
 }
+
+// BasicScript's Set introduces an ordinary assignment (the syntax tree holds
+// it inside one more assignstmt), compound forms included.
+TEST_F(ScriptTest, BasicSetAssigns) {
+  Program p("BasicScript",
+            "Dim x\nSet x = 5\nPrint(x)\nSet x += 2\nPrint(x)\nDim s As String\nSet s = \"a\" & x\nPrint(s)\n");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage << " " << p.s.ErrorPosition;
+  p.s.Execute();
+  EXPECT_EQ(p.out, "5;7;a7;");
+
+  Program bad("BasicScript", "Dim n As Integer\nSet n = \"a\"\n");
+  EXPECT_FALSE(bad.s.Compile());
+  EXPECT_EQ(bad.s.ErrorMessage, "Incompatible types: 'Integer', 'String'");
+  EXPECT_EQ(bad.s.ErrorPosition.substr(0, 2), "2:");
+}
