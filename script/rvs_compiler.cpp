@@ -57,6 +57,7 @@ class TrvsCompiler {
   void ExprChildren(TrvsXMLItem& e, TrvsExpression& x);
   std::unique_ptr<TrvsSetExpression> Set(TrvsXMLItem& e);
   void CheckArgs(TrvsDesignator& d);
+  void CheckIndexes(const TrvsDesignatorStep& s);
   void CheckAssign(TrvsVarType t, const std::string& tn, TrvsVarType v, const std::string& vn);
   TrvsCustomVariable* FirstName(const std::string& name, TrvsDesignator& d, TrvsXMLItem& e, bool& late);
   bool Member(TrvsDesignator& d, TrvsXMLItem& e, int index, const std::string& text, bool& late);
@@ -855,13 +856,28 @@ std::unique_ptr<TrvsDesignator> TrvsCompiler::Designator(TrvsXMLItem& e, TrvsDes
   return d;
 }
 
+// The indexes of a helper step, counted like the arguments of a routine: a
+// declared array takes one per dimension, all of them; a variant array one to
+// three (the array helper's parameters); a string one.
+void TrvsCompiler::CheckIndexes(const TrvsDesignatorStep& s) {
+  if (s.Args.empty()) throw EScriptError(RvsMessage("SIndexRequired"));
+  size_t given = s.Args.size(), required = 1, takes = 1;
+  if (s.Helper == TrvsDesignatorStep::hDeclaredArray && s.Ref && s.Ref->LinkedItem)
+    required = takes = s.Ref->LinkedItem->Params.size();
+  else if (s.Helper == TrvsDesignatorStep::hVarArray)
+    takes = kArrayHelperIndexes;
+  if (given < required) throw EScriptError(RvsMessage("SNotEnoughParams"));
+  if (given > takes) throw EScriptError(RvsMessage("STooManyParams"));
+}
+
 void TrvsCompiler::CheckArgs(TrvsDesignator& d) {
   for (auto& sp : d.Steps) {
     auto& s = *sp;
-    if (s.Helper != TrvsDesignatorStep::hNone || !s.Ref) {
-      if (s.Helper != TrvsDesignatorStep::hNone && s.Args.empty()) throw EScriptError(RvsMessage("SIndexRequired"));
+    if (s.Helper != TrvsDesignatorStep::hNone) {
+      CheckIndexes(s);
       continue;
     }
+    if (!s.Ref) continue;
     auto* ref = s.Ref;
     int given = static_cast<int>(s.Args.size());
     bool routine = dynamic_cast<TrvsProcVariable*>(ref) || dynamic_cast<TrvsMethodVariable*>(ref);

@@ -227,6 +227,14 @@ struct TrvsDesignatorStep {
 
 enum TrvsDesignatorMode { dmValue, dmConstructor, dmDestroy };
 
+// The array helper of variant arrays takes one to three indexes; an array of
+// more dimensions than that reads as null and ignores writes.
+constexpr size_t kArrayHelperIndexes = 3;
+// The dimensions of a variant array as VarArrayCreate makes them (arrays of
+// arrays, every element of a level an array of one length), counted down the
+// first and the last element of each level; 0 for a value that is no array.
+int VarArrayDimensions(const Variant& v);
+
 class TrvsDesignator {
  public:
   explicit TrvsDesignator(TrvsScript* script) : Script(script) {}

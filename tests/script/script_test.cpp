@@ -547,3 +547,55 @@ TEST_F(ScriptTest, BasicSetAssigns) {
   EXPECT_EQ(bad.s.ErrorMessage, "Incompatible types: 'Integer', 'String'");
   EXPECT_EQ(bad.s.ErrorPosition.substr(0, 2), "2:");
 }
+
+// Indexes of a declared array are counted like the arguments of a routine:
+// one per dimension, all of them, checked when the program compiles.
+TEST_F(ScriptTest, ArrayIndexesAreCountedAtCompileTime) {
+  struct Case { const char* lang; const char* text; const char* message; };
+  const Case cases[] = {
+      {"PascalScript", "var m: array[0..1, 0..1] of Integer; x: Variant; begin x := m[1]; end.",
+       "Not enough actual parameters"},
+      {"PascalScript", "var a: array[0..1] of Integer; begin a[1, 0, 0, 0] := 1; end.", "Too many actual parameters"},
+      {"PascalScript", "var a: array[3] of Variant; begin a[1][0] := 1; end.", "Too many actual parameters"},
+      {"PascalScript", "var s: String; begin s[1, 2] := 'x'; end.", "Too many actual parameters"},
+      {"C++Script", "int m[2][3]; { m[1] = 1; }", "Not enough actual parameters"},
+      {"C++Script", "int a[3]; { a[1][2] = 1; }", "Too many actual parameters"},
+      {"BasicScript", "Dim m[2, 2]\nPrint(m[1])\n", "Not enough actual parameters"},
+      {"JScript", "var a[3]; Print(a[1, 2]);", "Too many actual parameters"},
+  };
+  for (const Case& c : cases) {
+    Program p(c.lang, c.text);
+    EXPECT_FALSE(p.s.Compile()) << c.text;
+    EXPECT_EQ(p.s.ErrorMessage, c.message) << c.text;
+  }
+  Program ok("PascalScript",
+             "var m: array[1..2, 0..2] of Integer; begin m[2, 1] := 5; m[1][2] := 6; Print(m[2, 1] + m[1, 2]); end.");
+  ASSERT_TRUE(ok.s.Compile()) << ok.s.ErrorMessage;
+  ok.s.Execute();
+  EXPECT_EQ(ok.out, "11;");
+}
+
+// A variant array takes one to three indexes; one of more dimensions reads as
+// null and ignores writes, while arrays of up to three dimensions (and an
+// array that merely holds a deeper one) work as before.
+TEST_F(ScriptTest, VariantArraysOfMoreThanThreeDimensions) {
+  Program p("BasicScript",
+            "v = VarArrayCreate([0, 1, 0, 1, 0, 1, 0, 1], 12)\n"
+            "Print(VarType(v[1, 1, 1]))\nv[1, 1, 1] = 5\nPrint(VarType(v[1]))\n"
+            "w = VarArrayCreate([0, 1, 0, 2, 0, 3], 12)\nw[1, 2, 3] = 7\nPrint(w[1, 2, 3])\n"
+            "u = VarArrayCreate([0, 1], 12)\nu[0] = v\nu[1] = 8\nPrint(u[1])\nPrint(VarType(u[0]))\n");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage;
+  p.s.Execute();
+  EXPECT_EQ(p.out, "1;1;7;8;8204;");
+  const Variant& v = p.s.Find("v")->Value;
+  EXPECT_TRUE(v.Items()[1].Items()[1].Items()[1].IsArray());  // the write was ignored
+
+  Program four("BasicScript", "v = VarArrayCreate([0, 1, 0, 1, 0, 1, 0, 1], 12)\nPrint(v[1, 1, 1, 1])\n");
+  ASSERT_TRUE(four.s.Compile()) << four.s.ErrorMessage;  // v is known to be an array only when it runs
+  try {
+    four.s.Execute();
+    ADD_FAILURE() << "four indexes were accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.Message()), "Too many actual parameters");
+  }
+}
