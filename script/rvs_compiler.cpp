@@ -45,6 +45,7 @@ class TrvsCompiler {
   void Statement(TrvsXMLItem& e, TrvsStatement& list);
   void Children(TrvsXMLItem& e, TrvsStatement& list, int from = 0, int to = -1);
   void Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* proc, bool byRef);
+  std::vector<std::pair<int64_t, int64_t>> ArrayBounds(TrvsXMLItem& arr);
   void Params(TrvsXMLItem& e, TrvsProcVariable& proc);
   void Assign(TrvsXMLItem& e, TrvsStatement& list);
   void Call(TrvsXMLItem& e, TrvsStatement& list);
@@ -463,6 +464,27 @@ void TrvsCompiler::Uses(TrvsXMLItem& e, TrvsStatement& list) {
   st_.Unit = saved;
 }
 
+// array: {dim}; dim: expr [expr]. The (low, high) bounds of each dimension,
+// evaluated now; one expression n is 0 .. n - 1, no dimension one element.
+// Bounded so that a typo cannot exhaust memory.
+std::vector<std::pair<int64_t, int64_t>> TrvsCompiler::ArrayBounds(TrvsXMLItem& arr) {
+  std::vector<std::pair<int64_t, int64_t>> dims;
+  for (int k = 0; k < arr.Count(); ++k) {
+    TrvsXMLItem& dim = *arr[k];
+    if (dim.Count() == 0) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+    int64_t first = Expression(*dim[0])->GetValue().AsInteger();
+    if (dim.Count() > 1) dims.push_back({first, Expression(*dim[1])->GetValue().AsInteger()});
+    else dims.push_back({0, first - 1});
+  }
+  if (dims.empty()) dims.push_back({0, 0});
+  int64_t total = 1;
+  for (auto& [lo, hi] : dims) {
+    total *= std::max<int64_t>(1, hi - lo + 1);  // at most 2^32 times at most 10^7
+    if (total > 10000000) throw EScriptError("Array too large");
+  }
+  return dims;
+}
+
 // var: [type] ident {ident} [array] [type] [init]
 void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* proc, bool groupByRef) {
   int ti = e.Find("type");
@@ -483,10 +505,15 @@ void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* pr
       if (Is(e[j], "array")) arr = e[j];
       if (Is(e[j], "init")) init = e[j];
     }
-    TrvsCustomVariable* v;
+    // The bounds first: evaluating them can raise, and nothing is made yet.
+    std::vector<std::pair<int64_t, int64_t>> dims;
+    if (arr) dims = ArrayBounds(*arr);
+    std::unique_ptr<TrvsCustomVariable> owned;
     TrvsParamItem* prm = nullptr;
-    if (proc) v = prm = new TrvsParamItem;
-    else v = NewVariable(type, false);
+    if (proc) owned.reset(prm = new TrvsParamItem);
+    else if (arr) owned = std::make_unique<TrvsVariable>();  // an array of strings is no string
+    else owned.reset(NewVariable(type, false));
+    TrvsCustomVariable* v = owned.get();
     v->Name = name;
     v->UpperName = UpperCase(name);
     v->VarType = type;
@@ -500,48 +527,29 @@ void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* pr
       case svtInt: case svtFloat: case svtClass: v->Value = Variant(0); break;
       default: v->Value = Variant::Null();
     }
-    std::vector<int> lows;
     if (arr) {
-      std::vector<std::pair<int, int>> dims;
-      for (int k = 0; k < arr->Count(); ++k) {
-        TrvsXMLItem& dim = *(*arr)[k];
-        auto a = Expression(*dim[0]);
-        if (dim.Count() > 1) dims.push_back({a->GetValue().AsInteger(), Expression(*dim[1])->GetValue().AsInteger()});
-        else dims.push_back({0, a->GetValue().AsInteger() - 1});
-      }
-      if (dims.empty()) dims.push_back({0, 0});
-      // Nested arrays, innermost dimension last; bounded so a typo cannot exhaust memory.
-      Variant value = v->Value;  // each element starts as the element type's initial value
-      int64_t total = 1;
-      for (auto& [lo, hi] : dims) total *= std::max(1, hi - lo + 1);
-      if (total > 10000000) throw EScriptError("Array too large");
+      // Nested arrays, innermost dimension last; each element starts as the
+      // element type's initial value.
+      Variant value = v->Value;
       for (auto it = dims.rbegin(); it != dims.rend(); ++it) {
-        std::vector<Variant> items(static_cast<size_t>(std::max(0, it->second - it->first + 1)), value);
+        std::vector<Variant> items(static_cast<size_t>(std::max<int64_t>(0, it->second - it->first + 1)), value);
         value = Variant::FromArray(std::move(items));
       }
-      for (auto& d : dims) lows.push_back(d.first);
-      v->Value = value;
+      v->Value = std::move(value);
       v->VarType = svtArray;
-      if (auto* sv = dynamic_cast<TrvsStringVariable*>(v)) {  // an array of strings is no string
-        auto* plain = new TrvsVariable;
-        plain->Name = sv->Name; plain->UpperName = sv->UpperName; plain->TypeName = sv->TypeName;
-        plain->SourcePos = sv->SourcePos; plain->SourceUnit = sv->SourceUnit;
-        plain->OnGetValueHook = sv->OnGetValueHook;
-        plain->Value = value; plain->VarType = svtArray;
-        delete sv;
-        v = plain;
-      }
-      auto* helper = new TrvsCustomVariable;  // carries the bounds of each dimension
-      helper->Name = "";
+      auto helper = std::make_unique<TrvsCustomVariable>();  // carries the low bound of each dimension
       helper->VarType = type;
       helper->TypeName = typeName;
-      for (int lo : lows) helper->OwnedParams.push_back(std::make_unique<TrvsParamItem>()), helper->OwnedParams.back()->Value = Variant(lo);
-      for (auto& pp : helper->OwnedParams) helper->Params.push_back(pp.get());
-      s_.AddItem("", helper);
-      v->LinkedItem = helper;
+      for (auto& d : dims) {
+        helper->OwnedParams.push_back(std::make_unique<TrvsParamItem>());
+        helper->OwnedParams.back()->Value = Variant(static_cast<int>(d.first));
+        helper->Params.push_back(helper->OwnedParams.back().get());
+      }
+      v->LinkedItem = helper.get();
+      s_.AddItem("", helper.release());
     }
     if (auto* sv = dynamic_cast<TrvsStringVariable*>(v)) sv->Str = "";
-    s_.AddItem(name, v);
+    s_.AddItem(name, owned.release());
     if (prm) {
       prm->ByRef = groupByRef || nextByRef;
       nextByRef = false;

@@ -599,3 +599,30 @@ TEST_F(ScriptTest, VariantArraysOfMoreThanThreeDimensions) {
     EXPECT_EQ(std::string(e.Message()), "Too many actual parameters");
   }
 }
+
+// Array bounds are evaluated when the program compiles; a bound that raises
+// is a compile error and leaves nothing behind (the sanitizer build checks
+// for leaks), in every declaration form.
+TEST_F(ScriptTest, ArrayBoundsThatRaiseAreCompileErrors) {
+  struct Case { const char* lang; const char* text; const char* message; };
+  const Case cases[] = {
+      {"PascalScript", "var a: array[1 div 0] of Integer; begin end.", "Division by zero"},
+      {"PascalScript", "var a: array[1..n] of String; begin end.", "Undeclared identifier: 'n'"},
+      {"PascalScript", "var a: array[100000000] of Integer; begin end.", "Array too large"},
+      {"PascalScript", "var a: array[-2147483647..2147483647, 2] of Integer; begin end.", "Array too large"},
+      {"PascalScript", "var a: array[4000, 4000] of Integer; begin end.", "Array too large"},
+      {"PascalScript", "procedure P(a: array[1 div 0] of Integer); begin end; begin end.", "Division by zero"},
+      {"C++Script", "int a[1 div 0]; {}", "Division by zero"},
+      {"BasicScript", "Dim s[100000, 100000] As String\n", "Array too large"},
+      {"JScript", "var a[1 % 0];", "Division by zero"},
+  };
+  for (const Case& c : cases) {
+    Program p(c.lang, c.text);
+    EXPECT_FALSE(p.s.Compile()) << c.text;
+    EXPECT_EQ(p.s.ErrorMessage, c.message) << c.text;
+  }
+  Program empty("PascalScript", "var a: array[-2147483648..-2147483648] of Integer; begin Print(Length(a)); end.");
+  ASSERT_TRUE(empty.s.Compile()) << empty.s.ErrorMessage;
+  empty.s.Execute();
+  EXPECT_EQ(empty.out, "1;");
+}
