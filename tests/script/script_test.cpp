@@ -626,3 +626,20 @@ TEST_F(ScriptTest, ArrayBoundsThatRaiseAreCompileErrors) {
   empty.s.Execute();
   EXPECT_EQ(empty.out, "1;");
 }
+
+// nil is a variant holding the integer 0, the handle of no object, so it
+// compares equal to an empty object reference and unequal to a live one.
+TEST_F(ScriptTest, NilIsTheIntegerZero) {
+  for (const char* lang : {"PascalScript", "C++Script", "BasicScript", "JScript"}) {
+    EXPECT_EQ(Eval(lang, "VarType(nil)").AsInteger(), 3) << lang;
+  }
+  TrvsScript s;
+  s.AddRTTI();
+  auto memo = std::make_unique<Memo>();
+  s.AddClass("TMemo", "TObject");
+  s.AddObject("Memo1", memo.get());
+  s.AddVariable("None", "TMemo", Variant(0));
+  EXPECT_EQ(s.Evaluate("Memo1 = nil").AsString(), "False");
+  EXPECT_EQ(s.Evaluate("Memo1 <> nil").AsString(), "True");
+  EXPECT_EQ(s.Evaluate("None = nil").AsString(), "True");
+}
