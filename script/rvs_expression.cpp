@@ -190,7 +190,7 @@ general:
 
 Variant TrvsOpNode::Eval() {
   if (!special_) return EvalBinary();
-  if (chain_) return EvalChain();
+  if (deep_) return EvalDeep();
   switch (Op) {
     case opNone: return Left ? Left->Eval() : Variant::Null();
     case opNot: return VarNot(Left->Eval());
@@ -228,44 +228,76 @@ Variant TrvsOpNode::ClassTest(const Variant& l) {
   return Variant(oc && oc->InheritsFrom(cls));
 }
 
-void TrvsOpNode::MakeChain(std::vector<TrvsOpNode*> run) {
-  chain_ = std::make_unique<std::vector<TrvsOpNode*>>(std::move(run));
-  special_ = true;
-}
-
-// A run of operators as Eval would combine them, without a C++ frame per
-// operator. Texts added one after the other grow in place, so a long
+// Eval without a C++ frame per operator: the operators in post-order with
+// stacks of our own, operands left to right, the same short circuits and
+// membership tests as Eval. Text added to text grows in place, so a long
 // concatenation costs its length rather than its length squared.
-Variant TrvsOpNode::EvalChain() {
-  const std::vector<TrvsOpNode*>& run = *chain_;
-  Variant v = EvalOperand(run.front()->Left);
-  for (TrvsOpNode* op : run) v = op->ApplyLeft(std::move(v));
-  return v;
-}
-
-Variant TrvsOpNode::ApplyLeft(Variant l) {
-  switch (Op) {
-    case opAnd:
-      if (ShortCircuit) return l.AsBoolean() ? EvalOperand(Right) : l;
-      break;
-    case opOr:
-      if (ShortCircuit) return l.AsBoolean() ? l : EvalOperand(Right);
-      break;
-    case opIn: return Membership(l);
-    case opIs: return ClassTest(l);
-    default: break;
+Variant TrvsOpNode::EvalDeep() {
+  enum TState : uint8_t { sLeft, sRight, sCombine, sShortCircuit };
+  struct TStep {
+    TrvsOpNode* Node;
+    TState State;
+  };
+  std::vector<TStep> steps;
+  std::vector<Variant> values;
+  auto start = [&](TrvsExprNode* n) {
+    if (!n) values.push_back(Variant::Null());
+    else if (!n->IsOperator) values.push_back(EvalOperand(n));
+    else steps.push_back({static_cast<TrvsOpNode*>(n), sLeft});
+  };
+  start(this);
+  while (!steps.empty()) {
+    TrvsOpNode* op = steps.back().Node;
+    TState state = steps.back().State;
+    if (state == sLeft) {
+      steps.back().State = sRight;
+      start(op->Left);
+      continue;
+    }
+    if (state == sRight) {  // the left value is on top
+      Variant& l = values.back();
+      bool done = true;
+      switch (op->Op) {
+        case opNone: break;
+        case opNot: l = VarNot(l); break;
+        case opUnMinus: l = VarNeg(l); break;
+        case opIs: l = op->ClassTest(l); break;
+        case opAnd:
+        case opOr:
+          if (!op->ShortCircuit) done = false;
+          else if (l.AsBoolean() != (op->Op == opOr)) {  // the right operand decides
+            values.pop_back();
+            steps.back().State = sShortCircuit;
+            start(op->Right);
+            continue;
+          }
+          break;
+        case opIn:
+          if (auto* set = dynamic_cast<TrvsSetNode*>(op->Right)) l = Variant(set->Set->Contains(l));
+          else done = false;
+          break;
+        default: done = false;
+      }
+      if (done) {
+        steps.pop_back();
+      } else {
+        steps.back().State = sCombine;
+        start(op->Right);
+      }
+      continue;
+    }
+    if (state == sCombine) {
+      Variant r = std::move(values.back());
+      values.pop_back();
+      Variant& l = values.back();
+      if (op->Op == opIn) l = Variant(VariantArrayContains(r, l));
+      else if (l.Type() == varString && (op->Op == opStrCat || (op->Op == opPlus && r.IsString())))
+        l.MutableString() += r.AsString();
+      else l = op->Apply(l, r);
+    }
+    steps.pop_back();  // sShortCircuit: the right operand's value is the result
   }
-  Variant evaluated;
-  const Variant* r = RightLeaf();
-  if (!r) {
-    evaluated = EvalOperand(Right);
-    r = &evaluated;
-  }
-  if (l.Type() == varString && (Op == opStrCat || (Op == opPlus && r->IsString()))) {
-    l.MutableString() += r->AsString();
-    return l;
-  }
-  return Apply(l, *r);
+  return std::move(values.back());
 }
 
 void TrvsOpNode::CacheLeaves() {
@@ -368,8 +400,8 @@ void TrvsExpression::AddOperator(const std::string& spelling) {
 }
 
 namespace {
-// Expressions whose evaluation nests deeper than this evaluate their runs of
-// operators in loops (MakeChains); shallower ones keep the direct recursion.
+// Operators whose evaluation would nest deeper than this evaluate with a
+// stack of their own (EvalDeep); shallower ones keep the direct recursion.
 constexpr int kRecursiveDepth = 48;
 
 // Whether evaluating n nests more than `limit` calls deep (recursion bounded by limit).
@@ -397,28 +429,33 @@ std::string TrvsExpression::Finalize() {
   }
   for (auto& n : nodes_)
     if (auto* o = dynamic_cast<TrvsOpNode*>(n.get())) o->CacheLeaves();
-  if (err.empty() && DeeperThan(root_, kRecursiveDepth)) MakeChains();
+  if (err.empty() && DeeperThan(root_, kRecursiveDepth)) MarkDeepOperators();
   return err;
 }
 
-// Every run of two or more binary operators leaning left (a - b - c, a + b * c
-// + d ...) becomes a chain of its top operator. What is left nests only as
-// deep as brackets, unary operators and the few priority levels make it.
-void TrvsExpression::MakeChains() {
-  for (auto& node : nodes_) {
-    auto* top = dynamic_cast<TrvsOpNode*>(node.get());
-    if (!top || !top->IsBinary() || (top != root_ && !top->Parent)) continue;
-    auto* parent = dynamic_cast<TrvsOpNode*>(top->Parent);
-    if (parent && parent->IsBinary() && parent->Left == top) continue;  // inside a run
-    std::vector<TrvsOpNode*> run;
-    for (TrvsOpNode* n = top; n;) {
-      run.push_back(n);
-      auto* left = dynamic_cast<TrvsOpNode*>(n->Left);
-      n = left && left->IsBinary() ? left : nullptr;
+// Every operator whose operands nest deeper than kRecursiveDepth evaluates
+// with EvalDeep, wherever evaluation enters the tree (the root, an operand
+// appended in place, an argument); the others stay shallow enough to recurse.
+void TrvsExpression::MarkDeepOperators() {
+  std::map<const TrvsExprNode*, int> height;
+  struct TVisit {
+    TrvsExprNode* Node;
+    bool Expanded;
+  };
+  std::vector<TVisit> stack{{root_, false}};
+  while (!stack.empty()) {
+    TVisit& v = stack.back();
+    TrvsExprNode* n = v.Node;
+    if (!v.Expanded && n->IsOperator) {
+      v.Expanded = true;
+      if (n->Right) stack.push_back({n->Right, false});
+      if (n->Left) stack.push_back({n->Left, false});
+      continue;
     }
-    if (run.size() < 2) continue;
-    std::reverse(run.begin(), run.end());
-    top->MakeChain(std::move(run));
+    stack.pop_back();
+    int h = 1 + std::max(n->Left ? height[n->Left] : 0, n->Right ? height[n->Right] : 0);
+    height[n] = h;
+    if (n->IsOperator && h > kRecursiveDepth) static_cast<TrvsOpNode*>(n)->MakeDeep();
   }
 }
 

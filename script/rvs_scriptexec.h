@@ -57,6 +57,7 @@ struct TrvsExprNode {
   TrvsVariable* LeafVar = nullptr;
   bool CompareRoot = false;  // a comparison operator at the root of an expression
   bool IsCall = false;       // a TrvsDesignatorNode with Call: operators call CallDirect
+  bool IsOperator = false;   // a TrvsOpNode
   const Variant* Leaf() const {
     if (LeafValue) return LeafValue;
     if (LeafVar && !LeafVar->Hooked()) return &LeafVar->Value;
@@ -104,7 +105,7 @@ struct TrvsSetNode : TrvsExprNode {
 struct TrvsOpNode : TrvsExprNode {
   TrvsOpCode Op;
   bool ShortCircuit = false;
-  explicit TrvsOpNode(TrvsOpCode op) : Op(op) {}
+  explicit TrvsOpNode(TrvsOpCode op) : Op(op) { IsOperator = true; }
   int Priority() const override;
   Variant Eval() override;
   // The operands' Leaf(), from copies of their leaf pointers taken when the
@@ -112,23 +113,20 @@ struct TrvsOpNode : TrvsExprNode {
   const Variant* LeftLeaf() const { return CachedLeaf(leftValue_, leftVar_); }
   const Variant* RightLeaf() const { return CachedLeaf(rightValue_, rightVar_); }
   void CacheLeaves();
-  // Makes this node, the top of a left-leaning run of binary operators
-  // (a + b + c ...), evaluate the run in a loop: the operators from the
-  // innermost out, the innermost one's left operand first.
-  void MakeChain(std::vector<TrvsOpNode*> run);
-  bool IsBinary() const { return Op != opNone && Op != opLeftBracket && Op != opRightBracket && Op != opNot && Op != opUnMinus; }
+  // The operators below this node nest deeper than evaluation should recurse:
+  // Eval walks them with a stack of its own (EvalDeep).
+  void MakeDeep() { deep_ = special_ = true; }
 
  private:
   Variant Apply(const Variant& l, const Variant& r);  // the binary operators
   Variant EvalBinary();  // Eval of the operators Apply covers
-  // This operator with its left operand's value given (chains).
-  Variant ApplyLeft(Variant l);
-  Variant EvalChain();
+  Variant EvalDeep();
   Variant Membership(const Variant& l);  // in
   Variant ClassTest(const Variant& l);   // is
   // Whether Eval needs its switch of unary, short-circuit and membership
   // operators (true until CacheLeaves knows better).
   bool special_ = true;
+  bool deep_ = false;
   static const Variant* CachedLeaf(const Variant* value, TrvsVariable* var) {
     if (value) return value;
     if (var && !var->Hooked()) return &var->Value;
@@ -138,7 +136,6 @@ struct TrvsOpNode : TrvsExprNode {
   const Variant* rightValue_ = nullptr;
   TrvsVariable* leftVar_ = nullptr;
   TrvsVariable* rightVar_ = nullptr;
-  std::unique_ptr<std::vector<TrvsOpNode*>> chain_;  // MakeChain's run
 };
 
 class TrvsExpression {
@@ -191,7 +188,7 @@ class TrvsExpression {
  private:
   std::string ComputeTypes();
   std::string CheckOperator(TrvsOpNode& op);
-  void MakeChains();
+  void MarkDeepOperators();
   TrvsScript* script_;
   std::vector<std::unique_ptr<TrvsExprNode>> nodes_;
   std::vector<std::unique_ptr<TrvsDesignator>> designators_;
