@@ -190,7 +190,6 @@ general:
 
 Variant TrvsOpNode::Eval() {
   if (!special_) return EvalBinary();
-  if (deep_) return EvalDeep();
   switch (Op) {
     case opNone: return Left ? Left->Eval() : Variant::Null();
     case opNot: return VarNot(Left->Eval());
@@ -207,26 +206,43 @@ Variant TrvsOpNode::Eval() {
         return l.AsBoolean() ? l : Right->Eval();
       }
       break;
-    case opIn: return Membership(Left->Eval());
-    case opIs: return ClassTest(Left->Eval());
+    case opIn: {
+      Variant l = Left->Eval();
+      if (auto* sn = dynamic_cast<TrvsSetNode*>(Right)) return Variant(sn->Set->Contains(l));
+      return Variant(VariantArrayContains(Right->Eval(), l));
+    }
+    case opIs: {
+      TrvsObject* obj = VariantToObject(Left->Eval());
+      auto* dn = dynamic_cast<TrvsDesignatorNode*>(Right);
+      auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
+      if (!obj || !cls) return Variant(false);
+      auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
+      return Variant(oc && oc->InheritsFrom(cls));
+    }
     default: break;
   }
   return EvalBinary();
 }
 
-Variant TrvsOpNode::Membership(const Variant& l) {
-  if (auto* sn = dynamic_cast<TrvsSetNode*>(Right)) return Variant(sn->Set->Contains(l));
-  return Variant(VariantArrayContains(Right->Eval(), l));
+namespace {
+// v is X: the object in v is an instance of the class X names, or of a descendant.
+bool IsInstance(const Variant& v, TrvsExprNode* classNode) {
+  TrvsObject* obj = VariantToObject(v);
+  auto* dn = dynamic_cast<TrvsDesignatorNode*>(classNode);
+  auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
+  if (!obj || !cls) return false;
+  auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
+  return oc && oc->InheritsFrom(cls);
 }
 
-Variant TrvsOpNode::ClassTest(const Variant& l) {
-  TrvsObject* obj = VariantToObject(l);
-  auto* dn = dynamic_cast<TrvsDesignatorNode*>(Right);
-  auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
-  if (!obj || !cls) return Variant(false);
-  auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
-  return Variant(oc && oc->InheritsFrom(cls));
-}
+// An operator that evaluates with EvalDeep: evaluation entering the tree at
+// it (the root, an operand appended in place) walks it with stacks of our
+// own, while operators of ordinary depth keep their Eval as it is.
+struct TrvsDeepOpNode final : TrvsOpNode {
+  explicit TrvsDeepOpNode(const TrvsOpNode& op) : TrvsOpNode(op) {}
+  Variant Eval() override { return EvalDeep(); }
+};
+}  // namespace
 
 // Eval without a C++ frame per operator: the operators in post-order with
 // stacks of our own, operands left to right, the same short circuits and
@@ -261,7 +277,7 @@ Variant TrvsOpNode::EvalDeep() {
         case opNone: break;
         case opNot: l = VarNot(l); break;
         case opUnMinus: l = VarNeg(l); break;
-        case opIs: l = op->ClassTest(l); break;
+        case opIs: l = Variant(IsInstance(l, op->Right)); break;
         case opAnd:
         case opOr:
           if (!op->ShortCircuit) done = false;
@@ -435,7 +451,7 @@ std::string TrvsExpression::Finalize() {
 
 // Every operator whose operands nest deeper than kRecursiveDepth evaluates
 // with EvalDeep, wherever evaluation enters the tree (the root, an operand
-// appended in place, an argument); the others stay shallow enough to recurse.
+// appended in place); the others stay shallow enough to recurse.
 void TrvsExpression::MarkDeepOperators() {
   std::map<const TrvsExprNode*, int> height;
   struct TVisit {
@@ -453,9 +469,19 @@ void TrvsExpression::MarkDeepOperators() {
       continue;
     }
     stack.pop_back();
-    int h = 1 + std::max(n->Left ? height[n->Left] : 0, n->Right ? height[n->Right] : 0);
-    height[n] = h;
-    if (n->IsOperator && h > kRecursiveDepth) static_cast<TrvsOpNode*>(n)->MakeDeep();
+    height[n] = 1 + std::max(n->Left ? height[n->Left] : 0, n->Right ? height[n->Right] : 0);
+  }
+  // Each deep operator is replaced by a TrvsDeepOpNode copy of itself.
+  for (auto& owned : nodes_) {
+    TrvsExprNode* old = owned.get();
+    if (!old->IsOperator || height[old] <= kRecursiveDepth) continue;
+    auto* deep = new TrvsDeepOpNode(*static_cast<TrvsOpNode*>(old));
+    if (deep->Left) deep->Left->Parent = deep;
+    if (deep->Right) deep->Right->Parent = deep;
+    if (TrvsExprNode* parent = deep->Parent) (parent->Left == old ? parent->Left : parent->Right) = deep;
+    if (root_ == old) root_ = deep;
+    if (compare_ == old) compare_ = deep;
+    owned.reset(deep);
   }
 }
 

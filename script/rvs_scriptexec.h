@@ -113,20 +113,18 @@ struct TrvsOpNode : TrvsExprNode {
   const Variant* LeftLeaf() const { return CachedLeaf(leftValue_, leftVar_); }
   const Variant* RightLeaf() const { return CachedLeaf(rightValue_, rightVar_); }
   void CacheLeaves();
-  // The operators below this node nest deeper than evaluation should recurse:
-  // Eval walks them with a stack of its own (EvalDeep).
-  void MakeDeep() { deep_ = special_ = true; }
+
+ protected:
+  // Eval of an operator whose operands nest deeper than evaluation should
+  // recurse: the tree below it walked with stacks of our own.
+  Variant EvalDeep();
 
  private:
   Variant Apply(const Variant& l, const Variant& r);  // the binary operators
   Variant EvalBinary();  // Eval of the operators Apply covers
-  Variant EvalDeep();
-  Variant Membership(const Variant& l);  // in
-  Variant ClassTest(const Variant& l);   // is
   // Whether Eval needs its switch of unary, short-circuit and membership
   // operators (true until CacheLeaves knows better).
   bool special_ = true;
-  bool deep_ = false;
   static const Variant* CachedLeaf(const Variant* value, TrvsVariable* var) {
     if (value) return value;
     if (var && !var->Hooked()) return &var->Value;

@@ -83,6 +83,12 @@ TEST(ScriptLimits, LongRunsKeepTheirMeaning) {
     Program p("PascalScript", "var v, t: Variant; begin t := '1'; v := " + c.expr + "; Print(v); Print(t); end.");
     EXPECT_EQ(p.Run(), c.want + ";1;") << c.expr.substr(0, 60);
   }
+  // A deep comparison as a condition, a deep operand appended in place.
+  std::string deep = Repeat("1 + (", 100) + "1" + Repeat(")", 100);
+  Program p("PascalScript", "var s: String; i: Integer; begin if 101 = " + deep + " then Print('equal');"
+            "i := 0; while " + deep + " > i do i := i + 50; Print(i);"
+            "s := 'x'; s := s + (" + Repeat("'ab'", 100, " + ") + "); Print(Length(s)); end.");
+  EXPECT_EQ(p.Run(), "equal;150;201;");
 }
 
 // Long runs reached through Evaluate, a prepared expression and an appending
