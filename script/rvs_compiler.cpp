@@ -245,9 +245,17 @@ void TrvsCompiler::Params(TrvsXMLItem& e, TrvsProcVariable& proc) {
   }
 }
 
+// The statements from..to of e, in order. Each element is freed once it is
+// compiled (nothing reads it again): a long program's syntax tree is about
+// as large as its compiled statements, and the two need not be held whole at
+// the same time.
 void TrvsCompiler::Children(TrvsXMLItem& e, TrvsStatement& list, int from, int to) {
   int end = to < 0 ? e.Count() : to;
-  for (int i = from; i < end; ++i) Statement(*e[i], list);
+  for (int i = from; i < end; ++i) {
+    Statement(*e[i], list);
+    ClearSyntaxTree(*e[i]);
+    e[i]->Text = std::string();
+  }
 }
 
 // The statement elements, by name (any case); unknown names are skipped.

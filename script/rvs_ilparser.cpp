@@ -477,11 +477,7 @@ void TrvsGrammarMatcher::WrapUses(size_t firstLine) {
 
 // ---------------------------------------------------------------- the builder
 
-namespace {
-// Frees the items below root one by one: an item's destructor frees its
-// children recursively, and a syntax tree can nest deeper than the stack
-// should follow.
-void ClearTree(TrvsXMLItem& root) {
+void ClearSyntaxTree(TrvsXMLItem& root) {
   std::vector<TrvsXMLItem*> items;
   while (root.Count() > 0) items.push_back(root.Extract(root.Count() - 1));
   while (!items.empty()) {
@@ -491,10 +487,9 @@ void ClearTree(TrvsXMLItem& root) {
     delete item;
   }
 }
-}  // namespace
 
 TrvsILParser::TrvsILParser(TrvsILContext& context) : context_(context) {}
-TrvsILParser::~TrvsILParser() { ClearTree(*tree_.Root()); }
+TrvsILParser::~TrvsILParser() { ClearSyntaxTree(*tree_.Root()); }
 
 void TrvsILParser::SelectLanguage(const std::string& name) {
   parser_.Reset();
@@ -579,7 +574,7 @@ void TrvsILParser::CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start) {
 // deeper than a document the XML reader accepts.
 void TrvsILParser::AssembleTree(std::vector<TrvsTreeLine>& lines) {
   TrvsXMLItem* root = tree_.Root();
-  ClearTree(*root);
+  ClearSyntaxTree(*root);
   root->Name = "program";
   root->Text.clear();
   std::vector<TrvsXMLItem*> open{root};

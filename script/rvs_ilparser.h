@@ -50,6 +50,11 @@ struct TrvsGrammar {
   const TrvsXMLItem* Types = nullptr;  // the types element, when present
 };
 
+// Frees every item below item, one by one (an item's destructor frees its
+// children recursively, and a syntax tree may nest deeper than the stack
+// should follow).
+void ClearSyntaxTree(TrvsXMLItem& item);
+
 // Reads a grammar document; raises EStreamError "Invalid file format".
 std::shared_ptr<const TrvsGrammar> PrepareGrammar(const std::string& text);
 
