@@ -42,24 +42,42 @@ class TrvsCompiler {
   TrvsScript& s_;
   TrvsCompileState& st_;
   void Declare(TrvsXMLItem& node);
+  void DeclareRoutine(TrvsXMLItem& e);
   void Statement(TrvsXMLItem& e, TrvsStatement& list);
+  void AddCodeLine(const TrvsXMLItem& e);
+  void Flag(TrvsXMLItem& e, TrvsStatement& list, int kind);
+  void If(TrvsXMLItem& e, TrvsStatement& list);
+  void Case(TrvsXMLItem& e, TrvsStatement& list);
+  void CppFor(TrvsXMLItem& e, TrvsStatement& list);
+  void While(TrvsXMLItem& e, TrvsStatement& list);
+  void Repeat(TrvsXMLItem& e, TrvsStatement& list);
+  void Return(TrvsXMLItem& e, TrvsStatement& list);
+  void Delete(TrvsXMLItem& e, TrvsStatement& list);
   void Children(TrvsXMLItem& e, TrvsStatement& list, int from = 0, int to = -1);
   void Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* proc, bool byRef);
+  std::vector<std::pair<int64_t, int64_t>> ArrayBounds(TrvsXMLItem& arr);
   void Params(TrvsXMLItem& e, TrvsProcVariable& proc);
   void Assign(TrvsXMLItem& e, TrvsStatement& list);
   void Call(TrvsXMLItem& e, TrvsStatement& list);
   void For(TrvsXMLItem& e, TrvsStatement& list, bool basic);
+  int ForHeader(TrvsXMLItem& e, TrvsForStmt& st);
   void Try(TrvsXMLItem& e, TrvsStatement& list);
   void With(TrvsXMLItem& e, TrvsStatement& list);
+  void WithObject(TrvsXMLItem& dsgn, TrvsStatement& list);
   void Const(TrvsXMLItem& e);
   void Uses(TrvsXMLItem& e, TrvsStatement& list);
   void Routine(TrvsXMLItem& e);
   void ExprChildren(TrvsXMLItem& e, TrvsExpression& x);
+  void ExprToken(TrvsXMLItem& c, TrvsExpression& x, bool last);
+  void FinishExpression(TrvsXMLItem& e, TrvsExpression& x);
   std::unique_ptr<TrvsSetExpression> Set(TrvsXMLItem& e);
+  bool DesignatorName(TrvsDesignator& d, TrvsXMLItem& e, TrvsXMLItem& c, TrvsDesignatorMode mode, bool& late);
+  void FinishDesignator(TrvsDesignator& d, TrvsXMLItem& e, TrvsDesignatorMode mode, bool late);
   void CheckArgs(TrvsDesignator& d);
+  void CheckIndexes(const TrvsDesignatorStep& s);
   void CheckAssign(TrvsVarType t, const std::string& tn, TrvsVarType v, const std::string& vn);
-  TrvsCustomVariable* FirstName(const std::string& name, TrvsDesignator& d, TrvsXMLItem& e, bool& late);
-  bool Member(TrvsDesignator& d, TrvsXMLItem& e, int index, const std::string& text, bool& late);
+  TrvsCustomVariable* FirstName(const std::string& name, TrvsDesignator& d, bool& late);
+  bool Member(TrvsDesignator& d, const std::string& text, bool& late);
   void SetPos(const TrvsXMLItem& e) {
     std::string p = e.Prop("pos");
     if (!p.empty()) st_.Pos = p;
@@ -69,10 +87,19 @@ class TrvsCompiler {
 };
 
 namespace {
+// Statements, expressions, designators and routine bodies nest in the
+// compiler through calls. Trees from the grammar are bounded by its nesting
+// bound already (a level of nesting is at most a few of these calls); this
+// catches trees that come from elsewhere (a unit's tree given by the host).
+constexpr int kMaxCompileDepth = 8 * TrvsILParser::MaxNesting;
+
 struct DepthGuard {
   int& d;
   explicit DepthGuard(int& depth) : d(depth) {
-    if (++d > 200) { --d; throw EScriptError("Expression nesting too deep"); }
+    if (++d > kMaxCompileDepth) {
+      --d;
+      throw EScriptError("Program nested too deeply");
+    }
   }
   ~DepthGuard() { --d; }
 };
@@ -102,15 +129,8 @@ bool ArgsRunNoScript(const TrvsDesignatorStep& step) {
   return true;
 }
 
-// True when evaluating the node cannot run script code, and so cannot change
-// a script variable: constants, plain variables, operators, characters of
-// strings and calls of global host routines that take values (not variables,
-// not source texts) and run no script code themselves, with arguments of the
-// same kind.
-bool RunsNoScript(const TrvsExprNode* n) {
-  if (!n) return true;
-  if (dynamic_cast<const TrvsConstNode*>(n)) return true;
-  if (dynamic_cast<const TrvsOpNode*>(n)) return RunsNoScript(n->Left) && RunsNoScript(n->Right);
+// True when evaluating the designator node cannot run script code.
+bool DesignatorRunsNoScript(const TrvsExprNode* n) {
   auto* node = dynamic_cast<const TrvsDesignatorNode*>(n);
   if (!node || !node->Dsgn || node->Dsgn->LateSource) return false;
   const TrvsDesignator& d = *node->Dsgn;
@@ -128,6 +148,28 @@ bool RunsNoScript(const TrvsExprNode* n) {
   }
 }
 
+// True when evaluating the node cannot run script code, and so cannot change
+// a script variable: constants, plain variables, operators, characters of
+// strings and calls of global host routines that take values (not variables,
+// not source texts) and run no script code themselves, with arguments of the
+// same kind. Operators are walked with a stack of their own (runs of them
+// can be long).
+bool RunsNoScript(const TrvsExprNode* root) {
+  std::vector<const TrvsExprNode*> todo{root};
+  while (!todo.empty()) {
+    const TrvsExprNode* n = todo.back();
+    todo.pop_back();
+    if (!n || dynamic_cast<const TrvsConstNode*>(n)) continue;
+    if (dynamic_cast<const TrvsOpNode*>(n)) {
+      todo.push_back(n->Right);
+      todo.push_back(n->Left);
+    } else if (!DesignatorRunsNoScript(n)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 TrvsVariable* NewVariable(TrvsVarType t, bool param) {
   if (param) return nullptr;
   if (t == svtString || t == svtChar) return new TrvsStringVariable;
@@ -142,41 +184,53 @@ void TrvsCompiler::CompileNode(TrvsXMLItem& node) {
   Children(node, *s_.MainStatement());
 }
 
-// Routines first, so they can be called before their text.
+// Routines first, so they can be called before their text: every procedure
+// and function among the children, those of compound statements included
+// (in text order; compound statements are walked with a stack of our own, as
+// blocks nest deep).
 void TrvsCompiler::Declare(TrvsXMLItem& node) {
-  for (int i = 0; i < node.Count(); ++i) {
-    TrvsXMLItem& e = *node[i];
-    if (Is(&e, "compoundstmt")) { Declare(e); continue; }
-    if (!Is(&e, "procedure") && !Is(&e, "function")) continue;
-    SetPos(e);
-    int ni = e.Find("name");
-    std::string name = ni >= 0 ? e[ni]->Prop("text") : "";
-    if (s_.FindLocal(name)) throw EScriptError(Quoted("SIdRedeclared", name));
-    // Owned here until the script takes it: the type lookup below can raise.
-    auto owned = std::make_unique<TrvsProcVariable>();
-    TrvsProcVariable* p = owned.get();
-    p->Name = name;
-    p->UpperName = UpperCase(name);
-    p->Body = std::make_unique<TrvsScript>(&s_);
-    p->SourcePos = e.Prop("pos");
-    p->SourceUnit = st_.Unit;
-    std::string type = "Variant";
-    if (int ti = e.Find("type"); ti >= 0) type = e[ti]->Prop("text");
-    p->IsFunction = Is(&e, "function") && !SameText(type, "void");
-    p->TypeName = p->IsFunction ? type : "";
-    p->VarType = p->IsFunction ? s_.TypeOfName(type, st_.Types) : svtVariant;
-    s_.AddItem(name, owned.release());
-    if (p->IsFunction) {
-      auto* r = NewVariable(p->VarType, false);
-      r->Name = "Result";
-      r->UpperName = "RESULT";
-      r->VarType = p->VarType;
-      r->TypeName = type;
-      p->Body->AddItem("Result", r);
-      p->LinkedItem = r;
+  std::vector<std::pair<TrvsXMLItem*, int>> open{{&node, 0}};
+  while (!open.empty()) {
+    auto& [parent, next] = open.back();
+    if (next >= parent->Count()) {
+      open.pop_back();
+      continue;
     }
-    if (int pi = e.Find("parameters"); pi >= 0) Params(*e[pi], *p);
+    TrvsXMLItem& e = *(*parent)[next++];
+    if (Is(&e, "compoundstmt")) open.push_back({&e, 0});
+    else if (Is(&e, "procedure") || Is(&e, "function")) DeclareRoutine(e);
   }
+}
+
+void TrvsCompiler::DeclareRoutine(TrvsXMLItem& e) {
+  SetPos(e);
+  int ni = e.Find("name");
+  std::string name = ni >= 0 ? e[ni]->Prop("text") : "";
+  if (s_.FindLocal(name)) throw EScriptError(Quoted("SIdRedeclared", name));
+  // Owned here until the script takes it: the type lookup below can raise.
+  auto owned = std::make_unique<TrvsProcVariable>();
+  TrvsProcVariable* p = owned.get();
+  p->Name = name;
+  p->UpperName = UpperCase(name);
+  p->Body = std::make_unique<TrvsScript>(&s_);
+  p->SourcePos = e.Prop("pos");
+  p->SourceUnit = st_.Unit;
+  std::string type = "Variant";
+  if (int ti = e.Find("type"); ti >= 0) type = e[ti]->Prop("text");
+  p->IsFunction = Is(&e, "function") && !SameText(type, "void");
+  p->TypeName = p->IsFunction ? type : "";
+  p->VarType = p->IsFunction ? s_.TypeOfName(type, st_.Types) : svtVariant;
+  s_.AddItem(name, owned.release());
+  if (p->IsFunction) {
+    auto* r = NewVariable(p->VarType, false);
+    r->Name = "Result";
+    r->UpperName = "RESULT";
+    r->VarType = p->VarType;
+    r->TypeName = type;
+    p->Body->AddItem("Result", r);
+    p->LinkedItem = r;
+  }
+  if (int pi = e.Find("parameters"); pi >= 0) Params(*e[pi], *p);
 }
 
 void TrvsCompiler::Params(TrvsXMLItem& e, TrvsProcVariable& proc) {
@@ -191,98 +245,167 @@ void TrvsCompiler::Params(TrvsXMLItem& e, TrvsProcVariable& proc) {
   }
 }
 
+// The statements from..to of e, in order. Each element is freed once it is
+// compiled (nothing reads it again): a long program's syntax tree is about
+// as large as its compiled statements, and the two need not be held whole at
+// the same time.
 void TrvsCompiler::Children(TrvsXMLItem& e, TrvsStatement& list, int from, int to) {
   int end = to < 0 ? e.Count() : to;
-  for (int i = from; i < end; ++i) Statement(*e[i], list);
+  for (int i = from; i < end; ++i) {
+    Statement(*e[i], list);
+    ClearSyntaxTree(*e[i]);
+    e[i]->Text = std::string();
+  }
 }
 
+// The statement elements, by name (any case); unknown names are skipped.
+namespace {
+enum TStmtElement {
+  seNone, seAssign, seCall, seIf, seCase, seFor, seVbFor, seCppFor, seWhile, seRepeat, seTry, seBreak,
+  seContinue, seExit, seReturn, seWith, seDelete, seCompound, seUses, seVar, seConst, seRoutine
+};
+
+TStmtElement StatementElement(const std::string& name) {
+  static const std::pair<const char*, TStmtElement> kNames[] = {
+      {"assignstmt", seAssign}, {"callstmt", seCall},       {"ifstmt", seIf},         {"casestmt", seCase},
+      {"forstmt", seFor},       {"vbforstmt", seVbFor},     {"cppforstmt", seCppFor}, {"whilestmt", seWhile},
+      {"repeatstmt", seRepeat}, {"trystmt", seTry},         {"break", seBreak},       {"continue", seContinue},
+      {"exit", seExit},         {"return", seReturn},       {"with", seWith},         {"delete", seDelete},
+      {"compoundstmt", seCompound}, {"uses", seUses},       {"var", seVar},           {"const", seConst},
+      {"procedure", seRoutine}, {"function", seRoutine}};
+  for (const auto& [text, kind] : kNames)
+    if (SameText(name, text)) return kind;
+  return seNone;
+}
+}  // namespace
+
+// Statements nest through here: the frames on that path are kept small (the
+// work of each kind is in a function of its own), so a deeply nested program
+// needs little stack to compile.
 void TrvsCompiler::Statement(TrvsXMLItem& e, TrvsStatement& list) {
   DepthGuard g(st_.Depth);
   SetPos(e);
-  const std::string n = LowerCase(e.Name);
   size_t before = list.Children.size();
-  if (n == "assignstmt") Assign(e, list);
-  else if (n == "callstmt") Call(e, list);
-  else if (n == "ifstmt") {
-    auto* st = NewStmt<TrvsIfStmt>(e);
-    list.Add(st);
-    st->Condition = Expression(*e[0]);
-    st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
-    for (int i = 1; i < e.Count(); ++i) {
-      if (Is(e[i], "thenstmt")) Children(*e[i], *st);
-      else if (Is(e[i], "elsestmt")) Children(*e[i], *st->ElsePart);
+  TStmtElement kind = StatementElement(e.Name);
+  switch (kind) {
+    case seAssign: Assign(e, list); break;
+    case seCall: Call(e, list); break;
+    case seIf: If(e, list); break;
+    case seCase: Case(e, list); break;
+    case seFor: For(e, list, false); break;
+    case seVbFor: For(e, list, true); break;
+    case seCppFor: CppFor(e, list); break;
+    case seWhile: While(e, list); break;
+    case seRepeat: Repeat(e, list); break;
+    case seTry: Try(e, list); break;
+    case seBreak: Flag(e, list, TrvsFlagStmt::fkBreak); break;
+    case seContinue: Flag(e, list, TrvsFlagStmt::fkContinue); break;
+    case seExit: Flag(e, list, TrvsFlagStmt::fkExit); break;
+    case seReturn: Return(e, list); break;
+    case seWith: With(e, list); break;
+    case seDelete: Delete(e, list); break;
+    case seCompound: Children(e, list); break;
+    case seUses: Uses(e, list); break;
+    case seVar: Var(e, &list, nullptr, false); break;
+    case seConst: Const(e); break;
+    case seRoutine: Routine(e); break;
+    case seNone: break;
+  }
+  if (list.Children.size() > before && kind != seCompound && kind != seVar) AddCodeLine(e);
+}
+
+void TrvsCompiler::AddCodeLine(const TrvsXMLItem& e) { s_.AddCodeLine(st_.Unit, e.Prop("pos")); }
+
+void TrvsCompiler::Flag(TrvsXMLItem& e, TrvsStatement& list, int kind) {
+  list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, static_cast<TrvsFlagStmt::TKind>(kind)));
+}
+
+// ifstmt: expr {thenstmt | elsestmt}
+void TrvsCompiler::If(TrvsXMLItem& e, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsIfStmt>(e);
+  list.Add(st);
+  st->Condition = Expression(*e[0]);
+  st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+  for (int i = 1; i < e.Count(); ++i) {
+    if (Is(e[i], "thenstmt")) Children(*e[i], *st);
+    else if (Is(e[i], "elsestmt")) Children(*e[i], *st->ElsePart);
+  }
+}
+
+// casestmt: expr {caseselector} [statement]; caseselector: set {statement}
+void TrvsCompiler::Case(TrvsXMLItem& e, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsCaseStmt>(e);
+  list.Add(st);
+  st->Selector = Expression(*e[0]);
+  st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+  for (int i = 1; i < e.Count(); ++i) {
+    if (Is(e[i], "caseselector")) {
+      auto* sel = NewStmt<TrvsCaseSelector>(*e[i]);
+      st->Add(sel);
+      sel->Labels = Set(*(*e[i])[0]);
+      Children(*e[i], *sel, 1);
+    } else if (i == e.Count() - 1) {
+      Statement(*e[i], *st->ElsePart);
     }
-  } else if (n == "casestmt") {
-    auto* st = NewStmt<TrvsCaseStmt>(e);
+  }
+}
+
+// cppforstmt: init expr step body
+void TrvsCompiler::CppFor(TrvsXMLItem& e, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsCppForStmt>(e);
+  list.Add(st);
+  st->InitPart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+  st->StepPart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+  if (e.Count() > 0) Statement(*e[0], *st->InitPart);
+  if (e.Count() > 1 && Is(e[1], "expr")) st->Condition = Expression(*e[1]);
+  if (e.Count() > 2) Statement(*e[2], *st->StepPart);
+  if (e.Count() > 3) Statement(*e[3], *st);
+}
+
+// whilestmt: expr {statement}
+void TrvsCompiler::While(TrvsXMLItem& e, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsWhileStmt>(e);
+  list.Add(st);
+  st->Condition = Expression(*e[0]);
+  Children(e, *st, 1);
+}
+
+// repeatstmt: {statement} expr [inverse]
+void TrvsCompiler::Repeat(TrvsXMLItem& e, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsRepeatStmt>(e);
+  list.Add(st);
+  int last = e.Count() - 1;
+  if (last >= 0 && Is(e[last], "inverse")) { st->LoopWhile = true; --last; }
+  if (last < 0) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+  st->Condition = Expression(*e[last]);
+  Children(e, *st, 0, last);
+}
+
+// return: [expr]; with a value, an assignment to Result before the exit.
+void TrvsCompiler::Return(TrvsXMLItem& e, TrvsStatement& list) {
+  if (e.Count() > 0 && Is(e[0], "expr")) {
+    auto* res = s_.FindLocal("Result");
+    if (!res) throw EScriptError(Quoted("SIdUndeclared", "Result"));
+    auto* st = NewStmt<TrvsAssignmentStmt>(e);
     list.Add(st);
-    st->Selector = Expression(*e[0]);
-    st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
-    for (int i = 1; i < e.Count(); ++i) {
-      if (Is(e[i], "caseselector")) {
-        auto* sel = NewStmt<TrvsCaseSelector>(*e[i]);
-        st->Add(sel);
-        sel->Labels = Set(*(*e[i])[0]);
-        Children(*e[i], *sel, 1);
-      } else if (i == e.Count() - 1) {
-        Statement(*e[i], *st->ElsePart);
-      }
-    }
-  } else if (n == "forstmt" || n == "vbforstmt") For(e, list, n == "vbforstmt");
-  else if (n == "cppforstmt") {
-    auto* st = NewStmt<TrvsCppForStmt>(e);
-    list.Add(st);
-    st->InitPart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
-    st->StepPart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
-    if (e.Count() > 0) Statement(*e[0], *st->InitPart);
-    if (e.Count() > 1 && Is(e[1], "expr")) st->Condition = Expression(*e[1]);
-    if (e.Count() > 2) Statement(*e[2], *st->StepPart);
-    if (e.Count() > 3) Statement(*e[3], *st);
-  } else if (n == "whilestmt") {
-    auto* st = NewStmt<TrvsWhileStmt>(e);
-    list.Add(st);
-    st->Condition = Expression(*e[0]);
-    Children(e, *st, 1);
-  } else if (n == "repeatstmt") {
-    auto* st = NewStmt<TrvsRepeatStmt>(e);
-    list.Add(st);
-    int last = e.Count() - 1;
-    if (last >= 0 && Is(e[last], "inverse")) { st->LoopWhile = true; --last; }
-    if (last < 0) throw EScriptError(RvsMessage("SIncompatibleTypes"));
-    st->Condition = Expression(*e[last]);
-    Children(e, *st, 0, last);
-  } else if (n == "trystmt") Try(e, list);
-  else if (n == "break") list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, TrvsFlagStmt::fkBreak));
-  else if (n == "continue") list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, TrvsFlagStmt::fkContinue));
-  else if (n == "exit") list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, TrvsFlagStmt::fkExit));
-  else if (n == "return") {
-    if (e.Count() > 0 && Is(e[0], "expr")) {
-      auto* res = s_.FindLocal("Result");
-      if (!res) throw EScriptError(Quoted("SIdUndeclared", "Result"));
-      auto* st = NewStmt<TrvsAssignmentStmt>(e);
-      list.Add(st);
-      st->Target = std::make_unique<TrvsDesignator>(&s_);
-      auto step = std::make_unique<TrvsDesignatorStep>();
-      step->Ref = res;
-      st->Target->Steps.push_back(std::move(step));
-      st->Target->Kind = 1;
-      st->Target->VarType = res->VarType;
-      st->Target->TypeName = res->TypeName;
-      st->ValueExpr = Expression(*e[0]);
-      CheckAssign(res->VarType, res->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
-    }
-    list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, TrvsFlagStmt::fkExit));
-  } else if (n == "with") With(e, list);
-  else if (n == "delete") {
-    auto* st = NewStmt<TrvsCallStmt>(e);
-    list.Add(st);
-    st->Target = Designator(*e[0], dmDestroy);
-  } else if (n == "compoundstmt") Children(e, list);
-  else if (n == "uses") Uses(e, list);
-  else if (n == "var") Var(e, &list, nullptr, false);
-  else if (n == "const") Const(e);
-  else if (n == "procedure" || n == "function") Routine(e);
-  if (list.Children.size() > before && !Is(&e, "compoundstmt") && !Is(&e, "var"))
-    s_.AddCodeLine(st_.Unit, e.Prop("pos"));
+    st->Target = std::make_unique<TrvsDesignator>(&s_);
+    auto step = std::make_unique<TrvsDesignatorStep>();
+    step->Ref = res;
+    st->Target->Steps.push_back(std::move(step));
+    st->Target->Kind = 1;
+    st->Target->VarType = res->VarType;
+    st->Target->TypeName = res->TypeName;
+    st->ValueExpr = Expression(*e[0]);
+    CheckAssign(res->VarType, res->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
+  }
+  Flag(e, list, TrvsFlagStmt::fkExit);
+}
+
+// delete: dsgn
+void TrvsCompiler::Delete(TrvsXMLItem& e, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsCallStmt>(e);
+  list.Add(st);
+  st->Target = Designator(*e[0], dmDestroy);
 }
 
 void TrvsCompiler::Routine(TrvsXMLItem& e) {
@@ -299,9 +422,15 @@ void TrvsCompiler::CheckAssign(TrvsVarType t, const std::string& tn, TrvsVarType
                        VarTypeName(v, vn) + "'");
 }
 
-void TrvsCompiler::Assign(TrvsXMLItem& e, TrvsStatement& list) {
-  auto* st = NewStmt<TrvsAssignmentStmt>(e);
+// assignstmt: dsgn [modificator] expr; BasicScript's `Set` wraps the
+// assignment it introduces in one more assignstmt.
+void TrvsCompiler::Assign(TrvsXMLItem& stmt, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsAssignmentStmt>(stmt);
   list.Add(st);
+  TrvsXMLItem* inner = &stmt;
+  while (inner->Count() == 1 && Is((*inner)[0], "assignstmt")) inner = (*inner)[0];
+  TrvsXMLItem& e = *inner;
+  if (e.Count() == 0) throw EScriptError(RvsMessage("SVarRequired"));
   st->Target = Designator(*e[0], dmValue);
   int next = 1;
   if (e.Count() > 1 && Is(e[1], "modificator")) {
@@ -337,10 +466,18 @@ void TrvsCompiler::Call(TrvsXMLItem& e, TrvsStatement& list) {
   }
 }
 
+// forstmt: ident expr [downto] expr {statement}; vbforstmt: ident expr expr [expr] {statement}
 void TrvsCompiler::For(TrvsXMLItem& e, TrvsStatement& list, bool basic) {
   auto* st = NewStmt<TrvsForStmt>(e);
   list.Add(st);
   st->Basic = basic;
+  Children(e, *st, ForHeader(e, *st));
+}
+
+// The counter and the bounds of a for statement; returns the index of the
+// first statement of its body.
+int TrvsCompiler::ForHeader(TrvsXMLItem& e, TrvsForStmt& st) {
+  const bool basic = st.Basic;
   // The counter: a plain variable name, looked up (or auto-declared) like a designator.
   TrvsXMLItem dsgn;
   dsgn.Name = "dsgn";
@@ -353,19 +490,19 @@ void TrvsCompiler::For(TrvsXMLItem& e, TrvsStatement& list, bool basic) {
   if (!var || (var->VarType != svtInt && var->VarType != svtFloat && var->VarType != svtVariant) ||
       dynamic_cast<TrvsStringVariable*>(var))
     throw EScriptError(RvsMessage("SForError"));
-  st->Counter = var;
+  st.Counter = var;
   int i = 1;
-  std::vector<std::unique_ptr<TrvsExpression>*> exprs{&st->StartExpr, &st->EndExpr, &st->StepExpr};
+  std::vector<std::unique_ptr<TrvsExpression>*> exprs{&st.StartExpr, &st.EndExpr, &st.StepExpr};
   size_t k = 0;
   for (; i < e.Count(); ++i) {
-    if (Is(e[i], "downto")) { st->Downward = true; continue; }
+    if (Is(e[i], "downto")) { st.Downward = true; continue; }
     if (!Is(e[i], "expr") || k >= (basic ? 3u : 2u)) break;
     *exprs[k] = Expression(*e[i]);
     CheckAssign(var->VarType, var->TypeName, (*exprs[k])->VarType, (*exprs[k])->TypeName);
     ++k;
   }
   if (k < 2) throw EScriptError(RvsMessage("SIncompatibleTypes"));
-  Children(e, *st, i);
+  return i;
 }
 
 void TrvsCompiler::Try(TrvsXMLItem& e, TrvsStatement& list) {
@@ -379,25 +516,12 @@ void TrvsCompiler::Try(TrvsXMLItem& e, TrvsStatement& list) {
   }
 }
 
+// with: dsgn {dsgn} statement
 void TrvsCompiler::With(TrvsXMLItem& e, TrvsStatement& list) {
   size_t mark = st_.WithList.size();
   int last = e.Count() - 1;
-  for (int i = 0; i < last; ++i) {
-    if (!Is(e[i], "dsgn")) continue;
-    auto* st = NewStmt<TrvsWithStmt>(*e[i]);
-    list.Add(st);
-    st->WithObject = Designator(*e[i], dmValue);
-    if (st->WithObject->VarType != svtClass && st->WithObject->VarType != svtVariant)
-      throw EScriptError(RvsMessage("SClassRequired"));
-    auto* h = new TrvsVariable;
-    h->Name = "_WithList_" + std::to_string(++st_.WithCounter);
-    h->UpperName = UpperCase(h->Name);
-    h->VarType = st->WithObject->VarType;
-    h->TypeName = st->WithObject->TypeName;
-    s_.AddItem(h->Name, h);
-    st->Holder = h;
-    st_.WithList.push_back({h, &s_});
-  }
+  for (int i = 0; i < last; ++i)
+    if (Is(e[i], "dsgn")) WithObject(*e[i], list);
   try {
     if (last >= 0) Statement(*e[last], list);
   } catch (...) {
@@ -405,6 +529,24 @@ void TrvsCompiler::With(TrvsXMLItem& e, TrvsStatement& list) {
     throw;
   }
   st_.WithList.resize(mark);
+}
+
+// A with statement storing the object of one designator in a hidden
+// variable, which the body's names are looked up in.
+void TrvsCompiler::WithObject(TrvsXMLItem& dsgn, TrvsStatement& list) {
+  auto* st = NewStmt<TrvsWithStmt>(dsgn);
+  list.Add(st);
+  st->WithObject = Designator(dsgn, dmValue);
+  if (st->WithObject->VarType != svtClass && st->WithObject->VarType != svtVariant)
+    throw EScriptError(RvsMessage("SClassRequired"));
+  auto* h = new TrvsVariable;
+  h->Name = "_WithList_" + std::to_string(++st_.WithCounter);
+  h->UpperName = UpperCase(h->Name);
+  h->VarType = st->WithObject->VarType;
+  h->TypeName = st->WithObject->TypeName;
+  s_.AddItem(h->Name, h);
+  st->Holder = h;
+  st_.WithList.push_back({h, &s_});
 }
 
 void TrvsCompiler::Const(TrvsXMLItem& e) {
@@ -441,6 +583,27 @@ void TrvsCompiler::Uses(TrvsXMLItem& e, TrvsStatement& list) {
   st_.Unit = saved;
 }
 
+// array: {dim}; dim: expr [expr]. The (low, high) bounds of each dimension,
+// evaluated now; one expression n is 0 .. n - 1, no dimension one element.
+// Bounded so that a typo cannot exhaust memory.
+std::vector<std::pair<int64_t, int64_t>> TrvsCompiler::ArrayBounds(TrvsXMLItem& arr) {
+  std::vector<std::pair<int64_t, int64_t>> dims;
+  for (int k = 0; k < arr.Count(); ++k) {
+    TrvsXMLItem& dim = *arr[k];
+    if (dim.Count() == 0) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+    int64_t first = Expression(*dim[0])->GetValue().AsInteger();
+    if (dim.Count() > 1) dims.push_back({first, Expression(*dim[1])->GetValue().AsInteger()});
+    else dims.push_back({0, first - 1});
+  }
+  if (dims.empty()) dims.push_back({0, 0});
+  int64_t total = 1;
+  for (auto& [lo, hi] : dims) {
+    total *= std::max<int64_t>(1, hi - lo + 1);  // at most 2^32 times at most 10^7
+    if (total > 10000000) throw EScriptError("Array too large");
+  }
+  return dims;
+}
+
 // var: [type] ident {ident} [array] [type] [init]
 void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* proc, bool groupByRef) {
   int ti = e.Find("type");
@@ -461,10 +624,15 @@ void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* pr
       if (Is(e[j], "array")) arr = e[j];
       if (Is(e[j], "init")) init = e[j];
     }
-    TrvsCustomVariable* v;
+    // The bounds first: evaluating them can raise, and nothing is made yet.
+    std::vector<std::pair<int64_t, int64_t>> dims;
+    if (arr) dims = ArrayBounds(*arr);
+    std::unique_ptr<TrvsCustomVariable> owned;
     TrvsParamItem* prm = nullptr;
-    if (proc) v = prm = new TrvsParamItem;
-    else v = NewVariable(type, false);
+    if (proc) owned.reset(prm = new TrvsParamItem);
+    else if (arr) owned = std::make_unique<TrvsVariable>();  // an array of strings is no string
+    else owned.reset(NewVariable(type, false));
+    TrvsCustomVariable* v = owned.get();
     v->Name = name;
     v->UpperName = UpperCase(name);
     v->VarType = type;
@@ -478,48 +646,29 @@ void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* pr
       case svtInt: case svtFloat: case svtClass: v->Value = Variant(0); break;
       default: v->Value = Variant::Null();
     }
-    std::vector<int> lows;
     if (arr) {
-      std::vector<std::pair<int, int>> dims;
-      for (int k = 0; k < arr->Count(); ++k) {
-        TrvsXMLItem& dim = *(*arr)[k];
-        auto a = Expression(*dim[0]);
-        if (dim.Count() > 1) dims.push_back({a->GetValue().AsInteger(), Expression(*dim[1])->GetValue().AsInteger()});
-        else dims.push_back({0, a->GetValue().AsInteger() - 1});
-      }
-      if (dims.empty()) dims.push_back({0, 0});
-      // Nested arrays, innermost dimension last; bounded so a typo cannot exhaust memory.
-      Variant value = v->Value;  // each element starts as the element type's initial value
-      int64_t total = 1;
-      for (auto& [lo, hi] : dims) total *= std::max(1, hi - lo + 1);
-      if (total > 10000000) throw EScriptError("Array too large");
+      // Nested arrays, innermost dimension last; each element starts as the
+      // element type's initial value.
+      Variant value = v->Value;
       for (auto it = dims.rbegin(); it != dims.rend(); ++it) {
-        std::vector<Variant> items(static_cast<size_t>(std::max(0, it->second - it->first + 1)), value);
+        std::vector<Variant> items(static_cast<size_t>(std::max<int64_t>(0, it->second - it->first + 1)), value);
         value = Variant::FromArray(std::move(items));
       }
-      for (auto& d : dims) lows.push_back(d.first);
-      v->Value = value;
+      v->Value = std::move(value);
       v->VarType = svtArray;
-      if (auto* sv = dynamic_cast<TrvsStringVariable*>(v)) {  // an array of strings is no string
-        auto* plain = new TrvsVariable;
-        plain->Name = sv->Name; plain->UpperName = sv->UpperName; plain->TypeName = sv->TypeName;
-        plain->SourcePos = sv->SourcePos; plain->SourceUnit = sv->SourceUnit;
-        plain->OnGetValueHook = sv->OnGetValueHook;
-        plain->Value = value; plain->VarType = svtArray;
-        delete sv;
-        v = plain;
-      }
-      auto* helper = new TrvsCustomVariable;  // carries the bounds of each dimension
-      helper->Name = "";
+      auto helper = std::make_unique<TrvsCustomVariable>();  // carries the low bound of each dimension
       helper->VarType = type;
       helper->TypeName = typeName;
-      for (int lo : lows) helper->OwnedParams.push_back(std::make_unique<TrvsParamItem>()), helper->OwnedParams.back()->Value = Variant(lo);
-      for (auto& pp : helper->OwnedParams) helper->Params.push_back(pp.get());
-      s_.AddItem("", helper);
-      v->LinkedItem = helper;
+      for (auto& d : dims) {
+        helper->OwnedParams.push_back(std::make_unique<TrvsParamItem>());
+        helper->OwnedParams.back()->Value = Variant(static_cast<int>(d.first));
+        helper->Params.push_back(helper->OwnedParams.back().get());
+      }
+      v->LinkedItem = helper.get();
+      s_.AddItem("", helper.release());
     }
     if (auto* sv = dynamic_cast<TrvsStringVariable*>(v)) sv->Str = "";
-    s_.AddItem(name, v);
+    s_.AddItem(name, owned.release());
     if (prm) {
       prm->ByRef = groupByRef || nextByRef;
       nextByRef = false;
@@ -560,27 +709,33 @@ std::string TrvsCompiler::SourceBetween(const std::string& a, const std::string&
   return Trim(st_.Source.substr(static_cast<size_t>(i - 1), static_cast<size_t>(j - i)));
 }
 
+// expr: {op | number | string | dsgn | set | new | expr}. Nested expr
+// elements are walked in place (their bracket operators keep the grouping).
+// Expressions nest through here and Designator: the per-item work is done in
+// ExprToken and FinishExpression, so the frames on that path stay small.
 void TrvsCompiler::ExprChildren(TrvsXMLItem& e, TrvsExpression& x) {
   DepthGuard g(st_.Depth);
   for (int i = 0; i < e.Count(); ++i) {
     TrvsXMLItem& c = *e[i];
     SetPos(c);
     x.SourcePos = st_.Pos;
-    if (Is(&c, "op")) {
-      std::string op = LowerCase(c.Prop("text"));
-      if (op != ")" && i == e.Count() - 1) continue;
-      x.AddOperator(op);
-    } else if (Is(&c, "number") || Is(&c, "string")) {
-      x.AddConst(Literal(c.Prop("text")));
-    } else if (Is(&c, "dsgn")) {
-      x.AddDesignator(Designator(c, dmValue).release());
-    } else if (Is(&c, "set")) {
-      x.AddSet(Set(c).release());
-    } else if (Is(&c, "new")) {
-      x.AddDesignator(Designator(*c[0], dmConstructor).release());
-    } else if (Is(&c, "expr")) {
-      ExprChildren(c, x);
-    }
+    if (Is(&c, "expr")) ExprChildren(c, x);
+    else if (Is(&c, "dsgn")) x.AddDesignator(Designator(c, dmValue).release());
+    else if (Is(&c, "new")) x.AddDesignator(Designator(*c[0], dmConstructor).release());
+    else if (Is(&c, "set")) x.AddSet(Set(c).release());
+    else ExprToken(c, x, i + 1 == e.Count());
+  }
+}
+
+// An operator or a literal. An operator other than ")" that ends its expr
+// element is skipped (a failed alternative of the grammar may leave it there).
+void TrvsCompiler::ExprToken(TrvsXMLItem& c, TrvsExpression& x, bool last) {
+  if (Is(&c, "op")) {
+    std::string op = LowerCase(c.Prop("text"));
+    if (op != ")" && last) return;
+    x.AddOperator(op);
+  } else if (Is(&c, "number") || Is(&c, "string")) {
+    x.AddConst(Literal(c.Prop("text")));
   }
 }
 
@@ -588,13 +743,17 @@ std::unique_ptr<TrvsExpression> TrvsCompiler::Expression(TrvsXMLItem& e) {
   SetPos(e);
   auto x = std::make_unique<TrvsExpression>(&s_);
   ExprChildren(e, *x);
-  x->SourceText = SourceBetween(e.Prop("pos"), e.Prop("pos1"));
-  std::string err = x->Finalize();
+  FinishExpression(e, *x);
+  return x;
+}
+
+void TrvsCompiler::FinishExpression(TrvsXMLItem& e, TrvsExpression& x) {
+  x.SourceText = SourceBetween(e.Prop("pos"), e.Prop("pos1"));
+  std::string err = x.Finalize();
   if (!err.empty()) {
     st_.Pos = err;
     throw EScriptError(RvsMessage("SIncompatibleTypes"));
   }
-  return x;
 }
 
 std::unique_ptr<TrvsSetExpression> TrvsCompiler::Set(TrvsXMLItem& e) {
@@ -608,8 +767,7 @@ std::unique_ptr<TrvsSetExpression> TrvsCompiler::Set(TrvsXMLItem& e) {
 
 
 // ---------------------------------------------------------------- designators
-TrvsCustomVariable* TrvsCompiler::FirstName(const std::string& name, TrvsDesignator& d, TrvsXMLItem& e,
-                                            bool& late) {
+TrvsCustomVariable* TrvsCompiler::FirstName(const std::string& name, TrvsDesignator& d, bool& late) {
   for (auto it = st_.WithList.rbegin(); it != st_.WithList.rend(); ++it) {
     bool mine = false;
     for (TrvsScript* sc = &s_; sc; sc = sc->ParentScript) mine = mine || sc == it->Script;
@@ -628,7 +786,6 @@ TrvsCustomVariable* TrvsCompiler::FirstName(const std::string& name, TrvsDesigna
       }
     }
   }
-  (void)e;
   if (auto* v = s_.Find(name)) return v;
   if (!s_.DeclareVars()) {
     TrvsScript* root = s_.Root();
@@ -645,8 +802,7 @@ TrvsCustomVariable* TrvsCompiler::FirstName(const std::string& name, TrvsDesigna
 }
 
 // A later step: returns false when the designator became late-bound.
-bool TrvsCompiler::Member(TrvsDesignator& d, TrvsXMLItem& e, int index, const std::string& text, bool& late) {
-  (void)e; (void)index;
+bool TrvsCompiler::Member(TrvsDesignator& d, const std::string& text, bool& late) {
   auto& prev = *d.Steps.back();
   TrvsCustomVariable* p = prev.Ref;
   bool idx = text == "[";
@@ -729,7 +885,9 @@ std::unique_ptr<TrvsDesignator> CompileDesignatorElement(TrvsScript& script, Trv
   return c.Designator(element, mode);
 }
 
-// dsgn: (addr node) | node {node | expr}
+// dsgn: (addr node) | node {node | expr}. Designators nest through their
+// arguments (expr children); the work of the other children and of finishing
+// is done in DesignatorName and FinishDesignator, keeping this frame small.
 std::unique_ptr<TrvsDesignator> TrvsCompiler::Designator(TrvsXMLItem& e, TrvsDesignatorMode mode) {
   DepthGuard g(st_.Depth);
   auto d = std::make_unique<TrvsDesignator>(&s_);
@@ -737,55 +895,70 @@ std::unique_ptr<TrvsDesignator> TrvsCompiler::Designator(TrvsXMLItem& e, TrvsDes
   for (int i = 0; i < e.Count() && !late; ++i) {
     TrvsXMLItem& c = *e[i];
     SetPos(c);
-    if (Is(&c, "addr")) {
-      if (e.Count() != 2) throw EScriptError(RvsMessage("SVarRequired"));
-      auto step = std::make_unique<TrvsDesignatorStep>();
-      step->OwnedRef = std::make_unique<TrvsCustomVariable>();
-      step->OwnedRef->Value = Variant(e[1]->Prop("text"));
-      step->OwnedRef->VarType = svtString;
-      step->OwnedRef->ReadOnly = true;
-      step->Ref = step->OwnedRef.get();
-      d->Steps.push_back(std::move(step));
-      break;
-    }
     if (Is(&c, "expr")) {
       if (d->Steps.empty()) throw EScriptError(RvsMessage("SVarRequired"));
       d->Steps.back()->Args.push_back(Expression(c));
-      continue;
+    } else if (!DesignatorName(*d, e, c, mode, late)) {
+      break;
     }
-    if (!Is(&c, "node")) continue;
-    std::string text = c.Prop("text");
-    if (d->Steps.empty()) {
-      auto step = std::make_unique<TrvsDesignatorStep>();
-      step->SourcePos = st_.Pos;
-      TrvsCustomVariable* ref = FirstName(text, *d, c, late);
-      if (late) break;
-      step->Ref = ref;
-      d->Steps.push_back(std::move(step));
-      if (mode == dmConstructor) {
-        auto* cls = dynamic_cast<TrvsClassVariable*>(ref);
-        if (!cls) throw EScriptError(RvsMessage("SClassRequired"));
-        auto* create = cls->FindMember("Create");
-        if (!create) throw EScriptError(Quoted("SIdUndeclared", "Create"));
-        auto s2 = std::make_unique<TrvsDesignatorStep>();
-        s2->Ref = create;
-        d->Steps.push_back(std::move(s2));
-      }
-      continue;
-    }
-    Member(*d, e, i, text, late);
   }
+  FinishDesignator(*d, e, mode, late);
+  return d;
+}
+
+// An addr or node child of a designator; false when the designator is
+// complete (an address).
+bool TrvsCompiler::DesignatorName(TrvsDesignator& d, TrvsXMLItem& e, TrvsXMLItem& c, TrvsDesignatorMode mode,
+                                  bool& late) {
+  if (Is(&c, "addr")) {
+    if (e.Count() != 2) throw EScriptError(RvsMessage("SVarRequired"));
+    auto step = std::make_unique<TrvsDesignatorStep>();
+    step->OwnedRef = std::make_unique<TrvsCustomVariable>();
+    step->OwnedRef->Value = Variant(e[1]->Prop("text"));
+    step->OwnedRef->VarType = svtString;
+    step->OwnedRef->ReadOnly = true;
+    step->Ref = step->OwnedRef.get();
+    d.Steps.push_back(std::move(step));
+    return false;
+  }
+  if (!Is(&c, "node")) return true;
+  std::string text = c.Prop("text");
+  if (!d.Steps.empty()) {
+    Member(d, text, late);
+    return true;
+  }
+  auto step = std::make_unique<TrvsDesignatorStep>();
+  step->SourcePos = st_.Pos;
+  TrvsCustomVariable* ref = FirstName(text, d, late);
+  if (late) return true;
+  step->Ref = ref;
+  d.Steps.push_back(std::move(step));
+  if (mode == dmConstructor) {
+    auto* cls = dynamic_cast<TrvsClassVariable*>(ref);
+    if (!cls) throw EScriptError(RvsMessage("SClassRequired"));
+    auto* create = cls->FindMember("Create");
+    if (!create) throw EScriptError(Quoted("SIdUndeclared", "Create"));
+    auto s2 = std::make_unique<TrvsDesignatorStep>();
+    s2->Ref = create;
+    d.Steps.push_back(std::move(s2));
+  }
+  return true;
+}
+
+// The designator's type, kind and argument checks once its steps are known;
+// a late-bound one keeps a copy of its element instead.
+void TrvsCompiler::FinishDesignator(TrvsDesignator& d, TrvsXMLItem& e, TrvsDesignatorMode mode, bool late) {
   if (late) {
-    d->Steps.clear();
-    d->LateSource = std::make_unique<TrvsXMLItem>();
-    d->LateSource->Assign(e);
-    d->LateMode = mode;
-    d->VarType = svtVariant;
-    return d;
+    d.Steps.clear();
+    d.LateSource = std::make_unique<TrvsXMLItem>();
+    d.LateSource->Assign(e);
+    d.LateMode = mode;
+    d.VarType = svtVariant;
+    return;
   }
-  if (d->Steps.empty()) throw EScriptError(RvsMessage("SVarRequired"));
+  if (d.Steps.empty()) throw EScriptError(RvsMessage("SVarRequired"));
   if (mode == dmDestroy) {
-    auto* last = d->Steps.back()->Ref;
+    auto* last = d.Steps.back()->Ref;
     if (!last || (last->VarType != svtClass && last->VarType != svtVariant))
       throw EScriptError(RvsMessage("SClassRequired"));
     auto* obj = s_.FindClass("TObject");
@@ -793,54 +966,68 @@ std::unique_ptr<TrvsDesignator> TrvsCompiler::Designator(TrvsXMLItem& e, TrvsDes
     if (!fr) throw EScriptError(Quoted("SIdUndeclared", "Free"));
     auto s2 = std::make_unique<TrvsDesignatorStep>();
     s2->Ref = fr;
-    d->Steps.push_back(std::move(s2));
+    d.Steps.push_back(std::move(s2));
   }
-  auto& lastStep = *d->Steps.back();
+  auto& lastStep = *d.Steps.back();
   TrvsCustomVariable* last = lastStep.Ref;
   if (lastStep.Helper == TrvsDesignatorStep::hString) {
-    d->VarType = svtString; d->TypeName = "String"; d->ReadOnly = false;
+    d.VarType = svtString; d.TypeName = "String"; d.ReadOnly = false;
   } else if (lastStep.Helper == TrvsDesignatorStep::hVarArray) {
-    d->VarType = svtVariant; d->TypeName = "Variant"; d->ReadOnly = false;
+    d.VarType = svtVariant; d.TypeName = "Variant"; d.ReadOnly = false;
   } else if (lastStep.Helper == TrvsDesignatorStep::hDeclaredArray) {
-    d->VarType = last->LinkedItem ? last->LinkedItem->VarType : svtVariant;
-    d->TypeName = last->TypeName;
-    d->ReadOnly = false;
+    d.VarType = last->LinkedItem ? last->LinkedItem->VarType : svtVariant;
+    d.TypeName = last->TypeName;
+    d.ReadOnly = false;
   } else {
-    d->VarType = last->VarType;
-    d->TypeName = last->TypeName;
-    d->ReadOnly = last->ReadOnly;
-    if (d->VarType == svtConstructor && d->Steps.size() >= 2) {
-      d->VarType = svtClass;
-      d->TypeName = d->Steps[d->Steps.size() - 2]->Ref->TypeName;
+    d.VarType = last->VarType;
+    d.TypeName = last->TypeName;
+    d.ReadOnly = last->ReadOnly;
+    if (d.VarType == svtConstructor && d.Steps.size() >= 2) {
+      d.VarType = svtClass;
+      d.TypeName = d.Steps[d.Steps.size() - 2]->Ref->TypeName;
     }
-    if (d->VarType == svtArray && d->Steps.size() > 1) d->VarType = svtVariant;
+    if (d.VarType == svtArray && d.Steps.size() > 1) d.VarType = svtVariant;
   }
-  auto& s0 = *d->Steps[0];
-  if (d->Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Args.empty() &&
+  auto& s0 = *d.Steps[0];
+  if (d.Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Args.empty() &&
       (dynamic_cast<TrvsVariable*>(s0.Ref) || typeid(*s0.Ref) == typeid(TrvsParamItem)))
-    d->Kind = 1;
-  else if (d->Steps.size() == 2 && dynamic_cast<TrvsStringVariable*>(s0.Ref) && s0.Args.empty() &&
-           d->Steps[1]->Helper == TrvsDesignatorStep::hString && d->Steps[1]->Args.size() == 1)
-    d->Kind = 2;
-  else if (d->Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hDeclaredArray)
-    d->Kind = 0;
-  else if (d->Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Ref &&
+    d.Kind = 1;
+  else if (d.Steps.size() == 2 && dynamic_cast<TrvsStringVariable*>(s0.Ref) && s0.Args.empty() &&
+           d.Steps[1]->Helper == TrvsDesignatorStep::hString && d.Steps[1]->Args.size() == 1)
+    d.Kind = 2;
+  else if (d.Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hDeclaredArray)
+    d.Kind = 0;
+  else if (d.Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Ref &&
            s0.Ref->SymKind == TrvsCustomVariable::skProc)
-    d->Kind = 4;
-  else if (d->Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Ref &&
+    d.Kind = 4;
+  else if (d.Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Ref &&
            s0.Ref->SymKind == TrvsCustomVariable::skMethod && !static_cast<TrvsMethodVariable*>(s0.Ref)->OwnerClass)
-    d->Kind = 5;
-  CheckArgs(*d);
-  return d;
+    d.Kind = 5;
+  CheckArgs(d);
+}
+
+// The indexes of a helper step, counted like the arguments of a routine: a
+// declared array takes one per dimension, all of them; a variant array one to
+// three (the array helper's parameters); a string one.
+void TrvsCompiler::CheckIndexes(const TrvsDesignatorStep& s) {
+  if (s.Args.empty()) throw EScriptError(RvsMessage("SIndexRequired"));
+  size_t given = s.Args.size(), required = 1, takes = 1;
+  if (s.Helper == TrvsDesignatorStep::hDeclaredArray && s.Ref && s.Ref->LinkedItem)
+    required = takes = s.Ref->LinkedItem->Params.size();
+  else if (s.Helper == TrvsDesignatorStep::hVarArray)
+    takes = kArrayHelperIndexes;
+  if (given < required) throw EScriptError(RvsMessage("SNotEnoughParams"));
+  if (given > takes) throw EScriptError(RvsMessage("STooManyParams"));
 }
 
 void TrvsCompiler::CheckArgs(TrvsDesignator& d) {
   for (auto& sp : d.Steps) {
     auto& s = *sp;
-    if (s.Helper != TrvsDesignatorStep::hNone || !s.Ref) {
-      if (s.Helper != TrvsDesignatorStep::hNone && s.Args.empty()) throw EScriptError(RvsMessage("SIndexRequired"));
+    if (s.Helper != TrvsDesignatorStep::hNone) {
+      CheckIndexes(s);
       continue;
     }
+    if (!s.Ref) continue;
     auto* ref = s.Ref;
     int given = static_cast<int>(s.Args.size());
     bool routine = dynamic_cast<TrvsProcVariable*>(ref) || dynamic_cast<TrvsMethodVariable*>(ref);

@@ -60,6 +60,22 @@ Variant* ArrayElement(Variant& arr, const std::vector<Variant>& idx, const std::
   return cur;
 }
 
+}  // namespace
+
+int VarArrayDimensions(const Variant& v) {
+  int dims = 0;
+  for (const Variant* level = &v; level->IsArray();) {
+    ++dims;
+    const std::vector<Variant>& items = level->Items();
+    if (items.empty() || !items.front().IsArray() || !items.back().IsArray() ||
+        items.front().Items().size() != items.back().Items().size())
+      break;
+    level = &items.front();
+  }
+  return dims;
+}
+
+namespace {
 void CheckInstance(TrvsMethodVariable* m, const Variant& instance, TrvsScript* script) {
   if (!m->OwnerClass) return;
   TrvsObject* obj = VariantToObject(instance);
@@ -224,6 +240,11 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
         Variant* e = ArrayElement(ref->Value, args.Values(), &s.Lows);
         if (set) { *e = v; return Variant(); }
         cur = *e;
+        continue;
+      }
+      if (VarArrayDimensions(cur) > static_cast<int>(kArrayHelperIndexes)) {
+        if (set) return Variant();
+        cur = Variant::Null();
         continue;
       }
       Variant arr = cur;

@@ -1,5 +1,6 @@
 // Expression trees: building from the flat operator sequence with precedence
 // climbing, compile-time type checks, evaluation; set constructors.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <typeinfo>
@@ -223,6 +224,98 @@ Variant TrvsOpNode::Eval() {
   return EvalBinary();
 }
 
+namespace {
+// v is X: the object in v is an instance of the class X names, or of a descendant.
+bool IsInstance(const Variant& v, TrvsExprNode* classNode) {
+  TrvsObject* obj = VariantToObject(v);
+  auto* dn = dynamic_cast<TrvsDesignatorNode*>(classNode);
+  auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
+  if (!obj || !cls) return false;
+  auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
+  return oc && oc->InheritsFrom(cls);
+}
+
+// An operator that evaluates with EvalDeep: evaluation entering the tree at
+// it (the root, an operand appended in place) walks it with stacks of our
+// own, while operators of ordinary depth keep their Eval as it is.
+struct TrvsDeepOpNode final : TrvsOpNode {
+  explicit TrvsDeepOpNode(const TrvsOpNode& op) : TrvsOpNode(op) {}
+  Variant Eval() override { return EvalDeep(); }
+};
+}  // namespace
+
+// Eval without a C++ frame per operator: the operators in post-order with
+// stacks of our own, operands left to right, the same short circuits and
+// membership tests as Eval. Text added to text grows in place, so a long
+// concatenation costs its length rather than its length squared.
+Variant TrvsOpNode::EvalDeep() {
+  enum TState : uint8_t { sLeft, sRight, sCombine, sShortCircuit };
+  struct TStep {
+    TrvsOpNode* Node;
+    TState State;
+  };
+  std::vector<TStep> steps;
+  std::vector<Variant> values;
+  auto start = [&](TrvsExprNode* n) {
+    if (!n) values.push_back(Variant::Null());
+    else if (!n->IsOperator) values.push_back(EvalOperand(n));
+    else steps.push_back({static_cast<TrvsOpNode*>(n), sLeft});
+  };
+  start(this);
+  while (!steps.empty()) {
+    TrvsOpNode* op = steps.back().Node;
+    TState state = steps.back().State;
+    if (state == sLeft) {
+      steps.back().State = sRight;
+      start(op->Left);
+      continue;
+    }
+    if (state == sRight) {  // the left value is on top
+      Variant& l = values.back();
+      bool done = true;
+      switch (op->Op) {
+        case opNone: break;
+        case opNot: l = VarNot(l); break;
+        case opUnMinus: l = VarNeg(l); break;
+        case opIs: l = Variant(IsInstance(l, op->Right)); break;
+        case opAnd:
+        case opOr:
+          if (!op->ShortCircuit) done = false;
+          else if (l.AsBoolean() != (op->Op == opOr)) {  // the right operand decides
+            values.pop_back();
+            steps.back().State = sShortCircuit;
+            start(op->Right);
+            continue;
+          }
+          break;
+        case opIn:
+          if (auto* set = dynamic_cast<TrvsSetNode*>(op->Right)) l = Variant(set->Set->Contains(l));
+          else done = false;
+          break;
+        default: done = false;
+      }
+      if (done) {
+        steps.pop_back();
+      } else {
+        steps.back().State = sCombine;
+        start(op->Right);
+      }
+      continue;
+    }
+    if (state == sCombine) {
+      Variant r = std::move(values.back());
+      values.pop_back();
+      Variant& l = values.back();
+      if (op->Op == opIn) l = Variant(VariantArrayContains(r, l));
+      else if (l.Type() == varString && (op->Op == opStrCat || (op->Op == opPlus && r.IsString())))
+        l.MutableString() += r.AsString();
+      else l = op->Apply(l, r);
+    }
+    steps.pop_back();  // sShortCircuit: the right operand's value is the result
+  }
+  return std::move(values.back());
+}
+
 void TrvsOpNode::CacheLeaves() {
   special_ = Op == opNone || Op == opNot || Op == opUnMinus || Op == opIn || Op == opIs ||
              ((Op == opAnd || Op == opOr) && ShortCircuit);
@@ -322,11 +415,24 @@ void TrvsExpression::AddOperator(const std::string& spelling) {
   current_ = n;
 }
 
+namespace {
+// Operators whose evaluation would nest deeper than this evaluate with a
+// stack of their own (EvalDeep); shallower ones keep the direct recursion.
+constexpr int kRecursiveDepth = 48;
+
+// Whether evaluating n nests more than `limit` calls deep (recursion bounded by limit).
+bool DeeperThan(const TrvsExprNode* n, int limit) {
+  if (!n) return false;
+  if (limit <= 0) return true;
+  return DeeperThan(n->Left, limit - 1) || DeeperThan(n->Right, limit - 1);
+}
+}  // namespace
+
 std::string TrvsExpression::Finalize() {
   if (!placeholder_) return "";
   root_ = placeholder_->Left;
   if (root_) root_->Parent = nullptr;
-  std::string err = root_ ? ComputeTypes(root_) : "";
+  std::string err = root_ ? ComputeTypes() : "";
   if (root_) {
     VarType = root_->VarType;
     TypeName = root_->TypeName;
@@ -339,40 +445,104 @@ std::string TrvsExpression::Finalize() {
   }
   for (auto& n : nodes_)
     if (auto* o = dynamic_cast<TrvsOpNode*>(n.get())) o->CacheLeaves();
+  if (err.empty() && DeeperThan(root_, kRecursiveDepth)) MarkDeepOperators();
   return err;
 }
 
-std::string TrvsExpression::ComputeTypes(TrvsExprNode* n) {
-  auto* op = dynamic_cast<TrvsOpNode*>(n);
-  if (!op) return "";
-  if (op->Op == opLeftBracket) throw EScriptError(RvsMessage("SIncompatibleTypes"));
-  std::string err;
-  if (n->Left) err = ComputeTypes(n->Left);
-  if (n->Right && err.empty()) err = ComputeTypes(n->Right);
-  if (!err.empty()) return err;
-  bool unary = op->Op == opNot || op->Op == opUnMinus;
+// Every operator whose operands nest deeper than kRecursiveDepth evaluates
+// with EvalDeep, wherever evaluation enters the tree (the root, an operand
+// appended in place); the others stay shallow enough to recurse.
+void TrvsExpression::MarkDeepOperators() {
+  std::map<const TrvsExprNode*, int> height;
+  struct TVisit {
+    TrvsExprNode* Node;
+    bool Expanded;
+  };
+  std::vector<TVisit> stack{{root_, false}};
+  while (!stack.empty()) {
+    TVisit& v = stack.back();
+    TrvsExprNode* n = v.Node;
+    if (!v.Expanded && n->IsOperator) {
+      v.Expanded = true;
+      if (n->Right) stack.push_back({n->Right, false});
+      if (n->Left) stack.push_back({n->Left, false});
+      continue;
+    }
+    stack.pop_back();
+    height[n] = 1 + std::max(n->Left ? height[n->Left] : 0, n->Right ? height[n->Right] : 0);
+  }
+  // Each deep operator is replaced by a TrvsDeepOpNode copy of itself.
+  for (auto& owned : nodes_) {
+    TrvsExprNode* old = owned.get();
+    if (!old->IsOperator || height[old] <= kRecursiveDepth) continue;
+    auto* deep = new TrvsDeepOpNode(*static_cast<TrvsOpNode*>(old));
+    if (deep->Left) deep->Left->Parent = deep;
+    if (deep->Right) deep->Right->Parent = deep;
+    if (TrvsExprNode* parent = deep->Parent) (parent->Left == old ? parent->Left : parent->Right) = deep;
+    if (root_ == old) root_ = deep;
+    if (compare_ == old) compare_ = deep;
+    owned.reset(deep);
+  }
+}
+
+// Bottom-up, in the order a recursive walk would take: an unclosed bracket
+// is found on the way down, the first type error on the way up (left operand
+// before right). An explicit stack, so a long run of operators cannot exhaust
+// the C++ one.
+std::string TrvsExpression::ComputeTypes() {
+  struct TVisit {
+    TrvsExprNode* Node;
+    bool Expanded;
+  };
+  std::vector<TVisit> stack{{root_, false}};
+  while (!stack.empty()) {
+    TVisit& v = stack.back();
+    auto* op = dynamic_cast<TrvsOpNode*>(v.Node);
+    if (!op) {
+      stack.pop_back();
+      continue;
+    }
+    if (!v.Expanded) {
+      if (op->Op == opLeftBracket) throw EScriptError(RvsMessage("SIncompatibleTypes"));
+      v.Expanded = true;
+      if (op->Right) stack.push_back({op->Right, false});
+      if (op->Left) stack.push_back({op->Left, false});
+      continue;
+    }
+    stack.pop_back();
+    std::string err = CheckOperator(*op);
+    if (!err.empty()) return err;
+  }
+  return "";
+}
+
+// The type of an operator from its operands' types; the position of the
+// operator when they do not fit.
+std::string TrvsExpression::CheckOperator(TrvsOpNode& op) {
+  TrvsExprNode* n = &op;
+  bool unary = op.Op == opNot || op.Op == opUnMinus;
   if (!n->Left || (!unary && !n->Right)) return n->SourcePos;  // a missing operand
   TrvsVarType l = n->Left->VarType;
   TrvsVarType r = unary ? l : n->Right->VarType;
   const std::string& ln = n->Left->TypeName;
   const std::string& rn = unary ? ln : n->Right->TypeName;
-  if (l == svtBool && r == svtBool) op->ShortCircuit = true;
+  if (l == svtBool && r == svtBool) op.ShortCircuit = true;
   bool ok = true;
-  if (op->Op == opIs && l == svtClass && r == svtClass) ok = true;
-  else if (op->Op == opIn || op->Op == opIs) ok = true;
+  if (op.Op == opIs && l == svtClass && r == svtClass) ok = true;
+  else if (op.Op == opIn || op.Op == opIs) ok = true;
   else if (!Compatible(l, ln, r, rn, script_)) ok = false;
   else if (l == svtBool)
-    ok = op->Op == opNonEq || op->Op == opEq || op->Op == opOr || op->Op == opXor || op->Op == opAnd || op->Op == opNot;
+    ok = op.Op == opNonEq || op.Op == opEq || op.Op == opOr || op.Op == opXor || op.Op == opAnd || op.Op == opNot;
   else if (l == svtChar || l == svtString)
-    ok = IsComparison(op->Op) || op->Op == opPlus || op->Op == opStrCat || op->Op == opIn;
+    ok = IsComparison(op.Op) || op.Op == opPlus || op.Op == opStrCat || op.Op == opIn;
   else if (l == svtClass || l == svtArray)
-    ok = op->Op == opNonEq || op->Op == opEq;
+    ok = op.Op == opNonEq || op.Op == opEq;
   if (!ok) return n->SourcePos.empty() ? "0:0" : n->SourcePos;
   n->VarType = l;
   n->TypeName = ln;
   if ((l == svtInt && r == svtFloat) || (l == svtFloat && r == svtInt)) n->VarType = svtFloat;
-  if (op->Op == opDivFloat && l == svtInt && r == svtInt) n->VarType = svtFloat;
-  if (IsComparison(op->Op) || op->Op == opIn || op->Op == opIs) n->VarType = svtBool;
+  if (op.Op == opDivFloat && l == svtInt && r == svtInt) n->VarType = svtFloat;
+  if (IsComparison(op.Op) || op.Op == opIn || op.Op == opIs) n->VarType = svtBool;
   return "";
 }
 

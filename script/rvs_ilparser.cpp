@@ -45,6 +45,9 @@ std::unique_ptr<TElem> PrepareElement(const TrvsXMLItem& item, bool isRule, cons
   e->HasAddText = item.HasProp("addtext");
   e->AddText = item.Prop("addtext");
   for (int i = 0; i < item.Count(); ++i) e->Children.push_back(PrepareElement(*item.Items(i), false, g));
+  bool container = e->Kind == TElem::gkSwitch || e->Kind == TElem::gkOptionalSwitch || e->Kind == TElem::gkLoop ||
+                   e->Kind == TElem::gkOptionalLoop || e->Kind == TElem::gkOptional;
+  e->Wraps = !e->Node.empty() && !SameText(e->Node, "uses") && !container;
   return e;
 }
 
@@ -87,7 +90,11 @@ std::shared_ptr<const TrvsGrammar> PrepareGrammar(const std::string& text) {
     std::string name = LowerCase(item.Name);
     if (name == "parser" || name == "types") continue;
     // The first rule of a name is the one references find.
-    if (!g->Rules.count(name)) g->Rules.emplace(name, PrepareElement(item, true, *g));
+    if (!g->Rules.count(name)) {
+      auto rule = PrepareElement(item, true, *g);
+      rule->RuleIndex = g->RuleCount++;
+      g->Rules.emplace(name, std::move(rule));
+    }
   }
   for (auto& r : g->Rules) ResolveReferences(*r.second, *g);
   return g;
@@ -96,10 +103,16 @@ std::shared_ptr<const TrvsGrammar> PrepareGrammar(const std::string& text) {
 // ---------------------------------------------------------------- matching
 
 // One build: the scanner, the emitted lines and the single pending error.
+//
+// Elements are matched with a stack of frames of our own rather than C++
+// recursion, so the depth of a program costs heap, not stack; how deep a
+// program may nest is bounded by counting, per rule, the frames of that rule
+// on the stack.
 class TrvsGrammarMatcher {
  public:
-  TrvsGrammarMatcher(TrvsILParser& owner, std::vector<std::string>& lines)
-      : owner_(owner), p_(owner.parser_), lines_(lines) {}
+  TrvsGrammarMatcher(TrvsILParser& owner, std::vector<TrvsTreeLine>& lines)
+      : owner_(owner), p_(owner.parser_), lines_(lines),
+        active_(static_cast<size_t>(owner.grammar_->RuleCount), 0) {}
   bool Match(const TElem& e);
   bool Pending() const { return pending_; }
   const std::string& PendingMessage() const { return message_; }
@@ -116,29 +129,61 @@ class TrvsGrammarMatcher {
   struct TooDeep {};
 
  private:
+  // An element being matched. Rules, sequences, references and terminals
+  // match their children in order (tsChildren; a reference first matches
+  // its rule, tsReference); switches take the first child that matches,
+  // optionals give their input back when a child fails, loops repeat their
+  // children.
+  struct TFrame {
+    enum TStep : uint8_t { tsChildren, tsReference, tsSwitch, tsOptional, tsLoop };
+    const TElem* E;
+    int Start;         // the cursor where the element began
+    size_t FirstLine;  // the lines it has emitted start here
+    TStep Step;
+    uint32_t Next = 0;     // the next child to match
+    int Attempts = 0;      // loops: attempts begun
+    int AttemptStart = 0;  // loops: the cursor where the current attempt began
+  };
+  enum : int { kFailed = 0, kMatched = 1, kDescend = 2 };
+  // Starts matching e: true when it is decided at once (the outcome in ok),
+  // false when a frame was pushed.
+  bool Begin(const TElem& e, bool& ok);
+  // Goes on with the top frame, given the outcome of its last child when
+  // `resumed`: the next child to match (kDescend), or the frame's outcome.
+  int Continue(TFrame& f, bool resumed, bool childOk, const TElem*& next);
+  int Fail(TFrame& f);
+  int EndLoop(TFrame& f, bool lastOk);
+  void BeginAttempt(TFrame& f) {
+    f.AttemptStart = p_.Cursor();
+    ++f.Attempts;
+    f.Next = 0;
+  }
   bool ReadTerminal(const TElem& e, std::string& token);
-  bool MatchSwitch(const TElem& e);
-  bool MatchLoop(const TElem& e, int start, size_t firstLine);
   // Input given back is output taken back: the cursor returns to where the
   // element started and the lines it emitted are dropped with it.
   void Backtrack(int start, size_t firstLine) {
     p_.SetCursor(start);
     if (firstLine < lines_.size()) lines_.resize(firstLine);
   }
-  bool MatchChildren(const TElem& e);
   void RecordError(const TElem& e, int start);
-  void Wrap(const TElem& e, bool ok, int start, size_t firstLine);
+  // A matched element's node start and end around what it emitted, and its value.
+  void Head(const TElem& e, int start, size_t firstLine, const std::string& token);
+  void Wrap(const TElem& e, int start, size_t firstLine);
   void WrapUses(size_t firstLine);
-  void EmitValue(const std::string& name, const std::string& text);
+  void EmitValue(std::string_view name, const std::string& text);
   void EmitReference(const std::string& body);
+  void Emit(TrvsTreeLine::TKind kind, std::string_view name, std::string attributes) {
+    lines_.push_back({kind, name, std::move(attributes), nullptr});
+  }
 
   TrvsILParser& owner_;
   TrvsParser& p_;
-  std::vector<std::string>& lines_;
+  std::vector<TrvsTreeLine>& lines_;
+  std::vector<TFrame> stack_;
+  std::vector<int> active_;  // per rule: its frames on the stack
   bool pending_ = false;
   bool term_ = false;
   std::string message_, position_;
-  int depth_ = 0;
   int farthest_ = 1;
   int cachedIndex_ = -1;
   std::string cachedPosition_;
@@ -155,19 +200,19 @@ std::string TrvsGrammarMatcher::FirstNonBlankAt(int index) {
   return cachedPosition_;
 }
 
-void TrvsGrammarMatcher::EmitValue(const std::string& name, const std::string& text) {
-  lines_.push_back("<" + name + " text=\"" + EscapeXMLText(text, TrvsXMLRefs::Exact) + "\" pos=\"" + p_.PositionText() + "\"/>");
+void TrvsGrammarMatcher::EmitValue(std::string_view name, const std::string& text) {
+  Emit(TrvsTreeLine::tlValue, name, " text=\"" + EscapeXMLText(text, TrvsXMLRefs::Exact) + "\" pos=\"" + p_.PositionText() + "\"");
 }
 
 // A report reference <body> becomes the call Get('body').
 void TrvsGrammarMatcher::EmitReference(const std::string& body) {
-  std::string pos = "pos=\"" + p_.PositionText() + "\"";
-  lines_.push_back("<dsgn " + pos + ">");
-  lines_.push_back("<node text=\"Get\" " + pos + "/>");
-  lines_.push_back("<expr " + pos + " pos1=\"" + p_.PositionText() + "\">");
-  lines_.push_back("<string text=\"" + EscapeXMLText("'" + body + "'", TrvsXMLRefs::Exact) + "\" " + pos + "/>");
-  lines_.push_back("</expr>");
-  lines_.push_back("</dsgn>");
+  std::string pos = " pos=\"" + p_.PositionText() + "\"";
+  Emit(TrvsTreeLine::tlStart, "dsgn", pos);
+  Emit(TrvsTreeLine::tlValue, "node", " text=\"Get\"" + pos);
+  Emit(TrvsTreeLine::tlStart, "expr", pos + " pos1=\"" + p_.PositionText() + "\"");
+  Emit(TrvsTreeLine::tlValue, "string", " text=\"" + EscapeXMLText("'" + body + "'", TrvsXMLRefs::Exact) + "\"" + pos);
+  Emit(TrvsTreeLine::tlEnd, "expr", "");
+  Emit(TrvsTreeLine::tlEnd, "dsgn", "");
 }
 
 bool TrvsGrammarMatcher::ReadTerminal(const TElem& e, std::string& token) {
@@ -197,48 +242,6 @@ bool TrvsGrammarMatcher::ReadTerminal(const TElem& e, std::string& token) {
   return true;
 }
 
-bool TrvsGrammarMatcher::MatchChildren(const TElem& e) {
-  for (const auto& c : e.Children)
-    if (!Match(*c)) return false;
-  return true;
-}
-
-bool TrvsGrammarMatcher::MatchSwitch(const TElem& e) {
-  for (const auto& c : e.Children)
-    if (Match(*c)) return true;
-  return e.Kind == TElem::gkOptionalSwitch;
-}
-
-// loop = repetition { separator repetition }: see the notes on errors below.
-bool TrvsGrammarMatcher::MatchLoop(const TElem& e, int start, size_t firstLine) {
-  int attempts = 0;
-  bool lastOk = false;
-  for (;;) {
-    int r = p_.Cursor();
-    ++attempts;
-    lastOk = MatchChildren(e);
-    if (!lastOk) break;
-    if (e.HasText) {
-      int end = p_.Cursor();
-      p_.SkipBlanks();
-      if (p_.ReadPunct() != e.Text) {
-        p_.SetCursor(end);
-        break;
-      }
-    }
-    if (p_.Cursor() <= r) break;
-  }
-  if (attempts >= 2) {
-    // A loop that repeated matches; the error of its last, failed attempt is
-    // dropped when the loop says so or the failing element was a terminator.
-    if (e.SkipErrors || term_) pending_ = term_ = false;
-    return true;
-  }
-  if (lastOk) return true;
-  Backtrack(start, firstLine);
-  return e.Kind == TElem::gkOptionalLoop;
-}
-
 void TrvsGrammarMatcher::RecordError(const TElem& e, int start) {
   if (!e.HasErr || pending_) return;
   pending_ = true;
@@ -247,68 +250,155 @@ void TrvsGrammarMatcher::RecordError(const TElem& e, int start) {
   term_ = e.Term;
 }
 
-void TrvsGrammarMatcher::Wrap(const TElem& e, bool ok, int start, size_t firstLine) {
+// Everything but a rule wraps its node around what it has emitted as soon as
+// it has matched (before its own children, which terminals and references do
+// not have); a rule once its children have matched.
+void TrvsGrammarMatcher::Head(const TElem& e, int start, size_t firstLine, const std::string& token) {
+  if (e.Kind != TElem::gkRule) Wrap(e, start, firstLine);
+  if (!e.Add.empty()) EmitValue(e.Add, e.HasAddText ? e.AddText : token);
+}
+
+// The node's start line was kept free at firstLine when the element began
+// (Begin), so wrapping moves no lines.
+void TrvsGrammarMatcher::Wrap(const TElem& e, int start, size_t firstLine) {
   if (e.Node.empty()) return;
-  if (firstLine > lines_.size()) firstLine = lines_.size();
-  if (!ok) {
-    lines_.resize(firstLine);
-    return;
-  }
-  if (SameText(e.Node, "uses")) {
+  if (!e.Wraps) {
     WrapUses(firstLine);
     return;
   }
-  std::string tag = "<" + e.Node + " pos=\"" + FirstNonBlankAt(start) + "\"";
-  if (SameText(e.Node, "expr")) tag += " pos1=\"" + p_.PositionText() + "\"";
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(firstLine), tag + ">");
-  lines_.push_back("</" + e.Node + ">");
+  TrvsTreeLine& line = lines_[firstLine];
+  line.Name = e.Node;
+  line.Attributes = " pos=\"" + FirstNonBlankAt(start) + "\"";
+  if (SameText(e.Node, "expr")) line.Attributes += " pos1=\"" + p_.PositionText() + "\"";
+  Emit(TrvsTreeLine::tlEnd, e.Node, "");
 }
 
-bool TrvsGrammarMatcher::Match(const TElem& e) {
-  if (++depth_ > TrvsILParser::MaxDepth) throw TooDeep();
-  struct TDepth {
-    int& d;
-    ~TDepth() { --d; }
-  } guard{depth_};
+bool TrvsGrammarMatcher::Begin(const TElem& e, bool& ok) {
   const int start = p_.Cursor();
   const size_t firstLine = lines_.size();
-  std::string token;
-  bool ok = true;
+  if (e.Wraps) Emit(TrvsTreeLine::tlStart, std::string_view(), std::string());  // named by Wrap
+  TFrame::TStep step = TFrame::tsChildren;
   switch (e.Kind) {
     case TElem::gkRule:
+      if (++active_[static_cast<size_t>(e.RuleIndex)] > TrvsILParser::MaxNesting) throw TooDeep();
+      [[fallthrough]];
     case TElem::gkSequence:
+      Head(e, start, firstLine, std::string());
       break;
     case TElem::gkSwitch:
-    case TElem::gkOptionalSwitch:
-      ok = MatchSwitch(e);
+    case TElem::gkOptionalSwitch: step = TFrame::tsSwitch; break;
+    case TElem::gkLoop:
+    case TElem::gkOptionalLoop: step = TFrame::tsLoop; break;
+    case TElem::gkOptional: step = TFrame::tsOptional; break;
+    case TElem::gkReference:
+      if (!e.Rule) throw Exception("Invalid language definition");
+      step = TFrame::tsReference;
+      break;
+    default: {
+      std::string token;
+      ok = ReadTerminal(e, token);
       if (!ok) {
         RecordError(e, start);
         Backtrack(start, firstLine);
+        return true;
       }
-      return ok;
-    case TElem::gkLoop:
-    case TElem::gkOptionalLoop:
-      return MatchLoop(e, start, firstLine);
-    case TElem::gkOptional:
-      if (!MatchChildren(e)) Backtrack(start, firstLine);
-      return true;
-    case TElem::gkReference:
-      if (!e.Rule) throw Exception("Invalid language definition");
-      ok = Match(*e.Rule);
+      Head(e, start, firstLine, token);
+      if (e.Children.empty()) return true;
+    }
+  }
+  stack_.push_back({&e, start, firstLine, step});
+  if (step == TFrame::tsLoop) BeginAttempt(stack_.back());
+  return false;
+}
+
+int TrvsGrammarMatcher::Fail(TFrame& f) {
+  RecordError(*f.E, f.Start);
+  Backtrack(f.Start, f.FirstLine);
+  return kFailed;
+}
+
+// loop = repetition { separator repetition }. A loop that repeated matches;
+// the error of its last, failed attempt is dropped when the loop says so or
+// the failing element was a terminator.
+int TrvsGrammarMatcher::EndLoop(TFrame& f, bool lastOk) {
+  if (f.Attempts >= 2) {
+    if (f.E->SkipErrors || term_) pending_ = term_ = false;
+    return kMatched;
+  }
+  if (lastOk) return kMatched;
+  Backtrack(f.Start, f.FirstLine);
+  return f.E->Kind == TElem::gkOptionalLoop ? kMatched : kFailed;
+}
+
+int TrvsGrammarMatcher::Continue(TFrame& f, bool resumed, bool childOk, const TElem*& next) {
+  const TElem& e = *f.E;
+  const size_t count = e.Children.size();
+  switch (f.Step) {
+    case TFrame::tsReference:
+      if (!resumed) {
+        next = e.Rule;
+        return kDescend;
+      }
+      if (!childOk) return Fail(f);
+      Head(e, f.Start, f.FirstLine, std::string());
+      f.Step = TFrame::tsChildren;
+      resumed = false;
+      [[fallthrough]];
+    case TFrame::tsChildren:
+      if (resumed && !childOk) return Fail(f);
+      if (f.Next < count) break;
+      if (e.Kind == TElem::gkRule) Wrap(e, f.Start, f.FirstLine);
+      return kMatched;
+    case TFrame::tsSwitch:
+      if (resumed && childOk) return kMatched;
+      if (f.Next < count) break;
+      if (e.Kind == TElem::gkOptionalSwitch) return kMatched;
+      RecordError(e, f.Start);
+      Backtrack(f.Start, f.FirstLine);
+      return kFailed;
+    case TFrame::tsOptional:
+      if (resumed && !childOk) {
+        Backtrack(f.Start, f.FirstLine);
+        return kMatched;
+      }
+      if (f.Next < count) break;
+      return kMatched;
+    case TFrame::tsLoop:
+      if (resumed && !childOk) return EndLoop(f, false);
+      while (f.Next >= count) {  // an attempt matched whole
+        if (e.HasText) {
+          int end = p_.Cursor();
+          p_.SkipBlanks();
+          if (p_.ReadPunct() != e.Text) {
+            p_.SetCursor(end);
+            return EndLoop(f, true);
+          }
+        }
+        if (p_.Cursor() <= f.AttemptStart) return EndLoop(f, true);
+        BeginAttempt(f);
+      }
       break;
-    default:
-      ok = ReadTerminal(e, token);
   }
-  if (ok) {
-    if (e.Kind != TElem::gkRule) Wrap(e, true, start, firstLine);
-    if (!e.Add.empty()) EmitValue(e.Add, e.HasAddText ? e.AddText : token);
-    ok = MatchChildren(e);
+  next = e.Children[f.Next++].get();
+  return kDescend;
+}
+
+bool TrvsGrammarMatcher::Match(const TElem& root) {
+  bool ok = false;
+  if (Begin(root, ok)) return ok;
+  bool resumed = false;
+  while (!stack_.empty()) {
+    const TElem* next = nullptr;
+    int outcome = Continue(stack_.back(), resumed, ok, next);
+    if (outcome == kDescend) {
+      resumed = Begin(*next, ok);
+      continue;
+    }
+    if (stack_.back().E->Kind == TElem::gkRule) --active_[static_cast<size_t>(stack_.back().E->RuleIndex)];
+    stack_.pop_back();
+    ok = outcome == kMatched;
+    resumed = true;
   }
-  if (!ok) {
-    RecordError(e, start);
-    Backtrack(start, firstLine);
-  }
-  if (e.Kind == TElem::gkRule) Wrap(e, ok, start, firstLine);
   return ok;
 }
 
@@ -328,11 +418,17 @@ std::string ReadUnitText(TrvsILContext& context, const std::string& unit) {
   return ReadFileBytes(path);
 }
 
-// The unit's tree as one line of XML without the header.
-std::string TreeText(const TrvsXMLDocument& tree) {
-  std::string text = tree.SaveToString();
-  size_t header = text.find("?>");
-  return header == std::string::npos ? text : text.substr(header + 2);
+// The unit's tree as an item of its own (its root, named program, with all
+// its children).
+std::unique_ptr<TrvsXMLItem> TakeTree(TrvsXMLDocument& tree) {
+  TrvsXMLItem& root = *tree.Root();
+  auto item = std::make_unique<TrvsXMLItem>();
+  item->Name = root.Name;
+  item->Text = root.Text;
+  std::vector<TrvsXMLItem*> children;
+  while (root.Count() > 0) children.push_back(root.Extract(root.Count() - 1));
+  for (auto it = children.rbegin(); it != children.rend(); ++it) item->AddItem(*it);
+  return item;
 }
 }  // namespace
 
@@ -340,13 +436,15 @@ std::string TreeText(const TrvsXMLDocument& tree) {
 // include clause; each is replaced by a `uses` element holding the unit's
 // tree, the last one first, so units listed together end up in reverse order.
 void TrvsGrammarMatcher::WrapUses(size_t firstLine) {
-  std::vector<std::string> files(lines_.begin() + static_cast<std::ptrdiff_t>(firstLine), lines_.end());
+  std::vector<std::string> files;
+  for (size_t i = firstLine; i < lines_.size(); ++i) {
+    TrvsXMLItem value;
+    value.Text = lines_[i].Attributes;
+    files.push_back(value.Prop("text"));
+  }
   lines_.resize(firstLine);
-  size_t at = firstLine;
   for (auto it = files.rbegin(); it != files.rend(); ++it) {
-    TrvsXMLDocument value;
-    value.LoadFromString("<?xml version=\"1.0\"?>" + *it);
-    std::string unit = value.Root()->Prop("text");
+    std::string unit = *it;
     if (unit.size() >= 2 && unit.front() == '\'' && unit.back() == '\'') unit = unit.substr(1, unit.size() - 2);
     std::vector<std::string>& included = owner_.IncludedUnits;
     bool seen = false;
@@ -354,7 +452,7 @@ void TrvsGrammarMatcher::WrapUses(size_t firstLine) {
     if (seen) continue;
     included.push_back(unit);
     std::string text = ReadUnitText(owner_.context_, unit);
-    std::string tree;
+    std::unique_ptr<TrvsXMLItem> tree;
     if (!text.empty()) {
       if (owner_.includeDepth_ >= TrvsILParser::MaxIncludeDepth) {
         if (!pending_) SetPending("Units nested too deeply", p_.PositionText());
@@ -365,23 +463,34 @@ void TrvsGrammarMatcher::WrapUses(size_t firstLine) {
         nested.IncludedUnits = included;
         if (nested.BuildTree(text)) {
           included = nested.IncludedUnits;
-          tree = TreeText(nested.Tree());
+          tree = TakeTree(nested.Tree());
         } else if (!pending_) {
           SetPending(owner_.context_.ErrorMessage, owner_.context_.ErrorPosition);
           if (owner_.context_.ErrorUnitName.empty()) owner_.context_.ErrorUnitName = unit;
         }
       }
     }
-    std::string start = "<uses unit=\"" + EscapeXMLText(unit, TrvsXMLRefs::Exact) + "\">";
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), {start, tree, "</uses>"});
-    at += 3;
+    Emit(TrvsTreeLine::tlStart, "uses", " unit=\"" + EscapeXMLText(unit, TrvsXMLRefs::Exact) + "\"");
+    if (tree) lines_.push_back({TrvsTreeLine::tlTree, {}, std::string(), std::move(tree)});
+    Emit(TrvsTreeLine::tlEnd, "uses", "");
   }
 }
 
 // ---------------------------------------------------------------- the builder
 
+void ClearSyntaxTree(TrvsXMLItem& root) {
+  std::vector<TrvsXMLItem*> items;
+  while (root.Count() > 0) items.push_back(root.Extract(root.Count() - 1));
+  while (!items.empty()) {
+    TrvsXMLItem* item = items.back();
+    items.pop_back();
+    while (item->Count() > 0) items.push_back(item->Extract(item->Count() - 1));
+    delete item;
+  }
+}
+
 TrvsILParser::TrvsILParser(TrvsILContext& context) : context_(context) {}
-TrvsILParser::~TrvsILParser() = default;
+TrvsILParser::~TrvsILParser() { ClearSyntaxTree(*tree_.Root()); }
 
 void TrvsILParser::SelectLanguage(const std::string& name) {
   parser_.Reset();
@@ -428,7 +537,7 @@ int TrvsILParser::ReadLanguageDirective(const std::string& source) {
 bool TrvsILParser::BuildTree(const std::string& source) {
   if (!grammar_) throw Exception("Language '' not found");
   if (includeDepth_ == 0) context_.ErrorUnitName.clear();
-  std::vector<std::string> lines;
+  std::vector<TrvsTreeLine> lines;
   parser_.SetText(source);
   const int start = ReadLanguageDirective(source);
   parser_.SetCursor(start);
@@ -445,7 +554,8 @@ bool TrvsILParser::BuildTree(const std::string& source) {
   context_.ErrorMessage = m.Pending() ? m.PendingMessage() : std::string();
   context_.ErrorPosition = m.Pending() ? m.PendingPosition() : std::string();
   if (!ok || m.Pending()) return false;
-  return AssembleTree(lines);
+  AssembleTree(lines);
+  return true;
 }
 
 // A program must take the whole text in the languages where nothing marks its
@@ -460,18 +570,32 @@ void TrvsILParser::CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start) {
     m.SetPending(message, m.FirstNonBlankAt(m.Farthest()));
 }
 
-bool TrvsILParser::AssembleTree(const std::vector<std::string>& lines) {
-  std::string xml = "<?xml version=\"1.0\"?><program>";
-  for (const std::string& l : lines) xml += l;
-  xml += "</program>";
-  try {
-    tree_.LoadFromString(xml);
-  } catch (const EStreamError&) {
-    // Only nesting beyond the tree reader's bound can make our own lines unreadable.
-    context_.ErrorMessage = "Program nested too deeply";
-    context_.ErrorPosition = parser_.PositionText();
-    return false;
+// The lines become the tree under `program`, the grammar's types its last
+// child. Built here rather than read back from text: the tree may nest
+// deeper than a document the XML reader accepts.
+void TrvsILParser::AssembleTree(std::vector<TrvsTreeLine>& lines) {
+  TrvsXMLItem* root = tree_.Root();
+  ClearSyntaxTree(*root);
+  root->Name = "program";
+  root->Text.clear();
+  std::vector<TrvsXMLItem*> open{root};
+  for (TrvsTreeLine& line : lines) {
+    switch (line.Kind) {
+      case TrvsTreeLine::tlStart:
+      case TrvsTreeLine::tlValue: {
+        TrvsXMLItem* item = open.back()->Add(line.Name);
+        item->Text = std::move(line.Attributes);
+        if (line.Kind == TrvsTreeLine::tlStart) open.push_back(item);
+        break;
+      }
+      case TrvsTreeLine::tlEnd:
+        if (open.size() < 2) throw Exception("Invalid language definition");
+        open.pop_back();
+        break;
+      case TrvsTreeLine::tlTree: open.back()->AddItem(line.Tree.release()); break;
+    }
   }
-  if (grammar_->Types) tree_.Root()->Add()->Assign(*grammar_->Types);
-  return true;
+  if (open.size() != 1) throw Exception("Invalid language definition");
+  lines.clear();
+  if (grammar_->Types) root->Add()->Assign(*grammar_->Types);
 }

@@ -3,10 +3,12 @@
 // language registry); TrvsILParser configures the scanner from it and matches
 // its rules directly against the source, writing the syntax tree (the IL) as
 // lines of XML that become a TrvsXMLDocument.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rvs_parser.h"
@@ -30,8 +32,10 @@ struct TrvsGrammarElement {
   bool Term = false;
   std::string Node, Add, AddText;
   bool HasAddText = false;
+  bool Wraps = false;        // a node other than `uses` around what a rule, sequence, reference or token emits
   std::vector<std::unique_ptr<TrvsGrammarElement>> Children;
   const TrvsGrammarElement* Rule = nullptr;  // references: the rule, when it exists
+  int RuleIndex = -1;                        // rules: 0 .. TrvsGrammar::RuleCount - 1
 };
 
 struct TrvsGrammar {
@@ -42,8 +46,14 @@ struct TrvsGrammar {
   bool DeclareVars = true;
   std::map<std::string, std::string> Errors;  // key (lower case) -> message
   std::map<std::string, std::unique_ptr<TrvsGrammarElement>> Rules;  // lower-case name -> rule
+  int RuleCount = 0;
   const TrvsXMLItem* Types = nullptr;  // the types element, when present
 };
+
+// Frees every item below item, one by one (an item's destructor frees its
+// children recursively, and a syntax tree may nest deeper than the stack
+// should follow).
+void ClearSyntaxTree(TrvsXMLItem& item);
 
 // Reads a grammar document; raises EStreamError "Invalid file format".
 std::shared_ptr<const TrvsGrammar> PrepareGrammar(const std::string& text);
@@ -61,6 +71,17 @@ struct TrvsILContext {
 };
 
 class TrvsGrammarMatcher;
+
+// One line of a syntax tree as the matcher writes it: an element's start or
+// end, a value element, or the finished tree of a unit. Names are the
+// grammar's (or fixed) texts; the attribute text is kept as the tree keeps it
+// (` text="x" pos="1:2"`).
+struct TrvsTreeLine {
+  enum TKind : uint8_t { tlStart, tlEnd, tlValue, tlTree } Kind = tlEnd;
+  std::string_view Name;
+  std::string Attributes;
+  std::unique_ptr<TrvsXMLItem> Tree;
+};
 
 class TrvsILParser {
  public:
@@ -84,16 +105,19 @@ class TrvsILParser {
   // Units read so far (shared with nested builds so every unit is read once).
   std::vector<std::string> IncludedUnits;
 
-  // Grammar elements nested deeper than this end the build with an error
-  // instead of exhausting the stack; includes nest at most MaxIncludeDepth deep.
-  static constexpr int MaxDepth = 1000;
+  // Nesting as the program shows it: no rule of the grammar may be active
+  // more than MaxNesting times at once (brackets in brackets, blocks in
+  // blocks, the ifs of an else-if chain). Deeper is "Program nested too
+  // deeply"; the bound keeps compiling and running the tree within the
+  // stack. Includes nest at most MaxIncludeDepth deep.
+  static constexpr int MaxNesting = 1200;
   static constexpr int MaxIncludeDepth = 16;
 
  private:
   friend class TrvsGrammarMatcher;
   int ReadLanguageDirective(const std::string& source);
   void CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start);
-  bool AssembleTree(const std::vector<std::string>& lines);
+  void AssembleTree(std::vector<TrvsTreeLine>& lines);
   TrvsILContext& context_;
   TrvsParser parser_;
   std::shared_ptr<const TrvsGrammar> grammar_;

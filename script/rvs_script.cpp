@@ -249,7 +249,7 @@ void TrvsScript::AddCoreTypes() {
   AddConst("True", "Boolean", Variant(true));
   AddConst("False", "Boolean", Variant(false));
   AddConst("Null", "Variant", Variant::Null());
-  AddConst("nil", "Variant", Variant::Null());
+  AddConst("nil", "Variant", Variant(0));  // the handle of no object
   CurrentOwner = saved;
 }
 

@@ -57,6 +57,7 @@ struct TrvsExprNode {
   TrvsVariable* LeafVar = nullptr;
   bool CompareRoot = false;  // a comparison operator at the root of an expression
   bool IsCall = false;       // a TrvsDesignatorNode with Call: operators call CallDirect
+  bool IsOperator = false;   // a TrvsOpNode
   const Variant* Leaf() const {
     if (LeafValue) return LeafValue;
     if (LeafVar && !LeafVar->Hooked()) return &LeafVar->Value;
@@ -104,7 +105,7 @@ struct TrvsSetNode : TrvsExprNode {
 struct TrvsOpNode : TrvsExprNode {
   TrvsOpCode Op;
   bool ShortCircuit = false;
-  explicit TrvsOpNode(TrvsOpCode op) : Op(op) {}
+  explicit TrvsOpNode(TrvsOpCode op) : Op(op) { IsOperator = true; }
   int Priority() const override;
   Variant Eval() override;
   // The operands' Leaf(), from copies of their leaf pointers taken when the
@@ -112,6 +113,11 @@ struct TrvsOpNode : TrvsExprNode {
   const Variant* LeftLeaf() const { return CachedLeaf(leftValue_, leftVar_); }
   const Variant* RightLeaf() const { return CachedLeaf(rightValue_, rightVar_); }
   void CacheLeaves();
+
+ protected:
+  // Eval of an operator whose operands nest deeper than evaluation should
+  // recurse: the tree below it walked with stacks of our own.
+  Variant EvalDeep();
 
  private:
   Variant Apply(const Variant& l, const Variant& r);  // the binary operators
@@ -178,7 +184,9 @@ class TrvsExpression {
   int OperandCount() const { return operands_; }
 
  private:
-  std::string ComputeTypes(TrvsExprNode* n);
+  std::string ComputeTypes();
+  std::string CheckOperator(TrvsOpNode& op);
+  void MarkDeepOperators();
   TrvsScript* script_;
   std::vector<std::unique_ptr<TrvsExprNode>> nodes_;
   std::vector<std::unique_ptr<TrvsDesignator>> designators_;
@@ -213,6 +221,14 @@ struct TrvsDesignatorStep {
 };
 
 enum TrvsDesignatorMode { dmValue, dmConstructor, dmDestroy };
+
+// The array helper of variant arrays takes one to three indexes; an array of
+// more dimensions than that reads as null and ignores writes.
+constexpr size_t kArrayHelperIndexes = 3;
+// The dimensions of a variant array as VarArrayCreate makes them (arrays of
+// arrays, every element of a level an array of one length), counted down the
+// first and the last element of each level; 0 for a value that is no array.
+int VarArrayDimensions(const Variant& v);
 
 class TrvsDesignator {
  public:

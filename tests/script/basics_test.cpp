@@ -2,8 +2,10 @@
 // the safe save, variant kinds and text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "rvs_errorlist.h"
 #include "rvs_exception.h"
@@ -19,6 +21,33 @@ TEST(FloatText, WritesGeneralFormWithFifteenDigits) {
       {123456789012345.0, "123456789012345"}, {1.0 / 3, "0.333333333333333"},
   };
   for (const auto& c : cases) EXPECT_EQ(FloatToText(c.v), c.text) << c.v;
+}
+
+// Whatever is written reads back, within 15 significant digits of the value:
+// at the ends of the double range too, where rounding to 15 digits would pass
+// the largest double (the text is then cut toward zero).
+TEST(FloatText, EveryWrittenValueReadsBack) {
+  const double max = std::numeric_limits<double>::max();
+  const double minNormal = std::numeric_limits<double>::min();
+  const double values[] = {
+      max, -max, std::nextafter(max, 0.0), 1.797693134862315e308, 1.7976931348623151e308, -std::nextafter(max, 0.0),
+      1.7976931348623e308, 1.79769313486231e308, 1e308, minNormal, -minNormal, std::nextafter(minNormal, 0.0),
+      std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(), 1e-320,
+      1e15, 999999999999999.0, 999999999999999.5, 1e15 + 1, 1e16, 123456789012345678.0,
+      1e-5, 1e-4, 9.99999999999999e-6, 0.000099999999999999995, 1.5e-7, 0.1, 1.0 / 3,
+  };
+  for (double v : values) {
+    std::string text = FloatToText(v);
+    double back = 0;
+    ASSERT_TRUE(TryTextToFloat(text, back)) << text;
+    EXPECT_LE(std::fabs(back - v), std::fabs(v) * 1e-14) << text;
+    EXPECT_EQ(std::signbit(back), std::signbit(v)) << text;
+  }
+  EXPECT_EQ(FloatToText(max), "1.79769313486231E308");
+  EXPECT_EQ(FloatToText(-max), "-1.79769313486231E308");
+  EXPECT_EQ(FloatToText(1.7976931348623e308), "1.7976931348623E308");
+  EXPECT_EQ(FloatToText(minNormal), "2.2250738585072E-308");
+  EXPECT_EQ(FloatToText(std::numeric_limits<double>::denorm_min()), "4.94065645841247E-324");
 }
 
 TEST(FloatText, ReadsCommaOrPointAndDropsBlanks) {

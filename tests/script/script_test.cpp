@@ -532,3 +532,114 @@ TEST_F(ScriptTest, RecursionLeftEarlyLeavesNoTrace) {
   EXPECT_EQ(p.out, "10;");
   EXPECT_EQ(p.s.CallFunction("Depth", Variant::FromArray({Variant(7)})).AsInteger(), 7);
 }
+
+// BasicScript's Set introduces an ordinary assignment (the syntax tree holds
+// it inside one more assignstmt), compound forms included.
+TEST_F(ScriptTest, BasicSetAssigns) {
+  Program p("BasicScript",
+            "Dim x\nSet x = 5\nPrint(x)\nSet x += 2\nPrint(x)\nDim s As String\nSet s = \"a\" & x\nPrint(s)\n");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage << " " << p.s.ErrorPosition;
+  p.s.Execute();
+  EXPECT_EQ(p.out, "5;7;a7;");
+
+  Program bad("BasicScript", "Dim n As Integer\nSet n = \"a\"\n");
+  EXPECT_FALSE(bad.s.Compile());
+  EXPECT_EQ(bad.s.ErrorMessage, "Incompatible types: 'Integer', 'String'");
+  EXPECT_EQ(bad.s.ErrorPosition.substr(0, 2), "2:");
+}
+
+// Indexes of a declared array are counted like the arguments of a routine:
+// one per dimension, all of them, checked when the program compiles.
+TEST_F(ScriptTest, ArrayIndexesAreCountedAtCompileTime) {
+  struct Case { const char* lang; const char* text; const char* message; };
+  const Case cases[] = {
+      {"PascalScript", "var m: array[0..1, 0..1] of Integer; x: Variant; begin x := m[1]; end.",
+       "Not enough actual parameters"},
+      {"PascalScript", "var a: array[0..1] of Integer; begin a[1, 0, 0, 0] := 1; end.", "Too many actual parameters"},
+      {"PascalScript", "var a: array[3] of Variant; begin a[1][0] := 1; end.", "Too many actual parameters"},
+      {"PascalScript", "var s: String; begin s[1, 2] := 'x'; end.", "Too many actual parameters"},
+      {"C++Script", "int m[2][3]; { m[1] = 1; }", "Not enough actual parameters"},
+      {"C++Script", "int a[3]; { a[1][2] = 1; }", "Too many actual parameters"},
+      {"BasicScript", "Dim m[2, 2]\nPrint(m[1])\n", "Not enough actual parameters"},
+      {"JScript", "var a[3]; Print(a[1, 2]);", "Too many actual parameters"},
+  };
+  for (const Case& c : cases) {
+    Program p(c.lang, c.text);
+    EXPECT_FALSE(p.s.Compile()) << c.text;
+    EXPECT_EQ(p.s.ErrorMessage, c.message) << c.text;
+  }
+  Program ok("PascalScript",
+             "var m: array[1..2, 0..2] of Integer; begin m[2, 1] := 5; m[1][2] := 6; Print(m[2, 1] + m[1, 2]); end.");
+  ASSERT_TRUE(ok.s.Compile()) << ok.s.ErrorMessage;
+  ok.s.Execute();
+  EXPECT_EQ(ok.out, "11;");
+}
+
+// A variant array takes one to three indexes; one of more dimensions reads as
+// null and ignores writes, while arrays of up to three dimensions (and an
+// array that merely holds a deeper one) work as before.
+TEST_F(ScriptTest, VariantArraysOfMoreThanThreeDimensions) {
+  Program p("BasicScript",
+            "v = VarArrayCreate([0, 1, 0, 1, 0, 1, 0, 1], 12)\n"
+            "Print(VarType(v[1, 1, 1]))\nv[1, 1, 1] = 5\nPrint(VarType(v[1]))\n"
+            "w = VarArrayCreate([0, 1, 0, 2, 0, 3], 12)\nw[1, 2, 3] = 7\nPrint(w[1, 2, 3])\n"
+            "u = VarArrayCreate([0, 1], 12)\nu[0] = v\nu[1] = 8\nPrint(u[1])\nPrint(VarType(u[0]))\n");
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage;
+  p.s.Execute();
+  EXPECT_EQ(p.out, "1;1;7;8;8204;");
+  const Variant& v = p.s.Find("v")->Value;
+  EXPECT_TRUE(v.Items()[1].Items()[1].Items()[1].IsArray());  // the write was ignored
+
+  Program four("BasicScript", "v = VarArrayCreate([0, 1, 0, 1, 0, 1, 0, 1], 12)\nPrint(v[1, 1, 1, 1])\n");
+  ASSERT_TRUE(four.s.Compile()) << four.s.ErrorMessage;  // v is known to be an array only when it runs
+  try {
+    four.s.Execute();
+    ADD_FAILURE() << "four indexes were accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.Message()), "Too many actual parameters");
+  }
+}
+
+// Array bounds are evaluated when the program compiles; a bound that raises
+// is a compile error and leaves nothing behind (the sanitizer build checks
+// for leaks), in every declaration form.
+TEST_F(ScriptTest, ArrayBoundsThatRaiseAreCompileErrors) {
+  struct Case { const char* lang; const char* text; const char* message; };
+  const Case cases[] = {
+      {"PascalScript", "var a: array[1 div 0] of Integer; begin end.", "Division by zero"},
+      {"PascalScript", "var a: array[1..n] of String; begin end.", "Undeclared identifier: 'n'"},
+      {"PascalScript", "var a: array[100000000] of Integer; begin end.", "Array too large"},
+      {"PascalScript", "var a: array[-2147483647..2147483647, 2] of Integer; begin end.", "Array too large"},
+      {"PascalScript", "var a: array[4000, 4000] of Integer; begin end.", "Array too large"},
+      {"PascalScript", "procedure P(a: array[1 div 0] of Integer); begin end; begin end.", "Division by zero"},
+      {"C++Script", "int a[1 div 0]; {}", "Division by zero"},
+      {"BasicScript", "Dim s[100000, 100000] As String\n", "Array too large"},
+      {"JScript", "var a[1 % 0];", "Division by zero"},
+  };
+  for (const Case& c : cases) {
+    Program p(c.lang, c.text);
+    EXPECT_FALSE(p.s.Compile()) << c.text;
+    EXPECT_EQ(p.s.ErrorMessage, c.message) << c.text;
+  }
+  Program empty("PascalScript", "var a: array[-2147483648..-2147483648] of Integer; begin Print(Length(a)); end.");
+  ASSERT_TRUE(empty.s.Compile()) << empty.s.ErrorMessage;
+  empty.s.Execute();
+  EXPECT_EQ(empty.out, "1;");
+}
+
+// nil is a variant holding the integer 0, the handle of no object, so it
+// compares equal to an empty object reference and unequal to a live one.
+TEST_F(ScriptTest, NilIsTheIntegerZero) {
+  for (const char* lang : {"PascalScript", "C++Script", "BasicScript", "JScript"}) {
+    EXPECT_EQ(Eval(lang, "VarType(nil)").AsInteger(), 3) << lang;
+  }
+  TrvsScript s;
+  s.AddRTTI();
+  auto memo = std::make_unique<Memo>();
+  s.AddClass("TMemo", "TObject");
+  s.AddObject("Memo1", memo.get());
+  s.AddVariable("None", "TMemo", Variant(0));
+  EXPECT_EQ(s.Evaluate("Memo1 = nil").AsString(), "False");
+  EXPECT_EQ(s.Evaluate("Memo1 <> nil").AsString(), "True");
+  EXPECT_EQ(s.Evaluate("None = nil").AsString(), "True");
+}
