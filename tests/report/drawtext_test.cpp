@@ -82,4 +82,242 @@ TEST_F(DrawTextTest, WrapsLikeTheTableSays) {
   }
 }
 
+
+// ------------------------------------------------------------------ tags
+
+struct Parsed {
+  std::u16string text;
+  std::vector<TrvlHTMLTag> tags;
+};
+
+Parsed Parse(std::initializer_list<const char*> lines, bool allow = true) {
+  TrvlHTMLTagsList list;
+  list.AllowTags = allow;
+  list.Reset(clBlack, 12, 0);
+  Parsed p;
+  for (const char* l : lines) list.ParseLine(Utf8ToUtf16(l), p.text, p.tags);
+  return p;
+}
+
+TEST(HTMLTagsTest, TagsBecomeStylesAndAnythingElseStaysText) {
+  struct Case {
+    const char* source;
+    const char* text;
+  } cases[] = {
+      {"<b>bold</b> text", "bold text"},
+      {"a<x>b", "a<x>b"},
+      {"<B>X</b><I>y</I>", "Xy"},
+      {"<font color=\"#FF0000\">r</font>g", "rg"},
+      {"<font color= red>r", "r"},
+      {"<font color=nosuch>x", "<font color=nosuch>x"},
+      {"<font color=\"#12345\">x", "<font color=\"#12345\">x"},
+      {"<font color=\"#1234567\">x", "<font color=\"#1234567\">x"},
+      {"<font size=3>x", "<font size=3>x"},
+      {"H<sub>2</sub>O x<sup>2</sup>", "H2O x2"},
+      {"<b></b>", " "},
+      {"<", "<"},
+      {"<font color=red", "<font color=red"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(Utf16ToUtf8(Parse({c.source}).text), c.text);
+  }
+}
+
+TEST(HTMLTagsTest, EveryCharacterCarriesItsStyle) {
+  Parsed p = Parse({"<b>bold</b> <u><strike>t</strike></u><font color=\"#FF8000\">c</font><font color=blue>d"});
+  ASSERT_EQ(p.text, u"bold tcd");
+  EXPECT_EQ(p.tags[0].FontStyle, fsBoldBit);
+  EXPECT_FALSE(p.tags[0].SameAsPrev);  // differs from the defaults
+  EXPECT_TRUE(p.tags[3].SameAsPrev);
+  EXPECT_EQ(p.tags[4].FontStyle, 0);
+  EXPECT_FALSE(p.tags[4].SameAsPrev);
+  EXPECT_EQ(p.tags[5].FontStyle, fsUnderlineBit | fsStrikeOutBit);
+  EXPECT_EQ(p.tags[6].FontColor, 0x0080FF);  // #RRGGBB as a colour value
+  EXPECT_EQ(p.tags[7].FontColor, clBlue);
+
+  Parsed s = Parse({"H<sub>2</sub>O x<sup>3</sup>"});
+  EXPECT_EQ(s.tags[1].FontSize, 8);  // two thirds of 12
+  EXPECT_TRUE(s.tags[1].Lowered);
+  EXPECT_TRUE(s.tags[1].Reduced);
+  EXPECT_EQ(s.tags[2].FontSize, 12);
+  EXPECT_FALSE(s.tags[2].Reduced);
+  EXPECT_TRUE(s.tags[5].Reduced);
+  EXPECT_FALSE(s.tags[5].Lowered);
+}
+
+TEST(HTMLTagsTest, SourcePositionsCountRemovedTagsAndLineBreaks) {
+  Parsed p = Parse({"<b>ab</b>c", "d", "", "<i>e"});
+  ASSERT_EQ(p.text, u"abcd e");
+  std::vector<int> pos;
+  for (const auto& t : p.tags) pos.push_back(t.SourcePos);
+  // "<b>ab</b>c\r\n" is 12 characters, "d\r\n" 3, the empty line's blank
+  // stands on its line break.
+  EXPECT_EQ(pos, (std::vector<int>{4, 5, 10, 13, 16, 21}));
+  EXPECT_EQ(p.tags[4].FontStyle, 0);
+  EXPECT_EQ(p.tags[5].FontStyle, fsItalicBit);
+
+  Parsed carried = Parse({"<b>a", "b"});
+  EXPECT_EQ(carried.tags[1].FontStyle, fsBoldBit);  // tags carry over to the next line
+  EXPECT_TRUE(carried.tags[1].SameAsPrev);
+
+  Parsed off = Parse({"<b>x"}, false);
+  EXPECT_EQ(off.text, u"<b>x");
+  for (const auto& t : off.tags) EXPECT_TRUE(t.SameAsPrev);
+}
+
+// ------------------------------------------------------- heights and widths
+
+TEST_F(DrawTextTest, HeightsWidthsAndUnusedSpace) {
+  Prepare(56, 53, Opts());
+  dt.SetText(u"");
+  EXPECT_EQ(dt.TextHeight(), 0);
+  EXPECT_EQ(dt.TextWidth(), 0);
+
+  dt.SetText(u"aaa bbb ccc\r\nddd");  // three lines of 16 plus spacing 2
+  EXPECT_EQ(dt.LineCount(), 3);
+  EXPECT_DOUBLE_EQ(dt.LineHeight(), 18);
+  EXPECT_DOUBLE_EQ(dt.TextHeight(), 54);
+  EXPECT_DOUBLE_EQ(dt.TextWidth(), 56);
+  EXPECT_DOUBLE_EQ(dt.UnusedSpace(), 0.0001);  // 53 + 1 holds three lines exactly
+
+  struct Room {
+    double height, unused;
+  } rooms[] = {{10, 0}, {16, 0}, {17, 0.0001}, {60, 7}};
+  for (const Room& r : rooms) {
+    SCOPED_TRACE(r.height);
+    Prepare(56, r.height, Opts());
+    dt.SetText(u"x");
+    EXPECT_NEAR(dt.UnusedSpace(), r.unused, 1e-9);
+  }
+
+  // Negative spacing: the last line has none, so one line is the font's height.
+  Prepare(56, 100, Opts(), -4);
+  dt.SetText(u"x");
+  EXPECT_DOUBLE_EQ(dt.LineHeight(), 12);
+  EXPECT_DOUBLE_EQ(dt.TextHeight(), 16);
+  dt.SetText(u"x\r\ny\r\nz");
+  EXPECT_DOUBLE_EQ(dt.TextHeight(), 40);
+
+  // Paragraph gap on first lines and character spacing on every character.
+  Prepare(1000, 100, Opts(), 2, 0.32, 8);
+  dt.SetText(u"aaa\r\nbbbbb");
+  EXPECT_DOUBLE_EQ(dt.TextWidth(), (250 + 10 + 50) / 6.25);
+  EXPECT_DOUBLE_EQ(dt.LineWidth(0), (150 + 6) / 6.25);
+}
+
+// Spacing so negative that a line would have no height: the line height
+// stays positive, so nothing divides by zero or counts lines backwards.
+TEST_F(DrawTextTest, LineHeightNeverReachesZero) {
+  for (double spacing : {-16.0, -17.0, -1000.0}) {
+    SCOPED_TRACE(spacing);
+    Prepare(56, 0, Opts(), spacing);
+    dt.SetText(u"aaa bbb ccc ddd eee");
+    EXPECT_GT(dt.LineHeight(), 0);
+    EXPECT_DOUBLE_EQ(dt.TextHeight(), 16 + dt.LineHeight() * 2);
+    EXPECT_GE(dt.UnusedSpace(), 0);
+    bool continues;
+    std::u16string rest = dt.TakeOverflow(continues);
+    EXPECT_EQ(dt.LineCount(), 3);  // every line "fits": they stand on top of each other
+    EXPECT_EQ(rest, u"");
+  }
+}
+
+TEST_F(DrawTextTest, LinesOfAnyLengthAreWrapped) {
+  Prepare(80, 1000, Opts());
+  std::u16string text;
+  for (int i = 0; i < 20000; ++i) text += u"abcd ";  // 100,000 characters in one line
+  dt.SetText(text);
+  EXPECT_EQ(dt.LineCount(), 10000);
+  EXPECT_EQ(dt.Line(9999), u"abcd abcd ");  // the trailing blank still fits
+  Prepare(80, 1000, Opts(false));
+  dt.SetText(text);
+  EXPECT_DOUBLE_EQ(dt.TextWidth(), 100000 * 8.0);
+}
+
+// ------------------------------------------------------------------ splitting
+
+TEST_F(DrawTextTest, TakeOverflowKeepsWhatFitsAndAnswersTheRest) {
+  struct Case {
+    const char* name;
+    const char* text;
+    double width, height;
+    TrvlDrawTextOptions options;
+    const char* kept;
+    const char* rest;
+    bool continues;
+  } cases[] = {
+      {"cut at a paragraph end", "aaa bbb ccc\nddd", 56, 35, Opts(), "aaa bbb ccc\r\n", "ddd\r\n", false},
+      {"cut inside a paragraph", "aaa bbb ccc\nddd", 56, 17, Opts(), "aaa bbb ", "ccc\r\nddd\r\n", true},
+      {"nothing fits", "aaa bbb ccc", 56, 10, Opts(), "", "aaa bbb ccc\r\n", false},
+      {"everything fits", "aaa", 56, 100, Opts(), "aaa\r\n", "", false},
+      {"the added hyphen stays with the kept part", "да программирование", 88, 17, Opts(true, true),
+       "да програм-", "мирование\r\n", true},
+      {"a hyphen of the text is not doubled", "abcd-efgh", 40, 17, Opts(true, true), "abcd-", "efgh\r\n", true},
+      {"the rest starts in its style, without the leading blank", "<nowrap>aaaa bbbb</nowrap>", 32, 17,
+       Opts(true, false, true), "<nowrap>aaaa", "<font color=\"#000000\"><nowrap>bbbb</nowrap>\r\n", true},
+      {"colour, underline, italic and bold carry over",
+       "<font color=red><u><i><b>aaa bbb</b></i></u></font>", 32, 17, Opts(true, false, true),
+       "<font color=red><u><i><b>aaa ", "<font color=\"#FF0000\"><u><i><b>bbb</b></i></u></font>\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.width, c.height, c.options);
+    dt.SetText(Utf8ToUtf16(c.text));
+    bool continues = !c.continues;
+    std::u16string rest = dt.TakeOverflow(continues);
+    EXPECT_EQ(Utf16ToUtf8(dt.KeptText()), c.kept);
+    EXPECT_EQ(Utf16ToUtf8(rest), c.rest);
+    EXPECT_EQ(continues, c.continues);
+  }
+}
+
+TEST_F(DrawTextTest, ParagraphFlagsOfAPartOfASplitText) {
+  Prepare(56, 100, Opts());
+  dt.SetText(u"aaa bbb ccc");
+  dt.ClearParaFlags(true, true);
+  EXPECT_EQ(dt.LineFlags(0), 0);
+  EXPECT_EQ(dt.LineFlags(1), 0);
+  dt.SetText(u"aaa");
+  dt.ClearParaFlags(false, true);
+  EXPECT_EQ(dt.LineFlags(0), pfFirst);
+}
+
+// --------------------------------------------------------------- helpers
+
+TEST(HyphenTest, BreakPointsOfCyrillicWords) {
+  struct Case {
+    const char* word;
+    std::vector<int> breaks;
+  } cases[] = {
+      {"мастер", {2, 3}},       {"ванна", {3}},  // no break before a doubled consonant and a vowel
+      {"подъезд", {2}},         {"война", {3}},  // not before Й; a sign stays with its consonant
+      {"бой", {}},              {"word", {}},    {"ПРОГРАММА", {3, 4, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(HyphenPositions(Utf8ToUtf16(c.word)), c.breaks);
+  }
+}
+
+TEST(SpreadUnitsTest, UnitsGoToSlotsByHalving) {
+  struct Case {
+    int64_t units;
+    std::vector<double> slots;
+  } cases[] = {
+      {0, {0, 0, 0, 0}}, {1, {0, 1, 0, 0}},  {2, {1, 0, 1, 0}},     {3, {1, 0, 1, 1}},
+      {4, {1, 1, 1, 1}}, {5, {1, 2, 1, 1}},  {-3, {-1, 0, -1, -1}}, {-6, {-2, -1, -2, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    std::vector<double> slots(c.slots.size(), 0);
+    SpreadUnits(c.units, slots.size(), slots.data());
+    EXPECT_EQ(slots, c.slots);
+  }
+  double one = 0;
+  SpreadUnits(7, 1, &one);
+  EXPECT_EQ(one, 7);
+  SpreadUnits(7, 0, nullptr);  // no slots: nothing to do
+}
+
 }  // namespace
