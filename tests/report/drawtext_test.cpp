@@ -320,4 +320,177 @@ TEST(SpreadUnitsTest, UnitsGoToSlotsByHalving) {
   SpreadUnits(7, 0, nullptr);  // no slots: nothing to do
 }
 
+// ------------------------------------------------------------------ drawing
+
+struct TextRun {
+  std::string text;
+  double x, y;
+  std::vector<double> advances;
+  TrvlFontSpec font;
+};
+
+std::vector<TextRun> Runs(const TrvlRecordingCanvas& canvas) {
+  std::vector<TextRun> out;
+  for (const TrvlCanvasOp* op : canvas.OpsOf(TrvlCanvasOp::opText))
+    out.push_back({Utf16ToUtf8(op->Text), op->Points.at(0).X, op->Points.at(0).Y, op->Advances, op->Font});
+  return out;
+}
+
+enum { kLeft, kRight, kCenter, kBlock };
+enum { kTop, kBottom, kMiddle };
+
+class DrawLinesTest : public DrawTextTest {
+ protected:
+  std::vector<TextRun> Draw(const char* text, int hAlign, int vAlign = kTop, double width = 100, double height = 50,
+                        TrvlDrawTextOptions o = Opts(), double scale = 1) {
+    Prepare(width, height, o);
+    dt.SetRects({0, 0, width, height}, {0, 0, width * scale, height * scale}, scale, scale);
+    dt.SetText(Utf8ToUtf16(text));
+    canvas = TrvlRecordingCanvas(96 * scale);
+    dt.DrawLines(canvas, hAlign, vAlign);
+    return Runs(canvas);
+  }
+  TrvlRecordingCanvas canvas;
+};
+
+// Baselines lie an ascent (12.8 at 12 points) below each line's top.
+TEST_F(DrawLinesTest, HorizontalAlignment) {
+  struct Case {
+    const char* name;
+    int align;
+    double x;
+  } cases[] = {{"left", kLeft, 0}, {"right: the free space", kRight, 60}, {"center: half of it", kCenter, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TextRun> runs = Draw("ab cd", c.align);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, "ab cd");
+    EXPECT_EQ(runs[0].x, c.x);
+    EXPECT_DOUBLE_EQ(runs[0].y, 12.8);
+    EXPECT_EQ(runs[0].advances, (std::vector<double>{8, 8, 8, 8, 8}));
+    EXPECT_EQ(runs[0].font.Size, 12);
+  }
+}
+
+TEST_F(DrawLinesTest, JustifiedLinesSpreadTheirBlanksButNotTheLastLine) {
+  std::vector<TextRun> runs = Draw("aa bb cc dd", kBlock, kTop, 56);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, "aa bb");
+  EXPECT_EQ(runs[0].advances, (std::vector<double>{8, 8, 24, 8, 8}));  // 56 wide
+  EXPECT_EQ(runs[1].text, "cc dd");
+  EXPECT_EQ(runs[1].advances, (std::vector<double>{8, 8, 8, 8, 8}));
+  EXPECT_DOUBLE_EQ(runs[1].y, 18 + 12.8);
+
+  // Two gaps share 7 pixels: 4 and 3.
+  runs = Draw("a b c dd", kBlock, kTop, 47);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].advances, (std::vector<double>{8, 12, 8, 11, 8}));
+
+  // A line without blanks stays left aligned, as do Chinese lines.
+  runs = Draw("abcdefghij", kBlock, kTop, 60);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].x, 0);
+  EXPECT_EQ(runs[0].advances, std::vector<double>(7, 8));
+  runs = Draw("一二三四五", kBlock, kTop, 40);
+  EXPECT_EQ(runs[0].advances, (std::vector<double>{16, 16}));
+}
+
+TEST_F(DrawLinesTest, VerticalAlignmentAndLineAdvance) {
+  EXPECT_DOUBLE_EQ(Draw("x", kLeft, kMiddle).at(0).y, 16 + 12.8);   // (50 - 18) / 2 above
+  EXPECT_DOUBLE_EQ(Draw("x", kLeft, kBottom).at(0).y, 32 + 12.8);
+  std::vector<TextRun> runs = Draw("a\nb\nc", kLeft, kTop);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_DOUBLE_EQ(runs[2].y, 36 + 12.8);
+}
+
+// At 10 points a Latin character is 41.67 measuring pixels, 42 after
+// rounding: 6.72 layout pixels. On a 96-dpi device each becomes 7 whole
+// pixels, and the line's one pixel too many is taken back from one
+// character, so the line is as wide as measured. Lines likewise: 13.44 plus
+// 2 apart is 15 whole pixels, and the third line gets back the lost pixel.
+TEST_F(DrawLinesTest, WholePixelAdvancesAddUpToTheMeasuredWidth) {
+  Prepare(100, 50, Opts());
+  dt.SetFont("Arial", 10, 0, clBlack);
+  dt.SetText(u"abcde\r\nf\r\ng");
+  TrvlRecordingCanvas screen(96);
+  dt.DrawLines(screen, kLeft, kTop);
+  std::vector<TextRun> runs = Runs(screen);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].advances, (std::vector<double>{7, 6, 7, 7, 7}));  // 34 = round(5 * 6.72)
+  EXPECT_DOUBLE_EQ(runs[0].y, 10.72);
+  EXPECT_DOUBLE_EQ(runs[1].y, 16 + 10.72);
+  EXPECT_DOUBLE_EQ(runs[2].y, 31 + 10.72);
+}
+
+TEST_F(DrawLinesTest, ScaledCanvasGetsDevicePixelsAndTheSameFontSize) {
+  std::vector<TextRun> runs = Draw("ab", kLeft, kTop, 100, 50, Opts(), 2);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].advances, (std::vector<double>{16, 16}));
+  EXPECT_DOUBLE_EQ(runs[0].y, 25.6);
+  EXPECT_EQ(runs[0].font.Size, 12);  // 24 device pixels at 192 dpi
+}
+
+TEST_F(DrawLinesTest, RotatedTextStartsAtTheRotatedCorner) {
+  TrvlDrawTextOptions o = Opts();
+  struct Case {
+    int rotation;
+    double x, y;  // first baseline origin
+  } cases[] = {
+      {90, 12.8, 200},     // from the bottom-left corner, upwards
+      {180, 100, 187.2},   // from the bottom-right corner, leftwards
+      {270, 87.2, 0},      // from the top-right corner, downwards
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    o.Rotation = c.rotation;
+    std::vector<TextRun> runs = Draw("ab\ncd", kLeft, kTop, 100, 200, o);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_DOUBLE_EQ(runs[0].x, c.x);
+    EXPECT_DOUBLE_EQ(runs[0].y, c.y);
+    EXPECT_EQ(runs[0].font.Rotation, c.rotation);
+  }
+  o.Rotation = 90;
+  std::vector<TextRun> runs = Draw("ab\ncd", kLeft, kTop, 100, 200, o);
+  EXPECT_DOUBLE_EQ(runs[1].x, 18 + 12.8);  // the next line to the right
+  // Sideways text is wrapped to the rectangle's height.
+  Prepare(20, 200, o);
+  dt.SetText(u"aaaa aaaa aaaa");
+  EXPECT_EQ(dt.LineCount(), 1);
+}
+
+TEST_F(DrawLinesTest, TagsDrawInRunsOfTheirStyle) {
+  std::vector<TextRun> runs = Draw("<b>ab</b>c<font color=red>d</font>H<sub>2</sub>", kLeft, kTop, 200, 50,
+                               Opts(true, false, true));
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[0].text, "ab");
+  EXPECT_EQ(runs[0].font.Style, fsBoldBit);
+  EXPECT_EQ(runs[1].text, "c");
+  EXPECT_EQ(runs[1].x, 16);
+  EXPECT_EQ(runs[2].font.Color, clRed);
+  EXPECT_EQ(runs[4].text, "2");
+  EXPECT_EQ(runs[4].font.Size, 8);
+  EXPECT_EQ(runs[4].advances, (std::vector<double>{5}));  // 50 / 1.5 measuring pixels
+  EXPECT_DOUBLE_EQ(runs[4].y, 8.48 + 8);                  // its own ascent, lowered by its size
+}
+
+TEST_F(DrawLinesTest, RightToLeftReadingOrder) {
+  TrvlDrawTextOptions o = Opts();
+  o.RTLReading = true;
+  std::vector<TextRun> runs = Draw("\xD7\x90\xD7\x91 cd ef", kLeft, kTop, 200, 50, o);  // alef bet, then Latin
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].text, "cd ef \xD7\x91\xD7\x90");
+}
+
+TEST_F(DrawLinesTest, ClippedToTheOutputRectangle) {
+  Draw("x", kLeft);
+  auto clips = canvas.OpsOf(TrvlCanvasOp::opClip);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0]->Rect, (TrvlRectF{0, 0, 100, 50}));
+  EXPECT_EQ(canvas.Ops().back().Op, TrvlCanvasOp::opRestore);
+  TrvlDrawTextOptions o = Opts();
+  o.Clipped = false;
+  Draw("x", kLeft, kTop, 100, 50, o);
+  EXPECT_TRUE(canvas.OpsOf(TrvlCanvasOp::opClip).empty());
+}
+
 }  // namespace
