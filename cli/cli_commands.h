@@ -27,3 +27,6 @@ int CmdResave(const CliArgs& args);
 int CmdCertificate(const CliArgs& args);
 // rvl calc TEMPLATE [--db FILE] [--csv FILE] [--record N] 'EXPRESSION' (cmd_calc.cpp)
 int CmdCalc(const CliArgs& args);
+// rvl layout --width PIXELS [--font "NAME,SIZE[,bold][,italic]"] [--align ...] [--wordbreak]
+//            [--nowrap] [--tags] [--spacing LINE,CHAR,GAP] TEXT (cmd_layout.cpp)
+int CmdLayout(const CliArgs& args);
