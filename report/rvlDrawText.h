@@ -94,6 +94,9 @@ class TrvlDrawText {
 
   // Draws the lines into the output rectangle.
   void DrawLines(TrvlCanvas& canvas, int hAlign, int vAlign);
+  // A line under every text line across the output rectangle (unrotated
+  // text only), placed as DrawLines places the lines.
+  void DrawUnderlines(TrvlCanvas& canvas, int vAlign, const TrvlPenSpec& pen);
 
  private:
   struct LineRec {
@@ -120,6 +123,13 @@ class TrvlDrawText {
   std::u16string StylePrefix(const TrvlHTMLTag& tag) const;
 
   // Drawing (rvlDrawTextPaint.cpp).
+  struct Placement {
+    double X = 0, Y = 0;  // top of the first line, along the rotation
+    double Width = 0;     // available line width
+    double Advance = 0;   // from one line to the next, whole pixels
+    double Cos = 1, Sin = 0;
+  };
+  Placement Place(int vAlign);
   void DrawLine(TrvlCanvas& canvas, size_t index, int align, double x, double y, double width);
   void VisualOrder(size_t start, size_t length);
 

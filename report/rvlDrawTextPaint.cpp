@@ -90,8 +90,10 @@ void TrvlDrawText::VisualOrder(size_t start, size_t length) {
     for (uint32_t k = 0; k < it->second; ++k) order_.push_back(it->first + k);
 }
 
-void TrvlDrawText::DrawLines(TrvlCanvas& canvas, int hAlign, int vAlign) {
-  if (lines_.empty()) return;
+// Where the first line starts, the available width and the line advance;
+// fills lineShare_ with what each advance gets of the rounding difference.
+TrvlDrawText::Placement TrvlDrawText::Place(int vAlign) {
+  Placement p;
   const size_t n = lines_.size();
   const double fh600 = FontHeight600();
   const double spacing = EffectiveLineSpacing();
@@ -99,66 +101,82 @@ void TrvlDrawText::DrawLines(TrvlCanvas& canvas, int hAlign, int vAlign) {
   // The ideal height of all lines on the device, and the line advance in
   // whole pixels; the difference is spread over the advances.
   const double total = std::round((spacing * kRatio * count + fh600 * count) / kRatio * scaleY_);
-  const double advance = std::round(fh600 / kRatio * scaleY_) + std::round(spacing * scaleY_);
+  p.Advance = std::round(fh600 / kRatio * scaleY_) + std::round(spacing * scaleY_);
   lineShare_.assign(n, 0);
-  if (opts_.Wysiwyg && n > 1) SpreadUnits(std::llround(total - count * advance), n - 1, lineShare_.data());
+  if (opts_.Wysiwyg && n > 1) SpreadUnits(std::llround(total - count * p.Advance), n - 1, lineShare_.data());
 
   const int rot = opts_.Rotation;
-  double c, s;
-  CosSin(rot, c, s);
+  CosSin(rot, p.Cos, p.Sin);
   const double O = output_.Left, R = output_.Top, Q = output_.Right, P = output_.Bottom;
-  double x, y, width, height;
-  const bool right = rot % 90 == 0;
+  double height;
   switch (rot) {
-    case 0: x = O, y = R, width = Q - O, height = P - R; break;
-    case 90: x = O, y = P, width = P - R, height = Q - O; break;
-    case 180: x = Q, y = P, width = Q - O, height = P - R; break;
-    case 270: x = Q, y = R, width = P - R, height = Q - O; break;
+    case 0: p.X = O, p.Y = R, p.Width = Q - O, height = P - R; break;
+    case 90: p.X = O, p.Y = P, p.Width = P - R, height = Q - O; break;
+    case 180: p.X = Q, p.Y = P, p.Width = Q - O, height = P - R; break;
+    case 270: p.X = Q, p.Y = R, p.Width = P - R, height = Q - O; break;
     default: {
-      const double ac = std::fabs(c), as = std::fabs(s);
-      width = std::round((Q - O - as * total) / ac);
-      if (!std::isfinite(width) || width < 0) width = 0;
-      width = std::min(width, 1e7);
+      const double ac = std::fabs(p.Cos), as = std::fabs(p.Sin);
+      double w = std::round((Q - O - as * total) / ac);
+      if (!std::isfinite(w) || w < 0) w = 0;
+      p.Width = w = std::min(w, 1e7);
       if (rot < 90) {
-        x = O, y = std::round(as * width) + R;
-        height = total + P - y - std::round(ac * total);
+        p.X = O, p.Y = std::round(as * w) + R;
+        height = total + P - p.Y - std::round(ac * total);
       } else if (rot < 180) {
-        x = std::round(ac * width) + O, y = P;
-        height = total + P - R - std::round(ac * total + as * width);
+        p.X = std::round(ac * w) + O, p.Y = P;
+        height = total + P - R - std::round(ac * total + as * w);
       } else if (rot < 270) {
-        x = Q, y = P - std::round(as * width);
-        height = total + y - R - std::round(ac * total);
+        p.X = Q, p.Y = P - std::round(as * w);
+        height = total + p.Y - R - std::round(ac * total);
       } else {
-        x = std::round(as * total) + O, y = R;
-        height = total + P - R - std::round(as * width + ac * total);
+        p.X = std::round(as * total) + O, p.Y = R;
+        height = total + P - R - std::round(as * w + ac * total);
       }
     }
   }
   const double free = height - total;
   const double shift = vAlign == vaBottom_ ? free : vAlign == vaCenter_ ? free / 2 : 0;
-  if (right) {
-    x += std::round(shift * s);
-    y += std::round(shift * c);
+  if (rot % 90 == 0) {
+    p.X += std::round(shift * p.Sin);
+    p.Y += std::round(shift * p.Cos);
   } else {
-    y += rot > 90 && rot < 270 ? -std::round(shift) : std::round(shift);
+    p.Y += rot > 90 && rot < 270 ? -std::round(shift) : std::round(shift);
   }
+  return p;
+}
 
+void TrvlDrawText::DrawLines(TrvlCanvas& canvas, int hAlign, int vAlign) {
+  if (lines_.empty()) return;
+  Placement p = Place(vAlign);
   if (opts_.Clipped) {
     canvas.Save();
     canvas.ClipRect(output_);
   }
-  for (size_t k = 0; k < n; ++k) {
+  for (size_t k = 0; k < lines_.size(); ++k) {
     const uint8_t flags = lines_[k].Flags;
     int align = hAlign;
     const double indent =
         (flags & pfFirst) && (hAlign == haLeft_ || hAlign == haBlock_) ? std::round(paragraphGap_ * scaleX_) : 0;
     if (hAlign == haBlock_ && (flags & pfLast)) align = opts_.RTLReading ? haRight_ : haLeft_;
-    DrawLine(canvas, k, align, x + indent * c, y - indent * s, width - indent);
-    const double a = advance + lineShare_[k];
-    y += std::round(a * c);
-    x += std::round(a * s);
+    DrawLine(canvas, k, align, p.X + indent * p.Cos, p.Y - indent * p.Sin, p.Width - indent);
+    const double a = p.Advance + lineShare_[k];
+    p.Y += std::round(a * p.Cos);
+    p.X += std::round(a * p.Sin);
   }
   if (opts_.Clipped) canvas.Restore();
+}
+
+void TrvlDrawText::DrawUnderlines(TrvlCanvas& canvas, int vAlign, const TrvlPenSpec& pen) {
+  if (lines_.empty() || opts_.Rotation != 0) return;
+  Placement p = Place(vAlign);
+  // Under the descent, halfway into the spacing below the line.
+  const double below =
+      std::round((FontHeight600() / kRatio + std::max(EffectiveLineSpacing(), 0.0) / 2) * scaleY_);
+  canvas.SetPen(pen);
+  for (size_t k = 0; k < lines_.size(); ++k) {
+    canvas.Line({output_.Left, p.Y + below}, {output_.Right, p.Y + below});
+    p.Y += p.Advance + lineShare_[k];
+  }
 }
 
 void TrvlDrawText::DrawLine(TrvlCanvas& canvas, size_t index, int align, double x, double y, double width) {
