@@ -149,6 +149,8 @@ void TrvlCustomMemoView::SaveRunState() {
   savedText_ = Memo.Text();
   savedAllowExpressions_ = AllowExpressions;
   savedHighlightActive_ = Highlight.Active;
+  savedParaBreaks_[0] = FirstParaBreak;
+  savedParaBreaks_[1] = LastParaBreak;
 }
 
 void TrvlCustomMemoView::BeforePrint() {
@@ -162,6 +164,8 @@ void TrvlCustomMemoView::AfterPrint() {
   Memo.SetText(savedText_);
   AllowExpressions = savedAllowExpressions_;
   Highlight.Active = savedHighlightActive_;
+  FirstParaBreak = savedParaBreaks_[0];
+  LastParaBreak = savedParaBreaks_[1];
   printing_ = flowSaved_ = false;
 }
 

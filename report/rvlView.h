@@ -209,6 +209,7 @@ class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
   std::u16string savedText_;
   bool savedAllowExpressions_ = true;
   bool savedHighlightActive_ = false;
+  bool savedParaBreaks_[2] = {false, false};
   bool printing_ = false;     // between BeforePrint and AfterPrint
   bool flowSaved_ = false;    // the run state was remembered when text flowed in
   Variant previousText_ = Variant::Null();
