@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "rvlBracketed.h"
 #include "rvlCodePage.h"
 #include "rvs_unicode.h"
 
@@ -182,4 +183,63 @@ std::string TrvlRichDocument::Write() const {
   }
   out += "}";
   return out;
+}
+
+// ------------------------------------------------------------ substitution
+
+bool SubstituteExpressions(TrvlRichDocument& doc, std::string_view open, std::string_view close,
+                           const std::function<std::string(const std::string&)>& evaluate,
+                           std::vector<std::string>* errors) {
+  if (open.empty() || close.empty()) return false;
+  // The plain text as UTF-8, with the UTF-16 offset of every byte offset
+  // where a character starts.
+  const std::u16string& text = doc.Text();
+  std::string utf8;
+  std::vector<uint32_t> at;
+  utf8.reserve(text.size());
+  at.reserve(text.size() + 1);
+  for (size_t i = 0; i < text.size();) {
+    size_t len;
+    char32_t cp = CodePointAt(text, i, len);
+    const size_t before = utf8.size();
+    AppendUtf8(utf8, cp);
+    at.insert(at.end(), utf8.size() - before, static_cast<uint32_t>(i));
+    i += len;
+  }
+  at.push_back(static_cast<uint32_t>(text.size()));
+  if (utf8.find(open) == std::string::npos) return false;
+
+  TrvlRichDocument out;
+  out.Fonts = doc.Fonts;
+  out.DefaultTab = doc.DefaultTab;
+  size_t pos = 0, copied = 0;
+  bool any = false;
+  for (;;) {
+    size_t k = utf8.find(open, pos);
+    if (k == std::string::npos) break;
+    std::optional<TrvlBracketed> br = ExtractBracketed(utf8, open, close, k);
+    if (!br) {
+      pos = k + open.size();
+      continue;
+    }
+    const size_t b = at[br->Begin], e = at[std::min(br->End, utf8.size())];
+    out.AppendSlice(doc, copied, b);
+    std::string value = evaluate(br->Expression);
+    if (TrvlRichDocument::IsRtf(value)) {
+      TrvlRichDocument rich;
+      rich.Read(value, errors);
+      size_t size = rich.Size();
+      if (size > 0 && rich.Text()[size - 1] == u'\r') --size;
+      out.AppendSlice(rich, 0, size);
+    } else {
+      out.Append(Utf8ToUtf16(value), doc.InsertStyleAt(b), doc.InsertParaAt(b));
+    }
+    copied = e;
+    pos = br->End;
+    any = true;
+  }
+  if (!any) return false;
+  out.AppendSlice(doc, copied, doc.Size());
+  doc = std::move(out);
+  return true;
 }

@@ -10,6 +10,7 @@
 // break inside a paragraph is U+2028 and a tab '\t'. Ranges are offsets into
 // that text.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -88,3 +89,13 @@ class TrvlRichDocument {
   // format for every character stays n log n.
   std::map<std::vector<double>, uint32_t> styleIndex_, paraIndex_;
 };
+
+// Replaces every bracketed expression of the document's plain text (found
+// as ExtractBracketed finds them, across styles and paragraphs) by what
+// `evaluate` answers: a value that is RTF is read and inserted as rich text
+// (without its final paragraph mark), any other as plain text in the style
+// of the opening delimiter. Scanning goes on after each inserted value. True
+// when anything was replaced; the document is unchanged otherwise.
+bool SubstituteExpressions(TrvlRichDocument& doc, std::string_view open, std::string_view close,
+                           const std::function<std::string(const std::string&)>& evaluate,
+                           std::vector<std::string>* errors = nullptr);

@@ -48,7 +48,7 @@ class TrvlRtfReader {
     int font = -1;  // RTF font number; -1: the default font
     double size = 12;
     uint8_t style = 0;
-    int color = 0;  // colour table index; 0: auto
+    int color = -1;  // colour table index; -1: the default colour
     int uc = 1;
     Dest dest = Dest::Text;
     TrvlRichPara para;
@@ -150,7 +150,8 @@ void TrvlRtfReader::Char(char16_t c) {
   s.Font = f ? f->index : 0;
   s.Size = st_.size;
   s.Style = st_.style;
-  s.Color = st_.color > 0 && static_cast<size_t>(st_.color) <= colors_.size() ? colors_[st_.color - 1] : clBlack;
+  s.Color = st_.color >= 0 && static_cast<size_t>(st_.color) < colors_.size() ? colors_[static_cast<size_t>(st_.color)]
+                                                                             : clBlack;
   if (s.Color == clNone) s.Color = clBlack;
   doc_.Append(std::u16string_view(&c, 1), s, st_.para);
 }
@@ -244,7 +245,7 @@ void TrvlRtfReader::ControlWord(std::string_view w, bool hasParam, long n) {
     Flush();
     Char(static_cast<char16_t>(n < 0 ? n + 65536 : n));
     skipFallback_ = st_.uc;
-  } else if (w == "plain") st_.font = -1, st_.size = 12, st_.style = 0, st_.color = 0;
+  } else if (w == "plain") st_.font = -1, st_.size = 12, st_.style = 0, st_.color = -1;
   else if (w == "f") Flush(), st_.font = static_cast<int>(n);
   else if (w == "fs") st_.size = hasParam && n > 0 ? std::min(n, 3276L) / 2.0 : 12;
   else if (w == "b") st_.style = on() ? st_.style | fsBoldBit : st_.style & ~fsBoldBit;
@@ -289,7 +290,15 @@ void TrvlRtfReader::Read(std::string_view in) {
   size_t i = 0;
   const size_t n = in.size();
   size_t tooDeep = 0;  // groups opened past kMaxDepth, stepped over whole
-  bool started = false;
+  bool started = false, stopped = false;
+  if (in.substr(0, 5) == "{urtf") {
+    // The Unicode flavour's header word stands where \rtf would.
+    stack_.push_back(st_);
+    started = true;
+    i = 5;
+    while (i < n && in[i] >= '0' && in[i] <= '9') ++i;
+    if (i < n && in[i] == ' ') ++i;
+  }
   while (i < n) {
     const char c = in[i];
     if (tooDeep > 0) {
@@ -372,6 +381,7 @@ void TrvlRtfReader::Read(std::string_view in) {
         // \binN: N raw bytes follow.
         if (param < 0 || static_cast<size_t>(param) > n - i) {
           Error("\\bin count past the end of the data");
+          stopped = true;
           break;
         }
         i += static_cast<size_t>(param);
@@ -409,7 +419,7 @@ void TrvlRtfReader::Read(std::string_view in) {
   }
   Flush();
   if (!started) Error("not rich text");
-  if (!stack_.empty()) Error("unbalanced braces: " + std::to_string(stack_.size()) + " groups not closed");
+  if (!stack_.empty() && !stopped) Error("unbalanced braces: " + std::to_string(stack_.size()) + " groups not closed");
   // A last paragraph without \par keeps the format it ended with.
   if (paraStart_ < doc_.text_.size()) {
     const uint32_t p = doc_.AddPara(st_.para);
