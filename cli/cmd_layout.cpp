@@ -6,7 +6,9 @@
 // text view of that width would, and prints the wrapped lines, one per line:
 // the paragraph flags (1 first line, 2 last line, 3 both), the width in layout
 // pixels and the text; then "height H". Line breaks in TEXT (CR, LF) start
-// paragraphs. No window is opened.
+// paragraphs. --align is checked and accepted so a view's settings can be
+// given as they are: alignment moves lines when they are drawn, it never
+// changes where they break or how wide they are. No window is opened.
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
