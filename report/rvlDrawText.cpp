@@ -110,10 +110,16 @@ void TrvlDrawText::SetSpacing(double lineSpacing, double charSpacing, double par
 }
 
 void TrvlDrawText::SetRects(const TrvlRectF& layout, const TrvlRectF& output, double scaleX, double scaleY) {
-  layout_ = layout;
-  output_ = output;
-  scaleX_ = std::isfinite(scaleX) && scaleX > 0 ? scaleX : 1;
-  scaleY_ = std::isfinite(scaleY) && scaleY > 0 ? scaleY : 1;
+  // Sizes of a damaged template stay within what whole-number arithmetic
+  // on 600-dpi pixels holds.
+  auto clampRect = [](const TrvlRectF& r, double limit) {
+    auto c = [limit](double v) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0; };
+    return TrvlRectF{c(r.Left), c(r.Top), c(r.Right), c(r.Bottom)};
+  };
+  layout_ = clampRect(layout, 1e7);
+  output_ = clampRect(output, 1e9);
+  scaleX_ = std::isfinite(scaleX) && scaleX > 0 ? std::min(scaleX, 1e4) : 1;
+  scaleY_ = std::isfinite(scaleY) && scaleY > 0 ? std::min(scaleY, 1e4) : 1;
 }
 
 TrvlFontSpec TrvlDrawText::MeasureFont(int style) const {

@@ -3,6 +3,8 @@
 // CJK character 16 (100), and a line is 16 high plus its spacing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,24 @@ TEST_F(DrawTextTest, LineHeightNeverReachesZero) {
     std::u16string rest = dt.TakeOverflow(continues);
     EXPECT_EQ(dt.LineCount(), 3);  // every line "fits": they stand on top of each other
     EXPECT_EQ(rest, u"");
+  }
+}
+
+// Sizes and spacing from a damaged template: layout and drawing stay finite.
+TEST_F(DrawTextTest, AbsurdSizesAndSpacingStayFinite) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  for (double v : {1e300, -1e300, inf, -inf, nan}) {
+    SCOPED_TRACE(v);
+    Prepare(56, 100, Opts(true, true, true), v, v, v);
+    dt.SetRects({0, 0, v, v}, {v, v, v, v}, v, v);
+    dt.SetText(u"aaa bbb <b>ccc</b>");
+    EXPECT_TRUE(std::isfinite(dt.TextHeight()));
+    EXPECT_TRUE(std::isfinite(dt.TextWidth()));
+    EXPECT_GT(dt.LineHeight(), 0);
+    TrvlRecordingCanvas canvas;
+    dt.DrawLines(canvas, 3, 2);
+    bool continues;
+    dt.TakeOverflow(continues);
   }
 }
 
