@@ -20,6 +20,7 @@ void TrvlRichDocument::Clear() {
   paras_.clear();
   styleIndex_.clear();
   paraIndex_.clear();
+  lastStyle_ = lastPara_ = 0;
 }
 
 bool TrvlRichDocument::IsRtf(std::string_view bytes) {
@@ -27,19 +28,21 @@ bool TrvlRichDocument::IsRtf(std::string_view bytes) {
 }
 
 uint32_t TrvlRichDocument::AddStyle(const TrvlRichStyle& s) {
+  if (lastStyle_ < styles_.size() && styles_[lastStyle_] == s) return lastStyle_;  // text comes in runs
   std::vector<double> key{static_cast<double>(s.Font), s.Size, static_cast<double>(s.Style),
                           static_cast<double>(s.Color)};
   auto [it, added] = styleIndex_.emplace(std::move(key), static_cast<uint32_t>(styles_.size()));
   if (added) styles_.push_back(s);
-  return it->second;
+  return lastStyle_ = it->second;
 }
 
 uint32_t TrvlRichDocument::AddPara(const TrvlRichPara& p) {
+  if (lastPara_ < paras_.size() && paras_[lastPara_] == p) return lastPara_;
   std::vector<double> key{static_cast<double>(p.Align), p.LeftIndent, p.RightIndent, p.FirstIndent, p.SpaceBefore,
                           p.SpaceAfter};
   auto [it, added] = paraIndex_.emplace(std::move(key), static_cast<uint32_t>(paras_.size()));
   if (added) paras_.push_back(p);
-  return it->second;
+  return lastPara_ = it->second;
 }
 
 int TrvlRichDocument::AddFont(const TrvlRichFont& f) {

@@ -88,6 +88,7 @@ class TrvlRichDocument {
   // Indexes of styles_ and paras_ by value, so hostile input with a new
   // format for every character stays n log n.
   std::map<std::vector<double>, uint32_t> styleIndex_, paraIndex_;
+  uint32_t lastStyle_ = 0, lastPara_ = 0;  // the last found, asked again for every character of a run
 };
 
 // Replaces every bracketed expression of the document's plain text (found
