@@ -59,6 +59,11 @@ std::vector<int> HyphenPositions(std::u16string_view word) {
 
 size_t TrvlDrawText::HyphenPiece(size_t start, size_t overflow) const {
   if (start >= overflow) return 0;
+  // A piece needs a vowel of its own: most text (Chinese, Latin) has none
+  // and is done here.
+  bool vowel = false;
+  for (size_t i = start; i < overflow && !vowel; ++i) vowel = IsVowel(UpperCyrillic(lineText_[i]));
+  if (!vowel) return 0;
   size_t end = overflow;
   const size_t limit = std::min(lineText_.size(), overflow + kMaxWordTail);
   while (end < limit && !IsWordEnd(lineText_[end])) ++end;
