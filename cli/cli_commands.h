@@ -31,3 +31,6 @@ int CmdCalc(const CliArgs& args);
 int CmdPages(const CliArgs& args);
 // rvl render FILE.rvp --page N [--dpi D] -o OUT.png (cmd_render.cpp)
 int CmdRender(const CliArgs& args);
+// rvl layout --width PIXELS [--font "NAME,SIZE[,bold][,italic]"] [--align ...] [--wordbreak]
+//            [--nowrap] [--tags] [--spacing LINE,CHAR,GAP] TEXT (cmd_layout.cpp)
+int CmdLayout(const CliArgs& args);

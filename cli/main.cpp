@@ -37,6 +37,8 @@ const Command kCommands[] = {
     {"render", "draw a page of a prepared report file: FILE.rvp --page N [--dpi D] -o OUT.png", CmdRender},
     {"certificate", "write the certificate template zhengshu.rvt: OUT", CmdCertificate},
     {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
+    {"layout", "wrap a text as a text view would: --width PIXELS [--font NAME,SIZE[,bold][,italic]] TEXT",
+     CmdLayout},
 };
 
 void Usage(std::FILE* out) {

@@ -145,11 +145,18 @@ std::string TrvlCustomMemoView::AnsiText() const {
 
 void TrvlCustomMemoView::SetText(const std::string& utf8) { Memo.SetText(Utf8ToUtf16(utf8)); }
 
-void TrvlCustomMemoView::BeforePrint() {
-  TrvlStretcheable::BeforePrint();
+void TrvlCustomMemoView::SaveRunState() {
   savedText_ = Memo.Text();
   savedAllowExpressions_ = AllowExpressions;
   savedHighlightActive_ = Highlight.Active;
+  savedParaBreaks_[0] = FirstParaBreak;
+  savedParaBreaks_[1] = LastParaBreak;
+}
+
+void TrvlCustomMemoView::BeforePrint() {
+  TrvlStretcheable::BeforePrint();
+  if (!flowSaved_) SaveRunState();
+  printing_ = true;
 }
 
 void TrvlCustomMemoView::AfterPrint() {
@@ -157,6 +164,18 @@ void TrvlCustomMemoView::AfterPrint() {
   Memo.SetText(savedText_);
   AllowExpressions = savedAllowExpressions_;
   Highlight.Active = savedHighlightActive_;
+  FirstParaBreak = savedParaBreaks_[0];
+  LastParaBreak = savedParaBreaks_[1];
+  printing_ = flowSaved_ = false;
+}
+
+void TrvlCustomMemoView::TakeFlowedText(std::u16string_view text) {
+  if (!printing_ && !flowSaved_) {
+    SaveRunState();
+    flowSaved_ = true;
+  }
+  Memo.SetText(text);
+  AllowExpressions = false;
 }
 
 std::string TrvlCustomMemoView::FormatValue(const Variant& value, const TrvlFormatData* format) const {
@@ -221,6 +240,8 @@ void TrvlCustomMemoView::FetchData() {
   if (ev) ev->NoteValue(*this, Value);
   ApplyHighlight(ev);
   ApplySuppressRepeated();
+  ApplyFlowTo();
+  ApplyAutoWidth();
 }
 
 void TrvlCustomMemoView::ApplyTotalPages() {
@@ -228,17 +249,6 @@ void TrvlCustomMemoView::ApplyTotalPages() {
   std::string text = Text();
   std::string applied = ApplyTotalPagesText(text, TotalPages, CopyName);
   if (applied != text) SetText(applied);
-}
-
-void TrvlCustomMemoView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) {
-  if (!canvas) return;
-  if (!DesignMode) ApplyTotalPages();
-  TrvlRectF r = PixelRect(scaleX, scaleY, offsetX, offsetY);
-  TColor color = Color;
-  if (Highlight.Active && Highlight.Color != clNone) Color = Highlight.Color;
-  DrawBackground(*canvas, r);
-  DrawFrame(*canvas, r, scaleX, scaleY);
-  Color = color;
 }
 
 std::string TrvlSysMemoView::ClassDescription() const { return TrvlResources::Instance().Get("obSysText"); }

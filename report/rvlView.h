@@ -76,13 +76,17 @@ class TrvlStretcheable : public TrvlView {
 
   virtual double CalcHeight() { return Height(); }
   virtual double CalcWidth() { return 0; }
-  // Splitting over pages: StartSplit keeps the whole content as remainder,
-  // SplitAt keeps what fits in `height` and answers the height used.
+  // Splitting over pages: StartSplit keeps the whole content as remainder;
+  // SplitAt keeps in the view what fits into `height`, keeps the rest as the
+  // new remainder and answers the height left unused at the bottom: `height`
+  // itself when nothing fitted, never 0 when something did.
   virtual void StartSplit() {}
   virtual double SplitAt(double /*height*/) { return 0; }
 };
 
 // Attributes Highlight.<name>: a font and colour used while Condition holds.
+class TrvlDrawText;
+
 class TrvlHighlight : public TrvlPersistent {
  public:
   TrvlHighlight();
@@ -154,9 +158,24 @@ class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
   void BeforePrint() override;
   void FetchData() override;
   void AfterPrint() override;
-  // Background and frame; the text comes with the text layout engine.
+  // Background, underlines, the text and the frame.
   void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
   std::string PlainText() const override { return Text(); }
+
+  // Measuring and splitting through the text layout (rvlMemoLayout.cpp).
+  double CalcHeight() override;
+  double CalcWidth() override;
+  // With AutoWidth: the width becomes CalcWidth.
+  void ApplyAutoWidth();
+  void StartSplit() override;
+  double SplitAt(double height) override;
+  // The remainder of a split (what SplitAt did not keep).
+  const std::u16string& SplitRest() const { return splitRest_; }
+  // The rest of a text that did not fit into the view flowing into this one:
+  // printed as it is, without evaluating expressions. A view that has not
+  // remembered its own text for the run yet does so first, so AfterPrint
+  // still puts back the template's text.
+  void TakeFlowedText(std::u16string_view text);
 
   // What the frame, gaps and shadow add to the text's height and width when
   // the text layout measures the view.
@@ -174,12 +193,28 @@ class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
   void FetchExpressions();
   void ApplyHighlight(TrvlEvaluator* ev);
   void ApplySuppressRepeated();
+  void ApplyFlowTo();
+  void SaveRunState();
+  // Sets up the text layout with this view's font (the highlight's while it
+  // is active), options, spacing and rectangles.
+  void PrepareLayout(TrvlDrawText& layout, const TrvlRectF& output, double scaleX, double scaleY,
+                     double height) const;
+  // The text rectangle at scale 1 and origin 0 for a view `height` high;
+  // 10000 wide with AutoWidth.
+  TrvlRectF LayoutRect(double height) const;
+  // What the designer shows for a view bound to a data field.
+  std::u16string DesignText() const;
 
   int rotation_ = 0;
   std::u16string savedText_;
   bool savedAllowExpressions_ = true;
   bool savedHighlightActive_ = false;
+  bool savedParaBreaks_[2] = {false, false};
+  bool printing_ = false;     // between BeforePrint and AfterPrint
+  bool flowSaved_ = false;    // the run state was remembered when text flowed in
   Variant previousText_ = Variant::Null();
+  std::u16string splitRest_;
+  bool splitContinues_ = false;  // the last split cut a paragraph
 };
 
 class TrvlMemoView : public TrvlCustomMemoView {

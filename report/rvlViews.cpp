@@ -183,22 +183,6 @@ void TrvlPictureView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, dou
   DrawFrame(*canvas, r, scaleX, scaleY);
 }
 
-// --------------------------------------------------------------- TrvlRichView
-
-std::string TrvlRichView::ClassDescription() const { return TrvlResources::Instance().Get("obRich"); }
-
-void TrvlRichView::WritePropData(TrvlPropDataWriter& writer) const {
-  if (RichText.empty()) return;
-  writer.Record("RichEdit");
-  writer.WriteBinary(RichText);
-}
-
-bool TrvlRichView::ReadPropData(const std::string& name, const TrvlPropValue& value) {
-  if (name != "RichEdit" || value.type != TrvlPropValue::vaBinary) return false;
-  RichText = value.bytes;
-  return true;
-}
-
 // -------------------------------------------------------------- TrvlSubreport
 
 TrvlSubreport::TrvlSubreport(TrvlComponent* owner) : TrvlView(owner) {

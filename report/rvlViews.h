@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rvlPicture.h"
+#include "rvlRichText.h"
 #include "rvlView.h"
 #include "rvlViewDraw.h"
 
@@ -98,11 +99,43 @@ class TrvlRichView : public TrvlStretcheable {
   TrvlRef<TrvlRichView> FlowTo;
   double GapX = 2, GapY = 1;
   bool Wysiwyg = true;
-  // The rich text stream exactly as read.
+  // The rich text stream exactly as read; it changes only when fetching
+  // data replaced something (or a split kept a part).
   std::string RichText;
 
   void WritePropData(TrvlPropDataWriter& writer) const override;
   bool ReadPropData(const std::string& name, const TrvlPropValue& value) override;
+
+  // The content as a document (read once per content; reading problems go
+  // to the report's error list).
+  const TrvlRichDocument& Document() const;
+
+  void BeforePrint() override;
+  // The field's content (when bound), then every bracketed expression
+  // replaced by its value, then FlowTo.
+  void FetchData() override;
+  void AfterPrint() override;
+  void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) override;
+  double CalcHeight() override;
+  void StartSplit() override;
+  double SplitAt(double height) override;
+  const std::string& SplitRest() const { return splitRest_; }
+  // Rich text flowing in from a view it did not fit into; see
+  // TrvlCustomMemoView::TakeFlowedText.
+  void TakeFlowedText(std::string rtf);
+
+ private:
+  double TextWidth() const;
+  double VerticalExtras() const;
+  void SaveRunState();
+
+  mutable TrvlRichDocument doc_;
+  mutable std::string parsedFrom_;
+  mutable bool parsed_ = false;
+  std::string savedRich_;
+  bool savedAllowExpressions_ = true;
+  bool printing_ = false, flowSaved_ = false;
+  std::string splitRest_;
 };
 
 class TrvlSubreport : public TrvlView {

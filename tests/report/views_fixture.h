@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_measurer.h"
 #include "rvlClass.h"
 #include "rvlClassBuilder.h"
 #include "rvlDBSet.h"
@@ -46,16 +47,23 @@ class TViewsReport : public TrvlComponent, public TrvlEvaluator {
   std::vector<std::pair<std::string, Variant>> Noted;
 };
 
+// Views measure text with the fixed measurer (the font service needs a
+// QGuiApplication, which these tests do not have).
 class ViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    UseTextMeasurer(&fixed_);
     UnregisterAll();
     RegisterAll();
     TrvlClassRegistry& r = TrvlClassRegistry::Instance();
     if (!r.Find("TrvlViewsTestReport"))
       r.Register("TrvlViewsTestReport", "TrvlComponent", [](TrvlComponent* o) { return new TViewsReport(o); });
   }
-  void TearDown() override { UnregisterAll(); }
+  void TearDown() override {
+    UnregisterAll();
+    UseTextMeasurer(nullptr);
+  }
+  FixedMeasurer fixed_;
 
  public:
   // An object of a registered class (pages, data sources), named.
