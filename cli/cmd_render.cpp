@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli_commands.h"
+#include "rvlFonts.h"
 #include "rvlClassRegistry.h"
 #include "rvlPreviewPagesIntf.h"
 #include "rvlQtCanvas.h"
@@ -55,6 +56,7 @@ int CmdRender(const CliArgs& args) {
   char name[] = "rvl";
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
+  TrvlFontService::Instance().InstallDefaultTable();
 
   RegisterAll();
   TrvlReport report;

@@ -4,14 +4,17 @@
 // is loaded and saved twice more: from the second saving on the bytes must
 // stay the same. Exceptions of the library are accepted outcomes; crashes,
 // hangs, leaks and unstable round trips are not.
+#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "rvlClassRegistry.h"
 #include "rvlEngine.h"
+#include "rvlFonts.h"
 #include "rvlEngineIntf.h"
 #include "rvlRecordingCanvas.h"
 #include "rvlReport.h"
@@ -62,8 +65,22 @@ bool Exercise(const std::string& bytes, bool partial, std::string& saved) {
 }
 }  // namespace
 
+namespace {
+// Text views draw with the machine's fonts, which need an application object
+// (offscreen: no display), kept for the whole run and destroyed at exit, so
+// the font libraries free what they hold.
+void StartFonts() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "fuzz_prepared";
+  static char* argv[] = {name, nullptr};
+  static const std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+  TrvlFontService::Instance().InstallDefaultTable();
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (RegisterAll(), InstallEngine(), true);
+  static const bool registered = (StartFonts(), RegisterAll(), InstallEngine(), true);
   (void)registered;
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::string first, lazy;

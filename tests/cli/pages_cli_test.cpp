@@ -83,14 +83,14 @@ TEST(RenderCli, DrawsAPageAtTheResolution) {
   EXPECT_EQ(image.pixel(189, 500) & 0xFFFFFF, 0xA06020u);
   EXPECT_EQ(image.pixel(100, 100) & 0xFFFFFF, 0xFFFFFFu);
   // The first text's background.
-  EXPECT_EQ(image.pixel(600, 370) & 0xFFFFFF, 0xFFF0E0u);
+  EXPECT_EQ(image.pixel(300, 370) & 0xFFFFFF, 0xFFF0E0u);  // left of the title's text
 
   r = Rvl("render " + kFramed + " --page 1 --dpi 192 -o " + png);
   ASSERT_EQ(r.code, 0) << r.err;
   image.load(QString::fromStdString(png));
   EXPECT_EQ(image.width(), 2570);
   EXPECT_EQ(image.height(), 1814);
-  EXPECT_EQ(image.pixel(1200, 740) & 0xFFFFFF, 0xFFF0E0u);
+  EXPECT_EQ(image.pixel(600, 740) & 0xFFFFFF, 0xFFF0E0u);
   std::filesystem::remove(png);
 }
 

@@ -63,10 +63,14 @@ TEST_F(PagesDrawTest, PrintersVisiblePartsAndMirroredMargins) {
   Colour();
   Page()->MirrorMargins = true;
   Build({"甲", "乙"});
-  // A printer: no clip of our own, no views that are not printable.
+  // A printer: no clip to the paper (text views still clip their own text),
+  // no views that are not printable.
   TrvlRecordingCanvas canvas;
   Pages().DrawPage(0, &canvas, 1, 1, 0, 0, TrvlPageDrawTarget{true, nullptr});
-  EXPECT_TRUE(canvas.OpsOf(TrvlCanvasOp::opClip).empty());
+  const TrvlPageSize paper = Pages().GetPageSize(0);
+  for (const TrvlCanvasOp* clip : canvas.OpsOf(TrvlCanvasOp::opClip))
+    EXPECT_FALSE(clip->Rect.Left <= 0 && clip->Rect.Top <= 0 && clip->Rect.Right >= paper.Width - 2 &&
+                 clip->Rect.Bottom >= paper.Height - 2);
   EXPECT_TRUE(Fills(canvas, 0xFF0000).empty());
   EXPECT_EQ(Fills(canvas, 0x0000FF).size(), 1u);
   // Only the top part is repainted: the third text is left out.
