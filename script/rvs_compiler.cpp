@@ -135,9 +135,9 @@ bool DesignatorRunsNoScript(const TrvsExprNode* n) {
   if (!node || !node->Dsgn || node->Dsgn->LateSource) return false;
   const TrvsDesignator& d = *node->Dsgn;
   switch (d.Kind) {
-    case 1: return true;
-    case 2: return ArgsRunNoScript(*d.Steps[1]);
-    case 5: {
+    case TrvsDesignator::dkVariable: return true;
+    case TrvsDesignator::dkStringChar: return ArgsRunNoScript(*d.Steps[1]);
+    case TrvsDesignator::dkHostCall: {
       const auto* routine = static_cast<const TrvsMethodVariable*>(d.Steps[0]->Ref);
       if (routine->PassesSource || routine->RunsScript) return false;
       for (const TrvsParamItem* p : routine->Params)
@@ -392,7 +392,7 @@ void TrvsCompiler::Return(TrvsXMLItem& e, TrvsStatement& list) {
     auto step = std::make_unique<TrvsDesignatorStep>();
     step->Ref = res;
     st->Target->Steps.push_back(std::move(step));
-    st->Target->Kind = 1;
+    st->Target->Kind = TrvsDesignator::dkVariable;
     st->Target->VarType = res->VarType;
     st->Target->TypeName = res->TypeName;
     st->ValueExpr = Expression(*e[0]);
@@ -484,7 +484,7 @@ int TrvsCompiler::ForHeader(TrvsXMLItem& e, TrvsForStmt& st) {
   dsgn.Text = e[0]->Text;
   dsgn.Add("node")->Text = e[0]->Text;
   auto d = Designator(dsgn, dmValue);
-  auto* var = d->Kind == 1 ? dynamic_cast<TrvsVariable*>(d->Steps[0]->Ref) : nullptr;
+  auto* var = d->Kind == TrvsDesignator::dkVariable ? dynamic_cast<TrvsVariable*>(d->Steps[0]->Ref) : nullptr;
   SetPos(e);
   if (d->ReadOnly || (var && var->ReadOnly)) throw EScriptError(RvsMessage("SLeftCantAssigned"));
   if (!var || (var->VarType != svtInt && var->VarType != svtFloat && var->VarType != svtVariant) ||
@@ -687,7 +687,7 @@ void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* pr
       auto step = std::make_unique<TrvsDesignatorStep>();
       step->Ref = v;
       st->Target->Steps.push_back(std::move(step));
-      st->Target->Kind = 1;
+      st->Target->Kind = TrvsDesignator::dkVariable;
       st->ValueExpr = Expression(*(*init)[0]);
       CheckAssign(v->VarType, typeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
       s_.AddCodeLine(st_.Unit, st->SourcePos);
@@ -991,18 +991,18 @@ void TrvsCompiler::FinishDesignator(TrvsDesignator& d, TrvsXMLItem& e, TrvsDesig
   auto& s0 = *d.Steps[0];
   if (d.Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Args.empty() &&
       (dynamic_cast<TrvsVariable*>(s0.Ref) || typeid(*s0.Ref) == typeid(TrvsParamItem)))
-    d.Kind = 1;
+    d.Kind = TrvsDesignator::dkVariable;
   else if (d.Steps.size() == 2 && dynamic_cast<TrvsStringVariable*>(s0.Ref) && s0.Args.empty() &&
            d.Steps[1]->Helper == TrvsDesignatorStep::hString && d.Steps[1]->Args.size() == 1)
-    d.Kind = 2;
+    d.Kind = TrvsDesignator::dkStringChar;
   else if (d.Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hDeclaredArray)
-    d.Kind = 0;
+    d.Kind = TrvsDesignator::dkWalk;
   else if (d.Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Ref &&
            s0.Ref->SymKind == TrvsCustomVariable::skProc)
-    d.Kind = 4;
+    d.Kind = TrvsDesignator::dkScriptCall;
   else if (d.Steps.size() == 1 && s0.Helper == TrvsDesignatorStep::hNone && s0.Ref &&
            s0.Ref->SymKind == TrvsCustomVariable::skMethod && !static_cast<TrvsMethodVariable*>(s0.Ref)->OwnerClass)
-    d.Kind = 5;
+    d.Kind = TrvsDesignator::dkHostCall;
   CheckArgs(d);
 }
 

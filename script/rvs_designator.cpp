@@ -88,11 +88,11 @@ void CheckInstance(TrvsMethodVariable* m, const Variant& instance, TrvsScript* s
 Variant TrvsDesignator::GetValue() {
   if (LateSource) ResolveLate();
   switch (Kind) {
-    case 1: return Steps[0]->Ref->GetValue();
-    case 2: return StringGet();
-    case 3: return ArrayAccess(false, Variant());
-    case 4: return CallRoutine();
-    case 5: return CallHostRoutine();
+    case dkVariable: return Steps[0]->Ref->GetValue();
+    case dkStringChar: return StringGet();
+    case dkArrayItem: return ArrayAccess(false, Variant());
+    case dkScriptCall: return CallRoutine();
+    case dkHostCall: return CallHostRoutine();
     default: return Walk(false, Variant());
   }
 }
@@ -141,9 +141,9 @@ Variant TrvsDesignator::CallHostRoutine() {
 void TrvsDesignator::SetValue(const Variant& v) {
   if (LateSource) ResolveLate();
   switch (Kind) {
-    case 1: Steps[0]->Ref->SetValue(v); break;
-    case 2: StringSet(v); break;
-    case 3: ArrayAccess(true, v); break;
+    case dkVariable: Steps[0]->Ref->SetValue(v); break;
+    case dkStringChar: StringSet(v); break;
+    case dkArrayItem: ArrayAccess(true, v); break;
     default: Walk(true, v);
   }
 }

@@ -73,7 +73,7 @@ TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
     PlainValue = Plain;
   LeafVar = PlainVar;
   if (PlainValue) LeafValue = &PlainValue->Value;
-  Call = IsCall = d->Kind == 4 && !d->LateSource;
+  Call = IsCall = d->Kind == TrvsDesignator::dkScriptCall && !d->LateSource;
   if (Call) {
     auto& step = *d->Steps[0];
     CallProc = static_cast<TrvsProcVariable*>(step.Ref);
@@ -91,7 +91,7 @@ Variant TrvsDesignatorNode::Eval() {
   if (PlainValue) return PlainValue->Value;
   if (Call) return CallDirect();
   if (Plain) return Plain->GetValue();
-  if (Dsgn->Kind == 4 && !Dsgn->LateSource) return Dsgn->CallRoutine();
+  if (Dsgn->Kind == TrvsDesignator::dkScriptCall && !Dsgn->LateSource) return Dsgn->CallRoutine();
   return Dsgn->GetValue();
 }
 

@@ -235,9 +235,16 @@ class TrvsDesignator {
   explicit TrvsDesignator(TrvsScript* script) : Script(script) {}
   TrvsScript* Script;
   std::vector<std::unique_ptr<TrvsDesignatorStep>> Steps;
-  // 1 plain variable, 2 string character, 3 array element, 4 call of a script
-  // routine, 5 call of a global host routine; 0 the general walk.
-  int Kind = 0;
+  // The path GetValue and SetValue take.
+  enum TKind : uint8_t {
+    dkWalk = 0,        // the general walk over the steps
+    dkVariable = 1,    // a plain variable
+    dkStringChar = 2,  // a character of a string variable
+    dkArrayItem = 3,   // an element of an array
+    dkScriptCall = 4,  // a call of a script routine
+    dkHostCall = 5,    // a call of a global host routine
+  };
+  TKind Kind = dkWalk;
   TrvsVarType VarType = svtVariant;
   std::string TypeName;
   bool ReadOnly = false;
@@ -246,7 +253,7 @@ class TrvsDesignator {
   TrvsDesignatorMode LateMode = dmValue;
   Variant GetValue();
   void SetValue(const Variant& v);
-  TrvsCustomVariable* PlainVariable() const { return Kind == 1 ? Steps[0]->Ref : nullptr; }
+  TrvsCustomVariable* PlainVariable() const { return Kind == dkVariable ? Steps[0]->Ref : nullptr; }
 
  private:
   Variant Walk(bool setting, const Variant& v);
@@ -293,7 +300,7 @@ struct TrvsAssignmentStmt final : TrvsStatement {
   }
   std::unique_ptr<TrvsDesignator> Target;
   std::unique_ptr<TrvsExpression> ValueExpr;
-  int Compound = 0;  // 0 plain, else TrvsOpCode opPlus/opMinus/opMul/opDivFloat
+  TrvsOpCode Compound = opNone;  // opNone plain, else opPlus/opMinus/opMul/opDivFloat (x += y ...)
   // s := s + x (or s & x) on a string or variant variable: x, appended in place when both are text.
   TrvsExprNode* Append = nullptr;
   void Execute() override;

@@ -582,7 +582,7 @@ TrvsExpression* ResultExpression(TrvsProcVariable& func) {
   }
   if (!s || typeid(*s) != typeid(TrvsStatement) || s->Children.empty()) return nullptr;
   auto* assign = dynamic_cast<TrvsAssignmentStmt*>(s->Children[0].get());
-  if (!assign || assign->Compound != 0 || assign->Append || !assign->ValueExpr || !assign->Target ||
+  if (!assign || assign->Compound != opNone || assign->Append || !assign->ValueExpr || !assign->Target ||
       assign->Target->PlainVariable() != func.Body->FindLocal("Result") || func.Body->FindLocal("Result") == nullptr)
     return nullptr;
   for (size_t i = 1; i < s->Children.size(); ++i) {
