@@ -190,7 +190,7 @@ void TrvlRtfReader::CommitColor() {
 
 void TrvlRtfReader::ControlSymbol(char c) {
   switch (c) {
-    case '\\': case '{': case '}': Byte(static_cast<unsigned char>(c)); break;
+    case '\\': case '{': case '}': Flush(); Char(static_cast<char16_t>(c)); break;  // text, whatever the font
     case '~': Flush(); Char(u'\u00A0'); break;
     case '_': Flush(); Char(u'\u2011'); break;
     case '-': break;  // optional hyphen

@@ -51,6 +51,8 @@ TEST(RtfReaderTest, TextOfWhatWordProcessorsWrite) {
       {"plain text in the code page", "\xD5\xC5\xC8\xFD", "张三"},
       {"the Unicode flavour's header", "{urtf1 abc}", "abc"},
       {"text after the document is not read", "{\\rtf1 a}b{c}", "a"},
+      {"escaped braces are text in a symbol font too", "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\{a\\}\\\\}",
+       "{a}\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
