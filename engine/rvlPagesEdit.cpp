@@ -10,15 +10,6 @@
 #include "rvs_floattext.h"
 
 namespace {
-bool NumberAttribute(const TrvlXMLItem& item, std::string_view name, double& value) {
-  try {
-    std::string text = item.GetAttribute(name);
-    return !text.empty() && TryTextToFloat(text, value) && std::isfinite(value);
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
 bool HasAttribute(const TrvlXMLItem& item, std::string_view name) {
   return FindXMLAttributeValue(item.Text, name) != std::string::npos;
 }

@@ -37,6 +37,14 @@ bool IsPageElementName(std::string_view name) {
 }
 
 // A whole number or real attribute ("." or "," as separator, blanks ignored).
+
+// Clears the twin links of a source copy's tree.
+void Unlink(TrvlComponent& copy) {
+  copy.Twin = nullptr;
+  for (TrvlComponent* c : copy.Objects()) Unlink(*c);
+}
+}  // namespace
+
 bool NumberAttribute(const TrvlXMLItem& item, std::string_view name, double& value) {
   try {
     std::string text = item.GetAttribute(name);
@@ -45,13 +53,6 @@ bool NumberAttribute(const TrvlXMLItem& item, std::string_view name, double& val
     return false;
   }
 }
-
-// Clears the twin links of a source copy's tree.
-void Unlink(TrvlComponent& copy) {
-  copy.Twin = nullptr;
-  for (TrvlComponent* c : copy.Objects()) Unlink(*c);
-}
-}  // namespace
 
 TrvlPreviewPages::TrvlPreviewPages(TrvlReport& report) : TrvlCustomPreviewPages(report), outline_(*this) { Clear(); }
 

@@ -183,3 +183,7 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages {
   std::unordered_map<const TrvlClassInfo*, DiffPlan> plans_;
   uint64_t plansGeneration_ = 0;
 };
+
+// A finite number attribute of a store element (page numbers, positions);
+// false when it is missing or not a number, so damaged files keep defaults.
+bool NumberAttribute(const TrvlXMLItem& item, std::string_view name, double& value);
