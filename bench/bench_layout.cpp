@@ -20,22 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "rvlDrawText.h"
 #include "rvlFonts.h"
 #include "rvs_unicode.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using bench::Best;
 
-double Best(int runs, const std::function<void()>& f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best;
-}
 
 struct Sample {
   std::u16string tagged, plain;

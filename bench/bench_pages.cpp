@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 
+#include "bench_timing.h"
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlCodePage.h"
@@ -35,19 +36,9 @@
 #include "rvlViews.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using bench::Best;
 
-double Seconds(const std::function<void()>& f) {
-  auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double Best(int runs, const std::function<void()>& f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(f));
-  return best;
-}
+double Seconds(const std::function<void()>& f) { return Best(1, f); }
 
 size_t Heap() { return mallinfo2().uordblks; }
 

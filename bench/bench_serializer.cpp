@@ -20,6 +20,7 @@
 #include <vector>
 #include <string>
 
+#include "bench_timing.h"
 #include "rvlClass.h"
 #include "rvlClassBuilder.h"
 #include "rvlUnicodeUtils.h"
@@ -30,17 +31,8 @@
 #include "rvs_unicode.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using bench::Best;
 
-double Best(int runs, const std::function<void()>& f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best;
-}
 
 class BenchReport : public TrvlComponent {
  public:

@@ -16,23 +16,15 @@
 #include <functional>
 #include <string>
 
+#include "bench_timing.h"
 #include "rvlXML.h"
 #include "rvs_floattext.h"
 #include "rvs_stream.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using bench::Best;
 
 // Best of `runs` wall-clock times in seconds.
-double Best(int runs, const std::function<void()>& f) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return best;
-}
 
 // A document shaped like a file of built pages: pages holding text, line and
 // picture objects with the attributes the store writes.

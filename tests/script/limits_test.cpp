@@ -5,32 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "program_fixture.h"
 #include "rvs_ilparser.h"
 #include "rvs_languages.h"
 #include "rvs_script.h"
 
 namespace {
-struct Program {
-  TrvsScript s;
-  std::string out;
-  Program(const std::string& lang, const std::string& text) {
-    RegisterBuiltInLanguages();
-    s.SyntaxType = lang;
-    s.AddRTTI();
-    s.AddMethod("procedure Print(x: Variant)", [this](TrvsCall& c) {
-      out += c.Args[0].AsString() + ";";
-      return Variant();
-    });
-    s.SetText(text);
-  }
-  // The printed values, or the compile error.
-  std::string Run() {
-    if (!s.Compile()) return "error " + s.ErrorMessage;
-    s.Execute();
-    return out;
-  }
-};
-
 std::string Repeat(const std::string& piece, int times, const std::string& separator = "") {
   std::string text;
   for (int i = 0; i < times; ++i) text += (i ? separator : "") + piece;

@@ -2,6 +2,7 @@
 // calls, hooks and host objects.
 #include <gtest/gtest.h>
 
+#include "program_fixture.h"
 #include "rvs_languages.h"
 #include "rvs_script.h"
 
@@ -19,21 +20,6 @@ Variant Eval(const std::string& lang, const std::string& text, bool* failed = nu
   if (failed) *failed = s.EvaluateFailed;
   return r;
 }
-
-struct Program {
-  TrvsScript s;
-  std::string out;
-  Program(const std::string& lang, const std::string& text) {
-    RegisterBuiltInLanguages();
-    s.SyntaxType = lang;
-    s.AddRTTI();
-    s.AddMethod("procedure Print(x: Variant)", [this](TrvsCall& c) {
-      out += c.Args[0].AsString() + ";";
-      return Variant();
-    });
-    s.Lines = {text};
-  }
-};
 }  // namespace
 
 using ScriptTest = Fixture;
