@@ -25,6 +25,8 @@ enum TrvlSilentMode { simMessageBoxes, simSilent, simReThrow };
 enum TrvlZoomMode { zmDefault, zmWholePage, zmPageWidth, zmManyPages };
 enum TrvlPrintMode { pmDefault, pmSplit, pmJoin, pmScale };
 enum TrvlPrintPages { ppAll, ppOdd, ppEven };
+// What a long operation reports progress for.
+enum TrvlProgressKind { ptRunning, ptExporting, ptPrinting };
 
 // Preview buttons (set bits); the first twelve are the default set.
 enum TrvlPreviewButton : uint32_t {
@@ -285,6 +287,26 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
 
   // Host callbacks (never stored).
   std::function<void(TrvlReport&)> OnBeginDoc, OnEndDoc, OnAfterScriptCompile;
+  // Progress of long operations (a build, an export, a print): start, each
+  // page (its 1-based number) and stop. The host lets its user interface run
+  // in the page callback and may set Terminated there to stop the operation.
+  std::function<void(TrvlReport&, TrvlProgressKind)> OnProgressStart, OnProgressStop;
+  std::function<void(TrvlReport&, TrvlProgressKind, int page)> OnProgress;
+  // Lets the user interface process pending messages; the engine calls it
+  // before each list of data bands and between the parts of a split band.
+  std::function<void(TrvlReport&)> OnProcessMessages;
+  void ProgressStart(TrvlProgressKind kind) {
+    if (OnProgressStart) OnProgressStart(*this, kind);
+  }
+  void Progress(TrvlProgressKind kind, int page) {
+    if (OnProgress) OnProgress(*this, kind, page);
+  }
+  void ProgressStop(TrvlProgressKind kind) {
+    if (OnProgressStop) OnProgressStop(*this, kind);
+  }
+  void ProcessMessages() {
+    if (OnProcessMessages) OnProcessMessages(*this);
+  }
   // Asked for names that are no field or system variable; leaving `value`
   // empty passes the name on.
   std::function<void(const std::string& name, Variant& value)> OnGetValue;
