@@ -34,3 +34,5 @@ int CmdRender(const CliArgs& args);
 // rvl layout --width PIXELS [--font "NAME,SIZE[,bold][,italic]"] [--align ...] [--wordbreak]
 //            [--nowrap] [--tags] [--spacing LINE,CHAR,GAP] TEXT (cmd_layout.cpp)
 int CmdLayout(const CliArgs& args);
+// rvl build TEMPLATE [--db FILE | --connection STRING | --csv FILE] -o OUT.rvp (cmd_build.cpp)
+int CmdBuild(const CliArgs& args);

@@ -33,6 +33,8 @@ const Command kCommands[] = {
      "print an expression of a template per record: TEMPLATE [--db FILE | --connection STRING | --csv FILE] "
      "[--record N] EXPR",
      CmdCalc},
+    {"build", "build a template into a prepared report file: TEMPLATE [--db FILE | --connection STRING | --csv FILE] -o OUT.rvp",
+     CmdBuild},
     {"pages", "print the pages of a prepared report file: FILE.rvp", CmdPages},
     {"render", "draw a page of a prepared report file: FILE.rvp --page N [--dpi D] -o OUT.png", CmdRender},
     {"certificate", "write the certificate template zhengshu.rvt: OUT", CmdCertificate},

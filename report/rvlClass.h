@@ -276,7 +276,10 @@ class TrvlReportComponent : public TrvlComponent {
   using TrvlComponent::TrvlComponent;
   std::string_view ClassName() const override { return "TrvlReportComponent"; }
 
-  std::vector<TrvlComponent*> ShiftedObjects;  // filled and used by the engine
+  // Filled and used by the engine: the objects directly below this one that
+  // move when it grows, and how much it grew while its band was prepared.
+  std::vector<TrvlComponent*> ShiftedObjects;
+  double Growth = 0;
 
   virtual void Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) = 0;
   // Remembers the bounds that AfterPrint puts back.

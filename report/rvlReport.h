@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <memory>
 #include <string>
@@ -330,6 +331,9 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   std::string CurrentObjectName() const override { return CurrentObject; }
   std::string CurrentObject;
   TrvlRunCounters Counters;
+  // Keys of the drill-down groups the user opened in the preview (the
+  // engine's group keys; a group with ExpandDrillDown lists the closed ones).
+  std::set<std::string> DrillState;
 
   // --- files
   void Clear() override;

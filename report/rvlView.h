@@ -185,6 +185,8 @@ class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
   // One expression with an optional format suffix, as text.
   std::string EvaluateAndFormat(const std::string& expression);
   std::string FormatValue(const Variant& value, const TrvlFormatData* format = nullptr) const;
+  // Forgets the value printed last (SuppressRepeated starts afresh).
+  void ResetRepeated() { previousText_ = Variant::Null(); }
   // The engine's last pass: total pages and copy name.
   void ApplyTotalPages();
 
