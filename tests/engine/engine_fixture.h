@@ -22,7 +22,11 @@
 #include "rvs_languages.h"
 
 class EngineTest : public ::testing::Test {
- protected:
+ public:
+  struct Source : TrvlUserDataSet {
+    std::vector<std::vector<Variant>> rows;
+  };
+
   void SetUp() override {
     UnregisterAll();
     RegisterAll();
@@ -56,7 +60,7 @@ class EngineTest : public ::testing::Test {
   }
   // A data source "name" with the fields and rows given (every row as many
   // values as there are fields).
-  TrvlUserDataSet* Data(const std::string& name, std::vector<std::string> fields,
+  Source* Data(const std::string& name, std::vector<std::string> fields,
                         std::vector<std::vector<Variant>> rows) {
     auto source = std::make_unique<Source>();
     Source* s = source.get();
@@ -113,10 +117,6 @@ class EngineTest : public ::testing::Test {
     return out;
   }
   static double Round2(double v) { return static_cast<double>(static_cast<long long>(v * 100 + (v < 0 ? -0.5 : 0.5))) / 100; }
-
-  struct Source : TrvlUserDataSet {
-    std::vector<std::vector<Variant>> rows;
-  };
 
   FixedMeasurer measurer_;
   MeasurerScope measurerScope_{measurer_};
