@@ -63,7 +63,7 @@ struct Store {
     // The template's strings are in code page 936; the files written here
     // take UTF-8 for theirs, so that xmllint reads the whole file.
     SetSystemCodePage(936);
-    report.LoadFromFile(LUMENO_SOURCE_DIR "/app/zhengshu.rvt", true);
+    report.LoadFromFile(LUMENO_SOURCE_DIR "/tests/data/certificate_basic.rvt", true);
     SetSystemCodePage(65001);
   }
   void Fill(int count, size_t* peakHeap) {

@@ -44,10 +44,8 @@ TEST_F(CertificateTemplateTest, LoadsWithTheCertificateLayout) {
   EXPECT_EQ(page->PaperSize(), 256);
   EXPECT_EQ(page->PaperWidth(), 340);
   EXPECT_EQ(page->PaperHeight(), 240);
-  EXPECT_EQ(page->LeftMargin, 50);
-  EXPECT_EQ(page->RightMargin, 45);
-  EXPECT_EQ(page->TopMargin, 85);
-  EXPECT_EQ(page->BottomMargin, 50);
+  for (double margin : {page->LeftMargin, page->RightMargin, page->TopMargin, page->BottomMargin})
+    EXPECT_EQ(margin, 10);
 
   auto* band = dynamic_cast<TrvlMasterData*>(report.FindObject("MasterData1"));
   ASSERT_NE(band, nullptr);

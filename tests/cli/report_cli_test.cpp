@@ -20,7 +20,7 @@ TEST(ReportCli, CheckOfTheCertificateTemplateFindsNothing) {
   // Class, name, left, top, width, height, indented by depth.
   EXPECT_NE(tree.out.find("TrvlReport\n  TrvlDataPage Data 0 0 1000 1000\n  TrvlReportPage Page1 "), std::string::npos)
       << tree.out;
-  EXPECT_NE(tree.out.find("\n    TrvlMasterData MasterData1 0 20 "), std::string::npos) << tree.out;
+  EXPECT_NE(tree.out.find("\n    TrvlMasterData MasterData1 0 0 "), std::string::npos) << tree.out;
 }
 
 TEST(ReportCli, CheckReportsProblemsAndUnreadableFiles) {

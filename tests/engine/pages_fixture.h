@@ -32,7 +32,7 @@ class PagesTest : public ::testing::Test {
   static std::unique_ptr<TrvlReport> MakeReport() {
     auto report = std::make_unique<TrvlReport>();
     report->EngineOptions.NewSilentMode = simSilent;
-    report->LoadFromFile(LUMENO_SOURCE_DIR "/app/zhengshu.rvt", true);
+    report->LoadFromFile(LUMENO_SOURCE_DIR "/tests/data/certificate_basic.rvt", true);
     return report;
   }
 
