@@ -1,0 +1,188 @@
+// The certificate tool's whole job for COUNT names (default 10,000) taken
+// from a SQLite name table, side by side in one run with two other ways of
+// making the same certificates (bench/peers: ReportLab, and a raw
+// QPdfWriter + QPainter program with no template and no engine):
+//   - building alone: the shipped template built into the store, in this
+//     process (pages per second);
+//   - building and writing a PDF: `rvl export` of the template with the
+//     database, as a separate process (seconds, peak memory), next to the
+//     two peers writing their PDF from the same names.
+// Prints the best of RUNS runs and the ratios.
+//
+//   build/rel/bench/bench_certificates [COUNT] [RUNS]
+#include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_timing.h"
+#include "lumenoNameTable.h"
+#include "rvlClassRegistry.h"
+#include "rvlDBSet.h"
+#include "rvlEngine.h"
+#include "rvlFonts.h"
+#include "rvlPreviewPagesIntf.h"
+#include "rvlReport.h"
+#include "rvs_languages.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+  double seconds = 0;
+  long peakKB = 0;
+  bool ok = false;
+};
+
+// Runs a program, waits for it and reports its wall time and peak memory.
+Run Spawn(const std::vector<std::string>& argv) {
+  Run r;
+  const auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return r;
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r.peakKB = usage.ru_maxrss;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r;
+}
+
+Run Best(const std::vector<std::string>& argv, int runs) {
+  Run best;
+  for (int i = 0; i < runs; ++i) {
+    Run r = Spawn(argv);
+    if (!r.ok) return r;
+    if (!best.ok || r.seconds < best.seconds) best = r;
+  }
+  return best;
+}
+
+std::vector<std::string> ReadNames(const std::string& file) {
+  std::vector<std::string> names;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.push_back(line);
+  return names;
+}
+
+void FillDatabase(const std::string& file, const std::vector<std::string>& names) {
+  lumeno::CreateNameDatabase(file);
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench_names");
+    db.setDatabaseName(QString::fromStdString(file));
+    if (!db.open()) std::exit(1);
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare("INSERT INTO biaozhang (\"姓名\") VALUES (?)");
+    for (const auto& n : names) {
+      q.addBindValue(QString::fromStdString(n));
+      if (!q.exec()) {
+        std::fprintf(stderr, "insert failed\n");
+        std::exit(1);
+      }
+    }
+    db.commit();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("bench_names");
+}
+
+// Builds the shipped template on the database once; seconds, or -1.
+double BuildOnce(const std::string& dbFile, int count) {
+  auto cursor = lumeno::CreateNameQuery(dbFile);
+  cursor->Open();
+  TrvlDBDataset names;
+  names.SetName("rvlDBDataset1");
+  names.DataSource = [&cursor] { return cursor.get(); };
+  TrvlReport report;
+  report.EngineOptions.NewSilentMode = simSilent;
+  report.LoadFromFile(LUMENO_SOURCE_DIR "/app/zhengshu.rvt", true);
+  report.AddDataSet(&names);
+  const auto start = Clock::now();
+  const bool ok = report.BuildReport();
+  const double t = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!ok || report.PreviewPages().Count() != count) {
+    std::fprintf(stderr, "built %d pages of %d: %s\n", report.PreviewPages().Count(), count,
+                 report.ErrorsText().c_str());
+    return -1;
+  }
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int qargc = 1;
+  char name[] = "bench";
+  char* qargv[] = {name, nullptr};
+  QGuiApplication app(qargc, qargv);
+  TrvlFontService::Instance().InstallDefaultTable();
+  RegisterAll();
+  RegisterBuiltInLanguages();
+  InstallEngine();
+
+  QTemporaryDir dir;
+  const std::string d = dir.path().toStdString();
+  const std::string peers = LUMENO_SOURCE_DIR "/bench/peers";
+  if (!Spawn({"python3", peers + "/gen_names.py", std::to_string(count), d}).ok) {
+    std::fprintf(stderr, "gen_names.py failed\n");
+    return 1;
+  }
+  const std::vector<std::string> names = ReadNames(d + "/names.txt");
+  const std::string db = d + "/names.db";
+  FillDatabase(db, names);
+
+  double build = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    double t = BuildOnce(db, count);
+    if (t < 0) return 1;
+    build = std::min(build, t);
+  }
+  std::printf("certificates: %d names, best of %d\n", count, runs);
+  std::printf("  build alone (store)      %8.3f s  %10.0f pages/s\n", build, count / build);
+
+  const Run ours = Best({LUMENO_BINARY_DIR "/cli/rvl", "export", LUMENO_SOURCE_DIR "/app/zhengshu.rvt", "--db", db,
+                         "-o", d + "/ours.pdf"},
+                        runs);
+  // The Debian python that has the reportlab package.
+  const Run lab = Best({"/usr/bin/python3", peers + "/cert_reportlab.py", d + "/names.txt", d + "/reportlab.pdf"}, runs);
+  const Run qt = Best({LUMENO_BINARY_DIR "/bench/bench_peer_cert_qt", d + "/names.txt", d + "/qt.pdf"}, runs);
+  auto line = [count](const char* what, const Run& r) {
+    if (r.ok)
+      std::printf("  %-24s %8.3f s  %10.0f pages/s  %7.1f MB peak\n", what, r.seconds, count / r.seconds,
+                  r.peakKB / 1024.0);
+    else
+      std::printf("  %-24s failed (or not available)\n", what);
+  };
+  line("build + PDF (rvl export)", ours);
+  line("ReportLab", lab);
+  line("raw Qt", qt);
+  if (ours.ok && lab.ok)
+    std::printf("  ratio to ReportLab: time %.2f (target <= 1.0), memory %.2f (target <= 0.33)\n",
+                ours.seconds / lab.seconds, static_cast<double>(ours.peakKB) / lab.peakKB);
+  if (ours.ok && qt.ok) std::printf("  ratio to raw Qt: time %.2f (target <= 1.2)\n", ours.seconds / qt.seconds);
+  return 0;
+}
