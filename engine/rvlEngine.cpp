@@ -214,11 +214,10 @@ void TrvlEngine::FinalizeData() {
 bool TrvlEngine::RunDialogs() {
   TrvlReport& report = Report();
   if (!report.OnRunDialogs.empty()) {
-    Variant ok(true);
-    Variant r = report.DoParamEvent(report.OnRunDialogs, {ok});
-    // A script that sets its parameter to False cancels; the script engine
-    // hands by-reference results back through the return value.
-    return r.IsNull() || r.AsBoolean();
+    // The script's procedure clears its Boolean parameter to cancel.
+    std::vector<Variant> params{Variant(true)};
+    report.DoVarParamEvent(report.OnRunDialogs, params);
+    return params.empty() || params[0].AsBoolean();
   }
   for (TrvlComponent* c : report.Objects()) {
     auto* dialog = dynamic_cast<TrvlDialogPage*>(c);

@@ -285,6 +285,9 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // Calls the script procedure `procName` with `params` while the engine
   // runs (or always with `force`); nothing when the name is empty or unknown.
   Variant DoParamEvent(const std::string& procName, const std::vector<Variant>& params, bool force = false);
+  // The same with the procedure's by-reference parameters written back into
+  // `params`.
+  Variant DoVarParamEvent(const std::string& procName, std::vector<Variant>& params, bool force = false);
 
   // Host callbacks (never stored).
   std::function<void(TrvlReport&)> OnBeginDoc, OnEndDoc, OnAfterScriptCompile;

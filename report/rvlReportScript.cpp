@@ -132,12 +132,19 @@ void TrvlReport::RebindScriptObjects() {
 }
 
 Variant TrvlReport::DoParamEvent(const std::string& procName, const std::vector<Variant>& params, bool force) {
+  std::vector<Variant> args = params;
+  return DoVarParamEvent(procName, args, force);
+}
+
+Variant TrvlReport::DoVarParamEvent(const std::string& procName, std::vector<Variant>& params, bool force) {
   if (procName.empty() || !script_ || !(force || engine_->Busy)) return Variant::Null();
   auto* proc = dynamic_cast<TrvsProcVariable*>(script_->FindLocal(procName));
   if (!proc) return Variant::Null();
-  std::vector<Variant> args = params;
-  for (size_t i = args.size(); i < proc->Params.size(); ++i) args.push_back(proc->Params[i]->DefaultValue);
-  return proc->Invoke(args);
+  const size_t given = params.size();
+  for (size_t i = params.size(); i < proc->Params.size(); ++i) params.push_back(proc->Params[i]->DefaultValue);
+  Variant result = proc->Invoke(params);
+  params.resize(given);
+  return result;
 }
 
 // ------------------------------------------------------------------ building

@@ -262,3 +262,43 @@ TEST_F(EngineTest, SubreportsPrintBesideEachOtherAndNeverInsideThemselves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, DialogsCanCancelTheRun) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int modalResult;
+    bool built;
+  } cases[] = {
+      {"script keeps going", "procedure RunDlg(var Go: Boolean);\r\nbegin\r\n  Go := True;\r\nend;\r\n", 0, true},
+      {"script cancels", "procedure RunDlg(var Go: Boolean);\r\nbegin\r\n  Go := False;\r\nend;\r\n", 0, false},
+      {"dialog confirmed", nullptr, 1, true},
+      {"dialog cancelled", nullptr, 2, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Data("D", {"n"}, {{Variant(1)}});
+    Band<TrvlMasterData>("Data1", 0, 20)->SetDataSetName("D");
+    auto* dialog = new TrvlDialogPage(report_.get());
+    dialog->SetName("Dialog1");
+    auto* field = new TrvlMemoView(dialog);  // any control makes the page shown
+    field->SetName("Field1");
+    int shown = 0;
+    Engine().RunDialogHook = [&](TrvlDialogPage&) {
+      ++shown;
+      return c.modalResult;
+    };
+    if (c.script) {
+      report_->OnRunDialogs = "RunDlg";
+      report_->ScriptText = std::string(c.script) + "\r\nbegin\r\nend.";
+    }
+    EXPECT_EQ(report_->BuildReport(), c.built) << c.name;
+    EXPECT_EQ(Pages().Count(), c.built ? 1 : 0) << c.name;
+    EXPECT_EQ(shown, c.script ? 0 : 1) << c.name;
+    TearDown();
+  }
+}
+
+}  // namespace
