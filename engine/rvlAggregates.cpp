@@ -117,6 +117,39 @@ void TrvlAggregateList::CollectPage(TrvlReportPage& page, const std::vector<Trvl
     if (TrvlBand* band = page.FindBand(cls)) ScanBand(band, dataBands.front());
 }
 
+void TrvlAggregateList::CollectVertical(const std::vector<TrvlBand*>& dataBands,
+                                        const std::vector<TrvlBand*>& verticalBands, const ChainOf& chainOf,
+                                        const HomeOf& homeOf) {
+  // The horizontal data band whose footer a view came from.
+  std::function<TrvlBand*(TrvlBand*, const std::vector<TrvlBand*>&)> ownerOf = [&](TrvlBand* footer,
+                                                                                   const std::vector<TrvlBand*>& bands) -> TrvlBand* {
+    for (TrvlBand* d : bands) {
+      if (d->FooterBand.get() == footer) return d;
+      if (const std::vector<TrvlBand*>* chain = chainOf(d))
+        for (TrvlBand* g : *chain)
+          if (g->FooterBand.get() == footer) return d;
+      if (TrvlBand* inner = ownerOf(footer, d->Details)) return inner;
+    }
+    return nullptr;
+  };
+  std::function<void(const std::vector<TrvlBand*>&)> scan = [&](const std::vector<TrvlBand*>& bands) {
+    for (TrvlBand* v : bands) {
+      for (TrvlComponent* c : v->Objects()) {
+        auto* memo = dynamic_cast<TrvlCustomMemoView*>(c);
+        if (!memo) continue;
+        TrvlBand* home = homeOf(c);
+        const int kind = home ? home->BandNumber() : -1;
+        const bool footer = kind == bkReportSummary || kind == bkPageFooter || kind == bkFooter || kind == bkGroupFooter;
+        TrvlBand* data = footer ? ownerOf(home, dataBands) : nullptr;
+        if (!data && !dataBands.empty()) data = dataBands.front();
+        ScanMemo(*memo, footer ? home : v, data);
+      }
+      scan(v->Details);
+    }
+  };
+  scan(verticalBands);
+}
+
 void TrvlAggregateList::ScanDataBand(TrvlBand* band) {
   if (band->FooterBand) ScanBand(band->FooterBand.get(), band);
   if (const std::vector<TrvlBand*>* chain = (*chainOf_)(band))

@@ -11,6 +11,7 @@
 #include "rvs_variant.h"
 
 class TrvlBand;
+class TrvlComponent;
 class TrvlCustomMemoView;
 class TrvlReport;
 class TrvlReportPage;
@@ -50,6 +51,11 @@ class TrvlAggregateList {
   // Scans the footers of a template page whose band tree is built, starting
   // at its top-level data bands.
   void CollectPage(TrvlReportPage& page, const std::vector<TrvlBand*>& dataBands, const ChainOf& chainOf);
+  // Text views of vertical bands: a view moved there from a horizontal
+  // footer (homeOf) totals for that footer, per column.
+  using HomeOf = std::function<TrvlBand*(const TrvlComponent*)>;
+  void CollectVertical(const std::vector<TrvlBand*>& dataBands, const std::vector<TrvlBand*>& verticalBands,
+                       const ChainOf& chainOf, const HomeOf& homeOf);
   void AddRow(TrvlBand* band, int column);
   void UndoRow(TrvlBand* band);
   Variant GetValue(TrvlBand* preparing, int column, TrvlBand* dataBand, int flags, const std::string& expression,

@@ -18,6 +18,13 @@
 
 namespace {
 
+struct FlagGuard {
+  bool& flag;
+  bool old;
+  FlagGuard(bool& f, bool value) : flag(f), old(f) { flag = value; }
+  ~FlagGuard() { flag = old; }
+};
+
 bool IsDataKind(int kind) { return kind >= bkMasterData && kind <= bkDataBand6; }
 int Level(const TrvlBand* band) { return band->BandNumber() - bkMasterData + 1; }
 
@@ -39,15 +46,25 @@ const std::vector<TrvlBand*>* TrvlEngine::ChainOf(TrvlBand* dataBand) {
   return it == bands_.end() || it->second.Chain.empty() ? nullptr : &it->second.Chain;
 }
 
-void TrvlEngine::PrepareBandTree(TrvlReportPage* page) {
+void TrvlEngine::PrepareBandTree(TrvlReportPage* page, bool vertical) {
   TrvlReport& report = Report();
   page->AlignChildren();
-  std::vector<TrvlBand*>& details = pageDetails_[page];
+  std::vector<TrvlBand*>& details = vertical ? pageVDetails_[page] : pageDetails_[page];
   details.clear();
+  std::vector<TrvlBand*> verticals;
+  if (vertical) {
+    double left = -1;
+    for (TrvlComponent* c : page->Objects())
+      if (auto* b = dynamic_cast<TrvlBand*>(c); b && b->Vertical && (left < 0 || b->Left() < left)) left = b->Left();
+    vFirstLeft_[page] = std::max(0.0, left);
+  }
+  if (!vertical)
+    for (TrvlComponent* c : page->Objects())
+      if (auto* band = dynamic_cast<TrvlBand*>(c); band && band->Vertical) verticals.push_back(band);
   std::vector<TrvlBand*> list;
-  for (TrvlComponent* c : page->Objects()) {
+  for (TrvlComponent* c : std::vector<TrvlComponent*>(page->Objects())) {
     auto* band = dynamic_cast<TrvlBand*>(c);
-    if (!band || band->Vertical) continue;
+    if (!band || band->Vertical != vertical) continue;
     band->Details.clear();
     band->HeaderBand = nullptr;
     band->FooterBand = nullptr;
@@ -63,13 +80,29 @@ void TrvlEngine::PrepareBandTree(TrvlReportPage* page) {
       }
     }
     const int kind = band->BandNumber();
+    // Views of a horizontal band that lie within a vertical band print
+    // with that vertical band, once per column it makes.
+    if (!vertical && kind != bkOverlay && !verticals.empty()) {
+      for (TrvlComponent* view : std::vector<TrvlComponent*>(band->Objects())) {
+        for (TrvlBand* v : verticals) {
+          if (view->Left() < v->Left() - 0.0001 || view->Left() + view->Width() > v->Left() + v->Width() + 0.0001)
+            continue;
+          const double left = view->Left() - v->Left();
+          view->SetParent(v);
+          view->SetLeft(left);
+          homeBand_[view] = band;
+          band->HostsVBands = true;
+          break;
+        }
+      }
+    }
     if (kind >= bkHeader && kind <= bkGroupFooter) list.push_back(band);
   }
   // By top, as the designer shows them; bands at the same place keep the
   // order of the page.
-  auto key = [](const TrvlBand* b) {
+  auto key = [vertical](const TrvlBand* b) {
     char text[32];
-    std::snprintf(text, sizeof text, "%9.2f", b->Top());
+    std::snprintf(text, sizeof text, "%9.2f", vertical ? b->Left() : b->Top());
     return std::stod(text);
   };
   std::stable_sort(list.begin(), list.end(), [&](const TrvlBand* a, const TrvlBand* b) { return key(a) < key(b); });
@@ -397,4 +430,155 @@ void TrvlEngine::NextDataColumn(TrvlDataBand* band, int columnMark, double rowSt
     CurY += band->ColumnBottom - rowStartY;
   }
   if (band->Visible()) band->SetCurrentColumn(band->ColumnIndex() + 1);
+}
+
+// ------------------------------------------------------------------ vertical bands
+
+// The vertical bands of the page, filled for the current row of `host`: each
+// column adds copies of the host's views that lie within it.
+void TrvlEngine::RunVerticalHost(TrvlBand* host) {
+  TrvlCustomPreviewPages& pages = Report().PreviewPages();
+  vHost_ = host;
+  host->OwnObjectCount = static_cast<int>(host->Objects().size());
+  host->AllowSplit = false;
+  const int page = pages.WritePage;
+  vReprints_.clear();
+  vSlices_ = {0};
+  CurVColumn = 0;
+  // The first column goes where the leftmost vertical band was designed
+  // (the host's own views to its left stay visible beside the columns).
+  CurX = vFirstLeft_[templatePage_];
+  ShowVBands(pageVDetails_[templatePage_]);
+  vSlices_.push_back(host->Objects().size());
+  pages.WritePage = page;
+}
+
+void TrvlEngine::ShowVBands(const std::vector<TrvlBand*>& list) {
+  TrvlReport& report = Report();
+  for (TrvlBand* b : std::vector<TrvlBand*>(list)) {
+    auto* band = static_cast<TrvlDataBand*>(b);
+    TrvlDataSet* data = DataOf(band);
+    if (!data) continue;
+    const std::vector<TrvlBand*>* chainPtr = ChainOf(band);
+    const std::vector<TrvlBand*> chain = chainPtr ? *chainPtr : std::vector<TrvlBand*>{};
+    TrvlBand* header = band->HeaderBand.get();
+    TrvlBand* footer = band->FooterBand.get();
+    data->First();
+    band->RowNo = 1;
+    band->RowNoTotal = 1;
+    band->SetCurrentColumn(1);
+    curRowNo_ = band->RowNo;
+    curRowNoTotal_ = band->RowNoTotal;
+    ResetRepeatedValues(band);
+    bool first = true, printed = false;
+    while (!data->Eof()) {
+      if (first) {
+        ShowBand(header);
+        if (header && header->ReprintOnNewPage) vReprints_.push_back(header);
+      }
+      if (!chain.empty()) {
+        if (first) ShowGroupHeaders(band, chain, true, 0);
+        else CheckGroups(band, chain, 0, 0);
+      }
+      curRowNo_ = band->RowNo;
+      curRowNoTotal_ = band->RowNoTotal;
+      ShowBand(band);
+      for (auto& listener : RowListeners) listener(*band);
+      ++band->RowNo;
+      ++band->RowNoTotal;
+      ShowVBands(band->Details);
+      if (band->FooterAfterEach) ShowBand(footer);
+      first = false;
+      printed = true;
+      data->Next();
+      if ((band->RowCount() > 0 && band->RowCount() < band->RowNo) || report.Terminated()) break;
+    }
+    if (!chain.empty()) ShowGroupFooters(chain, 0, band);
+    if (printed) {
+      vReprints_.erase(std::remove(vReprints_.begin(), vReprints_.end(), header), vReprints_.end());
+      if (!band->FooterAfterEach) ShowBand(footer);
+    }
+  }
+}
+
+// One column of the vertical layout: the views of the host within this band
+// are evaluated and copied into the host, CurX to the right.
+void TrvlEngine::ShowVBand(TrvlBand* band) {
+  TrvlReport& report = Report();
+  TrvlCustomPreviewPages& pages = report.PreviewPages();
+  if (!vHost_) return;
+  const int kind = band->BandNumber();
+  if (IsDataKind(kind)) ++CurVColumn;
+  activeBand_ = kind == bkFooter || kind == bkGroupFooter ? band : vHost_;
+  UpdateCounters();
+  report.CurrentObject = band->Name();
+  band->BeforePrint();
+  BeforePrintNotify(band);
+  if (band->Visible()) {
+    if (PageWidth < band->Width() + CurX) {
+      if (templatePage_->EndlessWidth) {
+        PageWidth += band->Width();
+      } else {
+        if (pages.WritePage + 1 < pages.Count()) ++pages.WritePage;
+        else pages.AddPage(templatePage_);
+        CheckPageLimit();
+        CurX = 0;
+        vSlices_.push_back(vHost_->Objects().size());
+        for (TrvlBand* r : std::vector<TrvlBand*>(vReprints_)) ShowBand(r);
+      }
+    }
+    for (TrvlComponent* c : std::vector<TrvlComponent*>(band->Objects())) {
+      auto home = homeBand_.find(c);
+      auto* rc = dynamic_cast<TrvlReportComponent*>(c);
+      if (!rc || home == homeBand_.end() || home->second != vHost_) continue;
+      report.CurrentObject = c->Name();
+      rc->BeforePrint();
+      BeforePrintNotify(c);
+      if (c->Visible()) {
+        rc->FetchData();
+        if (auto* view = dynamic_cast<TrvlView*>(c)) DoEvent(view->OnAfterData, c);
+      }
+      if (TrvlComponent* copy = CopyComponent(*c, vHost_)) copy->SetLeft(c->Left() + CurX);
+      rc->AfterPrint();
+    }
+    CurX += band->Width();
+  }
+  AfterPrintNotify(band);
+  band->AfterPrint();
+  if (IsDataKind(kind)) totals_.AddRow(vHost_, CurVColumn);
+  else if (kind == bkFooter || kind == bkGroupFooter) totals_.ResetBand(band);
+}
+
+// The host goes out once per page its columns reached, each time with the
+// copies made for that page.
+void TrvlEngine::OutputVSlices(TrvlBand* host) {
+  TrvlCustomPreviewPages& pages = Report().PreviewPages();
+  const std::vector<size_t> slices = vSlices_;
+  pages.NextPageMode = npReuse;
+  const int page = pages.WritePage;
+  const double y = CurY;
+  const std::vector<TrvlComponent*> all = host->Objects();
+  std::vector<bool> visible;
+  for (TrvlComponent* c : all) visible.push_back(c->Visible());
+  struct Restore {
+    const std::vector<TrvlComponent*>& all;
+    const std::vector<bool>& visible;
+    ~Restore() {
+      for (size_t i = 0; i < all.size(); ++i) all[i]->SetVisible(visible[i]);
+    }
+  } restore{all, visible};
+  for (size_t j = 0; j + 1 < slices.size(); ++j) {
+    for (size_t i = 0; i < all.size(); ++i) all[i]->SetVisible(visible[i] && i >= slices[j] && i < slices[j + 1]);
+    host->SetTop(y);
+    pages.AddObject(host);
+    if (j + 2 < slices.size()) {
+      FlagGuard suppress(suppressReprints_, true);
+      NewPage();
+    } else if (slices.size() > 2) {
+      EndPage();  // the last page the columns reached gets its footers
+    }
+  }
+  pages.WritePage = page;
+  CurY = y;
+  pages.NextPageMode = npAppend;
 }

@@ -153,9 +153,14 @@ bool TrvlEngine::PrepareRun() {
   stoppedByLimit_ = false;
   for (TrvlComponent* c : report.Objects())
     if (auto* page = dynamic_cast<TrvlReportPage*>(c)) pages_.push_back(page);
+  pageVDetails_.clear();
+  homeBand_.clear();
+  vReprints_.clear();
+  vHost_ = nullptr;
   for (TrvlReportPage* page : pages_) {
     templatePage_ = page;
-    PrepareBandTree(page);
+    PrepareBandTree(page, false);
+    PrepareBandTree(page, true);
   }
   templatePage_ = nullptr;
   TrvlDataSet* reportData = ReportDataSet();
@@ -262,7 +267,12 @@ bool TrvlEngine::Run() {
     if (RunDialogs()) {
       for (TrvlReportPage* page : pages_) {
         pages.RegisterSourcePage(page);
-        totals_.CollectPage(*page, pageDetails_[page], [this](TrvlBand* b) { return ChainOf(b); });
+        auto chainOf = [this](TrvlBand* b) { return ChainOf(b); };
+        totals_.CollectPage(*page, pageDetails_[page], chainOf);
+        totals_.CollectVertical(pageDetails_[page], pageVDetails_[page], chainOf, [this](const TrvlComponent* c) {
+          auto it = homeBand_.find(c);
+          return it == homeBand_.end() ? nullptr : it->second;
+        });
       }
       FinalPass = !DoublePass();
       TotalPages = 0;
@@ -635,6 +645,10 @@ void TrvlEngine::StartColumn() {
 
 void TrvlEngine::AddReprint(TrvlBand* band) {
   if (!band || !band->ReprintOnNewPage) return;
+  if (band->Vertical) {
+    vReprints_.push_back(band);
+    return;
+  }
   const int kind = band->BandNumber();
   if (kind != bkHeader && kind != bkGroupHeader) return;
   reprints_.push_back({band, originX_, kind == bkGroupHeader && holding_});
@@ -642,6 +656,11 @@ void TrvlEngine::AddReprint(TrvlBand* band) {
 
 void TrvlEngine::RemoveReprint(TrvlBand* band) {
   if (!band) return;
+  if (band->Vertical) {
+    auto v = std::find(vReprints_.begin(), vReprints_.end(), band);
+    if (v != vReprints_.end()) vReprints_.erase(v);
+    return;
+  }
   auto it = std::find_if(reprints_.begin(), reprints_.end(), [band](const HeaderItem& i) { return i.Band == band; });
   if (it != reprints_.end()) reprints_.erase(it);
 }
@@ -659,6 +678,10 @@ void TrvlEngine::ShowBand(TrvlBand* band) {
 
 void TrvlEngine::OutputBand(TrvlBand* band) {
   TrvlReport& report = Report();
+  if (band->Vertical) {
+    ShowVBand(band);
+    return;
+  }
   const int kind = band->BandNumber();
   auto* dataBand = dynamic_cast<TrvlDataBand*>(band);
   const bool multiColumn = dataBand && dataBand->Columns > 1;
@@ -670,6 +693,37 @@ void TrvlEngine::OutputBand(TrvlBand* band) {
     NewPage();
     breakCause_ = nullptr;
   }
+  // A band hosting vertical bands fills them first; its placement puts out
+  // the copies they made.
+  TrvlBand* savedHost = vHost_;
+  std::vector<size_t> savedSlices = vSlices_;
+  bool host = false;
+  if (band->HostsVBands && band->Visible()) {
+    const double x = CurX;
+    report.CurrentObject = band->Name();
+    band->BeforePrint();
+    BeforePrintNotify(band);
+    RunVerticalHost(band);
+    CurX = x;
+    curRowNo_ = band->RowNo;
+    curRowNoTotal_ = band->RowNoTotal;
+    report.PreviewPages().NextPageMode = npAppend;
+    host = true;
+  }
+  struct HostState {
+    TrvlEngine& e;
+    bool host;
+    TrvlBand* saved;
+    std::vector<size_t>& slices;
+    ~HostState() {
+      if (!host) return;
+      e.vHost_ = saved;
+      e.vSlices_ = slices;
+      e.refillingHost_ = false;
+    }
+  } hostState{*this, host, savedHost, savedSlices};
+  const std::vector<size_t> hostSlices = vSlices_;
+  refillingHost_ = host;
   try {
     PrepareBand(band);
     band->LastHeight = band->Height();
@@ -689,7 +743,17 @@ void TrvlEngine::OutputBand(TrvlBand* band) {
         if (!(kind == bkChild && inPageHeader_)) NewColumn();
       }
     }
-    if (!placed && band->Visible()) PlaceBand(band);
+    if (!placed && band->Visible()) {
+      if (host) {
+        vSlices_ = hostSlices;
+        band->SetLeft(0);
+        band->SetTop(CurY);
+        OutputVSlices(band);
+        CurY += band->Height();
+      } else {
+        PlaceBand(band);
+      }
+    }
   } catch (...) {
     FinishBand(band);
     throw;
@@ -717,14 +781,20 @@ void TrvlEngine::PrepareBand(TrvlBand* band) {
   activeBand_ = band;
   UpdateCounters();
   BuildShiftTree(band);
-  report.CurrentObject = band->Name();
-  band->BeforePrint();
-  BeforePrintNotify(band);
+  const bool refill = refillingHost_ && band == vHost_;
+  refillingHost_ = false;
+  if (!refill) {
+    report.CurrentObject = band->Name();
+    band->BeforePrint();
+    BeforePrintNotify(band);
+  }
   bool grew = false, parentSubreports = false;
   const std::vector<TrvlComponent*> objects = band->Objects();
-  for (TrvlComponent* c : objects) {
+  for (size_t i = 0; i < objects.size(); ++i) {
+    TrvlComponent* c = objects[i];
     auto* rc = dynamic_cast<TrvlReportComponent*>(c);
     if (!rc) continue;
+    if (refill && band->OwnObjectCount >= 0 && i >= static_cast<size_t>(band->OwnObjectCount)) continue;
     if (auto* sub = dynamic_cast<TrvlSubreport*>(c); sub && sub->PrintOnParent) parentSubreports = true;
     report.CurrentObject = c->Name();
     rc->BeforePrint();
@@ -763,8 +833,10 @@ void TrvlEngine::FinishBand(TrvlBand* band) {
   const std::vector<TrvlComponent*> objects = band->Objects();
   if (band->Visible())
     for (TrvlComponent* c : objects) AfterPrintNotify(c);
-  for (TrvlComponent* c : objects)
-    if (auto* rc = dynamic_cast<TrvlReportComponent*>(c)) rc->AfterPrint();
+  const size_t own = band->OwnObjectCount >= 0 && band->HostsVBands ? static_cast<size_t>(band->OwnObjectCount)
+                                                                   : objects.size();
+  for (size_t i = 0; i < objects.size() && i < own; ++i)
+    if (auto* rc = dynamic_cast<TrvlReportComponent*>(objects[i])) rc->AfterPrint();
   report.CurrentObject = band->Name();
   AfterPrintNotify(band);
   band->AfterPrint();
@@ -1146,6 +1218,7 @@ TrvlComponent* TrvlEngine::CopyComponent(TrvlComponent& from, TrvlComponent* par
   TrvlComponent* copy = info ? info->Create(parent) : nullptr;
   if (!copy) return nullptr;
   copy->Assign(from);
+  copy->SetNameUnchecked("");
   if (copy->Parent() != parent) copy->SetParent(parent);
   copy->Twin = from.Twin.get();
   copy->Alias = from.Alias;

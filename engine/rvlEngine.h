@@ -139,7 +139,11 @@ class TrvlEngine : public TrvlCustomEngine {
   bool InPageFooterBand(TrvlBand* band) const;
 
   // --- band tree and data loop (rvlBandTree.cpp)
-  void PrepareBandTree(TrvlReportPage* page);
+  void PrepareBandTree(TrvlReportPage* page, bool vertical);
+  void ShowVBands(const std::vector<TrvlBand*>& list);
+  void ShowVBand(TrvlBand* band);
+  void RunVerticalHost(TrvlBand* host);
+  void OutputVSlices(TrvlBand* host);
   bool HasData(TrvlComponent* owner, bool printIfEmpty);
   void ShowBands(TrvlComponent* owner);
   void ShowGroupHeaders(TrvlDataBand* band, const std::vector<TrvlBand*>& chain, bool initial, size_t from);
@@ -154,7 +158,15 @@ class TrvlEngine : public TrvlCustomEngine {
 
   TrvlAggregateList totals_;
   std::unordered_map<const TrvlBand*, BandState> bands_;
-  std::unordered_map<const TrvlComponent*, std::vector<TrvlBand*>> pageDetails_;
+  std::unordered_map<const TrvlComponent*, std::vector<TrvlBand*>> pageDetails_, pageVDetails_;
+  // Views moved from a horizontal band into the vertical band they lie in,
+  // and the band they came from.
+  std::unordered_map<const TrvlComponent*, TrvlBand*> homeBand_;
+  std::vector<TrvlBand*> vReprints_;
+  TrvlBand* vHost_ = nullptr;           // the band whose vertical bands are being filled
+  std::vector<size_t> vSlices_;          // object counts of the host where pages change
+  bool refillingHost_ = false;
+  std::unordered_map<const TrvlComponent*, double> vFirstLeft_;  // per page
   std::vector<TrvlReportPage*> pages_;  // template report pages in order
 
   bool reprintingHeaders_ = false, inEndPage_ = false, inPageHeader_ = false;

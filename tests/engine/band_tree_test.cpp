@@ -272,3 +272,34 @@ TEST_F(EngineTest, CertificateTemplateGivesOnePagePerName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, VerticalBandsMakeColumnsAndContinueOnTheNextPage) {
+  Data("H", {"row"}, {{Variant("r1")}, {Variant("r2")}});
+  std::vector<std::vector<Variant>> columns;
+  for (int i = 1; i <= 8; ++i) columns.push_back({Variant("c" + std::to_string(i))});
+  Data("V", {"col"}, columns);
+  auto* host = Band<TrvlMasterData>("Host", 0, 20);
+  host->SetDataSetName("H");
+  Memo(host, "Label", "[H.\"row\"]", 0, 20, 0, 60);
+  Memo(host, "Cell", "[H.\"row\"][V.\"col\"]", 0, 20, 100, 50);
+  auto* vertical = Band<TrvlMasterData>("Cols", 0, 1000);
+  vertical->Vertical = true;
+  vertical->SetBounds(100, 0, 50, 1000);
+  vertical->SetDataSetName("V");
+  auto* footer = Band<TrvlFooter>("Foot", 40, 20);
+  Memo(footer, "Total", "[COUNT(Host)]", 0, 20, 100, 50);
+  ASSERT_TRUE(Build());
+  // 377.95 pixels hold the label column and five cells of 50 from x = 100;
+  // the other three cells go to page 2, row by row.
+  EXPECT_EQ(Pages().Count(), 2);
+  std::vector<std::string> texts = Texts();
+  // Page 1 then page 2; the footer counts the rows under every column.
+  EXPECT_EQ(texts, (Lines{"1 r1", "1 r1c1", "1 r1c2", "1 r1c3", "1 r1c4", "1 r1c5", "1 r2", "1 r2c1", "1 r2c2",
+                          "1 r2c3", "1 r2c4", "1 r2c5", "1 2", "1 2", "1 2", "1 2", "1 2", "2 r1c6", "2 r1c7", "2 r1c8",
+                          "2 r2c6", "2 r2c7", "2 r2c8", "2 2", "2 2", "2 2"}));
+  EXPECT_EQ(Layout(), (Lines{"1 Host 0", "1 Host 20", "1 Foot 40", "2 Host 0", "2 Host 20", "2 Foot 40"}));
+}
+
+}  // namespace
