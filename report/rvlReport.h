@@ -25,6 +25,7 @@ enum TrvlSilentMode { simMessageBoxes, simSilent, simReThrow };
 enum TrvlZoomMode { zmDefault, zmWholePage, zmPageWidth, zmManyPages };
 enum TrvlPrintMode { pmDefault, pmSplit, pmJoin, pmScale };
 enum TrvlPrintPages { ppAll, ppOdd, ppEven };
+enum TrvlProgressKind { pkBuilding, pkExporting, pkPrinting };
 
 // Preview buttons (set bits); the first twelve are the default set.
 enum TrvlPreviewButton : uint32_t {
@@ -97,6 +98,7 @@ class TrvlPrintOptions : public TrvlPersistent {
   bool SwapPageSize = false;  // not stored
   int PagesOnSheet = 0;       // not stored
   TrvlDuplexMode Duplex = dmNone;  // not stored; building resets it
+  std::string OutputFileName;      // not stored: print into this file (set by the host)
   void Clear();
 };
 
@@ -144,6 +146,7 @@ class TrvlCustomEngine;
 class TrvlCustomOutline;
 class TrvlCustomPreviewPages;
 class TrvlReport;
+class TrvlReportPage;
 
 // How one expression text of the report is resolved, found once and kept so
 // that the next record's evaluation does no lookups by name.
@@ -288,6 +291,13 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // Asked for names that are no field or system variable; leaving `value`
   // empty passes the name on.
   std::function<void(const std::string& name, Variant& value)> OnGetValue;
+  // Printing: before the first page, before each page (with the copy
+  // number), after the last.
+  std::function<void(TrvlReport&)> OnPrintReport, OnAfterPrintReport;
+  std::function<void(TrvlReportPage& page, int copyNo)> OnPrintPage;
+  // Progress of long operations (a progress window shows it): start, each
+  // step (the page number), stop.
+  std::function<void(TrvlReport&, TrvlProgressKind kind, int value)> OnProgressStart, OnProgress, OnProgressStop;
 
   // --- expressions (rvlReportCalc.cpp)
   // The value of an expression: a data-source field `Alias."Field"` of
