@@ -99,8 +99,6 @@ class PrintTest : public PagesTest {
     state_->Default = "Office";
     UsePrintSystem(std::make_unique<FakePrintSystem>(state_));
     report_->PrintOptions.ShowDialog = false;
-    // Small margins, so the texts stay on the small papers too.
-    Page()->LeftMargin = Page()->TopMargin = 5;
     // A page colour, so the printable area shows as a fill.
     Page()->SetColor(0x00FFFF);
   }
@@ -115,6 +113,9 @@ class PrintTest : public PagesTest {
   void BuildPages(int n, int code = 9, TrvlPrinterOrientation orientation = poPortrait) {
     Page()->SetOrientation(orientation);
     Page()->SetPaperSize(code);
+    // Small margins (turning the page turns them), so the texts stay on the
+    // small papers too.
+    Page()->LeftMargin = Page()->TopMargin = Page()->RightMargin = Page()->BottomMargin = 5;
     std::vector<std::string> names;
     for (int i = 1; i <= n; ++i) names.push_back((i < 10 ? "N0" : "N") + std::to_string(i));
     Build(names);
@@ -215,13 +216,14 @@ TEST_F(PrintTest, CollatedDuplexCopiesStartOnAFreshSheet) {
 TEST_F(PrintTest, EachPageOnItsOwnPaperAtThePrintersMargins) {
   BuildPages(1, 11);  // A5
   TrvlRecordingCanvas reference(600);
-  Pages().DrawPage(0, &reference, 600 / 96.0, 600 / 96.0, -118, -118, TrvlPageDrawTarget{true, nullptr});
+  const double margin = 5 * 600 / 25.4;  // the printer's unprintable margin, 5 mm
+  Pages().DrawPage(0, &reference, 600 / 96.0, 600 / 96.0, -margin, -margin, TrvlPageDrawTarget{true, nullptr});
   ASSERT_TRUE(Print());
   ASSERT_EQ(state_->PageModes.size(), 1u);
   EXPECT_EQ(state_->PageModes[0].PaperSize, 11);
   EXPECT_EQ(state_->PageModes[0].Orientation, 1);
   // Drawn at the device's resolution with the page's origin at the paper's
-  // edge (5 mm = 118 device pixels of unprintable margin).
+  // edge, not at the printable area's.
   const auto fills = state_->Pages[0]->OpsOf(TrvlCanvasOp::opFillRect);
   const auto expected = reference.OpsOf(TrvlCanvasOp::opFillRect);
   ASSERT_FALSE(fills.empty());
