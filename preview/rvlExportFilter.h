@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TrvlComponent;
@@ -19,6 +20,8 @@ class TrvlCustomExportFilter {
  public:
   virtual ~TrvlCustomExportFilter() = default;
 
+  // The filter's class ("TrvlPDFExport").
+  virtual std::string_view ClassName() const = 0;
   // The menu text and the file pattern ("PDF 文件 (*.pdf)|*.pdf") and
   // extension (".pdf") of the files the filter writes.
   virtual std::string Description() const = 0;

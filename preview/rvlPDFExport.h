@@ -18,6 +18,7 @@ class TrvlPDFExport : public TrvlCustomExportFilter {
   TrvlPDFExport();
   ~TrvlPDFExport() override;
 
+  std::string_view ClassName() const override { return "TrvlPDFExport"; }
   std::string Description() const override { return "PDF"; }
   std::string FilterText() const override { return "PDF (*.pdf)|*.pdf"; }
   std::string DefaultExt() const override { return ".pdf"; }

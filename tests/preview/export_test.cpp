@@ -166,6 +166,7 @@ TEST_F(ExportTest, AFailedOrStoppedExportLeavesTheOldFile) {
 // An object filter: records what it is given.
 class RecordingFilter : public TrvlCustomExportFilter {
  public:
+  std::string_view ClassName() const override { return "RecordingFilter"; }
   std::string Description() const override { return "Recording"; }
   bool Start() override {
     Log.push_back("start");
