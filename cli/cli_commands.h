@@ -1,9 +1,44 @@
 #pragma once
 // The commands of the rvl front end. Each returns the process exit code.
+#include <memory>
 #include <string>
 #include <vector>
 
 using CliArgs = std::vector<std::string>;
+
+class QGuiApplication;
+class TrvlDBDataset;
+class TrvlRecordCursor;
+class TrvlReport;
+
+// A report with built pages for the commands that print or export them:
+// loaded from a prepared report file (.rvp), or a template bound to a name
+// table or CSV file (as "rvlDBDataset1") and built. Also holds the Qt
+// application object the fonts and printers need (no window is shown).
+struct CliSource {
+  std::string Source;                // SOURCE: FILE.rvp or TEMPLATE
+  std::string Db, Connection, Csv;   // the data of a template (at most one)
+  std::unique_ptr<QGuiApplication> App;
+  std::unique_ptr<TrvlRecordCursor> Cursor;
+  std::unique_ptr<TrvlDBDataset> Names;
+  std::unique_ptr<TrvlReport> Report;
+  CliSource();
+  ~CliSource();
+  // Takes --db FILE, --connection STRING or --csv FILE at args[i] (advancing
+  // i past the value); false when args[i] is none of them.
+  bool TakeDataOption(const CliArgs& args, size_t& i);
+  // Makes the application object, opens the data and loads the template
+  // (bound to the data) or the .rvp file: 0, or 2 with the reason on stderr.
+  int Load(const std::string& command);
+  // Builds the loaded template; the error lines and the engine's warnings
+  // go to stderr. True when built without errors.
+  bool Build(const std::string& command);
+  // Loads or builds the pages. 0 when the report has pages; otherwise the
+  // reason went to stderr prefixed with `command` and the result is the exit
+  // code: 2 for an unreadable file or bad data options, 1 when building
+  // failed or made no pages.
+  int Prepare(const std::string& command);
+};
 
 // Runs a command and turns an escaping exception into its message on standard
 // error and exit code 1.
@@ -36,3 +71,8 @@ int CmdRender(const CliArgs& args);
 int CmdLayout(const CliArgs& args);
 // rvl build TEMPLATE [--db FILE | --connection STRING | --csv FILE] -o OUT.rvp (cmd_build.cpp)
 int CmdBuild(const CliArgs& args);
+// rvl export SOURCE -o OUT.pdf [--pages RANGE] [--db FILE | --connection STRING | --csv FILE] (cmd_export.cpp)
+int CmdExport(const CliArgs& args);
+// rvl print SOURCE [--printer NAME] [--pages RANGE] [--copies N] [--collate] [--odd|--even] [--reverse]
+//           [--mode default|split|join|scale] [--duplex] [--db FILE | --connection STRING | --csv FILE] (cmd_print.cpp)
+int CmdPrint(const CliArgs& args);

@@ -39,6 +39,14 @@ const Command kCommands[] = {
     {"render", "draw a page of a prepared report file: FILE.rvp --page N [--dpi D] -o OUT.png", CmdRender},
     {"certificate", "write the certificate template zhengshu.rvt: OUT", CmdCertificate},
     {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
+    {"export",
+     "write the built pages to a file (PDF): SOURCE -o OUT.pdf [--pages RANGE] [--db FILE | --connection STRING | "
+     "--csv FILE]",
+     CmdExport},
+    {"print",
+     "print the built pages: SOURCE [--printer NAME] [--pages RANGE] [--copies N] [--collate] [--odd|--even] "
+     "[--reverse] [--mode default|split|join|scale] [--duplex] [--db FILE | --csv FILE]",
+     CmdPrint},
     {"layout", "wrap a text as a text view would: --width PIXELS [--font NAME,SIZE[,bold][,italic]] TEXT",
      CmdLayout},
 };

@@ -229,13 +229,13 @@ void TrvlPreviewPages::Initialize() {
   TrvlReport& r = Report();
   pictures_.SetFileMode(r.PreviewOptions.PictureCacheInFile, r.EngineOptions.TempDir);
   doc_.SwapFolder = r.EngineOptions.TempDir;
-  r.ProgressStart(ptRunning);
+  r.ProgressStart(pkBuilding);
 }
 
 void TrvlPreviewPages::FinishBuild() {
   ClearCache();
   for (auto& copy : sourceCopies_) Unlink(*copy);
-  Report().ProgressStop(ptRunning);
+  Report().ProgressStop(pkBuilding);
 }
 
 // Page XML moves out to the temporary file once the pages added since the
@@ -260,7 +260,7 @@ void TrvlPreviewPages::AddPage(TrvlReportPage* templatePage) {
   TrvlXMLItem* item = pagesItem_->Add();
   item->Name = "page" + std::to_string(SourceIndexOf(templatePage));
   if (Count() > kFirstUnloadablePage) item->Unloadable = true;
-  Report().Progress(ptRunning, WritePage + 1);
+  Report().Progress(pkBuilding, WritePage + 1);
   NextPageMode = npReuse;
   WritePage = Count() - 1;
   AddLogicalPage();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "rvlMessageBox.h"
+#include "rvlPDFExport.h"
 #include "rvlRes.h"
 
 namespace {
@@ -453,6 +454,7 @@ void UsePrintSystem(std::unique_ptr<TrvlPrintSystem> system) {
 
 void InstallPrinting(std::unique_ptr<TrvlPrintSystem> system) {
   UsePrintSystem(std::move(system));
+  RegisterDefaultExportFilters();
   // The machine's printers hold Qt printers, which must go before the
   // application object does, even when nobody resets the list.
   RunAtApplicationExit(ResetPrinters);

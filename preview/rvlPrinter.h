@@ -255,5 +255,6 @@ void ResetPrinters();
 void UsePrintSystem(std::unique_ptr<TrvlPrintSystem> system);
 // Start-up of a program that prints: installs `system` (the machine's, from
 // CreateCupsPrintSystem), frees the printer list before the Qt application
-// object goes, and makes new pages take the current printer's default paper.
+// object goes, makes new pages take the current printer's default paper and
+// registers the library's export filters (PDF).
 void InstallPrinting(std::unique_ptr<TrvlPrintSystem> system);

@@ -132,6 +132,7 @@ void TrvlPrintOptions::Clear() {
   SwapPageSize = false;
   PagesOnSheet = 0;
   Duplex = dmNone;
+  OutputFileName.clear();
 }
 
 TrvlReportOptions::TrvlReportOptions() { Clear(false); }

@@ -27,7 +27,7 @@ enum TrvlZoomMode { zmDefault, zmWholePage, zmPageWidth, zmManyPages };
 enum TrvlPrintMode { pmDefault, pmSplit, pmJoin, pmScale };
 enum TrvlPrintPages { ppAll, ppOdd, ppEven };
 // What a long operation reports progress for.
-enum TrvlProgressKind { ptRunning, ptExporting, ptPrinting };
+enum TrvlProgressKind { pkBuilding, pkExporting, pkPrinting };
 
 // Preview buttons (set bits); the first twelve are the default set.
 enum TrvlPreviewButton : uint32_t {
@@ -100,6 +100,7 @@ class TrvlPrintOptions : public TrvlPersistent {
   bool SwapPageSize = false;  // not stored
   int PagesOnSheet = 0;       // not stored
   TrvlDuplexMode Duplex = dmNone;  // not stored; building resets it
+  std::string OutputFileName;      // not stored: print into this file (set by the host)
   void Clear();
 };
 
@@ -147,6 +148,7 @@ class TrvlCustomEngine;
 class TrvlCustomOutline;
 class TrvlCustomPreviewPages;
 class TrvlReport;
+class TrvlReportPage;
 
 // How one expression text of the report is resolved, found once and kept so
 // that the next record's evaluation does no lookups by name.
@@ -292,28 +294,32 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // Host callbacks (never stored).
   std::function<void(TrvlReport&)> OnBeginDoc, OnEndDoc, OnAfterScriptCompile;
   // Progress of long operations (a build, an export, a print): start, each
-  // page (its 1-based number) and stop. The host lets its user interface run
-  // in the page callback and may set Terminated there to stop the operation.
-  std::function<void(TrvlReport&, TrvlProgressKind)> OnProgressStart, OnProgressStop;
-  std::function<void(TrvlReport&, TrvlProgressKind, int page)> OnProgress;
-  // Lets the user interface process pending messages; the engine calls it
-  // before each list of data bands and between the parts of a split band.
-  std::function<void(TrvlReport&)> OnProcessMessages;
-  void ProgressStart(TrvlProgressKind kind) {
-    if (OnProgressStart) OnProgressStart(*this, kind);
+  // step (the page number, 1-based) and stop; a progress window or the
+  // preview shows it. The host lets its user interface run in the step
+  // callback and may set Terminated there to stop the operation.
+  std::function<void(TrvlReport&, TrvlProgressKind kind, int value)> OnProgressStart, OnProgress, OnProgressStop;
+  void ProgressStart(TrvlProgressKind kind, int value = 0) {
+    if (OnProgressStart) OnProgressStart(*this, kind, value);
   }
   void Progress(TrvlProgressKind kind, int page) {
     if (OnProgress) OnProgress(*this, kind, page);
   }
-  void ProgressStop(TrvlProgressKind kind) {
-    if (OnProgressStop) OnProgressStop(*this, kind);
+  void ProgressStop(TrvlProgressKind kind, int value = 0) {
+    if (OnProgressStop) OnProgressStop(*this, kind, value);
   }
+  // Lets the user interface process pending messages; the engine calls it
+  // before each list of data bands and between the parts of a split band.
+  std::function<void(TrvlReport&)> OnProcessMessages;
   void ProcessMessages() {
     if (OnProcessMessages) OnProcessMessages(*this);
   }
   // Asked for names that are no field or system variable; leaving `value`
   // empty passes the name on.
   std::function<void(const std::string& name, Variant& value)> OnGetValue;
+  // Printing: before the first page, before each page (with the copy
+  // number), after the last.
+  std::function<void(TrvlReport&)> OnPrintReport, OnAfterPrintReport;
+  std::function<void(TrvlReportPage& page, int copyNo)> OnPrintPage;
 
   // --- expressions (rvlReportCalc.cpp)
   // The value of an expression: a data-source field `Alias."Field"` of

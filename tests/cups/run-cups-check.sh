@@ -9,7 +9,7 @@
 #
 # KEEP_CUPS_DIR=1 keeps the folder (configuration and logs) for a look.
 # Needs the Debian packages cups and printer-driver-cups-pdf (in
-# tools/packages.txt); exits 77, which CTest reports as skipped, when they are
+# tools/packages.txt), and poppler-utils to read the printed PDF; exits 77, which CTest reports as skipped, when they are
 # missing.
 set -u
 check=${1:?usage: run-cups-check.sh <cups_check executable>}
@@ -148,6 +148,43 @@ if [ -n "${2:-}" ]; then
     echo "ok: rvl printers lists $queue as current with A4 as 9"
   else
     echo "FAIL: rvl printers printed:"; echo "$listing"; rc=1
+  fi
+fi
+
+# rvl print sends built pages to the queue: the job that arrives is a PDF
+# with the pages asked for, at the pages' paper size, with the names as text.
+if [ -n "${2:-}" ]; then
+  if command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null; then
+    certs=$(cd "$(dirname "$0")/../data/prepared" && pwd)/certificates.rvp
+    check_job() {  # <what> <expected pages> <expected names, one per line>
+      job=$(ls -t "$dir"/spool/d* | head -1)
+      pages=$(pdfinfo "$job" 2>/dev/null | sed -n 's/^Pages: *//p')
+      size=$(pdfinfo "$job" 2>/dev/null | sed -n 's/^Page size: *//p')
+      names=$(pdftotext "$job" - 2>/dev/null | grep -E '张三|李四|王五' | tr '\n' ' ')
+      # 340 x 240 mm is 963.8 x 680.3 points.
+      if [ "$pages" = "$2" ] && [[ "$size" == "964 x 680 pts"* ]] && [ "$names" = "$3" ]; then
+        echo "ok: $1: $pages pages of $size with $names"
+      else
+        echo "FAIL: $1: pages '$pages', size '$size', names '$names'"; rc=1
+      fi
+    }
+    if "$2" print "$certs" --printer "$queue" --pages 2-; then
+      check_job "rvl print --pages 2-" 2 "李四 王五 "
+    else
+      echo "FAIL: rvl print exited with $?"; rc=1
+    fi
+    if "$2" print "$certs" --copies 2 --collate --reverse --odd; then
+      check_job "rvl print --copies 2 --collate --reverse --odd" 4 "王五 张三 王五 张三 "
+    else
+      echo "FAIL: rvl print (copies) exited with $?"; rc=1
+    fi
+    if "$2" print "$certs" --printer NoSuchQueue 2>/dev/null; then
+      echo "FAIL: rvl print to a missing queue succeeded"; rc=1
+    else
+      echo "ok: rvl print to a missing queue fails"
+    fi
+  else
+    echo "pdfinfo or pdftotext (poppler-utils) is not installed: rvl print not checked"
   fi
 fi
 

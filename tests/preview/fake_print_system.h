@@ -27,7 +27,10 @@ struct FakePrintState {
   std::vector<std::string> Log;       // "apply 9/1", "start doc|file", "page", ...
   TrvlDevMode Applied;                // last ApplySettings
   std::vector<std::unique_ptr<TrvlRecordingCanvas>> Pages;
+  std::vector<TrvlDevMode> PageModes;  // the settings each page was started with
   std::string Raw;
+  bool FailStart = false;             // StartDocument fails
+  bool FailEnd = false;               // EndDocument reports an error
 };
 
 class FakePrintDevice : public TrvlPrintDevice {
@@ -60,17 +63,18 @@ class FakePrintDevice : public TrvlPrintDevice {
   std::vector<TrvlCodedName> Bins() override { return Queue().Bins; }
   bool StartDocument(const std::string& title, const std::string& file) override {
     state_->Log.push_back("start " + title + "|" + file);
-    return true;
+    return !state_->FailStart;
   }
   TrvlCanvas* StartPage() override {
     state_->Log.push_back("page");
     state_->Pages.push_back(std::make_unique<TrvlRecordingCanvas>(Queue().Dpi));
+    state_->PageModes.push_back(state_->Applied);
     return state_->Pages.back().get();
   }
   void EndPage() override { state_->Log.push_back("end page"); }
   bool EndDocument() override {
     state_->Log.push_back("end doc");
-    return true;
+    return !state_->FailEnd;
   }
   void AbortDocument() override { state_->Log.push_back("abort"); }
   bool StartRawDocument(const std::string& title) override {

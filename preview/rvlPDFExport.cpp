@@ -1,0 +1,89 @@
+#include "rvlPDFExport.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "rvlPage.h"
+#include "rvlPreviewPagesIntf.h"
+#include "rvlQtCanvas.h"
+#include "rvlReport.h"
+#include "rvs_exception.h"
+#include "rvs_stream.h"
+
+namespace {
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QPageLayout LayoutOf(const TrvlReportPage& page) {
+  // The page's paper as drawn: width and height are already turned for
+  // landscape, so the PDF page is given upright with that size.
+  QSizeF mm(page.PaperWidth(), page.PaperHeight());
+  if (!(mm.width() > 0) || !(mm.height() > 0)) mm = QSizeF(210, 297);
+  return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0));
+}
+}  // namespace
+
+TrvlPDFExport::TrvlPDFExport() = default;
+TrvlPDFExport::~TrvlPDFExport() { Close(); }
+
+void TrvlPDFExport::Close() {
+  if (painter_ && painter_->isActive()) painter_->end();
+  painter_.reset();
+  writer_.reset();
+  buffer_.reset();
+}
+
+bool TrvlPDFExport::Start() {
+  if (FileName.empty()) throw Exception("No file name was given for the PDF export");
+  Close();
+  buffer_ = std::make_unique<QBuffer>();
+  buffer_->open(QIODevice::WriteOnly);
+  writer_ = std::make_unique<QPdfWriter>(buffer_.get());
+  writer_->setResolution(Resolution);
+  writer_->setCreator(QStringLiteral("Lumeno"));
+  std::string title = Title;
+  if (title.empty() && Report) title = Report->ReportOptions.Name;
+  writer_->setTitle(Q(title));
+  pagesWritten_ = 0;
+  return true;
+}
+
+void TrvlPDFExport::ExportPage(TrvlCustomPreviewPages& pages, int index) {
+  if (!writer_) throw Exception("The PDF export was not started");
+  TrvlReportPage* page = pages.GetPage(index);
+  if (!page) return;
+  const QPageLayout layout = LayoutOf(*page);
+  if (pagesWritten_ == 0) {
+    writer_->setPageLayout(layout);
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(writer_.get())) throw Exception("Cannot start the PDF document");
+  } else {
+    writer_->setPageLayout(layout);
+    if (!writer_->newPage()) throw Exception("Cannot start a new PDF page");
+  }
+  painter_->setRenderHint(QPainter::Antialiasing);
+  TrvlQtCanvas canvas(*painter_, Resolution);
+  const double scale = Resolution / 96.0;
+  pages.DrawPage(index, &canvas, scale, scale, 0, 0, TrvlPageDrawTarget{true, nullptr});
+  ++pagesWritten_;
+}
+
+void TrvlPDFExport::Finish() {
+  if (!writer_ || !painter_ || pagesWritten_ == 0) {
+    Close();
+    throw Exception("No page was exported");
+  }
+  painter_->end();
+  painter_.reset();
+  writer_.reset();
+  const QByteArray data = buffer_->data();
+  buffer_.reset();
+  SaveFileSafely(FileName, [&data](TStream& s) { s.WriteBuffer(data.constData(), data.size()); });
+}
+
+void TrvlPDFExport::Abort() { Close(); }
+
+void RegisterDefaultExportFilters() { ExportFilters().Register(std::make_unique<TrvlPDFExport>()); }

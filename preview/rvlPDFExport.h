@@ -1,0 +1,48 @@
+#pragma once
+// The PDF export filter: each built page becomes a PDF page of the page's
+// own paper size, drawn through the same canvas and DrawPage as on a
+// printer. Text stays text (embedded, subset fonts), so it can be searched
+// and copied. The file is written under a temporary name and renamed over
+// the target at the end; a failed or stopped export leaves the old file.
+#include <memory>
+
+#include "rvlExportFilter.h"
+
+class QBuffer;
+class QPainter;
+class QPdfWriter;
+class TrvlQtCanvas;
+
+class TrvlPDFExport : public TrvlCustomExportFilter {
+ public:
+  TrvlPDFExport();
+  ~TrvlPDFExport() override;
+
+  std::string_view ClassName() const override { return "TrvlPDFExport"; }
+  std::string Description() const override { return "PDF"; }
+  std::string FilterText() const override { return "PDF (*.pdf)|*.pdf"; }
+  std::string DefaultExt() const override { return ".pdf"; }
+
+  // Document information.
+  std::string Title, Author;
+  // Dots per inch of the drawing (the PDF itself is resolution-free; this
+  // is the grid positions are rounded to).
+  int Resolution = 600;
+
+  bool Start() override;
+  bool WholePages() const override { return true; }
+  void ExportPage(TrvlCustomPreviewPages& pages, int index) override;
+  void Finish() override;
+  void Abort() override;
+
+ private:
+  void Close();
+  std::unique_ptr<QBuffer> buffer_;
+  std::unique_ptr<QPdfWriter> writer_;
+  std::unique_ptr<QPainter> painter_;
+  int pagesWritten_ = 0;
+};
+
+// Registers the filters the library brings (the PDF filter) with
+// ExportFilters(); registering again changes nothing.
+void RegisterDefaultExportFilters();
