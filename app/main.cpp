@@ -16,6 +16,7 @@
 #include "rvlEngine.h"
 #include "rvlFonts.h"
 #include "rvlPrinter.h"
+#include "rvlPreviewForm.h"
 #include "rvlPrinterSettingsDialog.h"
 #include "rvs_exception.h"
 #include "rvs_formatsettings.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   InstallEngine();
   InstallPrinting(CreateCupsPrintSystem(PaperTable()));
   InstallPrinterGuiHooks();
+  InstallPreviewWindows();
   // Message boxes and dialogs use the window's font, so Chinese texts render
   // with the same family.
   QApplication::setFont(TForm1::FormFont());
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
     form.show();
     rc = app.exec();
   }
+  UninstallPreviewWindows();
   ResetPrinters();
   UnregisterAll();
   return rc;
