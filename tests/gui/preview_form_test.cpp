@@ -406,3 +406,80 @@ TEST(PreviewDialogs, ProgressWindowCancelAndDisabledOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures of the window for a person to look at: written only when
+// LUMENO_SCREENSHOT_DIR names a folder (run under Xvfb for real windows).
+TEST_F(PreviewFormTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("LUMENO_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "LUMENO_SCREENSHOT_DIR is not set";
+  BeforeBand = [this](int i) {
+    report_->Outline().AddItem(names_[static_cast<size_t>(i)], 0);
+    report_->Outline().LevelUp();
+  };
+  names_ = {"张三", "李四", "王五", "赵六", "孙七", "周八"};
+  form_->InitForm(*report_);
+  form_->resize(1200, 800);
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  form_->BuildNow();
+  auto save = [&](const char* name) {
+    QApplication::processEvents();
+    QTest::qWait(50);
+    form_->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name));
+  };
+  save("preview-100.png");
+  form_->ZoomCB->setCurrentIndex(7);
+  form_->ZoomBoxChanged();
+  save("preview-wholepage.png");
+  form_->Preview->SetZoom(0.25);
+  save("preview-manypages.png");
+  form_->OutlineB->click();
+  form_->Preview->SetZoom(0.5);
+  save("preview-outline.png");
+  form_->ThumbB->click();
+  save("preview-thumbnails.png");
+  form_->Preview->StartSearch("李四", false, true);
+  form_->Preview->SetZoom(1);
+  form_->Preview->StartSearch("李四", false, true);
+  save("preview-found.png");
+
+  TrvlSearchDialog search(nullptr);
+  search.TextE->setText(QString::fromUtf8("证书"));
+  search.show();
+  QTest::qWait(50);
+  search.grab().save(dir + "/search-dialog.png");
+  TrvlPageSettingsForm settings(nullptr, *report_, *Pages().GetPage(0));
+  settings.show();
+  QTest::qWait(50);
+  settings.grab().save(dir + "/page-settings.png");
+  TrvlProgress progress(nullptr);
+  progress.Execute(100, "准备页 5000", true, true);
+  progress.SetPosition(50);
+  QTest::qWait(50);
+  progress.grab().save(dir + "/progress.png");
+  progress.hide();
+
+  // 10,000 names building into the window: a picture while it runs.
+  form_->close();
+  form_ = std::make_unique<TrvlPreviewForm>();
+  report_->PreviewPages().Clear();
+  SetNames(10000);
+  BeforeBand = [&](int i) {
+    if (i == 4000) {
+      form_->grab().save(dir + "/building-10000.png");
+      form_->Preview->GoToPage(1200);
+      QApplication::processEvents();
+      form_->grab().save(dir + "/building-10000-scrolled.png");
+    }
+  };
+  form_->InitForm(*report_);
+  form_->resize(1200, 800);
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  form_->BuildNow();
+  save("built-10000.png");
+}
+
+}  // namespace
