@@ -28,6 +28,7 @@
 #include "rvlRecordingCanvas.h"
 #include "rvlReport.h"
 #include "rvlViews.h"
+#include "rvs_languages.h"
 
 namespace {
 double Median(std::vector<double> v) {
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   TrvlFontService::Instance().InstallDefaultTable();
+  RegisterBuiltInLanguages();
   RegisterAll();
   InstallEngine();
   const int kPages = argc > 1 ? std::max(10, std::atoi(argv[1])) : 10000;
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
   TrvlReport report;
   report.EngineOptions.NewSilentMode = simSilent;
   report.LoadFromFile(LUMENO_SOURCE_DIR "/app/zhengshu.rvt", true);
+  report.DataSets.clear();  // the stand-in layout reads no data
   static_cast<TrvlEngine&>(report.Engine()).SetBandRunner([&](TrvlEngine&) {
     auto* page = static_cast<TrvlReportPage*>(report.FindObject("Page1"));
     auto* band = static_cast<TrvlBand*>(report.FindObject("MasterData1"));
@@ -82,6 +85,10 @@ int main(int argc, char** argv) {
   std::printf("build into the preview: %d pages in %.3f s; first page on screen after %.4f s = %.2f%% of the build\n",
               preview.PageCount(), whole, firstDrawn, 100 * firstDrawn / whole);
 
+  if (preview.PageCount() == 0) {
+    std::fprintf(stderr, "the build made no pages\n");
+    return 1;
+  }
   // Random jumps at 100%.
   preview.SetZoom(1.0);
   std::mt19937 rng(7);
