@@ -17,6 +17,7 @@
 #include "rvlFonts.h"
 #include "rvlPrinter.h"
 #include "rvlPrintDialog.h"
+#include "rvlPreviewForm.h"
 #include "rvlPrinterSettingsDialog.h"
 #include "rvs_exception.h"
 #include "rvs_formatsettings.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   InstallPrinting(CreateCupsPrintSystem(PaperTable()));
   InstallPrinterGuiHooks();
   InstallPrintDialogs();
+  InstallPreviewWindows();
   // Message boxes and dialogs use the window's font, so Chinese texts render
   // with the same family.
   QApplication::setFont(TForm1::FormFont());
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
     form.show();
     rc = app.exec();
   }
+  UninstallPreviewWindows();
   ResetPrinters();
   UnregisterAll();
   return rc;

@@ -507,6 +507,7 @@ void TrvlEngine::EndPage() {
     ShowPageFooter(overlay);
   }
   onFirstPage_ = false;
+  Report().PageBuilt(Report().PreviewPages().WritePage);
 }
 
 void TrvlEngine::ShowPageFooter(TrvlBand* band) {

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "rvlEngineIntf.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
+#include "rvlPreviewIntf.h"
 #include "rvlRes.h"
 #include "rvlSettings.h"
 #include "rvlUnicodeUtils.h"
@@ -168,6 +170,7 @@ TrvlReport::TrvlReport(TrvlComponent* owner) : TrvlComponent(owner) {
 TrvlCustomOutline& TrvlReport::Outline() { return previewPages_->Outline(); }
 
 TrvlReport::~TrvlReport() {
+  if (TrvlCustomPreview* control = std::exchange(previewControl_, nullptr)) control->ReportDestroyed();
   ClearExpressionCache();
   script_.reset();
   library_.reset();

@@ -171,6 +171,11 @@ class TrvlReportWindows {
   virtual ~TrvlReportWindows() = default;
   // Shows the report's built pages (modal or not per PreviewOptions).
   virtual void ShowPreview(TrvlReport& report) = 0;
+  // Builds the report (the pages were cleared when asked) and shows it: the
+  // preview window shows at once and the pages appear while they are built,
+  // or (OldStyleProgress) a progress window shows while building. The
+  // default builds first and shows only a build that succeeded.
+  virtual void BuildAndShowPreview(TrvlReport& report);
   // Opens the designer; true when the report was modified (modal only).
   virtual bool OpenDesigner(TrvlReport& report, bool modal, bool mdiChild) = 0;
   // Whether a designer window for `report` is open.
@@ -192,6 +197,9 @@ struct TrvlRunCounters {
   int Line = 0;              // line in the current band
   int LineTotal = 0;         // running line number
 };
+
+class TrvlCustomPreview;
+class TrvlView;
 
 using TrvlPasswordPrompt = std::function<bool(std::string& password)>;
 void SetPasswordPrompt(TrvlPasswordPrompt prompt);
@@ -258,7 +266,8 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // when anything failed (nothing is built when a data source is missing).
   bool BuildReport(bool clearLastReport = true);
   // Builds and shows the pages through the installed windows; without them
-  // only builds.
+  // only builds. The windows decide how: unless OldStyleProgress, the
+  // preview shows at once and the pages appear while they are built.
   void ShowReport(bool clearLastReport = true);
   void ShowBuiltReport();
   // Opens the designer through the installed windows (nothing without them
@@ -281,6 +290,14 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   TrvlCustomOutline& Outline();
   // The store of built pages (owned; made by the engine library).
   TrvlCustomPreviewPages& PreviewPages() { return *previewPages_; }
+  // The preview control the report shows its pages in and builds into (not
+  // owned; null: none). Linking calls its InitPreview; a control that is
+  // destroyed unlinks itself, a report that is destroyed tells its control.
+  TrvlCustomPreview* PreviewControl() const { return previewControl_; }
+  void SetPreviewControl(TrvlCustomPreview* control);
+  // Told by the engine after it finished page `index` (0-based) of a build:
+  // the linked preview shows it and lets the user interface run.
+  void PageBuilt(int index);
   // Stops the build (and a running script) when set.
   bool Terminated() const { return terminated_; }
   void SetTerminated(bool value);
@@ -313,6 +330,12 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   void ProcessMessages() {
     if (OnProcessMessages) OnProcessMessages(*this);
   }
+  // A click on a built object in the preview; setting `modified` stores the
+  // changed page.
+  std::function<void(TrvlView& view, int button, bool doubleClick, bool& modified)> OnClickObject;
+  std::function<void(TrvlView& view)> OnMouseOverObject;
+  // The preview window closes.
+  std::function<void(TrvlReport&)> OnClosePreview;
   // Asked for names that are no field or system variable; leaving `value`
   // empty passes the name on.
   std::function<void(const std::string& name, Variant& value)> OnGetValue;
@@ -406,6 +429,8 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   std::unique_ptr<TrvlCustomEngine> engine_;
   std::unique_ptr<TrvlCustomPreviewPages> previewPages_;
   bool terminated_ = false;
+  TrvlCustomPreview* previewControl_ = nullptr;
+  bool buildingIntoPreview_ = false;
 
   std::string parentReport_;
   std::string fileName_;

@@ -8,6 +8,7 @@
 
 #include "rvlBand.h"
 #include "rvlEngineIntf.h"
+#include "rvlPreviewIntf.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvlScriptClasses.h"
@@ -162,9 +163,37 @@ bool TrvlReport::StartRun() {
 }
 
 bool TrvlReport::RunBuild() {
+  // The linked preview is the progress display: it shows the pages as they
+  // are produced, and is told of the end however the build ends.
+  TrvlCustomPreview* preview = previewControl_;
+  struct Progress {
+    TrvlReport& report;
+    TrvlCustomPreview* preview;
+    ~Progress() {
+      report.buildingIntoPreview_ = false;
+      // The control may have been destroyed while the build let the user
+      // interface run: only the one still linked hears of the end.
+      if (preview && report.previewControl_ == preview) preview->ProgressStop();
+    }
+  } progress{*this, preview};
+  if (preview) {
+    buildingIntoPreview_ = true;
+    preview->ProgressStart();
+  }
   if (!StartRun() || !engine_->Run()) return false;
   if (OnEndDoc) OnEndDoc(*this);
   return true;
+}
+
+void TrvlReport::PageBuilt(int index) {
+  if (buildingIntoPreview_ && previewControl_) previewControl_->ProgressStep(index);
+}
+
+void TrvlReport::SetPreviewControl(TrvlCustomPreview* control) {
+  if (previewControl_ == control) return;
+  previewControl_ = control;
+  if (!control) buildingIntoPreview_ = false;
+  if (control) control->InitPreview();
 }
 
 bool TrvlReport::BuildReport(bool clearLastReport) {
@@ -241,15 +270,27 @@ bool TrvlReport::BuildReport(bool clearLastReport) {
 // ------------------------------------------------------------------ windows
 
 void TrvlReport::ShowReport(bool clearLastReport) {
+  // A preview control of the host (or a preview window still open) shows
+  // the pages while they are built.
+  if (previewControl_) {
+    if (BuildReport(clearLastReport)) ShowBuiltReport();
+    return;
+  }
   if (!gWindows) {
     BuildReport(clearLastReport);
     return;
   }
-  if (BuildReport(clearLastReport)) ShowBuiltReport();
+  if (clearLastReport) previewPages_->Clear();
+  gWindows->BuildAndShowPreview(*this);
+}
+
+void TrvlReportWindows::BuildAndShowPreview(TrvlReport& report) {
+  if (report.BuildReport(false)) ShowPreview(report);
 }
 
 void TrvlReport::ShowBuiltReport() {
-  if (gWindows) gWindows->ShowPreview(*this);
+  if (previewControl_) previewControl_->InitPreview();
+  else if (gWindows) gWindows->ShowPreview(*this);
 }
 
 void TrvlReport::OpenDesigner(bool modal, bool mdiChild) {
