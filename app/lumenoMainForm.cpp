@@ -1,5 +1,7 @@
 #include "lumenoMainForm.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +10,11 @@
 #include <exception>
 
 #include "lumenoQtMessages.h"
+#include "rvlDBSet.h"
 #include "rvlFonts.h"
+#include "rvlPreviewForm.h"
+#include "rvlReport.h"
+#include "rvlRes.h"
 
 namespace {
 // The window's client area, designed at 96 dots per inch.
@@ -67,13 +73,50 @@ TForm1::TForm1(TMessageBoxHook* messages, QWidget* parent, const std::optional<T
   OpenDialog1 = std::make_unique<TOpenDialog>(this);
   OpenDialog1->Filter = QStringLiteral("*.XLS|*.xls");
   OpenDialog1->DefaultExt = QStringLiteral("*.xls");
+  CreateReport();
   CentreOnDesktop();
 }
 
 TForm1::~TForm1() {
-  // The grid listens to the query: it goes first.
+  // The report reads the query through its data source; the grid listens to
+  // the query: both go first.
+  rvlReport1.reset();
+  rvlDBDataset1.reset();
   delete DBGrid1;
   DBGrid1 = nullptr;
+}
+
+// The report and its data source as the window holds them: the data source
+// "rvlDBDataset1" on the name query, and the report's settings.
+void TForm1::CreateReport() {
+  TemplatePath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zhengshu.rvt"));
+  rvlDBDataset1 = std::make_unique<TrvlDBDataset>();
+  rvlDBDataset1->SetName("rvlDBDataset1");
+  rvlDBDataset1->SetUserName("rvlDBDataset1");
+  rvlDBDataset1->CloseDataSource = false;
+  rvlDBDataset1->BCDToCurrency = false;
+  rvlDBDataset1->DataSource = [this] { return Adoquery1.get(); };
+  rvlReport1 = std::make_unique<TrvlReport>();
+  TrvlReport& r = *rvlReport1;
+  r.Version = "4.8.27";
+  r.DotMatrixReport = false;
+  r.IniFile = "\\Software\\Ravelsoft";
+  r.PreviewOptions.Buttons = kDefaultPreviewButtons;
+  r.PreviewOptions.Zoom = 1.0;
+  r.PrintOptions.Printer = TrvlResources::Instance().Get("prDefault");
+  r.PrintOptions.PrintOnSheet = 0;
+  r.ScriptLanguage = "PascalScript";
+  r.ScriptText = "begin\r\n\r\nend.";
+  r.AddDataSet(rvlDBDataset1.get());
+}
+
+void TForm1::LoadTemplate() {
+  TrvlReport& r = *rvlReport1;
+  r.Clear();
+  r.LoadFromFile(TemplatePath.toStdString(), false);
+  // The data source belongs to the window: a template names it, and one
+  // that does not still finds it in the list.
+  r.AddDataSet(rvlDBDataset1.get());
 }
 
 QPushButton* TForm1::MakeButton(const QString& caption, int left, int top, void (TForm1::*handler)()) {
@@ -112,10 +155,22 @@ void TForm1::CentreOnDesktop() {
   move(desktop.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
 }
 
-// The report commands arrive with the report object; until then the buttons
-// do nothing.
-void TForm1::Button1Click() {}
-void TForm1::Button2Click() {}
+// Preview and print: the template from the executable's folder, built from
+// the name table and shown in the preview window, from which the user prints.
+void TForm1::Button1Click() {
+  LoadTemplate();
+  rvlReport1->ShowReport(true);
+}
+
+// Design: the same template opened in the designer, modally.
+void TForm1::Button2Click() {
+  LoadTemplate();
+  if (!DesignerAvailable()) {
+    messages_->ShowMessageBox(TrvlResources::Instance().Get("clDesignerNotAvailable"), TMessageBoxKind::mkInformation);
+    return;
+  }
+  rvlReport1->OpenDesigner(true, false);
+}
 
 void TForm1::Button3Click() { names_->Count(); }
 

@@ -16,6 +16,8 @@
 
 class QLabel;
 class QPushButton;
+class TrvlDBDataset;
+class TrvlReport;
 
 class TForm1 : public QWidget {
  public:
@@ -35,6 +37,11 @@ class TForm1 : public QWidget {
   QPushButton* btn1 = nullptr;     // 退出软件
   QLabel* Label1 = nullptr;
   std::unique_ptr<TOpenDialog> OpenDialog1;
+  // The report commands' report and its data source on the name table.
+  std::unique_ptr<TrvlDBDataset> rvlDBDataset1;
+  std::unique_ptr<TrvlReport> rvlReport1;
+  // "zhengshu.rvt" in the executable's folder (tests may point elsewhere).
+  QString TemplatePath;
 
   void Button1Click();
   void Button2Click();
@@ -52,6 +59,9 @@ class TForm1 : public QWidget {
   // Qt's event loop.
   void Guarded(const std::function<void()>& command);
   void OpenQuery();
+  void CreateReport();
+  // Clears the report and loads the template; a missing file leaves it empty.
+  void LoadTemplate();
   void CentreOnDesktop();
 
   std::unique_ptr<TMessageBoxHook> ownMessages_;

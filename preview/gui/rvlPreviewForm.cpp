@@ -561,6 +561,8 @@ class TrvlQtMessageBoxes : public TrvlMessageBoxHook {
   }
 };
 
+TrvlDesignerHooks gDesigner;
+
 class TrvlPreviewWindows : public TrvlReportWindows {
  public:
   void ShowPreview(TrvlReport& report) override { Open(report, false); }
@@ -584,7 +586,12 @@ class TrvlPreviewWindows : public TrvlReportWindows {
     }
     Open(report, true);
   }
-  bool OpenDesigner(TrvlReport&, bool, bool) override { return false; }
+  bool OpenDesigner(TrvlReport& report, bool modal, bool mdiChild) override {
+    return gDesigner.Open ? gDesigner.Open(report, modal, mdiChild) : false;
+  }
+  bool DesignerOpen(const TrvlReport& report) const override {
+    return gDesigner.IsOpen ? gDesigner.IsOpen(report) : false;
+  }
 
  private:
   void Open(TrvlReport& report, bool build) {
@@ -610,6 +617,9 @@ TrvlMessageBoxHook* gPreviousMessages = nullptr;
 bool gInstalled = false;
 
 }  // namespace
+
+void SetDesignerHooks(TrvlDesignerHooks hooks) { gDesigner = std::move(hooks); }
+bool DesignerAvailable() { return static_cast<bool>(gDesigner.Open); }
 
 void InstallPreviewWindows() {
   if (gInstalled) return;

@@ -3,6 +3,7 @@
 // PreviewOptions.Buttons, the page-number and zoom boxes, a status bar and
 // the popup menus. The report opens it for one showing (InstallPreviewWindows).
 #include <QDialog>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -89,3 +90,12 @@ class TrvlPreviewForm : public QDialog {
 // box hook when none is installed); call once at start-up.
 void InstallPreviewWindows();
 void UninstallPreviewWindows();
+
+// The designer the report's window hooks open: installed by the designer
+// at start-up. Without it OpenDesigner opens nothing and answers false.
+struct TrvlDesignerHooks {
+  std::function<bool(TrvlReport& report, bool modal, bool mdiChild)> Open;
+  std::function<bool(const TrvlReport& report)> IsOpen;
+};
+void SetDesignerHooks(TrvlDesignerHooks hooks);
+bool DesignerAvailable();

@@ -15,6 +15,9 @@
 
 #include "lumenoMainForm.h"
 #include "lumenoNameTable.h"
+#include "rvlClassRegistry.h"
+#include "rvlEngine.h"
+#include "rvs_languages.h"
 
 namespace {
 std::string Data(const char* name) { return std::string(LUMENO_TEST_DATA) + "/" + name; }
@@ -38,8 +41,16 @@ class MainFormTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     old_ = QDir::currentPath();
     QDir::setCurrent(dir_.path());
+    // What the tool's start-up installs for its report commands.
+    UnregisterAll();
+    RegisterAll();
+    RegisterBuiltInLanguages();
+    InstallEngine();
   }
-  void TearDown() override { QDir::setCurrent(old_); }
+  void TearDown() override {
+    QDir::setCurrent(old_);
+    UnregisterAll();
+  }
 
   void InitDatabase() { lumeno::CreateNameDatabase("zhengshu.mdb"); }
 
@@ -146,10 +157,6 @@ TEST_F(MainFormTest, ImportCountAndClearThroughTheButtons) {
   Click(form.Button4);
   EXPECT_EQ(messages_.shown.size(), before);
 
-  // The report buttons do nothing yet.
-  Click(form.Button1);
-  Click(form.Button2);
-  EXPECT_EQ(messages_.shown.size(), before);
   QApplication::processEvents();
   EXPECT_EQ(messages_.shown.size(), before);
 }
@@ -189,4 +196,81 @@ TEST_F(MainFormTest, ExitButtonClosesTheWindow) {
   ASSERT_TRUE(form.isVisible());
   Click(form.btn1);
   EXPECT_FALSE(form.isVisible());
+}
+
+// ------------------------------------------------------------------ report commands
+
+#include <QTimer>
+
+#include "rvlPage.h"
+#include "rvlPreviewForm.h"
+#include "rvlPreviewPages.h"
+#include "rvlReport.h"
+#include "rvlRes.h"
+#include "rvlViews.h"
+
+namespace {
+
+// What the modal preview window showed once its build ended.
+struct PreviewSeen {
+  int pages = -1;
+  std::vector<std::string> names;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, PreviewShowsOneCertificatePerNameAndMissingTemplateSaysNothing) {
+  InitDatabase();
+  InstallPreviewWindows();
+  {
+    TForm1 form(&messages_);
+    form.TemplatePath = QStringLiteral(LUMENO_SOURCE_DIR "/app/zhengshu.rvt");
+    form.show();
+    Answer(form, Data("names_five.xls"));
+    Click(form.Button4);
+    const size_t messages = messages_.shown.size();
+    PreviewSeen seen;
+    // The window builds from a timer once shown; an empty report is taken
+    // as it is after a while.
+    int ticks = 0;
+    auto* poll = new QTimer(&form);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* preview = dynamic_cast<TrvlPreviewForm*>(w);
+        if (!preview || !preview->isVisible() || preview->Preview->Building()) continue;
+        if (preview->Preview->PageCount() == 0 && ++ticks < 25) continue;
+        seen.pages = preview->Preview->PageCount();
+        TrvlCustomPreviewPages& pages = form.rvlReport1->PreviewPages();
+        for (int i = 0; i < pages.Count(); ++i)
+          if (TrvlReportPage* page = pages.GetPage(i))
+            if (auto* memo = dynamic_cast<TrvlMemoView*>(page->FindObject("Memo2"))) seen.names.push_back(memo->Text());
+        poll->stop();
+        preview->close();
+      }
+    });
+    poll->start(20);
+    Click(form.Button1);
+    EXPECT_EQ(seen.pages, 5);
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"张三", "李四", "王五", "赵六", "张三"}));
+    EXPECT_EQ(messages_.shown.size(), messages);
+
+    // No template next to the executable: no message, an empty preview.
+    form.TemplatePath = dir_.filePath(QStringLiteral("zhengshu.rvt"));
+    seen = PreviewSeen{};
+    ticks = 0;
+    poll->start(20);
+    Click(form.Button1);
+    EXPECT_EQ(seen.pages, 0);
+    EXPECT_EQ(messages_.shown.size(), messages);
+  }
+  UninstallPreviewWindows();
+}
+
+TEST_F(MainFormTest, DesignWithoutADesignerSaysSo) {
+  InitDatabase();
+  TForm1 form(&messages_);
+  if (DesignerAvailable()) GTEST_SKIP() << "a designer is installed";
+  Click(form.Button2);
+  ASSERT_FALSE(messages_.shown.empty());
+  EXPECT_EQ(messages_.shown.back().text, TrvlResources::Instance().Get("clDesignerNotAvailable"));
 }
