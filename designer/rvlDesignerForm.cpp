@@ -282,6 +282,8 @@ void TrvlDesignerForm::CreateActions() {
       make("PreviewCmd", QRes(2427), ilDsgPreview, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Preview(); });
   QAction* exit = make("ExitCmd", QRes(2428), -1, QKeySequence(Qt::ALT | Qt::Key_X), [this] { close(); });
   QAction* deletePage = make("DeletePageCmd", QRes(2413), ilDsgDeletePage, {}, [this] { DeletePage(); });
+  QAction* undo = make("UndoCmd", QRes(2405), ilDsgUndo, QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo(); });
+  QAction* redo = make("RedoCmd", QRes(2406), ilDsgRedo, QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { Redo(); });
   QAction* del = make("DeleteCmd", QRes(2412), ilDsgDelete, {}, [this] {
     if (page_) workspace_->DeleteSelection();
   });
@@ -306,6 +308,9 @@ void TrvlDesignerForm::CreateActions() {
   exitSeparator_ = fileMenu_->addSeparator();
   fileMenu_->addAction(exit);
   QMenu* edit = menuBar()->addMenu(QRes("dsEditMenu"));
+  edit->addAction(undo);
+  edit->addAction(redo);
+  edit->addSeparator();
   edit->addAction(del);
   edit->addAction(deletePage);
   edit->addSeparator();
@@ -318,6 +323,9 @@ void TrvlDesignerForm::CreateActions() {
   standard->addAction(open);
   standard->addAction(save);
   standard->addAction(preview);
+  standard->addSeparator();
+  standard->addAction(undo);
+  standard->addAction(redo);
   standard->addSeparator();
   standard->addAction(newPage);
   standard->addAction(deletePage);
@@ -429,7 +437,9 @@ void TrvlDesignerForm::UpdateActions() {
   enable("NewReportCmd", CheckOp(drDontCreateReport));
   enable("NewPageCmd", CheckOp(drDontCreatePage));
   enable("OpenCmd", CheckOp(drDontLoadReport));
-  enable("SaveCmd", CheckOp(drDontSaveReport) && modified_);
+  enable("SaveCmd", CheckOp(drDontSaveReport) && (modified_ || undone_));
+  enable("UndoCmd", page_ ? undo_.UndoCount() >= 2 : true);
+  enable("RedoCmd", page_ && undo_.RedoCount() > 0);
   enable("SaveAsCmd", CheckOp(drDontSaveReport));
   enable("PreviewCmd", CheckOp(drDontPreviewReport));
   enable("DeletePageCmd", CheckOp(drDontDeletePage));
@@ -469,7 +479,11 @@ void TrvlDesignerForm::UpdateStatus(double left, double top, double width, doubl
 void TrvlDesignerForm::SetModified(bool value) {
   modified_ = value;
   if (value) report_.Modified = true;
+  else undone_ = false;
   report_.ScriptText = EditorToScript(codeEditor_->toPlainText());
+  // Every change is a snapshot; a new change ends what could be redone.
+  undo_.AddUndo(report_);
+  undo_.ClearRedo();
   UpdateActions();
   if (page_) workspace_->Refresh();
 }
@@ -739,6 +753,7 @@ void TrvlDesignerForm::ReloadReport() {
   ReloadPages(-2);
   if (!report_.FileName().empty()) AddRecentFile(report_.FileName());
   UpdateCaption();
+  undo_.ClearUndo();
   SetModified(false);
 }
 
@@ -1024,14 +1039,7 @@ void TrvlDesignerForm::Preview() {
   const std::string fileName = report_.FileName();
   const bool reportModified = report_.Modified;
   snapshot.SetPosition(0);
-  report_.Reloading = true;
-  try {
-    report_.LoadFromStream(snapshot);
-  } catch (...) {
-    report_.Reloading = false;
-    throw;
-  }
-  report_.Reloading = false;
+  report_.LoadFromStream(snapshot);
   report_.SetFileName(fileName);
   report_.Modified = reportModified;
   report_.Errors.Clear();
@@ -1040,6 +1048,54 @@ void TrvlDesignerForm::Preview() {
   report_.Variables.Assign(variables);
   MarkDesignMode();
   ReloadPages(pageIndex < 0 ? -1 : pageIndex);
+}
+
+void TrvlDesignerForm::Undo() {
+  if (!page_) {
+    codeEditor_->undo();
+    return;
+  }
+  if (undo_.UndoCount() < 2) return;
+  const std::vector<TrvlPage*> pages = PagesOf(report_);
+  const int index = static_cast<int>(std::find(pages.begin(), pages.end(), page_) - pages.begin());
+  report_.ScriptText = GetCode();
+  const int h = scrollBox_->horizontalScrollBar()->value(), v = scrollBox_->verticalScrollBar()->value();
+  Lock();
+  undo_.AddRedo(report_);
+  undo_.GetUndo(report_);
+  undone_ = true;
+  MarkDesignMode();
+  {
+    const bool was = reloadingTabs_;
+    reloadingTabs_ = true;
+    codeEditor_->setPlainText(ScriptToEditor(report_.ScriptText));
+    reloadingTabs_ = was;
+  }
+  ReloadPages(index);
+  scrollBox_->horizontalScrollBar()->setValue(h);
+  scrollBox_->verticalScrollBar()->setValue(v);
+  UpdateActions();
+}
+
+void TrvlDesignerForm::Redo() {
+  if (!page_ || undo_.RedoCount() == 0) return;
+  const std::vector<TrvlPage*> pages = PagesOf(report_);
+  const int index = static_cast<int>(std::find(pages.begin(), pages.end(), page_) - pages.begin());
+  const int h = scrollBox_->horizontalScrollBar()->value(), v = scrollBox_->verticalScrollBar()->value();
+  Lock();
+  undo_.GetRedo(report_);
+  undo_.AddUndo(report_);
+  MarkDesignMode();
+  {
+    const bool was = reloadingTabs_;
+    reloadingTabs_ = true;
+    codeEditor_->setPlainText(ScriptToEditor(report_.ScriptText));
+    reloadingTabs_ = was;
+  }
+  ReloadPages(index);
+  scrollBox_->horizontalScrollBar()->setValue(h);
+  scrollBox_->verticalScrollBar()->setValue(v);
+  UpdateActions();
 }
 
 // ------------------------------------------------------------- inserting
@@ -1207,6 +1263,11 @@ void TrvlDesignerForm::SetUnits(TrvlRulerUnits units) {
       break;
   }
   workspace_->Refresh();
+}
+
+void TrvlDesignerForm::ChooseUnits(TrvlRulerUnits units) {
+  storedUnits_ = units;
+  if (dynamic_cast<TrvlReportPage*>(page_) && !page_->IsDotMatrixPage()) SetUnits(units);
 }
 
 void TrvlDesignerForm::SetWorkspaceColor(const QColor& color) {

@@ -17,6 +17,7 @@
 
 #include "rvlDesignerOptions.h"
 #include "rvlDesignerWorkspace.h"
+#include "rvlUndoBuffer.h"
 
 class QAction;
 class QComboBox;
@@ -76,6 +77,10 @@ class TrvlDesignerForm : public QMainWindow {
   void NewPage();
   void DeletePage();
   void Preview();
+  // Undo and redo of whole-report snapshots (the code page: the editor's own).
+  void Undo();
+  void Redo();
+  TrvlUndoBuffer& UndoBuffer() { return undo_; }
   // Yes/No/Cancel question about saving the changes (mrYes, mrNo, mrCancel).
   int AskSave();
   // The close rules: true when the window may close (asking and saving as needed).
@@ -88,6 +93,8 @@ class TrvlDesignerForm : public QMainWindow {
   void ApplyScaleText(const QString& text);
   void SetUnits(TrvlRulerUnits units);
   TrvlRulerUnits Units() const { return units_; }
+  // The unit the user chose (options, status bar): report pages return to it.
+  void ChooseUnits(TrvlRulerUnits units);
 
   // --- recent files (oldest first, at most 8)
   void AddRecentFile(const std::string& fileName);
@@ -163,6 +170,8 @@ class TrvlDesignerForm : public QMainWindow {
   int memoFontSize_ = 10, scriptFontSize_ = 10;
   std::vector<std::string> recent_;
   std::vector<QString> tabPositions_;
+  TrvlUndoBuffer undo_;
+  bool undone_ = false;  // an undo since the last save: Save stays enabled
   bool reloadingTabs_ = false;
   bool codeEdited_ = false;
   int currentTab_ = -1;

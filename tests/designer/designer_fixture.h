@@ -98,6 +98,8 @@ inline TrvlMemoView* AddMemo(TrvlComponent* parent, const char* name, double l, 
 // A designer on `report` in pixel units with a 4-pixel grid, at scale 1.
 class DesignerTest : public ::testing::Test {
  protected:
+  // Settings go to a file of the test's own.
+  DesignerTest() { report.IniFile = dir.filePath(QStringLiteral("designer.ini")).toStdString(); }
   void Open(bool preview = false) {
     form = std::make_unique<TrvlDesignerForm>(report, preview);
     form->FileDialog = [this](bool save, const std::string&, const std::string&) {
@@ -105,7 +107,7 @@ class DesignerTest : public ::testing::Test {
       lastDialogWasSave = save;
       return dialogAnswer;
     };
-    form->SetUnits(ruPixels);
+    form->ChooseUnits(ruPixels);
     form->SetScale(1);
     form->show();
     ws = form->Workspace();
