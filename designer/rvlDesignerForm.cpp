@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -248,6 +249,11 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   if (TrvlDesigner* options = TrvlDesigner::Active())
     if (options->OnShow) options->OnShow();
   resize(1000, 700);
+  // Once the window runs: the host's startup screen.
+  QTimer::singleShot(0, this, [this] {
+    TrvlDesigner* options = TrvlDesigner::Active();
+    if (showStartup_ && options && options->OnShowStartupScreen) Guard(options->OnShowStartupScreen);
+  });
 }
 
 TrvlDesignerForm::~TrvlDesignerForm() {

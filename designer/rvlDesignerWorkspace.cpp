@@ -827,6 +827,7 @@ void TrvlDesignerWorkspace::mouseMoveEvent(QMouseEvent* event) {
     } else if (dx == 0 && dy == 0) {
       return;
     }
+    if (mode_ == wmMove && !(mods & Qt::ShiftModifier)) SnapToGuides(dx, dy);
     lastX_ += dx;
     lastY_ += dy;
     switch (mode_) {
@@ -890,6 +891,37 @@ void TrvlDesignerWorkspace::mouseMoveEvent(QMouseEvent* event) {
       OnNotifyPosition(insertion_.Left, insertion_.Top, insertion_.Width, insertion_.Height);
     update();
   });
+}
+
+// With guides shown, a moving edge that comes within 6 pixels of a page
+// guide lands on it (the first such edge and guide per direction).
+void TrvlDesignerWorkspace::SnapToGuides(double& dx, double& dy) const {
+  auto* rp = dynamic_cast<TrvlReportPage*>(page_);
+  if (!showGuides_ || !rp) return;
+  auto snap = [](const std::vector<std::string>& guides, const std::vector<double>& edges, double& delta) {
+    for (double edge : edges)
+      for (const std::string& text : guides) {
+        double g = 0;
+        try {
+          g = std::stod(text);
+        } catch (...) {
+          continue;
+        }
+        if (std::abs(edge + delta - g) < 6) {
+          delta = g - edge;
+          return;
+        }
+      }
+  };
+  std::vector<double> xs, ys;
+  for (TrvlComponent* c : Selected()) {
+    if (IsBand(c)) continue;
+    const RectF r = AbsRect(c);
+    xs.push_back(r.l), xs.push_back(r.r());
+    ys.push_back(r.t), ys.push_back(r.b());
+  }
+  snap(rp->VGuides, xs, dx);
+  snap(rp->HGuides, ys, dy);
 }
 
 void TrvlDesignerWorkspace::SelectRubberBand() {

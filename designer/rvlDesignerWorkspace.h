@@ -136,6 +136,7 @@ class TrvlDesignerWorkspace : public QWidget {
   void GrowBandToChildren(TrvlBand* band);
   void FinishGesture(bool selectionChanged);
   void SelectRubberBand();
+  void SnapToGuides(double& dx, double& dy) const;
   void EndInsertion(double x, double y);
   void MoveSelection(double dx, double dy);
   void ResizeSelection(double dx, double dy);

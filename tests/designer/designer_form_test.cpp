@@ -285,6 +285,29 @@ TEST_F(DesignerFormTest, CodeAndDataTabsCannotBeDragged) {
   EXPECT_EQ(TabTexts(tabs), (std::vector<std::string>{"代码", "数据", "Page3", "Page1", "Page2"}));
 }
 
+TEST_F(DesignerFormTest, LeavingTheEditedCodePageMarksTheReportModified) {
+  AddPage(report);
+  Open();
+  form->Tabs()->setCurrentIndex(0);
+  ASSERT_EQ(form->Page(), nullptr);
+  EXPECT_FALSE(form->Modified());
+  form->CodeEditor()->setPlainText(QStringLiteral("begin\n  ShowMessage('x');\nend."));
+  form->Tabs()->setCurrentIndex(2);
+  EXPECT_TRUE(form->Modified());
+  EXPECT_EQ(report.ScriptText, "begin\r\n  ShowMessage('x');\r\nend.");
+}
+
+TEST_F(DesignerFormTest, StartupScreenIsRaisedOnceTheWindowRuns) {
+  AddPage(report);
+  TrvlDesigner options;
+  int shown = 0;
+  options.OnShowStartupScreen = [&] { ++shown; };
+  Open();
+  EXPECT_EQ(shown, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(shown, 1);
+}
+
 TEST_F(DesignerFormTest, RestrictedTabsJumpAhead) {
   AddPage(report);
   TrvlDesigner options;

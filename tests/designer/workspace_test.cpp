@@ -272,6 +272,21 @@ TEST_F(WorkspaceTest, GuideDroppedOffThePageIsDeleted) {
   EXPECT_TRUE(page->VGuides.empty()) << "dropped left of the page";
 }
 
+TEST_F(WorkspaceTest, MovingEdgesSnapToGuidesWithinSixPixels) {
+  page->VGuides = {"130"};
+  Open();
+  ws->SetAlignToGrid(false);
+  // Memo1 spans 20..100: its right edge moved by 25 comes within 5 of the guide.
+  Drag(ws, CentreOf(memo), CentreOf(memo) + QPointF(25, 0));
+  EXPECT_EQ(memo->Left(), 50) << "the right edge lands on the guide";
+  // Seven pixels off: no snapping.
+  Drag(ws, CentreOf(memo), CentreOf(memo) + QPointF(-37, 0));
+  EXPECT_EQ(memo->Left(), 13);
+  ws->SetShowGuides(false);
+  Drag(ws, CentreOf(memo), CentreOf(memo) + QPointF(32, 0));
+  EXPECT_EQ(memo->Left(), 45) << "hidden guides do not pull";
+}
+
 TEST_F(WorkspaceTest, GroupedObjectsAreSelectedTogether) {
   auto* other = AddMemo(master, "Memo2", 200, 20, 80, 20);
   Open();
