@@ -124,6 +124,15 @@ std::vector<std::string> FromCommaText(const std::string& text) {
 
 }  // namespace
 
+namespace {
+std::vector<TrvlPage*> PagesOf(const TrvlReport& report) {
+  std::vector<TrvlPage*> out;
+  for (TrvlComponent* c : report.Objects())
+    if (auto* p = dynamic_cast<TrvlPage*>(c)) out.push_back(p);
+  return out;
+}
+}  // namespace
+
 // The page tabs. The code tab (0) and the data tab (1) stay where they are;
 // any other tab can be dragged onto another tab of index 2 or more.
 class TrvlPageTabBar : public QTabBar {
@@ -448,7 +457,7 @@ void TrvlDesignerForm::UpdateActions() {
   enable("RedoCmd", page_ && undo_.RedoCount() > 0);
   enable("SaveAsCmd", CheckOp(drDontSaveReport));
   enable("PreviewCmd", CheckOp(drDontPreviewReport));
-  enable("DeletePageCmd", CheckOp(drDontDeletePage));
+  enable("DeletePageCmd", CanDeletePage());
   for (const char* tool : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape"})
     enable(tool, CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_) != nullptr);
   if (bandButton_) bandButton_->setEnabled(CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_));
@@ -515,15 +524,6 @@ void TrvlDesignerForm::Lock() {
 }
 
 std::string TrvlDesignerForm::GetCode() const { return EditorToScript(codeEditor_->toPlainText()); }
-
-namespace {
-std::vector<TrvlPage*> PagesOf(const TrvlReport& report) {
-  std::vector<TrvlPage*> out;
-  for (TrvlComponent* c : report.Objects())
-    if (auto* p = dynamic_cast<TrvlPage*>(c)) out.push_back(p);
-  return out;
-}
-}  // namespace
 
 void TrvlDesignerForm::ReloadPages(int index) {
   reloadingTabs_ = true;
@@ -982,13 +982,14 @@ void TrvlDesignerForm::NewPage() {
   SetModified(true);
 }
 
+bool TrvlDesignerForm::CanDeletePage() const {
+  // A report keeps its data page and one page to design.
+  return CheckOp(drDontDeletePage) && page_ && !dynamic_cast<TrvlDataPage*>(page_) && !page_->FromAncestor &&
+         PagesOf(report_).size() >= 3;
+}
+
 void TrvlDesignerForm::DeletePage() {
-  if (!CheckOp(drDontDeletePage) || !page_ || dynamic_cast<TrvlDataPage*>(page_)) return;
-  // The last report page stays: a report always has one to design.
-  int reportPages = 0;
-  for (TrvlPage* p : PagesOf(report_))
-    if (!dynamic_cast<TrvlDataPage*>(p)) ++reportPages;
-  if (reportPages < 2) return;
+  if (!CanDeletePage()) return;
   TrvlPage* page = page_;
   TrvlComponent* subreport = nullptr;
   if (auto* rp = dynamic_cast<TrvlReportPage*>(page)) subreport = rp->Subreport.get();

@@ -76,6 +76,7 @@ class TrvlDesignerForm : public QMainWindow {
   void NewReport();
   void NewPage();
   void DeletePage();
+  bool CanDeletePage() const;
   void Preview();
   // Undo and redo of whole-report snapshots (the code page: the editor's own).
   void Undo();

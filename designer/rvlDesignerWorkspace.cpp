@@ -556,7 +556,7 @@ double TrvlDesignerWorkspace::SnapY(double y) const {
 
 // -------------------------------------------------------------------- mouse
 
-void TrvlDesignerWorkspace::Hover(double x, double y, Qt::KeyboardModifiers mods) {
+void TrvlDesignerWorkspace::Hover(double x, double y) {
   if (insertionState_ == 1) return;
   std::vector<TrvlComponent*> sel = Selected();
   mode_ = wmNone;
@@ -605,7 +605,6 @@ void TrvlDesignerWorkspace::Hover(double x, double y, Qt::KeyboardModifiers mods
       }
     }
   }
-  (void)mods;
   if (showGuides_ && dynamic_cast<TrvlReportPage*>(page_)) {
     auto* rp = static_cast<TrvlReportPage*>(page_);
     const double near = 5 / scale_;
@@ -777,7 +776,6 @@ void TrvlDesignerWorkspace::ResizeSelection(double dx, double dy) {
       h = 0;
     }
   }
-  if (l < 0 && !IsBand(c) && dynamic_cast<TrvlBand*>(c->Parent()) == nullptr && l0 >= 0) l = 0;
   if (l < 0 && !IsBand(c)) l = 0;
   auto* band = dynamic_cast<TrvlBand*>(c->Parent());
   if (c->FromAncestor && band && (t < -1e-4 || t + h > band->Height() + 1e-4)) return;
@@ -809,7 +807,7 @@ void TrvlDesignerWorkspace::mouseMoveEvent(QMouseEvent* event) {
         insertion_.Top = SnapY(p.y());
         update();
       } else {
-        Hover(p.x(), p.y(), mods);
+        Hover(p.x(), p.y());
       }
       return;
     }
@@ -950,9 +948,7 @@ void TrvlDesignerWorkspace::SelectRubberBand() {
   else *selection_ = found;
 }
 
-void TrvlDesignerWorkspace::EndInsertion(double x, double y) {
-  (void)x;
-  (void)y;
+void TrvlDesignerWorkspace::EndInsertion() {
   TrvlInsertion ins = insertion_;
   if (mode_ == wmInsertLine) {
     if (std::abs(ins.Width) > std::abs(ins.Height)) ins.Height = 0;
@@ -994,9 +990,8 @@ void TrvlDesignerWorkspace::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !mouseDown_) return;
   Guard([&] {
     mouseDown_ = false;
-    const QPointF p = ToPage(event->position());
     if (insertionState_ == 1 && (mode_ == wmInsert || mode_ == wmInsertLine)) {
-      EndInsertion(p.x(), p.y());
+      EndInsertion();
       if (locked_) return;  // the designer reloaded its pages
     } else if (mode_ == wmSelectRect) {
       SelectRubberBand();

@@ -132,12 +132,12 @@ class TrvlDesignerWorkspace : public QWidget {
   void SelectOnly(TrvlComponent* c);
   void ExpandGroups();
   TrvlComponent* GroupHandleObject() const;
-  void Hover(double x, double y, Qt::KeyboardModifiers mods);
+  void Hover(double x, double y);
   void GrowBandToChildren(TrvlBand* band);
   void FinishGesture(bool selectionChanged);
   void SelectRubberBand();
   void SnapToGuides(double& dx, double& dy) const;
-  void EndInsertion(double x, double y);
+  void EndInsertion();
   void MoveSelection(double dx, double dy);
   void ResizeSelection(double dx, double dy);
   void SelectNearest(int key);

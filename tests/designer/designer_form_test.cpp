@@ -308,6 +308,24 @@ TEST_F(DesignerFormTest, StartupScreenIsRaisedOnceTheWindowRuns) {
   EXPECT_EQ(shown, 1);
 }
 
+TEST_F(DesignerFormTest, DeletePageKeepsTheDataPageAndOnePage) {
+  AddPage(report, "Page1");
+  Open();
+  EXPECT_FALSE(form->Action("DeletePageCmd")->isEnabled()) << "two pages";
+  form->Action("NewPageCmd")->trigger();
+  ASSERT_EQ(TabTexts(form->Tabs()), (std::vector<std::string>{"代码", "数据", "Page1", "Page2"}));
+  EXPECT_EQ(form->Page()->Name(), "Page2");
+  EXPECT_TRUE(form->Action("DeletePageCmd")->isEnabled());
+  form->Tabs()->setCurrentIndex(1);
+  EXPECT_FALSE(form->Action("DeletePageCmd")->isEnabled()) << "the data page";
+  form->Tabs()->setCurrentIndex(2);
+  form->Action("DeletePageCmd")->trigger();
+  EXPECT_EQ(TabTexts(form->Tabs()), (std::vector<std::string>{"代码", "数据", "Page2"}));
+  EXPECT_EQ(form->Page()->Name(), "Page2");
+  EXPECT_TRUE(form->Modified());
+  EXPECT_FALSE(form->Action("DeletePageCmd")->isEnabled());
+}
+
 TEST_F(DesignerFormTest, RestrictedTabsJumpAhead) {
   AddPage(report);
   TrvlDesigner options;
