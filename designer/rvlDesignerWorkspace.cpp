@@ -16,10 +16,17 @@
 #include "rvlRes.h"
 #include "rvlViews.h"
 #include "rvs_exception.h"
+#include "rvs_floattext.h"
 
 namespace {
 
 double R8(double v) { return std::round(v * 1e8) / 1e8; }
+
+// Guides and column positions are float texts; one that does not read is
+// left alone (never a crash, whatever the template holds).
+bool ReadFloat(const std::string& text, double& value) {
+  return TryTextToFloat(text, value) && std::isfinite(value);
+}
 
 bool IsBand(const TrvlComponent* c) { return dynamic_cast<const TrvlBand*>(c) != nullptr; }
 bool IsHBand(const TrvlComponent* c) {
@@ -610,11 +617,7 @@ void TrvlDesignerWorkspace::Hover(double x, double y) {
     const double near = 5 / scale_;
     for (size_t i = 0; i < rp->HGuides.size(); ++i) {
       double g = 0;
-      try {
-        g = std::stod(rp->HGuides[i]);
-      } catch (...) {
-        continue;
-      }
+      if (!ReadFloat(rp->HGuides[i], g)) continue;
       if (std::abs(y - g) <= near) {
         mode_ = wmMoveGuide, guideIndex_ = static_cast<int>(i), guideVertical_ = false;
         setCursor(Qt::SplitVCursor);
@@ -623,11 +626,7 @@ void TrvlDesignerWorkspace::Hover(double x, double y) {
     }
     for (size_t i = 0; i < rp->VGuides.size(); ++i) {
       double g = 0;
-      try {
-        g = std::stod(rp->VGuides[i]);
-      } catch (...) {
-        continue;
-      }
+      if (!ReadFloat(rp->VGuides[i], g)) continue;
       if (std::abs(x - g) <= near) {
         mode_ = wmMoveGuide, guideIndex_ = static_cast<int>(i), guideVertical_ = true;
         setCursor(Qt::SplitHCursor);
@@ -870,14 +869,8 @@ void TrvlDesignerWorkspace::mouseMoveEvent(QMouseEvent* event) {
           std::vector<std::string>& list = guideVertical_ ? rp->VGuides : rp->HGuides;
           if (guideIndex_ >= 0 && guideIndex_ < static_cast<int>(list.size())) {
             double g = 0;
-            try {
-              g = std::stod(list[guideIndex_]);
-            } catch (...) {
-            }
-            g = R8(g + (guideVertical_ ? dx : dy));
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.15g", g);
-            list[guideIndex_] = buf;
+            if (!ReadFloat(list[guideIndex_], g)) break;
+            list[guideIndex_] = FloatToText(R8(g + (guideVertical_ ? dx : dy)));
             modified_ = true;
           }
         }
@@ -900,11 +893,7 @@ void TrvlDesignerWorkspace::SnapToGuides(double& dx, double& dy) const {
     for (double edge : edges)
       for (const std::string& text : guides) {
         double g = 0;
-        try {
-          g = std::stod(text);
-        } catch (...) {
-          continue;
-        }
+        if (!ReadFloat(text, g)) continue;
         if (std::abs(edge + delta - g) < 6) {
           delta = g - edge;
           return;
@@ -1005,10 +994,7 @@ void TrvlDesignerWorkspace::mouseReleaseEvent(QMouseEvent* event) {
         std::vector<std::string>& list = guideVertical_ ? rp->VGuides : rp->HGuides;
         if (guideIndex_ >= 0 && guideIndex_ < static_cast<int>(list.size())) {
           double g = 0;
-          try {
-            g = std::stod(list[guideIndex_]);
-          } catch (...) {
-          }
+          if (!ReadFloat(list[guideIndex_], g)) g = -1;  // unreadable: dropped like one off the page
           const double limit = guideVertical_ ? rp->PrintableWidth() : rp->PrintableHeight();
           if (g < 3 || g > limit - 3) {
             list.erase(list.begin() + guideIndex_);
@@ -1362,11 +1348,7 @@ void TrvlDesignerWorkspace::paintEvent(QPaintEvent* event) {
       p.setPen(QColor(0xC0, 0xC0, 0xC0));
       for (const std::string& pos : reportPage->ColumnPositions) {
         double x = 0;
-        try {
-          x = std::stod(pos);
-        } catch (...) {
-          continue;
-        }
+        if (!ReadFloat(pos, x)) continue;
         if (x == 0) continue;
         const double sx = ox + x * rv01cm * s;
         p.drawLine(QPointF(sx, 0), QPointF(sx, height()));
@@ -1422,20 +1404,11 @@ void TrvlDesignerWorkspace::paintEvent(QPaintEvent* event) {
   }
   if (showGuides_ && reportPage) {
     p.setPen(FromTColor(0xFFCC00));
-    for (const std::string& g : reportPage->HGuides) {
-      try {
-        const double y = oy + std::stod(g) * s;
-        p.drawLine(QPointF(0, y), QPointF(width(), y));
-      } catch (...) {
-      }
-    }
-    for (const std::string& g : reportPage->VGuides) {
-      try {
-        const double x = ox + std::stod(g) * s;
-        p.drawLine(QPointF(x, 0), QPointF(x, height()));
-      } catch (...) {
-      }
-    }
+    double g = 0;
+    for (const std::string& text : reportPage->HGuides)
+      if (ReadFloat(text, g)) p.drawLine(QPointF(0, oy + g * s), QPointF(width(), oy + g * s));
+    for (const std::string& text : reportPage->VGuides)
+      if (ReadFloat(text, g)) p.drawLine(QPointF(ox + g * s, 0), QPointF(ox + g * s, height()));
   }
   DrawSelection(p);
   if (mode_ == wmSelectRect && !rubber_.isNull()) {

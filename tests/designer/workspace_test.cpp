@@ -262,12 +262,14 @@ TEST_F(WorkspaceTest, KeyboardMovesResizesAndSelectsTheNearest) {
 }
 
 TEST_F(WorkspaceTest, GuideDroppedOffThePageIsDeleted) {
-  page->HGuides = {"200"};
+  page->HGuides = {"200", "not a number"};  // an unreadable guide is drawn nowhere and never moves
   page->VGuides = {"300"};
   Open();
+  ws->grab();
   Drag(ws, At(500, 200), At(500, 240), Qt::NoModifier, 2);
-  ASSERT_EQ(page->HGuides.size(), 1u);
+  ASSERT_EQ(page->HGuides.size(), 2u);
   EXPECT_EQ(page->HGuides[0], "240");
+  EXPECT_EQ(page->HGuides[1], "not a number");
   Drag(ws, At(300, 500), At(-30, 500), Qt::NoModifier, 2);
   EXPECT_TRUE(page->VGuides.empty()) << "dropped left of the page";
 }
