@@ -126,7 +126,10 @@ TEST_F(DesignerFormTest, ScaleBoxTakesTypedPercentages) {
 TEST_F(DesignerFormTest, RecentFilesKeepEightAndReopeningMovesToTheEnd) {
   PrivateSettings();
   std::vector<std::string> files;
-  for (int i = 0; i < 9; ++i) files.push_back(WriteTemplate(("r" + std::to_string(i) + ".rvt").c_str()));
+  for (int i = 0; i < 9; ++i) {
+    const std::string name = std::to_string(i) + ".rvt";  // (GCC 12 warns wrongly about "r" + a temporary)
+    files.push_back(WriteTemplate(name.c_str()));
+  }
   Open();
   for (const std::string& f : files) form->Open(f);
   ASSERT_EQ(form->RecentFiles().size(), 8u);
