@@ -244,6 +244,9 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   TrvlStyles& Styles() { return styles_; }
   const std::vector<std::string>& SystemVariables() const { return sysVariables_; }
   const std::string& FileName() const { return fileName_; }
+  // The designer names the template it saves under, or forgets the name of
+  // a new report.
+  void SetFileName(const std::string& fileName) { fileName_ = fileName; }
   bool Modified = false;
   bool Reloading = false;
   TrvlReport* ParentReportObject() const { return ancestor_.get(); }
@@ -379,6 +382,11 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // Through the safe save; an absolute ParentReport becomes relative to the
   // target's folder first.
   void SaveToFile(const std::string& fileName);
+  // Gives a report without a data page one named "Data" (another name when
+  // "Data" is taken) in front of its pages, and moves the dialog components
+  // found anywhere in it onto that page (left 60, 124, 188 ..., top 20).
+  // Loading does it; so does the designer for reports made in code.
+  void EnsureDataPage();
 
   // The settings store named by IniFile; an ini file name is relative to the
   // folder of the template last loaded.
@@ -396,7 +404,6 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
 
  private:
   void ResetOptions();
-  void EnsureDataPage();
   void ApplyPendingRecords();
   void ResolveDataSetItem(TrvlDataSetItem& item) const;
   void ReleaseAncestor();

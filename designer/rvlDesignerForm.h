@@ -1,0 +1,201 @@
+#pragma once
+// The report designer's window. It edits a report's object tree in place:
+// page tabs (the code page, then one tab per page of the report), the design
+// workspace in a scroll box, the script text on the code page, the scale
+// box, an object toolbar, and the file commands (new, open, save, save as,
+// preview) with the "save changes" question on close. Its settings (scale,
+// grid, units, colours, recent files) live in the report's settings store.
+//
+// In preview mode (IsPreviewDesigner) it edits the one built page the
+// preview handed it; report-level commands are switched off.
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rvlDesignerOptions.h"
+#include "rvlDesignerWorkspace.h"
+#include "rvlUndoBuffer.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class TrvlMemoView;
+class TrvlPage;
+class TrvlReport;
+class TrvlPageTabBar;
+
+enum TrvlRulerUnits { ruCM, ruInches, ruPixels, ruChars };
+
+class TrvlDesignerForm : public QMainWindow {
+ public:
+  TrvlDesignerForm(TrvlReport& report, bool previewDesigner = false, QWidget* parent = nullptr);
+  ~TrvlDesignerForm() override;
+
+  TrvlReport& Report() const { return report_; }
+  bool IsPreviewDesigner() const { return previewDesigner_; }
+  bool Modified() const { return modified_; }
+  TrvlPage* Page() const { return page_; }
+  // Every object of the current page, then the report, then the page.
+  std::vector<TrvlComponent*> Objects;
+  // The selection; the page when nothing else is selected.
+  std::vector<TrvlComponent*> SelectedObjects;
+
+  // --- what the report's objects and the designer's parts call
+  void SetModified(bool value);
+  // Null shows the code page.
+  void SetPage(TrvlPage* page);
+  std::string GetCode() const;
+  // Drops the object lists and clears the workspace before objects are
+  // destroyed or reloaded.
+  void Lock();
+  // Rebuilds the tabs and selects a page: -1 the code page, -2 the first
+  // page that is not the data page, a page index that page, else the first.
+  void ReloadPages(int index);
+  // Re-reads the whole report (after open or new).
+  void ReloadReport();
+  void UpdatePage();
+  // The selection changed in `sender` (null: the window itself).
+  void SelectionChanged(QObject* sender = nullptr);
+
+  // --- commands
+  // Opens a template: the named file, or the one the open dialog picks when
+  // `fileName` is empty. Asks to save a modified report first.
+  void Open(const std::string& fileName = {});
+  // Saves; with `saveAs` (or no file name yet) asks for a name. True when
+  // the report was written.
+  bool Save(bool saveAs = false);
+  void NewReport();
+  void NewPage();
+  void DeletePage();
+  bool CanDeletePage() const;
+  void Preview();
+  // Undo and redo of whole-report snapshots (the code page: the editor's own).
+  void Undo();
+  void Redo();
+  TrvlUndoBuffer& UndoBuffer() { return undo_; }
+  // Yes/No/Cancel question about saving the changes (mrYes, mrNo, mrCancel).
+  int AskSave();
+  // The close rules: true when the window may close (asking and saving as needed).
+  bool CanClose();
+
+  // --- scale, units, grid
+  void SetScale(double scale);
+  double Scale() const { return scale_; }
+  // What the scale box does with a typed or chosen text.
+  void ApplyScaleText(const QString& text);
+  void SetUnits(TrvlRulerUnits units);
+  TrvlRulerUnits Units() const { return units_; }
+  // The unit the user chose (options, status bar): report pages return to it.
+  void ChooseUnits(TrvlRulerUnits units);
+
+  // --- recent files (oldest first, at most 8)
+  void AddRecentFile(const std::string& fileName);
+  const std::vector<std::string>& RecentFiles() const { return recent_; }
+
+  // --- settings
+  void LoadSettings();
+  void SaveSettings();
+  QColor WorkspaceColor() const { return workspaceColor_; }
+  void SetWorkspaceColor(const QColor& color);
+
+  // --- the parts, for the window's own wiring and for tests
+  TrvlDesignerWorkspace* Workspace() const { return workspace_; }
+  QTabBar* Tabs() const;
+  QComboBox* ScaleBox() const { return scaleBox_; }
+  QScrollArea* ScrollBox() const { return scrollBox_; }
+  QPlainTextEdit* CodeEditor() const { return codeEditor_; }
+  QAction* Action(const char* name) const;
+  QMenu* FileMenu() const { return fileMenu_; }
+  // Moves the page of tab `from` to tab `to` (both at least 2); false when refused.
+  bool MoveTab(int from, int to);
+  // The current tab's index (0 is the code page).
+  int CurrentTab() const;
+  // Asks for a file name: (save?, filter, initial folder) -> the name or "".
+  // Replaced by tests; the default shows the toolkit's file dialog.
+  std::function<std::string(bool save, const std::string& filter, const std::string& folder)> FileDialog;
+
+  // Default size of a new object and a new band in the current unit.
+  double DefaultObjectWidth() const;
+  double DefaultObjectHeight() const;
+  double DefaultBandHeight() const;
+  // Creates a band of the class on the current page (stacked last) and selects it.
+  TrvlComponent* InsertBand(const std::string& className, bool vertical = false);
+  void ChooseInsertTool(const std::string& className, int kind = 0);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateObjectToolbar();
+  void UpdateCaption();
+  void UpdateActions();
+  void RebuildRecentMenu();
+  void UpdateStatus(double left, double top, double width, double height);
+  void TabSelected(int index);
+  void SetPageDimensions();
+  void InsertObject(const TrvlInsertion& insertion);
+  void Guard(const std::function<void()>& action);
+  void ShowError(const std::string& text);
+  void LoadFile(const std::string& fileName);
+  void EmptyReport();
+  void MarkDesignMode();
+  void SaveTabPosition();
+  std::string TemplatesExt() const;
+  QString UnitName() const;
+
+  TrvlReport& report_;
+  bool previewDesigner_;
+  bool modified_ = false;
+  TrvlPage* page_ = nullptr;
+  double scale_ = 1;
+  TrvlRulerUnits units_ = ruCM;
+  TrvlRulerUnits storedUnits_ = ruCM;
+  double grid_[4] = {0.1, 0.1, 4, 4};
+  bool showGrid_ = true, gridAlign_ = true, showRulers_ = true, showGuides_ = true;
+  bool freeBands_ = false, showBandCaptions_ = true, editAfterInsert_ = false, dropFields_ = true;
+  bool showStartup_ = true, gridLCD_ = false, useObjectFont_ = true;
+  int bandsGap_ = 4;
+  QColor workspaceColor_;
+  std::string memoFontName_ = "Arial", scriptFontName_ = "Courier New";
+  int memoFontSize_ = 10, scriptFontSize_ = 10;
+  std::vector<std::string> recent_;
+  std::vector<QString> tabPositions_;
+  TrvlUndoBuffer undo_;
+  bool undone_ = false;  // an undo since the last save: Save stays enabled
+  bool reloadingTabs_ = false;
+  bool codeEdited_ = false;
+  int currentTab_ = -1;
+  // Preview mode: a private options component, active while the window lives.
+  std::unique_ptr<TrvlDesigner> previewOptions_;
+  TrvlDesigner* hostOptions_ = nullptr;
+  // The last inserted text object's look, given to the next one.
+  std::unique_ptr<TrvlMemoView> sample_;
+
+  TrvlPageTabBar* tabs_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  QScrollArea* scrollBox_ = nullptr;
+  QWidget* pagePanel_ = nullptr;
+  TrvlDesignerWorkspace* workspace_ = nullptr;
+  QPlainTextEdit* codeEditor_ = nullptr;
+  QComboBox* scaleBox_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QMenu* bandsMenu_ = nullptr;
+  QToolButton* bandButton_ = nullptr;
+  QAction* recentSeparator_ = nullptr;
+  QAction* exitSeparator_ = nullptr;
+  std::vector<QAction*> recentActions_;
+  QLabel* unitLabel_ = nullptr;
+  QLabel* positionLabel_ = nullptr;
+  QLabel* descriptionLabel_ = nullptr;
+};

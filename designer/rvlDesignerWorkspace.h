@@ -1,0 +1,183 @@
+#pragma once
+// The design workspace: the surface that shows the objects of the current
+// page at a scale and lets the user select, move, resize, insert and delete
+// them. It works on the designer's lists (objects of the page, the
+// selection) without owning them and reports what it did through a handful
+// of callbacks; the designer window reacts to them.
+//
+// Geometry is in page pixels (96 per inch) relative to the page's printable
+// origin (the top-left margin corner); the widget itself covers the whole
+// paper, so screen = margin offset + page position x scale.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TrvlBand;
+class TrvlClassInfo;
+class TrvlComponent;
+class TrvlPage;
+
+enum TrvlGridType { gtPixels, gtCentimeters, gtInches, gtDialog, gtChars, gtDataPage };
+enum TrvlWorkspaceMode {
+  wmNone, wmMove, wmSize, wmSizeBand, wmScale, wmInplaceHover, wmSelectRect, wmInsert, wmInsertLine, wmMoveGuide,
+  wmObjectDrag,
+};
+
+// A pending insertion: the class to create and where.
+struct TrvlInsertion {
+  const TrvlClassInfo* Class = nullptr;
+  int Kind = 0;
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+  double DefaultWidth = 0, DefaultHeight = 0;
+};
+
+class TrvlDesignerWorkspace : public QWidget {
+ public:
+  explicit TrvlDesignerWorkspace(QWidget* parent = nullptr);
+  ~TrvlDesignerWorkspace() override;
+
+  // --- what the designer hands over
+  void SetPage(TrvlPage* page);
+  TrvlPage* Page() const { return page_; }
+  // Shared lists (not owned): the page's objects, then the report and the
+  // page; and the selection, which holds the page when nothing else is selected.
+  void SetObjects(std::vector<TrvlComponent*>* objects, std::vector<TrvlComponent*>* selection);
+  void SetScale(double scale);
+  double Scale() const { return scale_; }
+  // Paper size and margins in whole pixels; resizes the widget.
+  void SetPageDimensions(int paperWidth, int paperHeight, int left, int top, int right, int bottom);
+  void SetColor(const QColor& color);
+  QColor Color() const { return color_; }
+  void SetGridType(TrvlGridType type);
+  TrvlGridType GridType() const { return gridType_; }
+  void SetGrid(double x, double y);
+  double GridX() const { return gridX_; }
+  double GridY() const { return gridY_; }
+  void SetShowGrid(bool v);
+  bool ShowGrid() const { return showGrid_; }
+  void SetAlignToGrid(bool v) { alignToGrid_ = v; }
+  bool AlignToGrid() const { return alignToGrid_; }
+  void SetShowBandCaptions(bool v);
+  bool ShowBandCaptions() const { return showBandCaptions_; }
+  void SetFreeBandPlacement(bool v) { freeBands_ = v; }
+  bool FreeBandPlacement() const { return freeBands_; }
+  void SetBandsGap(int v) { bandsGap_ = v; }
+  int BandsGap() const { return bandsGap_; }
+  void SetShowGuides(bool v);
+  bool ShowGuides() const { return showGuides_; }
+  // Height of the caption strip above each horizontal band (0 when hidden).
+  double BandCaptionHeight() const;
+
+  // --- operations
+  // Repaints and reports the selection's rectangle.
+  void Refresh();
+  // Sorts, stacks and reattaches the bands (see the .cpp).
+  void AdjustBands(bool reattach = true);
+  // Drops everything and ignores input and painting until the next SetPage.
+  void Clear();
+  bool Locked() const { return locked_; }
+  // Deletes the selected objects (and what they hold). Raises for an object
+  // inherited from a base report, after the ones before it were deleted.
+  void DeleteSelection();
+  void Edit();
+  void Group();
+  void Ungroup();
+  // Arms an insertion of `cls` (null disarms) with its default size.
+  void StartInsertion(const TrvlClassInfo* cls, int kind = 0, double width = 0, double height = 0);
+  const TrvlInsertion& Insertion() const { return insertion_; }
+  bool InsertionArmed() const { return insertionState_ == 1; }
+  TrvlWorkspaceMode Mode() const { return mode_; }
+
+  // --- coordinates
+  QPointF ToScreen(double x, double y) const;
+  QPointF ToPage(const QPointF& screen) const;
+  QPoint ScreenPoint(double x, double y) const { return ToScreen(x, y).toPoint(); }
+  // The topmost object of the page under a point in page units.
+  TrvlComponent* ObjectAt(double x, double y) const;
+
+  // --- notifications
+  std::function<void()> OnModify;
+  std::function<void()> OnSelectionChanged;
+  std::function<void()> OnEdit;
+  std::function<void(const TrvlInsertion&)> OnInsert;
+  std::function<void(double left, double top, double width, double height)> OnNotifyPosition;
+  // Shows an error raised while handling input (the window's message box).
+  std::function<void(const std::string&)> OnError;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool focusNextPrevChild(bool) override { return false; }  // Tab is ours
+
+ private:
+  struct RectF {
+    double l, t, w, h;
+    double r() const { return l + w; }
+    double b() const { return t + h; }
+  };
+  RectF AbsRect(const TrvlComponent* c) const;
+  bool IsOnPage(const TrvlComponent* c) const;
+  bool Hits(const TrvlComponent* c, double x, double y) const;
+  int HandleAt(const TrvlComponent* c, double x, double y) const;
+  std::vector<TrvlComponent*> Selected() const;  // the selection without the page
+  bool IsSelected(const TrvlComponent* c) const;
+  void SelectOnly(TrvlComponent* c);
+  void ExpandGroups();
+  TrvlComponent* GroupHandleObject() const;
+  void Hover(double x, double y);
+  void GrowBandToChildren(TrvlBand* band);
+  void FinishGesture(bool selectionChanged);
+  void SelectRubberBand();
+  void SnapToGuides(double& dx, double& dy) const;
+  void EndInsertion();
+  void MoveSelection(double dx, double dy);
+  void ResizeSelection(double dx, double dy);
+  void SelectNearest(int key);
+  void MoveAgainstNearest(int key);
+  double GroupGap() const;
+  void NotifySelectionRect();
+  void Guard(const std::function<void()>& action);
+  void DrawBand(QPainter& p, TrvlBand* band);
+  void DrawGrid(QPainter& p, const QRect& clip);
+  void DrawSelection(QPainter& p);
+  double SnapX(double x) const;
+  double SnapY(double y) const;
+
+  TrvlPage* page_ = nullptr;
+  std::vector<TrvlComponent*>* objects_ = nullptr;
+  std::vector<TrvlComponent*>* selection_ = nullptr;
+  double scale_ = 1;
+  TrvlGridType gridType_ = gtPixels;
+  double gridX_ = 4, gridY_ = 4;
+  bool showGrid_ = true, alignToGrid_ = true, showBandCaptions_ = true, freeBands_ = false, showGuides_ = true;
+  int bandsGap_ = 4;
+  QColor color_ = Qt::white;
+  int paperWidth_ = 0, paperHeight_ = 0, marginLeft_ = 0, marginTop_ = 0, marginRight_ = 0, marginBottom_ = 0;
+  bool locked_ = true;
+
+  TrvlWorkspaceMode mode_ = wmNone;
+  int handle_ = 0;
+  bool mouseDown_ = false;
+  bool modified_ = false;
+  bool ignoreNextPress_ = false;
+  double lastX_ = 0, lastY_ = 0;
+  double pressX_ = 0, pressY_ = 0;
+  TrvlInsertion insertion_;
+  int insertionState_ = 0;
+  TrvlBand* sizingBand_ = nullptr;
+  int guideIndex_ = -1;
+  bool guideVertical_ = false;
+  // Scaling a group: its rectangle now and at the start, and each object's.
+  RectF groupRect_{}, groupOrigin_{};
+  std::vector<RectF> scaleOrigins_;
+  QRect rubber_;
+  std::vector<TrvlComponent*> selectionAtPress_;
+};

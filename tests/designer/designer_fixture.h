@@ -1,0 +1,133 @@
+#pragma once
+// Shared pieces of the designer tests: a message-box hook that records what
+// was asked and answers from a script, synthetic mouse events with explicit
+// buttons and modifiers, and small reports built in code.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rvlBand.h"
+#include "rvlDesignerForm.h"
+#include "rvlDesignerWorkspace.h"
+#include "rvlMessageBox.h"
+#include "rvlPage.h"
+#include "rvlReport.h"
+#include "rvlViews.h"
+
+struct AskedMessage {
+  TrvlMsgKind kind;
+  std::string text;
+  int buttons;
+};
+
+class RecordingMessages : public TrvlMessageBoxHook {
+ public:
+  RecordingMessages() { previous_ = SetMessageBoxHook(this); }
+  ~RecordingMessages() override { SetMessageBoxHook(previous_); }
+  int Show(TrvlMsgKind kind, const std::string&, const std::string& text, int buttons) override {
+    asked.push_back({kind, text, buttons});
+    if (answers.empty()) return (buttons & mbCancel) ? mrCancel : mrOk;
+    int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  std::vector<AskedMessage> asked;
+  std::deque<int> answers;
+
+ private:
+  TrvlMessageBoxHook* previous_ = nullptr;
+};
+
+// Sends one mouse event to `w` at widget position `at`.
+inline void SendMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                      Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, mods);
+  QApplication::sendEvent(w, &e);
+}
+
+// Press at `from`, move in `steps` equal steps to `to`, release: a drag.
+inline void Drag(QWidget* w, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier, int steps = 1) {
+  SendMouse(w, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton, mods);
+  SendMouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
+  for (int i = 1; i <= steps; ++i) {
+    const QPointF at = from + (to - from) * (static_cast<double>(i) / steps);
+    SendMouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, mods);
+  }
+  SendMouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
+}
+
+inline void Click(QWidget* w, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) { Drag(w, at, at, mods, 0); }
+
+// A report with a data page and one report page (A4, 10 mm margins).
+inline TrvlReportPage* AddPage(TrvlReport& report, const char* name = "Page1") {
+  if (report.Objects().empty()) {
+    auto* data = new TrvlDataPage(&report);
+    data->SetName("Data");
+  }
+  auto* page = new TrvlReportPage(&report);
+  page->SetName(name);
+  page->SetPaperSize(9);
+  page->LeftMargin = page->RightMargin = page->TopMargin = page->BottomMargin = 10;
+  return page;
+}
+
+template <class Band>
+Band* AddBand(TrvlReportPage* page, const char* name, double top, double height) {
+  auto* b = new Band(page);
+  b->SetName(name);
+  b->SetBounds(0, top, page->PrintableWidth(), height);
+  return b;
+}
+
+inline TrvlMemoView* AddMemo(TrvlComponent* parent, const char* name, double l, double t, double w, double h,
+                             const char* text = "") {
+  auto* m = new TrvlMemoView(parent);
+  m->SetName(name);
+  m->SetBounds(l, t, w, h);
+  m->SetText(text);
+  return m;
+}
+
+// A designer on `report` in pixel units with a 4-pixel grid, at scale 1.
+class DesignerTest : public ::testing::Test {
+ protected:
+  // Settings go to a file of the test's own.
+  DesignerTest() { report.IniFile = dir.filePath(QStringLiteral("designer.ini")).toStdString(); }
+  void Open(bool preview = false) {
+    form = std::make_unique<TrvlDesignerForm>(report, preview);
+    form->FileDialog = [this](bool save, const std::string&, const std::string&) {
+      ++fileDialogs;
+      lastDialogWasSave = save;
+      return dialogAnswer;
+    };
+    form->ChooseUnits(ruPixels);
+    form->SetScale(1);
+    form->show();
+    ws = form->Workspace();
+  }
+  TrvlComponent* Find(const char* name) { return report.FindObject(name); }
+  QPointF At(double x, double y) { return ws->ToScreen(x, y); }
+  // The absolute centre of an object on screen.
+  QPointF CentreOf(const TrvlComponent* c) { return At(c->AbsLeft() + c->Width() / 2, c->AbsTop() + c->Height() / 2); }
+  std::vector<std::string> SelectedNames() {
+    std::vector<std::string> out;
+    for (TrvlComponent* c : form->SelectedObjects) out.push_back(c->Name());
+    return out;
+  }
+
+  RecordingMessages messages;
+  TrvlReport report;
+  std::unique_ptr<TrvlDesignerForm> form;
+  TrvlDesignerWorkspace* ws = nullptr;
+  QTemporaryDir dir;
+  int fileDialogs = 0;
+  bool lastDialogWasSave = false;
+  std::string dialogAnswer;
+};
