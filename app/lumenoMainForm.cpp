@@ -11,8 +11,8 @@
 
 #include "lumenoQtMessages.h"
 #include "rvlDBSet.h"
+#include "rvlDesignerHooks.h"
 #include "rvlFonts.h"
-#include "rvlPreviewForm.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
 

@@ -13,6 +13,7 @@
 #include "lumenoMainForm.h"
 #include "rvlClassRegistry.h"
 #include "rvlCupsPrintSystem.h"
+#include "rvlDesignerWindows.h"
 #include "rvlEngine.h"
 #include "rvlFonts.h"
 #include "rvlPrinter.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   InstallPrinterGuiHooks();
   InstallPrintDialogs();
   InstallPreviewWindows();
+  InstallDesignerWindows();
   // Message boxes and dialogs use the window's font, so Chinese texts render
   // with the same family.
   QApplication::setFont(TForm1::FormFont());

@@ -1,5 +1,6 @@
 #include "rvlDesignerWindows.h"
 
+#include "rvlDesignerHooks.h"
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -42,3 +43,7 @@ bool DesignerWindowOpen(const TrvlReport& report) {
 }
 
 bool OpenPreviewDesignerWindow(TrvlReport& report) { return Run(report, true, true); }
+
+void InstallDesignerWindows() {
+  SetDesignerHooks({OpenDesignerWindow, DesignerWindowOpen, OpenPreviewDesignerWindow});
+}

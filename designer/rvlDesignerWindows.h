@@ -14,3 +14,7 @@ bool DesignerWindowOpen(const TrvlReport& report);
 // The preview's one-page designer: `report` holds the built page to edit.
 // Modal; answers whether the page was changed (and its changes kept).
 bool OpenPreviewDesignerWindow(TrvlReport& report);
+
+// Makes these the designer the report's window hooks and the preview open;
+// called once at start-up, after the preview window is installed.
+void InstallDesignerWindows();

@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "rvlBand.h"
+#include "rvlDesignerHooks.h"
 #include "rvlEngineIntf.h"
 #include "rvlExportFilter.h"
 #include "rvlPrint.h"
@@ -1021,13 +1022,67 @@ void TrvlPreview::EditPageSetup() {
   }
 }
 
+// The current built page, flattened onto a page of its own in a report of
+// its own, edited in the one-page designer; a changed page replaces it.
 void TrvlPreview::EditPageInDesigner() {
-  // The designer is not part of this program yet: without it there is
-  // nothing to open (the report says so by answering false).
-  if (building_ || !report_ || !ReportWindows()) return;
+  TrvlCustomPreviewPages* pages = Pages();
+  if (building_ || !report_ || !pages || !DesignerHooks().EditPage) return;
+  const int index = currentPage_ - 1;
+  TrvlReportPage* built = pages->GetPage(index);
+  if (!built) return;
+  try {
+    TrvlReport temp;
+    temp.EngineOptions.NewSilentMode = report_->EngineOptions.NewSilentMode;
+    auto* page = new TrvlReportPage(&temp);
+    page->AssignAll(*built);
+    page->SetName("Page1");
+    // Views move onto the page at their places; bands go.
+    for (TrvlComponent* c : page->AllObjects()) {
+      auto* view = dynamic_cast<TrvlView*>(c);
+      if (!view) continue;
+      view->DataField.clear();
+      view->DataSet = nullptr;
+      view->DataSetName.clear();
+      view->Restrictions = 0;
+      if (view->Align == baBottom || view->Align == baClient) view->Align = baNone;
+      if (view->Parent() != page) {
+        const double left = view->AbsLeft(), top = view->AbsTop();
+        view->SetParent(page);
+        view->SetLeft(left);
+        view->SetTop(top);
+        view->SetParentFont(false);
+      }
+    }
+    for (TrvlComponent* c : std::vector<TrvlComponent*>(page->Objects()))
+      if (dynamic_cast<TrvlBand*>(c)) delete c;
+    if (!DesignerHooks().EditPage(temp)) return;
+    Freeze();
+    struct Thawed {
+      TrvlPreview& p;
+      ~Thawed() { p.Thaw(); }
+    } thawed{*this};
+    pages->ReplacePage(index, page);
+  } catch (const Exception&) {
+    // The page stays as it was.
+  }
 }
 
-void TrvlPreview::ShowTemplate() {}
+// The store's source pages, copied into a report of their own, in the
+// designer (nothing there changes the built pages).
+void TrvlPreview::ShowTemplate() {
+  auto* store = dynamic_cast<TrvlPreviewPages*>(Pages());
+  if (!report_ || !store || !DesignerHooks().Open) return;
+  try {
+    TrvlReport temp;
+    temp.EngineOptions.NewSilentMode = report_->EngineOptions.NewSilentMode;
+    for (const auto& source : store->SourceCopies()) {
+      auto* page = new TrvlReportPage(&temp);
+      page->AssignAll(*source);
+    }
+    DesignerHooks().Open(temp, true, false);
+  } catch (const Exception&) {
+  }
+}
 
 void TrvlPreview::ClearPages() {
   if (TrvlCustomPreviewPages* pages = Pages()) {

@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "rvlBand.h"
+#include "rvlDesignerHooks.h"
 #include "rvlEngineIntf.h"
 #include "rvlExportFilter.h"
 #include "rvlImages.h"
@@ -561,8 +562,6 @@ class TrvlQtMessageBoxes : public TrvlMessageBoxHook {
   }
 };
 
-TrvlDesignerHooks gDesigner;
-
 class TrvlPreviewWindows : public TrvlReportWindows {
  public:
   void ShowPreview(TrvlReport& report) override { Open(report, false); }
@@ -587,10 +586,10 @@ class TrvlPreviewWindows : public TrvlReportWindows {
     Open(report, true);
   }
   bool OpenDesigner(TrvlReport& report, bool modal, bool mdiChild) override {
-    return gDesigner.Open ? gDesigner.Open(report, modal, mdiChild) : false;
+    return DesignerHooks().Open ? DesignerHooks().Open(report, modal, mdiChild) : false;
   }
   bool DesignerOpen(const TrvlReport& report) const override {
-    return gDesigner.IsOpen ? gDesigner.IsOpen(report) : false;
+    return DesignerHooks().IsOpen ? DesignerHooks().IsOpen(report) : false;
   }
 
  private:
@@ -617,9 +616,6 @@ TrvlMessageBoxHook* gPreviousMessages = nullptr;
 bool gInstalled = false;
 
 }  // namespace
-
-void SetDesignerHooks(TrvlDesignerHooks hooks) { gDesigner = std::move(hooks); }
-bool DesignerAvailable() { return static_cast<bool>(gDesigner.Open); }
 
 void InstallPreviewWindows() {
   if (gInstalled) return;

@@ -91,11 +91,3 @@ class TrvlPreviewForm : public QDialog {
 void InstallPreviewWindows();
 void UninstallPreviewWindows();
 
-// The designer the report's window hooks open: installed by the designer
-// at start-up. Without it OpenDesigner opens nothing and answers false.
-struct TrvlDesignerHooks {
-  std::function<bool(TrvlReport& report, bool modal, bool mdiChild)> Open;
-  std::function<bool(const TrvlReport& report)> IsOpen;
-};
-void SetDesignerHooks(TrvlDesignerHooks hooks);
-bool DesignerAvailable();

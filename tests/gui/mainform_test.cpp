@@ -202,6 +202,9 @@ TEST_F(MainFormTest, ExitButtonClosesTheWindow) {
 
 #include <QTimer>
 
+#include "rvlDesignerForm.h"
+#include "rvlDesignerHooks.h"
+#include "rvlDesignerWindows.h"
 #include "rvlPage.h"
 #include "rvlPreviewForm.h"
 #include "rvlPreviewPages.h"
@@ -273,4 +276,61 @@ TEST_F(MainFormTest, DesignWithoutADesignerSaysSo) {
   Click(form.Button2);
   ASSERT_FALSE(messages_.shown.empty());
   EXPECT_EQ(messages_.shown.back().text, TrvlResources::Instance().Get("clDesignerNotAvailable"));
+}
+
+TEST_F(MainFormTest, DesignThenPreviewUsesTheTemplateAsSaved) {
+  InitDatabase();
+  InstallPreviewWindows();
+  InstallDesignerWindows();
+  // A copy of the certificate template beside "the executable".
+  const QString path = dir_.filePath(QStringLiteral("zhengshu.rvt"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(LUMENO_SOURCE_DIR "/app/zhengshu.rvt"), path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  {
+    TForm1 form(&messages_);
+    form.TemplatePath = path;
+    form.show();
+    Answer(form, Data("names_five.xls"));
+    Click(form.Button4);
+    // In the designer: a new title, saved, and the window closed.
+    bool designed = false;
+    QTimer::singleShot(100, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* designer = dynamic_cast<TrvlDesignerForm*>(w);
+        if (!designer || !designer->isVisible()) continue;
+        auto* title = dynamic_cast<TrvlMemoView*>(designer->Report().FindObject("Memo1"));
+        ASSERT_NE(title, nullptr);
+        title->SetText("优秀学员");
+        designer->SetModified(true);
+        designed = designer->Save();
+        designer->close();
+      }
+    });
+    Click(form.Button2);
+    EXPECT_TRUE(designed);
+    // The preview reads the file again: every certificate has the new title.
+    int pages = -1;
+    std::vector<std::string> titles;
+    auto* poll = new QTimer(&form);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* preview = dynamic_cast<TrvlPreviewForm*>(w);
+        if (!preview || !preview->isVisible() || preview->Preview->Building() || preview->Preview->PageCount() == 0)
+          continue;
+        pages = preview->Preview->PageCount();
+        TrvlCustomPreviewPages& built = form.rvlReport1->PreviewPages();
+        for (int i = 0; i < built.Count(); ++i)
+          if (TrvlReportPage* page = built.GetPage(i))
+            if (auto* memo = dynamic_cast<TrvlMemoView*>(page->FindObject("Memo1"))) titles.push_back(memo->Text());
+        poll->stop();
+        preview->close();
+      }
+    });
+    poll->start(20);
+    Click(form.Button1);
+    EXPECT_EQ(pages, 5);
+    EXPECT_EQ(titles, std::vector<std::string>(5, "优秀学员"));
+  }
+  SetDesignerHooks({});
+  UninstallPreviewWindows();
 }
