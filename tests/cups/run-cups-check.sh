@@ -5,7 +5,7 @@
 # the default (its device is /dev/null: our own server may allow that);
 # the queue is disabled so jobs stay in the spool where we can see them.
 #
-#   tests/cups/run-cups-check.sh <path-to-cups_check> [<path-to-rvl>]
+#   tests/cups/run-cups-check.sh <path-to-cups_check> [<path-to-rvl> [<path-to-tool_print_check>]]
 #
 # KEEP_CUPS_DIR=1 keeps the folder (configuration and logs) for a look.
 # Needs the Debian packages cups and printer-driver-cups-pdf (in
@@ -185,6 +185,32 @@ if [ -n "${2:-}" ]; then
     fi
   else
     echo "pdfinfo or pdftotext (poppler-utils) is not installed: rvl print not checked"
+  fi
+fi
+
+# The certificate tool: names imported from a workbook, previewed and printed
+# through the print dialog to the queue chosen there. The job holds one page
+# per name, each name as text.
+if [ -n "${3:-}" ] && command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null; then
+  work="$dir/tool"
+  mkdir -p "$work"
+  book=$(cd "$(dirname "$0")/../data" && pwd)/names_rare.xls
+  before=$(ls "$dir"/spool/d* 2>/dev/null | wc -l)
+  if "$3" "$queue" "$work" "$book" >"$dir/tool.log" 2>&1; then
+    cat "$dir/tool.log" | grep -v '^font:'
+    after=$(ls "$dir"/spool/d* 2>/dev/null | wc -l)
+    job=$(ls -t "$dir"/spool/d* | head -1)
+    pages=$(pdfinfo "$job" 2>/dev/null | sed -n 's/^Pages: *//p')
+    text=$(pdftotext "$job" - 2>/dev/null)
+    missing=
+    for name in 张三 李四 王喆 赵六 陈晓明; do grep -q "$name" <<<"$text" || missing="$missing $name"; done
+    if [ "$after" -eq $((before + 1)) ] && [ "$pages" = 5 ] && [ -z "$missing" ]; then
+      echo "ok: the tool printed 5 certificates to $queue with every name"
+    else
+      echo "FAIL: the tool's job: jobs $before -> $after, pages '$pages', missing names:$missing"; rc=1
+    fi
+  else
+    echo "FAIL: tool_print_check:"; cat "$dir/tool.log"; rc=1
   fi
 fi
 
