@@ -110,7 +110,12 @@ int main(int argc, char** argv) {
         if (TrvlReportPage* page = pages.GetPage(i))
           if (auto* memo = dynamic_cast<TrvlMemoView*>(page->FindObject("Memo2")))
             std::printf("page %d %s\n", i + 1, memo->Text().c_str());
-      Shot(preview, "preview.png");
+      if (!qgetenv("LUMENO_SCREENSHOT_DIR").isEmpty()) {
+        preview->resize(1200, 860);
+        preview->Preview->SetZoomMode(zmWholePage);
+        QApplication::processEvents();
+        Shot(preview, "preview.png");
+      }
       preview->PrintB->click();
       printed = true;
       preview->close();
