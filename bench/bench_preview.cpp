@@ -84,25 +84,38 @@ int main(int argc, char** argv) {
   preview.SetZoom(1.0);
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> pick(1, preview.PageCount());
-  std::vector<double> ours, replay;
+  std::vector<double> ours, replay, direct, gotos;
   for (int n = 0; n < 30; ++n) {
     const int page = pick(rng);
-    ours.push_back(bench::Best(1, [&] {
-      preview.GoToPage(page);
-      preview.Workspace()->viewport()->repaint();
-    }));
     TrvlRecordingCanvas list;
     report.PreviewPages().DrawPage(page - 1, &list, 1, 1, 0, 0);
     const TrvlPageSize size = report.PreviewPages().GetPageSize(page - 1);
-    replay.push_back(bench::Best(1, [&] {
+    auto replayOnce = [&] {
       QImage image(size.Width, size.Height, QImage::Format_ARGB32_Premultiplied);
       image.fill(Qt::white);
       QPainter p(&image);
       p.setRenderHint(QPainter::Antialiasing);
       TrvlQtCanvas canvas(p, 96);
       list.Replay(canvas);
+    };
+    // The font engine renders each glyph once per process: both sides are
+    // timed with the page's glyphs already rendered (a name shows on one
+    // page only, so the first drawing of a page would otherwise pay for it).
+    replayOnce();
+    direct.push_back(bench::Best(1, [&] {
+      QImage image(size.Width, size.Height, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      TrvlQtCanvas canvas(p, 96);
+      report.PreviewPages().DrawPage(page - 1, &canvas, 1, 1, 0, 0);
     }));
+    gotos.push_back(bench::Best(1, [&] { preview.GoToPage(page); }));
+    ours.push_back(bench::Best(1, [&] { preview.Workspace()->viewport()->repaint(); }));
+    replay.push_back(bench::Best(1, replayOnce));
   }
+  std::printf("the store drawing the page onto a QImage: %.2f ms (ratio to the display list %.2f); GoToPage %.2f ms\n",
+              Median(direct) * 1e3, Median(direct) / Median(replay), Median(gotos) * 1e3);
   const double o = Median(ours), r = Median(replay);
   std::printf("jump to a random page at 100%%: view repaint %.2f ms, display list onto a QImage %.2f ms, ratio %.2f\n",
               o * 1e3, r * 1e3, o / r);
