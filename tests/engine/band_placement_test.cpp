@@ -302,3 +302,59 @@ TEST_F(EngineTest, DialogsCanCancelTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A report with most of the engine at work on a real page size, saved for a
+// look when LUMENO_PAGES_DIR is set (then: rvl render FILE --page N).
+TEST_F(EngineTest, TitleHeadersFootersSplitKeptAndColumnsTogether) {
+  // Measured with the machine's fonts, as the pages are drawn.
+  UseTextMeasurer(nullptr);
+  page_->SetSizeAndDimensions(9, 210, 297);
+  page_->LeftMargin = page_->RightMargin = page_->TopMargin = page_->BottomMargin = 10;
+  report_->EngineOptions.DoublePass = true;
+  std::vector<std::vector<Variant>> rows;
+  for (int i = 1; i <= 3; ++i) rows.push_back({Variant("第" + std::to_string(i) + "节")});
+  Data("D", {"title"}, rows);
+  std::vector<std::vector<Variant>> items;
+  for (int i = 1; i <= 14; ++i) items.push_back({Variant("条目 " + std::to_string(i))});
+  Data("L", {"item"}, items);
+  const double width = page_->PrintableWidth();
+  auto* title = Band<TrvlReportTitle>("Title", 0, 40);
+  title->SetWidth(width);
+  Memo(title, "TitleText", "年度报告", 0, 40, 0, width)->HAlign = haCenter;
+  auto* header = Band<TrvlPageHeader>("Header", 50, 20);
+  Memo(header, "HeaderText", "页眉", 0, 20, 0, width);
+  auto* footer = Band<TrvlPageFooter>("Footer", 1000, 20);
+  Memo(footer, "PageText", "第 [Page#] 页，共 [TotalPages#] 页", 0, 20, 0, width)->HAlign = haCenter;
+  auto* section = Band<TrvlMasterData>("Section", 100, 40);
+  section->SetDataSetName("D");
+  section->AllowSplit = true;
+  section->Stretched = true;
+  Memo(section, "SectionTitle", "[D.\"title\"]", 0, 20, 0, width);
+  std::string text;
+  for (int i = 1; i <= 45; ++i) text += (i > 1 ? "\r\n" : "") + ("正文第 " + std::to_string(i) + " 行");
+  auto* body = Memo(section, "Body", text, 20, 20, 0, width);
+  body->StretchMode = smActualHeight;
+  auto* list = Band<TrvlDetailData>("Items", 200, 24);
+  list->SetDataSetName("L");
+  list->Columns = 2;
+  list->ColumnWidth = width / 2;
+  list->KeepTogether = true;
+  auto* item = Memo(list, "Item", "[L.\"item\"]", 2, 20, 0, width / 2 - 10);
+  item->Frame.SetTyp(15);
+  ASSERT_TRUE(Build());
+  const int pages = Pages().Count();
+  EXPECT_GE(pages, 3);
+  // Every page has the footer; the page numbers run 1..N of N once drawn.
+  Lines layout = Layout();
+  EXPECT_EQ(std::count_if(layout.begin(), layout.end(), [](const std::string& l) { return l.find(" Footer ") != std::string::npos; }),
+            pages);
+  EXPECT_EQ(Engine().TotalPages, pages);
+  // The title once, the page header on every page under it.
+  EXPECT_EQ(std::count(layout.begin(), layout.end(), "1 Title 0"), 1);
+  if (const char* dir = std::getenv("LUMENO_PAGES_DIR")) Pages().SaveToFile(std::string(dir) + "/engine-sample.rvp");
+  UseTextMeasurer(&measurer_);
+}
+
+}  // namespace

@@ -237,20 +237,27 @@ TEST_F(EngineTest, GroupTotalsMatchTheDatabase) {
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase("engine_sales");
 
-    auto* outer = Band<TrvlGroupHeader>("GRegion", 0, 10);
+    page_->SetSizeAndDimensions(9, 210, 297);
+    page_->LeftMargin = page_->RightMargin = page_->TopMargin = page_->BottomMargin = 10;
+    auto* outer = Band<TrvlGroupHeader>("GRegion", 0, 24);
     outer->Condition = "S.\"region\"";
-    auto* inner = Band<TrvlGroupHeader>("GCity", 20, 10);
+    Memo(outer, "RH", "Region [S.\"region\"]", 2, 20, 0, 300)->Font().SetStyle(fsBold);
+    auto* inner = Band<TrvlGroupHeader>("GCity", 30, 20);
     inner->Condition = "S.\"city\"";
-    Band<TrvlMasterData>("Data1", 40, 10)->SetDataSetName("S");
-    Memo(Band<TrvlGroupFooter>("FCity", 60, 10), "CT",
-         "[S.\"region\"]/[S.\"city\"] [SUM(<S.\"amount\">)] [COUNT()]");
-    Memo(Band<TrvlGroupFooter>("FRegion", 80, 10), "RT", "[S.\"region\"] [SUM(<S.\"amount\">)]");
+    Memo(inner, "CH", "City [S.\"city\"]", 0, 20, 20, 300);
+    auto* data = Band<TrvlMasterData>("Data1", 60, 16);
+    data->SetDataSetName("S");
+    Memo(data, "Amount", "[S.\"amount\"]", 0, 16, 60, 100)->HAlign = haRight;
+    Memo(Band<TrvlGroupFooter>("FCity", 80, 20), "CT",
+         "[S.\"region\"]/[S.\"city\"] [SUM(<S.\"amount\">)] [COUNT()]", 0, 20, 20, 300);
+    Memo(Band<TrvlGroupFooter>("FRegion", 110, 24), "RT", "[S.\"region\"] [SUM(<S.\"amount\">)]", 2, 20, 0, 300);
     ASSERT_TRUE(Build());
+    if (const char* dir = std::getenv("LUMENO_PAGES_DIR")) Pages().SaveToFile(std::string(dir) + "/groups.rvp");
     std::vector<std::string> cities, regions;
     for (const std::string& t : Texts()) {
       std::string text = t.substr(t.find(' ') + 1);
       if (text.find('/') != std::string::npos) cities.push_back(text);
-      else regions.push_back(text);
+      else if (text.rfind("r", 0) == 0) regions.push_back(text);
     }
     EXPECT_EQ(cities, expected);
     std::vector<std::string> expectedRegions;
