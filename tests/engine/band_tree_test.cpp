@@ -136,6 +136,44 @@ TEST_F(EngineTest, NestedGroupsCloseInnermostFirstWithTheirTotals) {
                             "1 west sum 40 run 47", "1 max 32 min 1"}));
 }
 
+// Group headers and data rows with outline texts give a tree of entries at
+// the page and top where each band was printed; a group on a new page points
+// to that page.
+TEST_F(EngineTest, OutlineEntriesFollowTheGroupsAndRows) {
+  Data("S", {"region", "city", "amount"}, Sales());
+  auto* group = Band<TrvlGroupHeader>("GRegion", 0, 10);
+  group->Condition = "S.\"region\"";
+  group->OutlineText = "S.\"region\"";
+  group->StartNewPage = true;
+  auto* data = Band<TrvlMasterData>("Data1", 20, 10);
+  data->SetDataSetName("S");
+  data->OutlineText = "S.\"city\"";
+  ASSERT_TRUE(Build());
+  ASSERT_EQ(Pages().Count(), 2);
+  struct Entry {
+    std::string text;
+    int page, top;
+    bool operator==(const Entry&) const = default;
+  };
+  TrvlCustomOutline& outline = Pages().Outline();
+  const auto level = [&outline] {
+    std::vector<Entry> out;
+    for (int i = 0; i < outline.OutlineCount(); ++i) {
+      Entry e{"", -1, -1};
+      outline.GetItem(i, e.text, e.page, e.top);
+      out.push_back(e);
+    }
+    return out;
+  };
+  outline.LevelRoot();
+  EXPECT_EQ(level(), (std::vector<Entry>{{"east", 0, 0}, {"west", 1, 0}}));
+  outline.EnterItem(0);
+  EXPECT_EQ(level(), (std::vector<Entry>{{"a", 0, 10}, {"a", 0, 20}, {"b", 0, 30}}));
+  outline.LevelRoot();
+  outline.EnterItem(1);
+  EXPECT_EQ(level(), (std::vector<Entry>{{"c", 1, 10}, {"c", 1, 20}, {"d", 1, 30}}));
+}
+
 TEST_F(EngineTest, SingleRowGroupFooterCanBeHiddenAndItsTotalsStillReset) {
   Data("S", {"region", "city", "amount"}, Sales());
   auto* group = Band<TrvlGroupHeader>("GCity", 0, 10);
