@@ -424,6 +424,7 @@ TEST_F(PreviewFormTest, Screenshots) {
     report_->Outline().LevelUp();
   };
   names_ = {"张三", "李四", "王五", "赵六", "孙七", "周八"};
+  names_source_.RangeEndCount = static_cast<int>(names_.size());
   form_->InitForm(*report_);
   form_->resize(1200, 800);
   form_->show();
