@@ -32,6 +32,8 @@
 
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
+#include "rvlDesignerClipboard.h"
+#include "rvlObjectInspector.h"
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
@@ -231,6 +233,17 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
     if (!reloadingTabs_) codeEdited_ = true;
   });
 
+  inspector_ = new TrvlObjectInspector(this);
+  addDockWidget(Qt::RightDockWidgetArea, inspector_);
+  inspector_->OnModify = [this] {
+    Guard([this] {
+      workspace_->AdjustBands(true);
+      SetModified(true);
+    });
+  };
+  inspector_->OnSelectionChanged = [this](TrvlComponent* c) { Guard([&] { Select({c}); }); };
+  inspector_->OnError = [this](const std::string& text) { ShowError(text); };
+
   CreateActions();
   CreateObjectToolbar();
 
@@ -277,17 +290,20 @@ QAction* TrvlDesignerForm::Action(const char* name) const {
   return findChild<QAction*>(QString::fromLatin1(name));
 }
 
-void TrvlDesignerForm::CreateActions() {
+QAction* TrvlDesignerForm::MakeAction(const char* name, const QString& caption, int image, const QKeySequence& key,
+                                      std::function<void()> handler) {
   const TrvlImageList& images = TrvlImageLists::Instance().List(TrvlImageListKind::Designer);
+  auto* a = new QAction(caption, this);
+  a->setObjectName(QString::fromLatin1(name));
+  if (image >= 0) a->setIcon(QIcon(QPixmap::fromImage(images.Image(image))));
+  if (!key.isEmpty()) a->setShortcut(key);
+  connect(a, &QAction::triggered, this, [this, handler] { Guard(handler); });
+  return a;
+}
+
+void TrvlDesignerForm::CreateActions() {
   auto make = [&](const char* name, const QString& caption, int image, const QKeySequence& key,
-                  std::function<void()> handler) {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(QString::fromLatin1(name));
-    if (image >= 0) a->setIcon(QIcon(QPixmap::fromImage(images.Image(image))));
-    if (!key.isEmpty()) a->setShortcut(key);
-    connect(a, &QAction::triggered, this, [this, handler] { Guard(handler); });
-    return a;
-  };
+                  std::function<void()> handler) { return MakeAction(name, caption, image, key, std::move(handler)); };
   QAction* newReport = make("NewReportCmd", QRes(2419), ilDsgNewReport, {}, [this] { NewReport(); });
   QAction* newPage = make("NewPageCmd", QRes(2420), ilDsgNewPage, {}, [this] { NewPage(); });
   QAction* open = make("OpenCmd", QRes(2422), ilDsgOpen, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Open(); });
@@ -345,6 +361,7 @@ void TrvlDesignerForm::CreateActions() {
   standard->addAction(newPage);
   standard->addAction(deletePage);
   standard->addSeparator();
+  CreateEditActions(edit, standard);
   scaleBox_ = new QComboBox(standard);
   scaleBox_->setObjectName(QStringLiteral("ScaleBox"));
   scaleBox_->setEditable(true);
@@ -458,6 +475,13 @@ void TrvlDesignerForm::UpdateActions() {
   enable("SaveAsCmd", CheckOp(drDontSaveReport));
   enable("PreviewCmd", CheckOp(drDontPreviewReport));
   enable("DeletePageCmd", CanDeletePage());
+  const bool views = !SelectedViews().empty();
+  enable("CutCmd", !page_ || views);
+  enable("CopyCmd", !page_ || views);
+  enable("PasteCmd", !page_ || (CheckOp(drDontInsertObject) && TrvlDesignerClipboard::HasReportObjects()));
+  enable("SelectAllCmd", !page_ || Objects.size() > 2);
+  enable("BringToFrontCmd", views);
+  enable("SendToBackCmd", views);
   for (const char* tool : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape"})
     enable(tool, CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_) != nullptr);
   if (bandButton_) bandButton_->setEnabled(CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_));
@@ -500,7 +524,12 @@ void TrvlDesignerForm::SetModified(bool value) {
   undo_.AddUndo(report_);
   undo_.ClearRedo();
   UpdateActions();
-  if (page_) workspace_->Refresh();
+  if (page_) {
+    workspace_->Refresh();
+    // Values may have changed anywhere: the rows are read again.
+    inspector_->ScriptText = report_.ScriptText;
+    inspector_->SetSelection(SelectedObjects);
+  }
 }
 
 void TrvlDesignerForm::SelectionChanged(QObject* sender) {
@@ -512,11 +541,16 @@ void TrvlDesignerForm::SelectionChanged(QObject* sender) {
   } else {
     descriptionLabel_->clear();
   }
+  inspector_->ScriptText = GetCode();
+  inspector_->SetObjects(Objects);
+  inspector_->SetSelection(SelectedObjects);
+  UpdateActions();
 }
 
 // ------------------------------------------------------------------ pages
 
 void TrvlDesignerForm::Lock() {
+  inspector_->Clear();
   Objects.clear();
   SelectedObjects.clear();
   workspace_->Clear();
@@ -597,6 +631,7 @@ void TrvlDesignerForm::SaveTabPosition() {
 }
 
 void TrvlDesignerForm::SetPage(TrvlPage* page) {
+  inspector_->Clear();
   page_ = page;
   Objects.clear();
   SelectedObjects.clear();
@@ -825,6 +860,7 @@ void TrvlDesignerForm::Open(const std::string& fileName) {
 }
 
 bool TrvlDesignerForm::Save(bool saveAs) {
+  inspector_->CommitEdit();
   if (!CheckOp(drDontSaveReport)) return false;
   report_.ScriptText = GetCode();
   report_.ReportOptions.LastChange = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 86400000.0 + 25569.0;
@@ -1001,6 +1037,7 @@ void TrvlDesignerForm::DeletePage() {
 }
 
 void TrvlDesignerForm::Preview() {
+  inspector_->CommitEdit();
   if (!CheckOp(drDontPreviewReport)) return;
   SaveTabPosition();
   report_.ScriptText = GetCode();

@@ -21,17 +21,20 @@
 
 class QAction;
 class QComboBox;
+class QKeySequence;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
+class QToolBar;
 class QToolButton;
 class TrvlMemoView;
 class TrvlPage;
 class TrvlReport;
 class TrvlPageTabBar;
+class TrvlObjectInspector;
 
 enum TrvlRulerUnits { ruCM, ruInches, ruPixels, ruChars };
 
@@ -82,6 +85,23 @@ class TrvlDesignerForm : public QMainWindow {
   void Undo();
   void Redo();
   TrvlUndoBuffer& UndoBuffer() { return undo_; }
+  // The clipboard (the code page: the editor's own). Paste selects what it
+  // pasted; unreadable clipboard text shows an error and changes nothing.
+  void CopySelection();
+  void CutSelection();
+  void Paste();
+  // All children of the page, or of the band when one band or one object in
+  // a band is selected.
+  void SelectAll();
+  // The selection on the page (the page itself when `objects` is empty).
+  void Select(const std::vector<TrvlComponent*>& objects);
+  // Bring to front / send to back: the selected objects move to the end /
+  // start of their parents' children (rfDontMove objects stay).
+  void ChangeOrder(bool toFront);
+  // Enables the commands by the state of the window and the selection.
+  void UpdateActions();
+  // The selection without the page and the report.
+  std::vector<TrvlComponent*> SelectedViews() const;
   // Yes/No/Cancel question about saving the changes (mrYes, mrNo, mrCancel).
   int AskSave();
   // The close rules: true when the window may close (asking and saving as needed).
@@ -109,6 +129,7 @@ class TrvlDesignerForm : public QMainWindow {
 
   // --- the parts, for the window's own wiring and for tests
   TrvlDesignerWorkspace* Workspace() const { return workspace_; }
+  TrvlObjectInspector* Inspector() const { return inspector_; }
   QTabBar* Tabs() const;
   QComboBox* ScaleBox() const { return scaleBox_; }
   QScrollArea* ScrollBox() const { return scrollBox_; }
@@ -137,9 +158,12 @@ class TrvlDesignerForm : public QMainWindow {
 
  private:
   void CreateActions();
+  void CreateEditActions(QMenu* edit, QToolBar* standard);
+  QAction* MakeAction(const char* name, const QString& caption, int image, const QKeySequence& key,
+                      std::function<void()> handler);
+  void RebuildObjects();
   void CreateObjectToolbar();
   void UpdateCaption();
-  void UpdateActions();
   void RebuildRecentMenu();
   void UpdateStatus(double left, double top, double width, double height);
   void TabSelected(int index);
@@ -187,6 +211,7 @@ class TrvlDesignerForm : public QMainWindow {
   QScrollArea* scrollBox_ = nullptr;
   QWidget* pagePanel_ = nullptr;
   TrvlDesignerWorkspace* workspace_ = nullptr;
+  TrvlObjectInspector* inspector_ = nullptr;
   QPlainTextEdit* codeEditor_ = nullptr;
   QComboBox* scaleBox_ = nullptr;
   QMenu* fileMenu_ = nullptr;

@@ -1,0 +1,167 @@
+// The designer's clipboard: report objects as template text on the system
+// clipboard, pasted into the same or another designer window; unreadable
+// text changes nothing; undo and redo across a paste.
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "designer_fixture.h"
+#include "rvlDesignerClipboard.h"
+#include "rvlFrame.h"
+
+namespace {
+
+class ClipboardTest : public DesignerTest {
+ protected:
+  void SetUp() override {
+    QGuiApplication::clipboard()->clear();
+    TrvlReportPage* page = AddPage(report);
+    AddBand<TrvlPageHeader>(page, "PageHeader1", 20, 40);
+    auto* band = AddBand<TrvlMasterData>(page, "MasterData1", 100, 60);
+    AddMemo(band, "Memo1", 20, 10, 80, 20, "Hello [Name]");
+    AddMemo(band, "Memo2", 120, 10, 80, 20, "World");
+    Open();
+  }
+  TrvlComponent* Band() { return Find("MasterData1"); }
+  int CountOf(const char* className) {
+    int n = 0;
+    for (TrvlComponent* c : form->Page()->AllObjects()) n += c->ClassName() == className;
+    return n;
+  }
+  void SelectByName(std::initializer_list<const char*> names) {
+    std::vector<TrvlComponent*> list;
+    for (const char* n : names) list.push_back(Find(n));
+    form->Select(list);
+  }
+};
+
+TEST_F(ClipboardTest, CopyAndPasteMakesUniqueNamesAndUndoRemovesThem) {
+  auto* memo = static_cast<TrvlMemoView*>(Find("Memo1"));
+  memo->Frame.SetTyp(ftLeft | ftTop);
+  memo->Font().SetStyle(fsBold);
+  SelectByName({"Memo1"});
+  ASSERT_TRUE(form->Action("CopyCmd")->isEnabled());
+  form->Action("CopyCmd")->trigger();
+  const QString text = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("#RVT clipboard#\n\r<TrvlMemoView Name=\"Memo1\""))) << text.toStdString();
+  EXPECT_TRUE(TrvlDesignerClipboard::HasReportObjects());
+  form->UpdateActions();
+  ASSERT_TRUE(form->Action("PasteCmd")->isEnabled());
+
+  form->Action("PasteCmd")->trigger();
+  EXPECT_TRUE(messages.asked.empty());
+  ASSERT_EQ(CountOf("TrvlMemoView"), 3);
+  ASSERT_EQ(form->SelectedObjects.size(), 1u);
+  auto* copy = dynamic_cast<TrvlMemoView*>(form->SelectedObjects[0]);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Name(), "Memo3") << "Memo1 and Memo2 are taken";
+  EXPECT_EQ(copy->Parent(), Band()) << "a view pasted alone goes into the band of the selected object";
+  EXPECT_EQ(copy->Text(), "Hello [Name]");
+  EXPECT_EQ(copy->Frame.Typ(), static_cast<uint32_t>(ftLeft | ftTop));
+  EXPECT_EQ(copy->Font().Style(), static_cast<uint32_t>(fsBold));
+  EXPECT_TRUE(form->Modified());
+
+  form->Action("UndoCmd")->trigger();
+  EXPECT_EQ(Find("Memo3"), nullptr);
+  EXPECT_EQ(CountOf("TrvlMemoView"), 2);
+  form->Action("RedoCmd")->trigger();
+  ASSERT_NE(Find("Memo3"), nullptr);
+  EXPECT_EQ(static_cast<TrvlMemoView*>(Find("Memo3"))->Frame.Typ(), static_cast<uint32_t>(ftLeft | ftTop));
+}
+
+TEST_F(ClipboardTest, ABandBringsItsChildrenUnlessSomeAreSelected) {
+  SelectByName({"MasterData1"});
+  form->CopySelection();
+  std::string text = TrvlDesignerClipboard::Text();
+  EXPECT_NE(text.find("Name=\"Memo1\""), std::string::npos);
+  EXPECT_NE(text.find("Name=\"Memo2\""), std::string::npos);
+
+  SelectByName({"MasterData1", "Memo2"});
+  form->CopySelection();
+  text = TrvlDesignerClipboard::Text();
+  EXPECT_EQ(text.find("Name=\"Memo1\""), std::string::npos);
+  EXPECT_NE(text.find("Name=\"Memo2\""), std::string::npos);
+
+  // Pasted, the band comes with its child inside, both renamed.
+  form->Select({});
+  form->Paste();
+  ASSERT_EQ(CountOf("TrvlMasterData"), 2);
+  TrvlComponent* band = form->SelectedObjects.at(0);
+  EXPECT_EQ(band->Name(), "MasterData2");
+  ASSERT_EQ(band->Objects().size(), 1u);
+  EXPECT_EQ(band->Objects()[0]->Name(), "Memo3");
+  EXPECT_DOUBLE_EQ(band->Objects()[0]->Top(), 10) << "positioned relative to its pasted band";
+}
+
+TEST_F(ClipboardTest, PastesIntoAnotherWindowKeepingFreeNamesAndDroppingASecondPageHeader) {
+  SelectByName({"PageHeader1", "MasterData1"});
+  form->CopySelection();
+
+  TrvlReport other;
+  other.IniFile = dir.filePath(QStringLiteral("other.ini")).toStdString();
+  TrvlReportPage* page = AddPage(other);
+  AddBand<TrvlPageHeader>(page, "Header", 0, 30);
+  TrvlDesignerForm second(other);
+  second.show();
+  second.Paste();
+  EXPECT_EQ(other.FindObject("PageHeader1"), nullptr) << "the page has a header already";
+  ASSERT_NE(other.FindObject("MasterData1"), nullptr) << "free names are kept";
+  ASSERT_NE(other.FindObject("Memo1"), nullptr);
+  EXPECT_EQ(other.FindObject("Memo1")->Parent(), other.FindObject("MasterData1"));
+  EXPECT_EQ(static_cast<TrvlMemoView*>(other.FindObject("Memo1"))->Text(), "Hello [Name]");
+  EXPECT_TRUE(second.Modified());
+  second.close();
+}
+
+TEST_F(ClipboardTest, UnreadableTextShowsAnErrorAndChangesNothing) {
+  const int snapshots = form->UndoBuffer().UndoCount();
+  const std::string good = std::string("#RVT clipboard#\n\r") + "<TrvlMemoView Name=\"New\" Left=\"1\"/>";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"broken XML after a good element", good + "<TrvlMemoView Name=\"X\" Left=\"2\""},
+      {"unknown class", std::string("#RVT clipboard#\n\r") + "<TNoSuchView Name=\"A\"/>" },
+      {"a page", std::string("#RVT clipboard#\n\r") + "<TrvlReportPage Name=\"P\"/>"},
+      {"a bad property value", good + "<TrvlMemoView Name=\"Y\" Left=\"abc\"/>"},
+      {"text after the elements", good + "junk"},
+      {"nothing after the marker", std::string("#RVT clipboard#\n\r")},
+  };
+  for (const auto& c : cases) {
+    messages.asked.clear();
+    QGuiApplication::clipboard()->setText(QString::fromStdString(c.text));
+    form->UpdateActions();
+    ASSERT_TRUE(form->Action("PasteCmd")->isEnabled()) << c.what;
+    form->Action("PasteCmd")->trigger();
+    ASSERT_EQ(messages.asked.size(), 1u) << c.what;
+    EXPECT_EQ(messages.asked[0].kind, TrvlMsgKind::mkError) << c.what;
+    EXPECT_EQ(report.FindObject("New"), nullptr) << c.what;
+    EXPECT_EQ(CountOf("TrvlMemoView"), 2) << c.what;
+    EXPECT_EQ(form->UndoBuffer().UndoCount(), snapshots) << c.what;
+  }
+  // Text without the marker leaves Paste off.
+  QGuiApplication::clipboard()->setText(QStringLiteral("<TrvlMemoView Name=\"New\"/>"));
+  form->UpdateActions();
+  EXPECT_FALSE(form->Action("PasteCmd")->isEnabled());
+}
+
+TEST_F(ClipboardTest, CutRemovesAndPasteBringsBack) {
+  SelectByName({"Memo2"});
+  form->Action("CutCmd")->trigger();
+  EXPECT_EQ(Find("Memo2"), nullptr);
+  SelectByName({"MasterData1"});
+  form->Paste();
+  ASSERT_NE(Find("Memo2"), nullptr) << "the name is free again";
+  EXPECT_EQ(Find("Memo2")->Parent(), Band());
+}
+
+TEST_F(ClipboardTest, SelectAllTakesThePageOrTheBand) {
+  form->Select({});
+  form->Action("SelectAllCmd")->trigger();
+  EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"PageHeader1", "MasterData1"}));
+  SelectByName({"Memo1"});
+  form->Action("SelectAllCmd")->trigger();
+  EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"Memo1", "Memo2"}));
+}
+
+}  // namespace
