@@ -2,6 +2,7 @@
 // order of objects within their parents.
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -15,6 +16,9 @@
 #include "rvlImages.h"
 #include "rvlPage.h"
 #include "rvlReport.h"
+#include "rvlObjectInspector.h"
+#include "rvlViews.h"
+#include "rvlDBSet.h"
 #include "rvlRes.h"
 #include "rvs_exception.h"
 
@@ -41,6 +45,10 @@ void TrvlDesignerForm::CreateEditActions(QMenu* edit, QToolBar* standard) {
   edit->addSeparator();
   edit->addAction(front);
   edit->addAction(back);
+  edit->addSeparator();
+  edit->addAction(MakeAction("FindCmd", QRes(2380), ilDsgFind, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Find(false); }));
+  edit->addAction(MakeAction("ReplaceCmd", QRes(2382), -1, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Find(true); }));
+  edit->addAction(MakeAction("FindNextCmd", QRes(2381), -1, QKeySequence(Qt::Key_F3), [this] { FindNext(); }));
   standard->addAction(cut);
   standard->addAction(copy);
   standard->addAction(paste);
@@ -166,4 +174,49 @@ void TrvlDesignerForm::ChangeOrder(bool toFront) {
   RebuildObjects();
   workspace_->AdjustBands(true);
   SetModified(true);
+}
+
+void TrvlDesignerForm::CreateViewMenu() {
+  QMenu* view = menuBar()->addMenu(QString::fromStdString(TrvlResources::Instance().Get("dsViewMenu")));
+  view->setObjectName(QStringLiteral("ViewMenu"));
+  QMenu* bars = view->addMenu(QRes(2388));
+  for (const char* name : {"StandardTB", "TextTB", "FrameTB", "AlignTB"})
+    if (auto* bar = findChild<QToolBar*>(QString::fromLatin1(name))) bars->addAction(bar->toggleViewAction());
+  QAction* inspector = inspector_->toggleViewAction();
+  inspector->setObjectName(QStringLiteral("InspectorTBCmd"));
+  inspector->setShortcut(QKeySequence(Qt::Key_F11));
+  bars->addAction(inspector);
+}
+
+QMenu* TrvlDesignerForm::BuildContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("PagePopup"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (const char* name : {"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd", "SendToBackCmd"})
+    if (QAction* a = Action(name)) menu->addAction(a);
+  return menu;
+}
+
+// The status bar's selection text: the name, then what the object shows.
+QString TrvlDesignerForm::SelectionText() const {
+  const std::vector<TrvlComponent*> views = SelectedViews();
+  if (views.size() != 1) return {};
+  TrvlComponent* c = views[0];
+  std::string text = c->Name();
+  if (auto* view = dynamic_cast<TrvlView*>(c); view && view->IsDataBound()) {
+    auto* set = dynamic_cast<TrvlDataSet*>(view->DataSet.get());
+    const std::string source = set ? set->UserName() : view->DataSetName;
+    text += ": " + source + ".\"" + view->DataField + "\"";
+  } else if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(c)) {
+    std::string body = memo->Text();
+    for (char& ch : body)
+      if (ch == '\r' || ch == '\n') ch = ' ';
+    QString cut = QString::fromStdString(body).left(128);
+    text += ": " + cut.toStdString();
+  } else if (auto* data = dynamic_cast<TrvlDataBand*>(c); data && data->DataSet()) {
+    text += ": " + data->DataSet()->UserName();
+  } else if (auto* group = dynamic_cast<TrvlGroupHeader*>(c)) {
+    text += ": " + group->Condition;
+  }
+  return QString::fromStdString(text);
 }

@@ -246,12 +246,26 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
 
   CreateActions();
   CreateObjectToolbar();
+  CreateFormatToolbars();
+  CreateViewMenu();
+  workspace_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(workspace_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { BuildContextMenu()->popup(workspace_->mapToGlobal(at)); });
+  tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tabs_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const char* name : {"NewPageCmd", "DeletePageCmd"}) menu->addAction(Action(name));
+    menu->popup(tabs_->mapToGlobal(at));
+  });
 
   unitLabel_ = new QLabel(this);
   unitLabel_->setMinimumWidth(75);
   positionLabel_ = new QLabel(this);
   positionLabel_->setMinimumWidth(230);
   descriptionLabel_ = new QLabel(this);
+  unitLabel_->setObjectName(QStringLiteral("UnitPanel"));
+  unitLabel_->installEventFilter(this);
   statusBar()->addWidget(unitLabel_);
   statusBar()->addWidget(positionLabel_);
   statusBar()->addWidget(descriptionLabel_, 1);
@@ -482,6 +496,9 @@ void TrvlDesignerForm::UpdateActions() {
   enable("SelectAllCmd", !page_ || Objects.size() > 2);
   enable("BringToFrontCmd", views);
   enable("SendToBackCmd", views);
+  enable("FindCmd", page_ != nullptr);
+  enable("ReplaceCmd", page_ != nullptr);
+  enable("FindNextCmd", page_ != nullptr && searched_);
   for (const char* tool : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape"})
     enable(tool, CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_) != nullptr);
   if (bandButton_) bandButton_->setEnabled(CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_));
@@ -529,6 +546,7 @@ void TrvlDesignerForm::SetModified(bool value) {
     // Values may have changed anywhere: the rows are read again.
     inspector_->ScriptText = report_.ScriptText;
     inspector_->SetSelection(SelectedObjects);
+    UpdateControls();
   }
 }
 
@@ -544,7 +562,10 @@ void TrvlDesignerForm::SelectionChanged(QObject* sender) {
   inspector_->ScriptText = GetCode();
   inspector_->SetObjects(Objects);
   inspector_->SetSelection(SelectedObjects);
+  const QString text = SelectionText();
+  if (!text.isEmpty()) descriptionLabel_->setText(text);
   UpdateActions();
+  UpdateControls();
 }
 
 // ------------------------------------------------------------------ pages
@@ -926,6 +947,22 @@ bool TrvlDesignerForm::CanClose() {
 }
 
 bool TrvlDesignerForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && fontNameBox_) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const int tag = watched == fontNameBox_->lineEdit() ? 0 : watched == fontSizeBox_->lineEdit() ? 1
+                    : watched == frameWidthBox_->lineEdit() ? 29 : -1;
+    if (enter && tag >= 0) {
+      Guard([&] { ApplyFormat(tag); });
+      return true;
+    }
+  }
+  if (watched == unitLabel_ && event->type() == QEvent::MouseButtonDblClick) {
+    // cm -> inches -> pixels -> cm; not on dialog pages or the character grid.
+    if (dynamic_cast<TrvlReportPage*>(page_) && !page_->IsDotMatrixPage())
+      ChooseUnits(units_ == ruCM ? ruInches : units_ == ruInches ? ruPixels : ruCM);
+    return true;
+  }
   if (watched == scaleBox_->lineEdit() && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

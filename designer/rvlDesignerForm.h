@@ -31,12 +31,18 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class TrvlMemoView;
+class TrvlFont;
 class TrvlPage;
 class TrvlReport;
 class TrvlPageTabBar;
 class TrvlObjectInspector;
 
 enum TrvlRulerUnits { ruCM, ruInches, ruPixels, ruChars };
+// The align palette's commands.
+enum TrvlAlignCommand {
+  acLefts, acRights, acHorzCenters, acTops, acBottoms, acVertCenters, acSpaceHorz, acSpaceVert, acCenterHorz,
+  acCenterVert, acSameWidth, acSameHeight,
+};
 
 class TrvlDesignerForm : public QMainWindow {
  public:
@@ -98,6 +104,31 @@ class TrvlDesignerForm : public QMainWindow {
   // Bring to front / send to back: the selected objects move to the end /
   // start of their parents' children (rfDontMove objects stay).
   void ChangeOrder(bool toFront);
+  // The format toolbars' one handler: `tag` names the control (font name 0,
+  // size 1, bold 2 ... frame width 29, font dialog 43); every selected object
+  // without rfDontModify changes.
+  void ApplyFormat(int tag);
+  // The format controls show the selection's font, alignment and frame.
+  void UpdateControls();
+  // The align palette (rfDontMove / rfDontSize objects stay).
+  void Align(TrvlAlignCommand command);
+  // Find (and replace) in the texts of the page's text objects.
+  void Find(bool replace);
+  void FindNext();
+  // Answers of the find dialog: (text, replacement, case, replace?) -> OK.
+  std::function<bool(std::string& text, std::string& with, bool& caseSensitive, bool replace)> FindDialog;
+  // Colour and font pickers of the format toolbars (tests replace them).
+  std::function<bool(long long& color)> ColorPicker;
+  std::function<bool(TrvlFont& font)> FontPicker;
+  long long CurrentColor = 0;
+  int CurrentFrameStyle = 0;
+  QComboBox* FontNameBox() const { return fontNameBox_; }
+  QComboBox* FontSizeBox() const { return fontSizeBox_; }
+  QComboBox* FrameWidthBox() const { return frameWidthBox_; }
+  QLabel* UnitLabel() const { return unitLabel_; }
+  QLabel* SelectionLabel() const { return descriptionLabel_; }
+  // The workspace's context menu, built for the current selection.
+  QMenu* BuildContextMenu();
   // Enables the commands by the state of the window and the selection.
   void UpdateActions();
   // The selection without the page and the report.
@@ -159,6 +190,11 @@ class TrvlDesignerForm : public QMainWindow {
  private:
   void CreateActions();
   void CreateEditActions(QMenu* edit, QToolBar* standard);
+  void CreateFormatToolbars();
+  void CreateViewMenu();
+  bool PickColor(long long& color);
+  bool AskFind(bool replace);
+  QString SelectionText() const;
   QAction* MakeAction(const char* name, const QString& caption, int image, const QKeySequence& key,
                       std::function<void()> handler);
   void RebuildObjects();
@@ -223,4 +259,11 @@ class TrvlDesignerForm : public QMainWindow {
   QLabel* unitLabel_ = nullptr;
   QLabel* positionLabel_ = nullptr;
   QLabel* descriptionLabel_ = nullptr;
+  QComboBox* fontNameBox_ = nullptr;
+  QComboBox* fontSizeBox_ = nullptr;
+  QComboBox* frameWidthBox_ = nullptr;
+  bool updatingControls_ = false;
+  std::string findText_, replaceText_;
+  bool findCase_ = false, replaceMode_ = false, searched_ = false;
+  int findIndex_ = 0;
 };

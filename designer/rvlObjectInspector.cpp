@@ -298,6 +298,9 @@ QString TrvlObjectInspector::Description() const { return description_->text(); 
 
 // ------------------------------------------------------------- the editor
 
+QComboBox* TrvlObjectInspector::ListBox() const { return list_; }
+QToolButton* TrvlObjectInspector::DialogButton() const { return dialogButton_; }
+
 QLineEdit* TrvlObjectInspector::EditBox() const {
   if (list_) return list_->lineEdit();
   return line_;

@@ -71,8 +71,8 @@ class TrvlObjectInspector : public QDockWidget {
   std::string CurrentPath() const;
   // The current row's edit line (that of the drop-down box for list rows).
   QLineEdit* EditBox() const;
-  QComboBox* ListBox() const { return list_; }
-  QToolButton* DialogButton() const { return dialogButton_; }
+  QComboBox* ListBox() const;
+  QToolButton* DialogButton() const;
   QString Description() const;
   const std::vector<TrvlComponent*>& Selection() const { return selection_; }
 
