@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -248,6 +249,8 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   CreateObjectToolbar();
   CreateFormatToolbars();
   CreateViewMenu();
+  workspace_->installEventFilter(this);
+  scrollBox_->viewport()->installEventFilter(this);
   workspace_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(workspace_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { BuildContextMenu()->popup(workspace_->mapToGlobal(at)); });
@@ -547,6 +550,8 @@ void TrvlDesignerForm::SetModified(bool value) {
     inspector_->ScriptText = report_.ScriptText;
     inspector_->SetSelection(SelectedObjects);
     UpdateControls();
+    const QString text = SelectionText();
+    if (!text.isEmpty()) descriptionLabel_->setText(text);
   }
 }
 
@@ -954,6 +959,15 @@ bool TrvlDesignerForm::eventFilter(QObject* watched, QEvent* event) {
                     : watched == frameWidthBox_->lineEdit() ? 29 : -1;
     if (enter && tag >= 0) {
       Guard([&] { ApplyFormat(tag); });
+      return true;
+    }
+  }
+  if (event->type() == QEvent::Wheel && (watched == workspace_ || watched == scrollBox_->viewport())) {
+    // Ctrl+wheel zooms by 5 % a notch, never below 30 %.
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() == Qt::ControlModifier && dynamic_cast<TrvlReportPage*>(page_)) {
+      const int delta = wheel->angleDelta().y();
+      if (delta != 0) Guard([&] { SetScale(std::max(0.3, scale_ + (delta > 0 ? 0.05 : -0.05))); });
       return true;
     }
   }

@@ -317,12 +317,12 @@ void TrvlObjectInspector::DropEditor() {
   dialogButton_ = nullptr;
   editorPath_.clear();
   if (!editor) return;
+  editor->hide();
   if (QTreeWidgetItem* item = path.empty() ? nullptr : Item(path)) {
     rebuilding_ = true;
     tree_->removeItemWidget(item, 1);  // deleted later by the view
     rebuilding_ = false;
   } else {
-    editor->hide();
     editor->deleteLater();
   }
 }

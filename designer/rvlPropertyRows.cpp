@@ -223,7 +223,8 @@ std::string TrvlPropertyRow::TextOf(size_t i) const {
     }
     case TrvlRowKind::rkColor: return ColorToText(v.AsInt64());
     case TrvlRowKind::rkEnum: case TrvlRowKind::rkBoolean: {
-      const int64_t n = v.AsInt64();
+      // A Boolean variant's True is -1 as an integer: read it as a Boolean.
+      const int64_t n = Kind == TrvlRowKind::rkBoolean ? (v.AsBoolean() ? 1 : 0) : v.AsInt64();
       if (p.enumInfo && n >= 0 && n < static_cast<int64_t>(p.enumInfo->names.size()))
         return p.enumInfo->names[static_cast<size_t>(n)];
       return std::to_string(n);

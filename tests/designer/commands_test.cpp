@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QWheelEvent>
 
 #include "designer_fixture.h"
 #include "rvlFrame.h"
@@ -183,6 +184,20 @@ TEST_F(CommandsTest, StatusBarDescribesTheSelectionAndCyclesUnits) {
   EXPECT_EQ(form->Units(), ruInches);
   QTest::mouseDClick(form->UnitLabel(), Qt::LeftButton);
   EXPECT_EQ(form->Units(), ruPixels);
+}
+
+TEST_F(CommandsTest, CtrlWheelZoomsNeverBelowThirtyPercent) {
+  auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+    const QPointF at(50, 50);
+    QWheelEvent e(at, ws->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(ws, &e);
+  };
+  wheel(120, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(form->Scale(), 1.05);
+  for (int i = 0; i < 30; ++i) wheel(-120, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(form->Scale(), 0.3);
+  wheel(-120, Qt::NoModifier);
+  EXPECT_DOUBLE_EQ(form->Scale(), 0.3) << "without Ctrl the wheel scrolls";
 }
 
 TEST_F(CommandsTest, ContextMenuOffersTheEditCommands) {

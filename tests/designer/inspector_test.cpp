@@ -61,6 +61,9 @@ TEST_F(InspectorTest, RowsComeFromTheRegistryAndFloatsTakeEitherSeparator) {
   EXPECT_EQ(insp->ValueText("Name"), "Memo1");
   EXPECT_EQ(insp->ValueText("HAlign"), "haLeft");
   EXPECT_EQ(insp->ValueText("Font"), "(TFont)");
+  EXPECT_EQ(insp->ValueText("Visible"), "True");
+  EXPECT_EQ(insp->ValueText("Clipped"), "True");
+  EXPECT_EQ(insp->ValueText("HideZeros"), "False");
   EXPECT_EQ(insp->Item("OnBeforePrint"), nullptr) << "events are on their own tab";
   const int snapshots = form->UndoBuffer().UndoCount();
 

@@ -132,6 +132,7 @@ TEST_F(ScenarioTest, AListReportFromAnEmptyTemplate) {
   EXPECT_EQ(number->Parent(), Find("MasterData1"));
   EXPECT_EQ(number->Frame.Typ(), 15u);
   Type("Left", QStringLiteral("260"));
+  Type("Top", QStringLiteral("2"));
   Type("Width", QStringLiteral("60"));
   Type("Memo", QStringLiteral("[Line#]"));
   form->Action("TextAlignRightB")->trigger();
