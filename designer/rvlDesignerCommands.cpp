@@ -132,7 +132,7 @@ void TrvlDesignerForm::Paste() {
   SelectedObjects = top;
   RebuildObjects();
   workspace_->AdjustBands(true);
-  stack_->setCurrentWidget(scrollBox_);
+  stack_->setCurrentWidget(designPanel_);
   if (!pasted.empty()) SetModified(true);
   SelectionChanged(nullptr);
 }
@@ -182,6 +182,13 @@ void TrvlDesignerForm::CreateViewMenu() {
   QMenu* bars = view->addMenu(QRes(2388));
   for (const char* name : {"StandardTB", "TextTB", "FrameTB", "AlignTB"})
     if (auto* bar = findChild<QToolBar*>(QString::fromLatin1(name))) bars->addAction(bar->toggleViewAction());
+  QAction* rulers = MakeAction("ShowRulersCmd", QRes(2397), -1, {}, [this] {
+    showRulers_ = !showRulers_;
+    UpdateRulers();
+  });
+  rulers->setCheckable(true);
+  rulers->setChecked(showRulers_);
+  view->addAction(rulers);
   QAction* inspector = inspector_->toggleViewAction();
   inspector->setObjectName(QStringLiteral("InspectorTBCmd"));
   inspector->setShortcut(QKeySequence(Qt::Key_F11));

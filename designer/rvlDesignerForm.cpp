@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
 #include "rvlReport.h"
+#include "rvlRuler.h"
 #include "rvlRes.h"
 #include "rvlSettings.h"
 #include "rvlViews.h"
@@ -221,7 +223,19 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   workspace_ = new TrvlDesignerWorkspace(pagePanel_);
   workspace_->move(10, 10);
   scrollBox_->setWidget(pagePanel_);
-  stack_->addWidget(scrollBox_);
+  designPanel_ = new QWidget(stack_);
+  designPanel_->setObjectName(QStringLiteral("DesignPanel"));
+  auto* grid = new QGridLayout(designPanel_);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  topRuler_ = new TrvlRuler(Qt::Horizontal, designPanel_);
+  leftRuler_ = new TrvlRuler(Qt::Vertical, designPanel_);
+  grid->addWidget(topRuler_, 0, 1);
+  grid->addWidget(leftRuler_, 1, 0);
+  grid->addWidget(scrollBox_, 1, 1);
+  stack_->addWidget(designPanel_);
+  for (QScrollBar* bar : {scrollBox_->horizontalScrollBar(), scrollBox_->verticalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, this, [this] { UpdateRulers(); });
   codeEditor_ = new QPlainTextEdit(stack_);
   codeEditor_->setObjectName(QStringLiteral("CodeEditor"));
   codeEditor_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -647,6 +661,26 @@ void TrvlDesignerForm::SetPageDimensions() {
     workspace_->move(0, 0);
   }
   pagePanel_->resize(workspace_->width() + workspace_->x() + 10, workspace_->height() + workspace_->y() + 10);
+  UpdateRulers();
+}
+
+// The rulers follow the page's printable origin through scrolling and zoom.
+void TrvlDesignerForm::UpdateRulers() {
+  auto* rp = dynamic_cast<TrvlReportPage*>(page_);
+  const bool show = showRulers_ && rp != nullptr;
+  topRuler_->setVisible(show);
+  leftRuler_->setVisible(show);
+  if (!show) return;
+  const QPoint origin = workspace_->mapTo(designPanel_, workspace_->ScreenPoint(0, 0));
+  const double k = 96 / 25.4 * workspace_->Scale();
+  for (TrvlRuler* r : {topRuler_, leftRuler_}) {
+    r->SetScale(workspace_->Scale());
+    r->SetUnits(units_);
+  }
+  topRuler_->SetOrigin(origin.x() - topRuler_->x());
+  leftRuler_->SetOrigin(origin.y() - leftRuler_->y());
+  topRuler_->SetSize(static_cast<int>(std::lround((rp->PaperWidth() - rp->LeftMargin - rp->RightMargin) * k)));
+  leftRuler_->SetSize(static_cast<int>(std::lround((rp->PaperHeight() - rp->TopMargin - rp->BottomMargin) * k)));
 }
 
 void TrvlDesignerForm::SaveTabPosition() {
@@ -684,7 +718,7 @@ void TrvlDesignerForm::SetPage(TrvlPage* page) {
     UpdateActions();
     return;
   }
-  stack_->setCurrentWidget(scrollBox_);
+  stack_->setCurrentWidget(designPanel_);
   workspace_->SetPage(page);
   if (dynamic_cast<TrvlReportPage*>(page)) {
     workspace_->SetColor(workspaceColor_);
@@ -962,6 +996,8 @@ bool TrvlDesignerForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (watched == scrollBox_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    UpdateRulers();
   if (event->type() == QEvent::Wheel && (watched == workspace_ || watched == scrollBox_->viewport())) {
     // Ctrl+wheel zooms by 5 % a notch, never below 30 %.
     auto* wheel = static_cast<QWheelEvent*>(event);
@@ -1338,6 +1374,10 @@ void TrvlDesignerForm::ApplyScaleText(const QString& text) {
 
 void TrvlDesignerForm::SetUnits(TrvlRulerUnits units) {
   units_ = units;
+  if (topRuler_) {
+    topRuler_->SetUnits(units);
+    leftRuler_->SetUnits(units);
+  }
   unitLabel_->setText(UnitName());
   switch (units) {
     case ruCM:

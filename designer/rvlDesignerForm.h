@@ -36,6 +36,7 @@ class TrvlPage;
 class TrvlReport;
 class TrvlPageTabBar;
 class TrvlObjectInspector;
+class TrvlRuler;
 
 enum TrvlRulerUnits { ruCM, ruInches, ruPixels, ruChars };
 // The align palette's commands.
@@ -126,6 +127,10 @@ class TrvlDesignerForm : public QMainWindow {
   QComboBox* FontSizeBox() const { return fontSizeBox_; }
   QComboBox* FrameWidthBox() const { return frameWidthBox_; }
   QLabel* UnitLabel() const { return unitLabel_; }
+  TrvlRuler* TopRuler() const { return topRuler_; }
+  TrvlRuler* LeftRuler() const { return leftRuler_; }
+  // Lines the rulers up with the page (and hides them off report pages).
+  void UpdateRulers();
   QLabel* SelectionLabel() const { return descriptionLabel_; }
   // The workspace's context menu, built for the current selection.
   QMenu* BuildContextMenu();
@@ -248,6 +253,9 @@ class TrvlDesignerForm : public QMainWindow {
   QWidget* pagePanel_ = nullptr;
   TrvlDesignerWorkspace* workspace_ = nullptr;
   TrvlObjectInspector* inspector_ = nullptr;
+  QWidget* designPanel_ = nullptr;
+  TrvlRuler* topRuler_ = nullptr;
+  TrvlRuler* leftRuler_ = nullptr;
   QPlainTextEdit* codeEditor_ = nullptr;
   QComboBox* scaleBox_ = nullptr;
   QMenu* fileMenu_ = nullptr;
