@@ -69,7 +69,9 @@ std::vector<TrvlRuler::Mark> TrvlRuler::Marks() const {
   const double interval = step * every;
   if (step <= 0 || interval < 1) return out;
   const int length = orientation_ == Qt::Horizontal ? width() : height();
-  const long last = static_cast<long>(std::floor((length - origin_) / step));
+  // Up to the end of the ruler, or of the white strip when it is shorter.
+  const int end = size_ > 0 ? std::min(length, origin_ + size_) : length;
+  const long last = static_cast<long>(std::floor((end - origin_) / step + 1e-9));
   if (last < 1) return out;
   const QFontMetrics fm(RulerFont());
   const double widest = fm.horizontalAdvance(Label(last + every));

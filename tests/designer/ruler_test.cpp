@@ -58,6 +58,8 @@ TEST(RulerTest, TicksStartAtTheOriginAndSkipWhatIsScrolledAway) {
   const std::vector<QString> n = Numbers(r);
   ASSERT_FALSE(n.empty());
   EXPECT_EQ(n.front(), QStringLiteral("300"));
+  r.SetSize(400);  // the page ends at 150 ruler pixels
+  EXPECT_EQ(Numbers(r).back(), QStringLiteral("400")) << "no ticks beyond the page";
   EXPECT_NEAR(r.Marks().front().at, 0, 1e-9) << "tick 250 (a half mark) at the ruler's start";
 }
 
