@@ -249,9 +249,12 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   });
 
   inspector_ = new TrvlObjectInspector(this);
+  inspector_->EventsAllowed = !previewDesigner_;
   addDockWidget(Qt::RightDockWidgetArea, inspector_);
   inspector_->OnModify = [this] {
     Guard([this] {
+      // A page's paper or margins may have changed, or a band's place.
+      SetPageDimensions();
       workspace_->AdjustBands(true);
       SetModified(true);
     });

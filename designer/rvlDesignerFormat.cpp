@@ -294,6 +294,14 @@ void TrvlDesignerForm::ApplyFormat(int tag) {
     if (touched && memo && (tag <= tgFontColor || (tag >= tgFrameTop && tag <= tgFrameWidth) || tag == tgShadow))
       memo->Style.clear();
     changed = changed || touched;
+    // The next text object drawn takes the look given by hand last.
+    if (touched && memo) {
+      sample_->Color = memo->Color;
+      sample_->SetFont(memo->Font());
+      sample_->Frame = memo->Frame;
+      sample_->HAlign = memo->HAlign;
+      sample_->VAlign = memo->VAlign;
+    }
   }
   scrollBox_->setFocus();
   if (!changed) return;

@@ -99,7 +99,11 @@ TrvlObjectInspector::TrvlObjectInspector(QWidget* parent) : QDockWidget(parent) 
   connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
     if (!rebuilding_) expanded_.erase(item->data(0, kPathRole).toString().toStdString());
   });
-  connect(tabs_, &QTabBar::currentChanged, this, [this] {
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index == 1 && !EventsAllowed) {
+      tabs_->setCurrentIndex(0);
+      return;
+    }
     CommitEdit();
     Rebuild();
   });

@@ -46,6 +46,8 @@ class TrvlObjectInspector : public QDockWidget {
   // Applies a typed value that was not applied yet.
   void CommitEdit();
 
+  // False in the preview's designer: the events tab cannot be chosen.
+  bool EventsAllowed = true;
   // Script text whose procedures the event rows offer.
   std::string ScriptText;
 

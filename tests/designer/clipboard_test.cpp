@@ -145,6 +145,21 @@ TEST_F(ClipboardTest, UnreadableTextShowsAnErrorAndChangesNothing) {
   EXPECT_FALSE(form->Action("PasteCmd")->isEnabled());
 }
 
+TEST_F(ClipboardTest, ObjectsThatDoNotSuitThePageAreLeftOut) {
+  SelectByName({"Memo1", "MasterData1"});
+  const std::string text = TrvlDesignerClipboard::CopyText(*form->Page(), form->SelectedObjects);
+  TrvlReport other;
+  auto* dialog = new TrvlDialogPage(&other);
+  dialog->SetName("Dialog1");
+  EXPECT_TRUE(TrvlDesignerClipboard::PasteText(other, *dialog, text).empty()) << "no views on a dialog page";
+  auto* data = new TrvlDataPage(&other);
+  data->SetName("Data");
+  const std::vector<TrvlComponent*> onData = TrvlDesignerClipboard::PasteText(other, *data, text);
+  ASSERT_EQ(onData.size(), 1u) << "the text object, not the band";
+  EXPECT_EQ(onData[0]->Name(), "Memo1");
+  EXPECT_EQ(onData[0]->Parent(), data);
+}
+
 TEST_F(ClipboardTest, CutRemovesAndPasteBringsBack) {
   SelectByName({"Memo2"});
   form->Action("CutCmd")->trigger();

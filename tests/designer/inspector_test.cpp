@@ -212,6 +212,24 @@ TEST_F(InspectorTest, NoStaleObjectsAfterDeleteOrUndo) {
   insp->CommitEdit();
 }
 
+TEST_F(InspectorTest, TheChosenRowComesBackWhenASelectionHasIt) {
+  SelectByName({"Memo1"});
+  insp->SelectRow("HAlign");
+  SelectByName({"MasterData1"});
+  ASSERT_EQ(insp->Item("HAlign"), nullptr);
+  EXPECT_EQ(insp->Tree()->currentItem(), insp->Tree()->topLevelItem(0)) << "a band has no HAlign: the first row";
+  SelectByName({"Memo2"});
+  EXPECT_EQ(insp->CurrentPath(), "HAlign");
+  EXPECT_EQ(insp->ValueText("HAlign"), "haLeft");
+}
+
+TEST_F(InspectorTest, PageEditsResizeTheWorkspace) {
+  form->Select({});
+  const int width = ws->width();
+  Type("PaperWidth", QStringLiteral("100"));
+  EXPECT_LT(ws->width(), width);
+}
+
 TEST_F(InspectorTest, TheSelectorPicksAnObject) {
   QComboBox* selector = insp->Selector();
   const int at = selector->findText(QStringLiteral("Memo2: TrvlMemoView"));
