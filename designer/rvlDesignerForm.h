@@ -124,6 +124,8 @@ class TrvlDesignerForm : public QMainWindow {
   long long CurrentColor = 0;
   int CurrentFrameStyle = 0;
   QComboBox* FontNameBox() const { return fontNameBox_; }
+  // The recently used fonts at the top of the font list, newest first.
+  const std::vector<std::string>& RecentFonts() const { return recentFonts_; }
   QComboBox* FontSizeBox() const { return fontSizeBox_; }
   QComboBox* FrameWidthBox() const { return frameWidthBox_; }
   QLabel* UnitLabel() const { return unitLabel_; }
@@ -198,6 +200,8 @@ class TrvlDesignerForm : public QMainWindow {
   void CreateFormatToolbars();
   void CreateViewMenu();
   bool PickColor(long long& color);
+  void FillFontList();
+  void ChooseRecentFont(int index);
   bool AskFind(bool replace);
   QString SelectionText() const;
   QAction* MakeAction(const char* name, const QString& caption, int image, const QKeySequence& key,
@@ -271,6 +275,7 @@ class TrvlDesignerForm : public QMainWindow {
   QComboBox* fontSizeBox_ = nullptr;
   QComboBox* frameWidthBox_ = nullptr;
   bool updatingControls_ = false;
+  std::vector<std::string> recentFonts_;  // the top of the font list, newest first
   std::string findText_, replaceText_;
   bool findCase_ = false, replaceMode_ = false, searched_ = false;
   int findIndex_ = 0;

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "rvlBand.h"
 #include "rvlDesignerForm.h"
@@ -29,6 +30,7 @@
 #include "rvlPropertyRows.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
+#include "rvlSettings.h"
 #include "rvlViews.h"
 #include "rvs_floattext.h"
 
@@ -81,11 +83,15 @@ void TrvlDesignerForm::CreateFormatToolbars() {
   fontNameBox_->setObjectName(QStringLiteral("FontNameCB"));
   fontNameBox_->setEditable(true);
   fontNameBox_->setInsertPolicy(QComboBox::NoInsert);
-  fontNameBox_->addItems(QFontDatabase::families());
   fontNameBox_->setMinimumWidth(150);
   text->addWidget(fontNameBox_);
-  connect(fontNameBox_, &QComboBox::activated, this, [this] {
-    if (!updatingControls_) Guard([&] { ApplyFormat(tgFontName); });
+  FillFontList();
+  connect(fontNameBox_, &QComboBox::activated, this, [this](int index) {
+    if (updatingControls_) return;
+    Guard([&] {
+      ChooseRecentFont(index);
+      ApplyFormat(tgFontName);
+    });
   });
   fontSizeBox_ = new QComboBox(text);
   fontSizeBox_->setObjectName(QStringLiteral("FontSizeCB"));
@@ -173,6 +179,76 @@ void TrvlDesignerForm::CreateFormatToolbars() {
   palette("CenterVertB", ilDsgCenterInBand, acCenterVert, "dsCenterVert");
   palette("SameWidthB", ilDsgSameWidth, acSameWidth, "dsSameWidth");
   palette("SameHeightB", ilDsgSameHeight, acSameHeight, "dsSameHeight");
+}
+
+// ----------------------------------------------------------- recent fonts
+
+namespace {
+constexpr const char* kRecentSection = "MRUFont";
+constexpr int kMaxRecentFonts = 5;
+constexpr int kTrueType = 4;
+
+std::unique_ptr<TrvlSettingsStore> RecentFontStore() {
+  try {
+    return TrvlSettingsStore::Open(std::string(TrvlSettingsStore::kDefaultBranch));
+  } catch (const std::exception&) {
+    return nullptr;  // no settings: no recent fonts
+  }
+}
+}  // namespace
+
+// The font list: up to five recently used fonts on top (those still
+// installed), then every font family, each shown in its own face.
+void TrvlDesignerForm::FillFontList() {
+  const QStringList families = QFontDatabase::families();
+  recentFonts_.clear();
+  if (std::unique_ptr<TrvlSettingsStore> store = RecentFontStore()) {
+    for (int n = kMaxRecentFonts - 1; n >= 0; --n) {
+      const std::string key = "Font" + std::to_string(n);
+      const std::string name = store->ReadString(kRecentSection, key);
+      if (!name.empty() && families.contains(QString::fromStdString(name))) {
+        recentFonts_.insert(recentFonts_.begin(), name);
+      } else if (store->SectionExists(kRecentSection)) {
+        // Empty or not installed: written back as unused.
+        store->WriteString(kRecentSection, key, "");
+        store->WriteInteger(kRecentSection, "FontType" + std::to_string(n), 0);
+      }
+    }
+    store->Flush();
+  }
+  fontNameBox_->clear();
+  for (const std::string& name : recentFonts_) fontNameBox_->addItem(QString::fromStdString(name));
+  fontNameBox_->addItems(families);
+  for (int i = 0; i < fontNameBox_->count(); ++i)
+    fontNameBox_->setItemData(i, QFont(fontNameBox_->itemText(i)), Qt::FontRole);
+}
+
+void TrvlDesignerForm::ChooseRecentFont(int index) {
+  if (index < 0 || index >= fontNameBox_->count()) return;
+  const QString name = fontNameBox_->itemText(index);
+  const int recent = static_cast<int>(recentFonts_.size());
+  if (index == 0 && recent > 0) return;
+  // A font from the full list is copied to the top, one of the recent ones moved there.
+  if (index < recent) {
+    fontNameBox_->removeItem(index);
+    recentFonts_.erase(recentFonts_.begin() + index);
+  }
+  fontNameBox_->insertItem(0, name);
+  fontNameBox_->setItemData(0, QFont(name), Qt::FontRole);
+  recentFonts_.insert(recentFonts_.begin(), name.toStdString());
+  if (static_cast<int>(recentFonts_.size()) > kMaxRecentFonts) {
+    fontNameBox_->removeItem(kMaxRecentFonts);
+    recentFonts_.resize(kMaxRecentFonts);
+  }
+  fontNameBox_->setCurrentIndex(0);
+  std::unique_ptr<TrvlSettingsStore> store = RecentFontStore();
+  if (!store) return;
+  for (int n = 0; n < kMaxRecentFonts; ++n) {
+    const bool used = n < static_cast<int>(recentFonts_.size());
+    store->WriteString(kRecentSection, "Font" + std::to_string(n), used ? recentFonts_[static_cast<size_t>(n)] : "");
+    store->WriteInteger(kRecentSection, "FontType" + std::to_string(n), used ? kTrueType : 0);
+  }
+  store->Flush();
 }
 
 // --------------------------------------------------------------- the handler

@@ -3,6 +3,7 @@
 // the status bar and the context menu.
 #include <QAction>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -83,6 +84,40 @@ TEST_F(CommandsTest, SizeAndFrameWidthBoxesReadEitherSeparator) {
   TypeInto(form->FontNameBox(), QStringLiteral("Courier New"));
   EXPECT_EQ(Memo("Memo1")->Font().Name(), "Courier New");
   EXPECT_EQ(Memo("Memo2")->Font().Name(), "Arial");
+}
+
+TEST_F(CommandsTest, RecentFontsStandOnTopOfTheListAndAreKept) {
+  QComboBox* box = form->FontNameBox();
+  const QStringList families = QFontDatabase::families();
+  ASSERT_GE(families.size(), 6) << "the machine's fonts";
+  SelectByName({"Memo1"});
+  auto choose = [&](const QString& family) {
+    const int at = box->findText(family, Qt::MatchExactly);
+    ASSERT_GE(at, 0);
+    // The last match: the full list below the recent part.
+    int last = at;
+    for (int i = at + 1; i < box->count(); ++i)
+      if (box->itemText(i) == family) last = i;
+    emit box->activated(last);
+  };
+  for (int i = 0; i < 6; ++i) choose(families[i]);
+  EXPECT_EQ(Memo("Memo1")->Font().Name(), families[5].toStdString());
+  ASSERT_EQ(form->RecentFonts().size(), 5u) << "five at most";
+  EXPECT_EQ(form->RecentFonts()[0], families[5].toStdString());
+  EXPECT_EQ(form->RecentFonts()[4], families[1].toStdString());
+  EXPECT_EQ(box->itemText(0), families[5]);
+  EXPECT_EQ(box->itemText(5), families[0]) << "the full list follows the recent part";
+  // A recent one chosen again moves to the top.
+  emit box->activated(3);
+  EXPECT_EQ(form->RecentFonts()[0], families[2].toStdString());
+  EXPECT_EQ(form->RecentFonts().size(), 5u);
+
+  // Kept in the user's settings for the next window.
+  form.reset();
+  Open();
+  ASSERT_EQ(form->RecentFonts().size(), 5u);
+  EXPECT_EQ(form->RecentFonts()[0], families[2].toStdString());
+  EXPECT_EQ(form->FontNameBox()->itemText(0), families[2]);
 }
 
 TEST_F(CommandsTest, AlignPaletteSkipsRestrictedObjects) {
