@@ -199,9 +199,34 @@ QMenu* TrvlDesignerForm::BuildContextMenu() {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("PagePopup"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  // A band (not a column footer or overlay) can get a child band.
+  auto* band = SelectedViews().size() == 1 ? dynamic_cast<TrvlBand*>(SelectedViews()[0]) : nullptr;
+  if (band && band->BandNumber() != bkColumnFooter && band->BandNumber() != bkOverlay) {
+    QAction* child = menu->addAction(QRes(2478));
+    child->setObjectName(QStringLiteral("AddChildBandCmd"));
+    connect(child, &QAction::triggered, this, [this, band] { Guard([&] { AddChildBand(band); }); });
+    menu->addSeparator();
+  }
   for (const char* name : {"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd", "SendToBackCmd"})
     if (QAction* a = Action(name)) menu->addAction(a);
   return menu;
+}
+
+void TrvlDesignerForm::AddChildBand(TrvlBand* band) {
+  if (!page_ || std::find(Objects.begin(), Objects.end(), band) == Objects.end()) return;
+  TrvlChild* former = band->Child();
+  insertingChild_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{insertingChild_};
+  auto* child = dynamic_cast<TrvlChild*>(InsertBand("TrvlChild"));
+  if (!child) return;
+  // Between the band and the child it had.
+  child->SetChild(former);
+  band->SetChild(child);
+  workspace_->AdjustBands(true);
+  SetModified(true);
 }
 
 // The status bar's selection text: the name, then what the object shows.

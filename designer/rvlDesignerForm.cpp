@@ -1331,7 +1331,7 @@ TrvlComponent* TrvlDesignerForm::InsertBand(const std::string& className, bool v
   Objects.insert(Objects.end() - 2, band);
   SelectedObjects.assign(1, band);
   workspace_->AdjustBands(true);
-  SetModified(true);
+  if (!insertingChild_) SetModified(true);  // Add Child Band links it first
   SelectionChanged(nullptr);
   return band;
 }

@@ -31,6 +31,7 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class TrvlMemoView;
+class TrvlBand;
 class TrvlFont;
 class TrvlPage;
 class TrvlReport;
@@ -134,6 +135,8 @@ class TrvlDesignerForm : public QMainWindow {
   // Lines the rulers up with the page (and hides them off report pages).
   void UpdateRulers();
   QLabel* SelectionLabel() const { return descriptionLabel_; }
+  // Inserts a child band under `band`, between it and its former child.
+  void AddChildBand(TrvlBand* band);
   // The workspace's context menu, built for the current selection.
   QMenu* BuildContextMenu();
   // Enables the commands by the state of the window and the selection.
@@ -275,6 +278,7 @@ class TrvlDesignerForm : public QMainWindow {
   QComboBox* fontSizeBox_ = nullptr;
   QComboBox* frameWidthBox_ = nullptr;
   bool updatingControls_ = false;
+  bool insertingChild_ = false;
   std::vector<std::string> recentFonts_;  // the top of the font list, newest first
   std::string findText_, replaceText_;
   bool findCase_ = false, replaceMode_ = false, searched_ = false;

@@ -245,6 +245,32 @@ TEST_F(CommandsTest, ContextMenuOffersTheEditCommands) {
   delete menu;
 }
 
+TEST_F(CommandsTest, AddChildBandGoesBetweenABandAndItsChild) {
+  SelectByName({"MasterData1"});
+  QMenu* menu = form->BuildContextMenu();
+  QAction* add = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->objectName() == QStringLiteral("AddChildBandCmd")) add = a;
+  ASSERT_NE(add, nullptr);
+  add->trigger();
+  delete menu;
+  auto* master = static_cast<TrvlMasterData*>(Find("MasterData1"));
+  TrvlChild* first = master->Child();
+  ASSERT_NE(first, nullptr);
+  SelectByName({"MasterData1"});
+  form->AddChildBand(master);
+  TrvlChild* second = master->Child();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->Child(), first) << "the new child goes between";
+  EXPECT_GT(first->Top(), second->Top()) << "children stack after their parents";
+  EXPECT_GT(second->Top(), master->Top());
+  form->Undo();  // one step per command
+  master = static_cast<TrvlMasterData*>(Find("MasterData1"));
+  ASSERT_NE(master->Child(), nullptr);
+  EXPECT_EQ(master->Child()->Child(), nullptr);
+}
+
 TEST_F(CommandsTest, BringToFrontAndSendToBackReorderWithinTheParent) {
   SelectByName({"Memo1"});
   form->Action("BringToFrontCmd")->trigger();
