@@ -35,8 +35,8 @@ void TrvlDesignerForm::CreateEditActions(QMenu* edit, QToolBar* standard) {
       MakeAction("SelectAllCmd", QRes(2414), ilDsgSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAll(); });
   QAction* front = MakeAction("BringToFrontCmd", QRes(2416), ilDsgBringToFront, {}, [this] { ChangeOrder(true); });
   QAction* back = MakeAction("SendToBackCmd", QRes(2417), ilDsgSendToBack, {}, [this] { ChangeOrder(false); });
-  // Inside the window only, so the keys still reach the inspector's edit box.
-  for (QAction* a : {cut, copy, paste, selectAll}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  // Window-wide: an edit box that has the focus takes these keys for
+  // itself (it overrides the standard shortcuts).
   QList<QAction*> first = edit->actions();
   QAction* before = first.size() > 2 ? first[2] : nullptr;  // after Undo and Redo
   edit->insertAction(before, edit->insertSeparator(before));

@@ -313,6 +313,14 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
 }
 
 TrvlDesignerForm::~TrvlDesignerForm() {
+  // Focus leaving the boxes and the inspector while the children go must
+  // not call back into this window any more.
+  for (QComboBox* box : {fontNameBox_, fontSizeBox_, frameWidthBox_, scaleBox_})
+    if (box) box->disconnect(this);
+  inspector_->OnModify = nullptr;
+  inspector_->OnSelectionChanged = nullptr;
+  inspector_->OnError = nullptr;
+  inspector_->Clear();
   if (previewDesigner_ && TrvlDesigner::Active() == previewOptions_.get()) TrvlDesigner::SetActive(hostOptions_);
   // The workspace must not paint objects the report may free after us.
   workspace_->Clear();

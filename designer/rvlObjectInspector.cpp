@@ -113,7 +113,12 @@ TrvlObjectInspector::TrvlObjectInspector(QWidget* parent) : QDockWidget(parent) 
   });
 }
 
-TrvlObjectInspector::~TrvlObjectInspector() { DropEditor(); }
+TrvlObjectInspector::~TrvlObjectInspector() {
+  // The children's signals must not reach a half-destroyed inspector.
+  for (QObject* child : {static_cast<QObject*>(tree_), static_cast<QObject*>(tabs_), static_cast<QObject*>(selector_)})
+    child->disconnect(this);
+  DropEditor();
+}
 
 // ------------------------------------------------------------- selection
 

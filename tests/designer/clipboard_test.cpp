@@ -3,7 +3,9 @@
 // text changes nothing; undo and redo across a paste.
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 
 #include "designer_fixture.h"
 #include "rvlDesignerClipboard.h"
@@ -168,6 +170,27 @@ TEST_F(ClipboardTest, CutRemovesAndPasteBringsBack) {
   form->Paste();
   ASSERT_NE(Find("Memo2"), nullptr) << "the name is free again";
   EXPECT_EQ(Find("Memo2")->Parent(), Band());
+}
+
+TEST_F(ClipboardTest, KeysCopyAndPasteInTheWorkspaceButNotInAnEditBox) {
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  SelectByName({"Memo2"});
+  ws->setFocus();
+  QTest::keyClick(ws, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_TRUE(TrvlDesignerClipboard::HasReportObjects());
+  form->UpdateActions();
+  QTest::keyClick(ws, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(CountOf("TrvlMemoView"), 3);
+  // In a text box the keys are the box's own.
+  QGuiApplication::clipboard()->setText(QStringLiteral("plain"));
+  QLineEdit* edit = form->FontSizeBox()->lineEdit();
+  edit->setFocus();
+  edit->setText(QStringLiteral("12"));
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("12"));
+  EXPECT_EQ(CountOf("TrvlMemoView"), 3);
 }
 
 TEST_F(ClipboardTest, SelectAllTakesThePageOrTheBand) {
