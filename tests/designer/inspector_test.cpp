@@ -65,6 +65,8 @@ TEST_F(InspectorTest, RowsComeFromTheRegistryAndFloatsTakeEitherSeparator) {
   EXPECT_EQ(insp->ValueText("Clipped"), "True");
   EXPECT_EQ(insp->ValueText("HideZeros"), "False");
   EXPECT_EQ(insp->Item("OnBeforePrint"), nullptr) << "events are on their own tab";
+  insp->SelectRow("Left");
+  EXPECT_TRUE(insp->Description().contains(QStringLiteral("对象的左边座标"))) << insp->Description().toStdString();
   const int snapshots = form->UndoBuffer().UndoCount();
 
   Type("Frame.Width", QStringLiteral("0,5"));
