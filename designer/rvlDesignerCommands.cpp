@@ -135,6 +135,12 @@ void TrvlDesignerForm::Paste() {
   stack_->setCurrentWidget(designPanel_);
   if (!pasted.empty()) SetModified(true);
   SelectionChanged(nullptr);
+  // Dialog components stay where they are; anything else follows the mouse
+  // until a click puts it down.
+  const bool components = std::all_of(top.begin(), top.end(), [](TrvlComponent* c) {
+    return dynamic_cast<TrvlDialogComponent*>(c) != nullptr;
+  });
+  if (!top.empty() && !components) workspace_->StartPlacement();
 }
 
 void TrvlDesignerForm::SelectAll() {

@@ -193,6 +193,38 @@ TEST_F(ClipboardTest, KeysCopyAndPasteInTheWorkspaceButNotInAnEditBox) {
   EXPECT_EQ(CountOf("TrvlMemoView"), 3);
 }
 
+TEST_F(ClipboardTest, PastedObjectsFollowTheMouseUntilAClick) {
+  SelectByName({"Memo2"});
+  form->CopySelection();
+  SelectByName({"MasterData1"});
+  form->Paste();
+  ASSERT_TRUE(ws->Placing());
+  TrvlComponent* copy = form->SelectedObjects.at(0);
+  const TrvlComponent* band = Band();
+  SendMouse(ws, QEvent::MouseMove, At(200, band->Top() + 20), Qt::NoButton, Qt::NoButton);
+  EXPECT_DOUBLE_EQ(copy->AbsLeft(), 200);
+  SendMouse(ws, QEvent::MouseMove, At(240, band->Top() + 32), Qt::NoButton, Qt::NoButton);
+  Click(ws, At(240, band->Top() + 32));
+  EXPECT_FALSE(ws->Placing());
+  EXPECT_EQ(copy->Parent(), Band());
+  EXPECT_DOUBLE_EQ(copy->Left(), 240);
+  EXPECT_DOUBLE_EQ(copy->Top(), 32);
+  EXPECT_EQ(form->SelectedObjects, std::vector<TrvlComponent*>{copy}) << "the click only put it down";
+  form->Undo();
+  EXPECT_NE(Find("Memo3"), nullptr) << "undo goes back to the pasted objects before placing";
+
+  // Esc takes a pasted object away.
+  SelectByName({"Memo1"});
+  form->CopySelection();
+  form->Paste();
+  ASSERT_TRUE(ws->Placing());
+  const int memos = CountOf("TrvlMemoView");
+  ws->setFocus();
+  QTest::keyClick(ws, Qt::Key_Escape);
+  EXPECT_FALSE(ws->Placing());
+  EXPECT_EQ(CountOf("TrvlMemoView"), memos - 1);
+}
+
 TEST_F(ClipboardTest, SelectAllTakesThePageOrTheBand) {
   form->Select({});
   form->Action("SelectAllCmd")->trigger();
