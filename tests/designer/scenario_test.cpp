@@ -132,11 +132,16 @@ TEST_F(ScenarioTest, AListReportFromAnEmptyTemplate) {
   EXPECT_EQ(number->Parent(), Find("MasterData1"));
   EXPECT_EQ(number->Frame.Typ(), 15u);
   Type("Left", QStringLiteral("260"));
-  Type("Top", QStringLiteral("2"));
   Type("Width", QStringLiteral("60"));
   Type("Memo", QStringLiteral("[Line#]"));
   form->Action("TextAlignRightB")->trigger();
   EXPECT_EQ(number->HAlign, haRight);
+  // Lined up with the name by the align palette.
+  form->Select({name, number});
+  form->Action("AlignTopsB")->trigger();
+  form->Action("SameHeightB")->trigger();
+  EXPECT_DOUBLE_EQ(number->Top(), name->Top());
+  EXPECT_DOUBLE_EQ(number->Height(), name->Height());
   form->Select({Find("Memo1")});  // the title, as reloaded by the undo
   Shot("scenario-2-done.png");
 
