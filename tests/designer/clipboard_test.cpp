@@ -5,11 +5,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <fstream>
+#include <iterator>
 #include <QLineEdit>
 
 #include "designer_fixture.h"
 #include "rvlDesignerClipboard.h"
 #include "rvlFrame.h"
+#include "rvs_stream.h"
 
 namespace {
 
@@ -223,6 +226,32 @@ TEST_F(ClipboardTest, PastedObjectsFollowTheMouseUntilAClick) {
   QTest::keyClick(ws, Qt::Key_Escape);
   EXPECT_FALSE(ws->Placing());
   EXPECT_EQ(CountOf("TrvlMemoView"), memos - 1);
+}
+
+TEST_F(ClipboardTest, APictureSurvivesCopyPasteUndoAndRedo) {
+  std::ifstream file(std::string(LUMENO_TEST_DATA) + "/pictures/rgba.png", std::ios::binary);
+  ASSERT_TRUE(file) << "fixture";
+  TMemoryStream png(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+  auto* picture = new TrvlPictureView(Band());
+  picture->SetName("Picture1");
+  picture->SetBounds(250, 4, 40, 40);
+  ASSERT_TRUE(picture->LoadPictureFromStream(png));
+  const std::string data = picture->Picture.PropDataText();
+  ASSERT_FALSE(data.empty());
+  form->ReloadPages(1);
+
+  SelectByName({"Picture1"});
+  form->CopySelection();
+  form->Paste();
+  auto* copy = dynamic_cast<TrvlPictureView*>(Find("Picture2"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Picture.PropDataText(), data);
+  form->Undo();
+  EXPECT_EQ(Find("Picture2"), nullptr);
+  form->Redo();
+  copy = dynamic_cast<TrvlPictureView*>(Find("Picture2"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Picture.PropDataText(), data);
 }
 
 TEST_F(ClipboardTest, SelectAllTakesThePageOrTheBand) {
