@@ -315,7 +315,7 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
 TrvlDesignerForm::~TrvlDesignerForm() {
   // Focus leaving the boxes and the inspector while the children go must
   // not call back into this window any more.
-  for (QComboBox* box : {fontNameBox_, fontSizeBox_, frameWidthBox_, scaleBox_})
+  for (QComboBox* box : {fontNameBox_, fontSizeBox_, frameWidthBox_, styleBox_, scaleBox_})
     if (box) box->disconnect(this);
   inspector_->OnModify = nullptr;
   inspector_->OnSelectionChanged = nullptr;

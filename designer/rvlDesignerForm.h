@@ -124,6 +124,8 @@ class TrvlDesignerForm : public QMainWindow {
   std::function<bool(TrvlFont& font)> FontPicker;
   long long CurrentColor = 0;
   int CurrentFrameStyle = 0;
+  int CurrentRotation = 0;
+  QComboBox* StyleBox() const { return styleBox_; }
   QComboBox* FontNameBox() const { return fontNameBox_; }
   // The recently used fonts at the top of the font list, newest first.
   const std::vector<std::string>& RecentFonts() const { return recentFonts_; }
@@ -277,6 +279,7 @@ class TrvlDesignerForm : public QMainWindow {
   QComboBox* fontNameBox_ = nullptr;
   QComboBox* fontSizeBox_ = nullptr;
   QComboBox* frameWidthBox_ = nullptr;
+  QComboBox* styleBox_ = nullptr;
   bool updatingControls_ = false;
   bool insertingChild_ = false;
   std::vector<std::string> recentFonts_;  // the top of the font list, newest first

@@ -31,6 +31,7 @@
 #include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvlSettings.h"
+#include "rvlStyles.h"
 #include "rvlViews.h"
 #include "rvs_floattext.h"
 
@@ -45,8 +46,8 @@ enum : int {
   tgAlignLeft = 7, tgAlignCenter = 8, tgAlignRight = 9, tgAlignBlock = 10,
   tgAlignTop = 11, tgAlignMiddle = 12, tgAlignBottom = 13,
   tgFrameTop = 20, tgFrameBottom = 21, tgFrameLeft = 22, tgFrameRight = 23, tgFrameAll = 24, tgFrameNone = 25,
-  tgFillColor = 26, tgFrameColor = 27, tgFrameStyle = 28, tgFrameWidth = 29, tgSetToGrid = 31, tgShadow = 32,
-  tgFontDialog = 43,
+  tgFillColor = 26, tgFrameColor = 27, tgFrameStyle = 28, tgFrameWidth = 29, tgRotation = 30, tgSetToGrid = 31,
+  tgShadow = 32, tgStyle = 33, tgFontDialog = 43,
 };
 
 bool HasProperty(const TrvlComponent* c, const char* name) {
@@ -110,6 +111,23 @@ void TrvlDesignerForm::CreateFormatToolbars() {
   button(text, "UnderlineB", ilDsgUnderline, tgUnderline, true, "dsUnderline");
   button(text, "FontColorB", ilDsgFontColor, tgFontColor, false, "dsFontColor");
   button(text, "FontB", ilDsgFont, tgFontDialog, false, "dsFont");
+  text->addSeparator();
+  styleBox_ = new QComboBox(text);
+  styleBox_->setObjectName(QStringLiteral("StyleCB"));
+  styleBox_->setMinimumWidth(100);
+  text->addWidget(styleBox_);
+  connect(styleBox_, &QComboBox::activated, this, [this] {
+    if (!updatingControls_) Guard([&] { ApplyFormat(tgStyle); });
+  });
+  QAction* rotation = button(text, "RotationB", ilDsgRotation, tgRotation, false, "dsRotation");
+  auto* angles = new QMenu(this);
+  angles->setObjectName(QStringLiteral("RotationMenu"));
+  for (int angle : {0, 45, 90, 180, 270})
+    connect(angles->addAction(QString::number(angle) + QChar(0x00B0)), &QAction::triggered, this, [this, angle] {
+      CurrentRotation = angle;
+      Guard([&] { ApplyFormat(tgRotation); });
+    });
+  rotation->setMenu(angles);
   text->addSeparator();
   auto* horizontal = new QActionGroup(this);
   auto* vertical = new QActionGroup(this);
@@ -354,6 +372,20 @@ void TrvlDesignerForm::ApplyFormat(int tag) {
         if (view) view->Frame.SetDropShadow(checked("ShadowB"));
         touched = view != nullptr;
         break;
+      case tgRotation:
+        if (memo) memo->SetRotation(CurrentRotation);
+        touched = memo != nullptr;
+        break;
+      case tgStyle:
+        if (memo) {
+          // The first item means no style; a style gives its look at once.
+          const int index = styleBox_->currentIndex();
+          TrvlStyleItem* item = index > 0 ? report_.Styles().Find(styleBox_->currentText().toStdString()) : nullptr;
+          memo->Style = item ? item->Name() : std::string();
+          if (item) memo->ApplyStyle(item->Color, item->Font, item->Frame());
+        }
+        touched = memo != nullptr;
+        break;
       case tgSetToGrid: {
         const double gx = workspace_->GridX() > 0 ? workspace_->GridX() : 1;
         const double gy = workspace_->GridY() > 0 ? workspace_->GridY() : 1;
@@ -426,6 +458,16 @@ void TrvlDesignerForm::UpdateControls() {
   set("TextAlignCenterB", alignOn, h == haCenter);
   set("TextAlignRightB", alignOn, h == haRight);
   set("TextAlignBlockB", alignOn, h == haBlock);
+  // The style box: no style, then the report's styles.
+  const bool styleOn = alignOn && dynamic_cast<TrvlReportPage*>(page_) != nullptr;
+  styleBox_->clear();
+  styleBox_->addItem(QRes("dsNoStyle"));
+  for (const std::string& name : report_.Styles().GetList()) styleBox_->addItem(QString::fromStdString(name));
+  styleBox_->setEnabled(styleOn);
+  styleBox_->setCurrentIndex(memo && !memo->Style.empty()
+                                 ? std::max(0, styleBox_->findText(QString::fromStdString(memo->Style)))
+                                 : 0);
+  set("RotationB", styleOn, false);
   set("TextAlignTopB", alignOn, v == vaTop);
   set("TextAlignMiddleB", alignOn, v == vaCenter);
   set("TextAlignBottomB", alignOn, v == vaBottom);

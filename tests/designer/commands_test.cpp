@@ -11,6 +11,7 @@
 
 #include "designer_fixture.h"
 #include "rvlFrame.h"
+#include "rvlStyles.h"
 
 namespace {
 
@@ -70,6 +71,45 @@ TEST_F(CommandsTest, FormatButtonsChangeTheSelectionAndFollowIt) {
 
   form->Action("UndoCmd")->trigger();
   EXPECT_EQ(Memo("Memo1")->Frame.Typ(), 15u) << "format changes go through undo";
+}
+
+TEST_F(CommandsTest, TheStyleBoxGivesAStyleAndItsFirstItemClearsIt) {
+  TrvlStyleItem& style = report.Styles().Add();
+  style.Font.SetName("Courier New");
+  style.Font.SetSize(20);
+  style.Color = 0x00FFFF;
+  SelectByName({"Memo1"});
+  QComboBox* box = form->StyleBox();
+  ASSERT_TRUE(box->isEnabled());
+  EXPECT_EQ(box->currentIndex(), 0);
+  const int at = box->findText(QString::fromStdString(style.Name()));
+  ASSERT_GT(at, 0);
+  box->setCurrentIndex(at);
+  emit box->activated(at);
+  EXPECT_EQ(Memo("Memo1")->Style, style.Name());
+  EXPECT_EQ(Memo("Memo1")->Font().Size(), 20);
+  EXPECT_EQ(Memo("Memo1")->Color, 0x00FFFF);
+  EXPECT_EQ(form->StyleBox()->currentIndex(), at) << "the box shows the object's style";
+  box->setCurrentIndex(0);
+  emit box->activated(0);
+  EXPECT_EQ(Memo("Memo1")->Style, "");
+
+  // A hand-set font size clears it too.
+  box->setCurrentIndex(at);
+  emit box->activated(at);
+  ASSERT_EQ(Memo("Memo1")->Style, style.Name());
+  TypeInto(form->FontSizeBox(), QStringLiteral("12"));
+  EXPECT_EQ(Memo("Memo1")->Style, "");
+  EXPECT_EQ(form->StyleBox()->currentIndex(), 0);
+}
+
+TEST_F(CommandsTest, RotationMenuTurnsTextObjects) {
+  SelectByName({"Memo1", "Memo2"});
+  QMenu* angles = form->findChild<QMenu*>(QStringLiteral("RotationMenu"));
+  ASSERT_NE(angles, nullptr);
+  angles->actions().at(2)->trigger();
+  EXPECT_EQ(Memo("Memo1")->Rotation(), 90);
+  EXPECT_EQ(Memo("Memo2")->Rotation(), 90);
 }
 
 TEST_F(CommandsTest, SizeAndFrameWidthBoxesReadEitherSeparator) {
