@@ -297,8 +297,7 @@ void TrvlDesignerForm::ApplyFormat(int tag) {
   TrvlFont chosenFont;
   if (tag == tgFontDialog) {
     chosenFont.Assign(targets[0]->Font());
-    if (!(FontPicker ? FontPicker(chosenFont) : inspector_->FontDialog ? inspector_->FontDialog(chosenFont) : false))
-      return;
+    if (!(FontPicker ? FontPicker(chosenFont) : inspector_->AskFont(chosenFont))) return;
   }
   double frameWidth = 0;
   if (tag == tgFrameWidth) {

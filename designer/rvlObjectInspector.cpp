@@ -482,7 +482,7 @@ void TrvlObjectInspector::RunDialog(const std::string& path) {
       if (!first) return;
       TrvlFont font;
       font.Assign(*first);
-      if (!(FontDialog ? FontDialog(font) : DefaultFontDialog(font))) return;
+      if (!AskFont(font)) return;
       for (size_t i = 0; i < row->Owners.size(); ++i)
         if (auto* f = dynamic_cast<TrvlFont*>(row->Props[i]->getObject ? row->Props[i]->getObject(*row->Owners[i]) : nullptr))
           f->Assign(font);
@@ -508,6 +508,8 @@ void TrvlObjectInspector::RunDialog(const std::string& path) {
     Modified();
   }
 }
+
+bool TrvlObjectInspector::AskFont(TrvlFont& font) { return FontDialog ? FontDialog(font) : DefaultFontDialog(font); }
 
 bool TrvlObjectInspector::DefaultFontDialog(TrvlFont& font) {
   QFont initial(QString::fromStdString(font.Name()));

@@ -59,6 +59,9 @@ class TrvlObjectInspector : public QDockWidget {
   std::function<bool(long long& color)> ColorDialog;
   std::function<bool(std::string& text)> TextDialog;
 
+  // The font dialog (FontDialog when set): edits `font`, true on OK.
+  bool AskFont(TrvlFont& font);
+
   // --- the parts, for the designer and tests
   QTreeWidget* Tree() const { return tree_; }
   QTabBar* Tabs() const { return tabs_; }

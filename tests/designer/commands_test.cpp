@@ -103,6 +103,29 @@ TEST_F(CommandsTest, TheStyleBoxGivesAStyleAndItsFirstItemClearsIt) {
   EXPECT_EQ(form->StyleBox()->currentIndex(), 0);
 }
 
+TEST_F(CommandsTest, TheFontButtonGivesEveryObjectTheChosenFont) {
+  Memo("Memo2")->Style = "Heading";
+  SelectByName({"Memo1", "Memo2"});
+  form->FontPicker = [](TrvlFont& font) {
+    EXPECT_EQ(font.Name(), "Arial") << "preset with the first object's font";
+    font.SetName("Times New Roman");
+    font.SetSize(18);
+    return true;
+  };
+  form->Action("FontB")->trigger();
+  for (const char* name : {"Memo1", "Memo2"}) {
+    EXPECT_EQ(Memo(name)->Font().Name(), "Times New Roman");
+    EXPECT_EQ(Memo(name)->Font().Size(), 18);
+  }
+  // Cancelled: nothing changes.
+  form->FontPicker = [](TrvlFont& font) {
+    font.SetSize(30);
+    return false;
+  };
+  form->Action("FontB")->trigger();
+  EXPECT_EQ(Memo("Memo1")->Font().Size(), 18);
+}
+
 TEST_F(CommandsTest, RotationMenuTurnsTextObjects) {
   SelectByName({"Memo1", "Memo2"});
   QMenu* angles = form->findChild<QMenu*>(QStringLiteral("RotationMenu"));
