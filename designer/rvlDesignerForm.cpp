@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1500,6 +1501,9 @@ void TrvlDesignerForm::LoadSettings() {
   showBandCaptions_ = store->ReadBool(kSection, "ShowBandCaptions", true);
   dropFields_ = store->ReadBool(kSection, "DropFields", true);
   showStartup_ = store->ReadBool(kSection, "ShowStartup", true);
+  // The inspector's border between names and values.
+  if (const int split = store->ReadInteger(kSection, "SplitPos", 0); split > 30 && split < 2000)
+    inspector_->Tree()->setColumnWidth(0, split);
   RebuildRecentMenu();
 }
 
@@ -1533,5 +1537,6 @@ void TrvlDesignerForm::SaveSettings() {
   store->WriteBool(kSection, "ShowBandCaptions", showBandCaptions_);
   store->WriteBool(kSection, "DropFields", dropFields_);
   store->WriteBool(kSection, "ShowStartup", showStartup_);
+  store->WriteInteger(kSection, "SplitPos", inspector_->Tree()->columnWidth(0));
   store->Flush();
 }

@@ -232,6 +232,14 @@ TEST_F(InspectorTest, PageEditsResizeTheWorkspace) {
   EXPECT_LT(ws->width(), width);
 }
 
+TEST_F(InspectorTest, TheSplitBetweenNamesAndValuesIsKept) {
+  insp->Tree()->setColumnWidth(0, 157);
+  form->SaveSettings();
+  form.reset();
+  Open();
+  EXPECT_EQ(form->Inspector()->Tree()->columnWidth(0), 157);
+}
+
 TEST_F(InspectorTest, TheSelectorPicksAnObject) {
   QComboBox* selector = insp->Selector();
   const int at = selector->findText(QStringLiteral("Memo2: TrvlMemoView"));
