@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,9 +23,11 @@
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -32,10 +35,13 @@
 
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
+#include "rvlDesignerClipboard.h"
+#include "rvlObjectInspector.h"
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
 #include "rvlReport.h"
+#include "rvlRuler.h"
 #include "rvlRes.h"
 #include "rvlSettings.h"
 #include "rvlViews.h"
@@ -218,7 +224,19 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   workspace_ = new TrvlDesignerWorkspace(pagePanel_);
   workspace_->move(10, 10);
   scrollBox_->setWidget(pagePanel_);
-  stack_->addWidget(scrollBox_);
+  designPanel_ = new QWidget(stack_);
+  designPanel_->setObjectName(QStringLiteral("DesignPanel"));
+  auto* grid = new QGridLayout(designPanel_);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  topRuler_ = new TrvlRuler(Qt::Horizontal, designPanel_);
+  leftRuler_ = new TrvlRuler(Qt::Vertical, designPanel_);
+  grid->addWidget(topRuler_, 0, 1);
+  grid->addWidget(leftRuler_, 1, 0);
+  grid->addWidget(scrollBox_, 1, 1);
+  stack_->addWidget(designPanel_);
+  for (QScrollBar* bar : {scrollBox_->horizontalScrollBar(), scrollBox_->verticalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, this, [this] { UpdateRulers(); });
   codeEditor_ = new QPlainTextEdit(stack_);
   codeEditor_->setObjectName(QStringLiteral("CodeEditor"));
   codeEditor_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -231,14 +249,44 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
     if (!reloadingTabs_) codeEdited_ = true;
   });
 
+  inspector_ = new TrvlObjectInspector(this);
+  inspector_->EventsAllowed = !previewDesigner_;
+  addDockWidget(Qt::RightDockWidgetArea, inspector_);
+  inspector_->OnModify = [this] {
+    Guard([this] {
+      // A page's paper or margins may have changed, or a band's place.
+      SetPageDimensions();
+      workspace_->AdjustBands(true);
+      SetModified(true);
+    });
+  };
+  inspector_->OnSelectionChanged = [this](TrvlComponent* c) { Guard([&] { Select({c}); }); };
+  inspector_->OnError = [this](const std::string& text) { ShowError(text); };
+
   CreateActions();
   CreateObjectToolbar();
+  CreateFormatToolbars();
+  CreateViewMenu();
+  workspace_->installEventFilter(this);
+  scrollBox_->viewport()->installEventFilter(this);
+  workspace_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(workspace_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { BuildContextMenu()->popup(workspace_->mapToGlobal(at)); });
+  tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tabs_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const char* name : {"NewPageCmd", "DeletePageCmd"}) menu->addAction(Action(name));
+    menu->popup(tabs_->mapToGlobal(at));
+  });
 
   unitLabel_ = new QLabel(this);
   unitLabel_->setMinimumWidth(75);
   positionLabel_ = new QLabel(this);
   positionLabel_->setMinimumWidth(230);
   descriptionLabel_ = new QLabel(this);
+  unitLabel_->setObjectName(QStringLiteral("UnitPanel"));
+  unitLabel_->installEventFilter(this);
   statusBar()->addWidget(unitLabel_);
   statusBar()->addWidget(positionLabel_);
   statusBar()->addWidget(descriptionLabel_, 1);
@@ -266,6 +314,14 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
 }
 
 TrvlDesignerForm::~TrvlDesignerForm() {
+  // Focus leaving the boxes and the inspector while the children go must
+  // not call back into this window any more.
+  for (QComboBox* box : {fontNameBox_, fontSizeBox_, frameWidthBox_, styleBox_, scaleBox_})
+    if (box) box->disconnect(this);
+  inspector_->OnModify = nullptr;
+  inspector_->OnSelectionChanged = nullptr;
+  inspector_->OnError = nullptr;
+  inspector_->Clear();
   if (previewDesigner_ && TrvlDesigner::Active() == previewOptions_.get()) TrvlDesigner::SetActive(hostOptions_);
   // The workspace must not paint objects the report may free after us.
   workspace_->Clear();
@@ -277,17 +333,20 @@ QAction* TrvlDesignerForm::Action(const char* name) const {
   return findChild<QAction*>(QString::fromLatin1(name));
 }
 
-void TrvlDesignerForm::CreateActions() {
+QAction* TrvlDesignerForm::MakeAction(const char* name, const QString& caption, int image, const QKeySequence& key,
+                                      std::function<void()> handler) {
   const TrvlImageList& images = TrvlImageLists::Instance().List(TrvlImageListKind::Designer);
+  auto* a = new QAction(caption, this);
+  a->setObjectName(QString::fromLatin1(name));
+  if (image >= 0) a->setIcon(QIcon(QPixmap::fromImage(images.Image(image))));
+  if (!key.isEmpty()) a->setShortcut(key);
+  connect(a, &QAction::triggered, this, [this, handler] { Guard(handler); });
+  return a;
+}
+
+void TrvlDesignerForm::CreateActions() {
   auto make = [&](const char* name, const QString& caption, int image, const QKeySequence& key,
-                  std::function<void()> handler) {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(QString::fromLatin1(name));
-    if (image >= 0) a->setIcon(QIcon(QPixmap::fromImage(images.Image(image))));
-    if (!key.isEmpty()) a->setShortcut(key);
-    connect(a, &QAction::triggered, this, [this, handler] { Guard(handler); });
-    return a;
-  };
+                  std::function<void()> handler) { return MakeAction(name, caption, image, key, std::move(handler)); };
   QAction* newReport = make("NewReportCmd", QRes(2419), ilDsgNewReport, {}, [this] { NewReport(); });
   QAction* newPage = make("NewPageCmd", QRes(2420), ilDsgNewPage, {}, [this] { NewPage(); });
   QAction* open = make("OpenCmd", QRes(2422), ilDsgOpen, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Open(); });
@@ -345,6 +404,7 @@ void TrvlDesignerForm::CreateActions() {
   standard->addAction(newPage);
   standard->addAction(deletePage);
   standard->addSeparator();
+  CreateEditActions(edit, standard);
   scaleBox_ = new QComboBox(standard);
   scaleBox_->setObjectName(QStringLiteral("ScaleBox"));
   scaleBox_->setEditable(true);
@@ -458,6 +518,16 @@ void TrvlDesignerForm::UpdateActions() {
   enable("SaveAsCmd", CheckOp(drDontSaveReport));
   enable("PreviewCmd", CheckOp(drDontPreviewReport));
   enable("DeletePageCmd", CanDeletePage());
+  const bool views = !SelectedViews().empty();
+  enable("CutCmd", !page_ || views);
+  enable("CopyCmd", !page_ || views);
+  enable("PasteCmd", !page_ || (CheckOp(drDontInsertObject) && TrvlDesignerClipboard::HasReportObjects()));
+  enable("SelectAllCmd", !page_ || Objects.size() > 2);
+  enable("BringToFrontCmd", views);
+  enable("SendToBackCmd", views);
+  enable("FindCmd", page_ != nullptr);
+  enable("ReplaceCmd", page_ != nullptr);
+  enable("FindNextCmd", page_ != nullptr && searched_);
   for (const char* tool : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape"})
     enable(tool, CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_) != nullptr);
   if (bandButton_) bandButton_->setEnabled(CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_));
@@ -500,7 +570,15 @@ void TrvlDesignerForm::SetModified(bool value) {
   undo_.AddUndo(report_);
   undo_.ClearRedo();
   UpdateActions();
-  if (page_) workspace_->Refresh();
+  if (page_) {
+    workspace_->Refresh();
+    // Values may have changed anywhere: the rows are read again.
+    inspector_->ScriptText = report_.ScriptText;
+    inspector_->SetSelection(SelectedObjects);
+    UpdateControls();
+    const QString text = SelectionText();
+    if (!text.isEmpty()) descriptionLabel_->setText(text);
+  }
 }
 
 void TrvlDesignerForm::SelectionChanged(QObject* sender) {
@@ -512,11 +590,19 @@ void TrvlDesignerForm::SelectionChanged(QObject* sender) {
   } else {
     descriptionLabel_->clear();
   }
+  inspector_->ScriptText = GetCode();
+  inspector_->SetObjects(Objects);
+  inspector_->SetSelection(SelectedObjects);
+  const QString text = SelectionText();
+  if (!text.isEmpty()) descriptionLabel_->setText(text);
+  UpdateActions();
+  UpdateControls();
 }
 
 // ------------------------------------------------------------------ pages
 
 void TrvlDesignerForm::Lock() {
+  inspector_->Clear();
   Objects.clear();
   SelectedObjects.clear();
   workspace_->Clear();
@@ -587,6 +673,26 @@ void TrvlDesignerForm::SetPageDimensions() {
     workspace_->move(0, 0);
   }
   pagePanel_->resize(workspace_->width() + workspace_->x() + 10, workspace_->height() + workspace_->y() + 10);
+  UpdateRulers();
+}
+
+// The rulers follow the page's printable origin through scrolling and zoom.
+void TrvlDesignerForm::UpdateRulers() {
+  auto* rp = dynamic_cast<TrvlReportPage*>(page_);
+  const bool show = showRulers_ && rp != nullptr;
+  topRuler_->setVisible(show);
+  leftRuler_->setVisible(show);
+  if (!show) return;
+  const QPoint origin = workspace_->mapTo(designPanel_, workspace_->ScreenPoint(0, 0));
+  const double k = 96 / 25.4 * workspace_->Scale();
+  for (TrvlRuler* r : {topRuler_, leftRuler_}) {
+    r->SetScale(workspace_->Scale());
+    r->SetUnits(units_);
+  }
+  topRuler_->SetOrigin(origin.x() - topRuler_->x());
+  leftRuler_->SetOrigin(origin.y() - leftRuler_->y());
+  topRuler_->SetSize(static_cast<int>(std::lround((rp->PaperWidth() - rp->LeftMargin - rp->RightMargin) * k)));
+  leftRuler_->SetSize(static_cast<int>(std::lround((rp->PaperHeight() - rp->TopMargin - rp->BottomMargin) * k)));
 }
 
 void TrvlDesignerForm::SaveTabPosition() {
@@ -597,6 +703,7 @@ void TrvlDesignerForm::SaveTabPosition() {
 }
 
 void TrvlDesignerForm::SetPage(TrvlPage* page) {
+  inspector_->Clear();
   page_ = page;
   Objects.clear();
   SelectedObjects.clear();
@@ -623,7 +730,7 @@ void TrvlDesignerForm::SetPage(TrvlPage* page) {
     UpdateActions();
     return;
   }
-  stack_->setCurrentWidget(scrollBox_);
+  stack_->setCurrentWidget(designPanel_);
   workspace_->SetPage(page);
   if (dynamic_cast<TrvlReportPage*>(page)) {
     workspace_->SetColor(workspaceColor_);
@@ -825,6 +932,7 @@ void TrvlDesignerForm::Open(const std::string& fileName) {
 }
 
 bool TrvlDesignerForm::Save(bool saveAs) {
+  inspector_->CommitEdit();
   if (!CheckOp(drDontSaveReport)) return false;
   report_.ScriptText = GetCode();
   report_.ReportOptions.LastChange = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 86400000.0 + 25569.0;
@@ -890,6 +998,33 @@ bool TrvlDesignerForm::CanClose() {
 }
 
 bool TrvlDesignerForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && fontNameBox_) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    const int tag = watched == fontNameBox_->lineEdit() ? 0 : watched == fontSizeBox_->lineEdit() ? 1
+                    : watched == frameWidthBox_->lineEdit() ? 29 : -1;
+    if (enter && tag >= 0) {
+      Guard([&] { ApplyFormat(tag); });
+      return true;
+    }
+  }
+  if (watched == scrollBox_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    UpdateRulers();
+  if (event->type() == QEvent::Wheel && (watched == workspace_ || watched == scrollBox_->viewport())) {
+    // Ctrl+wheel zooms by 5 % a notch, never below 30 %.
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() == Qt::ControlModifier && dynamic_cast<TrvlReportPage*>(page_)) {
+      const int delta = wheel->angleDelta().y();
+      if (delta != 0) Guard([&] { SetScale(std::max(0.3, scale_ + (delta > 0 ? 0.05 : -0.05))); });
+      return true;
+    }
+  }
+  if (watched == unitLabel_ && event->type() == QEvent::MouseButtonDblClick) {
+    // cm -> inches -> pixels -> cm; not on dialog pages or the character grid.
+    if (dynamic_cast<TrvlReportPage*>(page_) && !page_->IsDotMatrixPage())
+      ChooseUnits(units_ == ruCM ? ruInches : units_ == ruInches ? ruPixels : ruCM);
+    return true;
+  }
   if (watched == scaleBox_->lineEdit() && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -1001,6 +1136,7 @@ void TrvlDesignerForm::DeletePage() {
 }
 
 void TrvlDesignerForm::Preview() {
+  inspector_->CommitEdit();
   if (!CheckOp(drDontPreviewReport)) return;
   SaveTabPosition();
   report_.ScriptText = GetCode();
@@ -1204,7 +1340,7 @@ TrvlComponent* TrvlDesignerForm::InsertBand(const std::string& className, bool v
   Objects.insert(Objects.end() - 2, band);
   SelectedObjects.assign(1, band);
   workspace_->AdjustBands(true);
-  SetModified(true);
+  if (!insertingChild_) SetModified(true);  // Add Child Band links it first
   SelectionChanged(nullptr);
   return band;
 }
@@ -1250,6 +1386,10 @@ void TrvlDesignerForm::ApplyScaleText(const QString& text) {
 
 void TrvlDesignerForm::SetUnits(TrvlRulerUnits units) {
   units_ = units;
+  if (topRuler_) {
+    topRuler_->SetUnits(units);
+    leftRuler_->SetUnits(units);
+  }
   unitLabel_->setText(UnitName());
   switch (units) {
     case ruCM:
@@ -1361,6 +1501,9 @@ void TrvlDesignerForm::LoadSettings() {
   showBandCaptions_ = store->ReadBool(kSection, "ShowBandCaptions", true);
   dropFields_ = store->ReadBool(kSection, "DropFields", true);
   showStartup_ = store->ReadBool(kSection, "ShowStartup", true);
+  // The inspector's border between names and values.
+  if (const int split = store->ReadInteger(kSection, "SplitPos", 0); split > 30 && split < 2000)
+    inspector_->Tree()->setColumnWidth(0, split);
   RebuildRecentMenu();
 }
 
@@ -1394,5 +1537,6 @@ void TrvlDesignerForm::SaveSettings() {
   store->WriteBool(kSection, "ShowBandCaptions", showBandCaptions_);
   store->WriteBool(kSection, "DropFields", dropFields_);
   store->WriteBool(kSection, "ShowStartup", showStartup_);
+  store->WriteInteger(kSection, "SplitPos", inspector_->Tree()->columnWidth(0));
   store->Flush();
 }

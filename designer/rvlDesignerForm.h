@@ -21,19 +21,30 @@
 
 class QAction;
 class QComboBox;
+class QKeySequence;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
+class QToolBar;
 class QToolButton;
 class TrvlMemoView;
+class TrvlBand;
+class TrvlFont;
 class TrvlPage;
 class TrvlReport;
 class TrvlPageTabBar;
+class TrvlObjectInspector;
+class TrvlRuler;
 
 enum TrvlRulerUnits { ruCM, ruInches, ruPixels, ruChars };
+// The align palette's commands.
+enum TrvlAlignCommand {
+  acLefts, acRights, acHorzCenters, acTops, acBottoms, acVertCenters, acSpaceHorz, acSpaceVert, acCenterHorz,
+  acCenterVert, acSameWidth, acSameHeight,
+};
 
 class TrvlDesignerForm : public QMainWindow {
  public:
@@ -82,6 +93,58 @@ class TrvlDesignerForm : public QMainWindow {
   void Undo();
   void Redo();
   TrvlUndoBuffer& UndoBuffer() { return undo_; }
+  // The clipboard (the code page: the editor's own). Paste selects what it
+  // pasted; unreadable clipboard text shows an error and changes nothing.
+  void CopySelection();
+  void CutSelection();
+  void Paste();
+  // All children of the page, or of the band when one band or one object in
+  // a band is selected.
+  void SelectAll();
+  // The selection on the page (the page itself when `objects` is empty).
+  void Select(const std::vector<TrvlComponent*>& objects);
+  // Bring to front / send to back: the selected objects move to the end /
+  // start of their parents' children (rfDontMove objects stay).
+  void ChangeOrder(bool toFront);
+  // The format toolbars' one handler: `tag` names the control (font name 0,
+  // size 1, bold 2 ... frame width 29, font dialog 43); every selected object
+  // without rfDontModify changes.
+  void ApplyFormat(int tag);
+  // The format controls show the selection's font, alignment and frame.
+  void UpdateControls();
+  // The align palette (rfDontMove / rfDontSize objects stay).
+  void Align(TrvlAlignCommand command);
+  // Find (and replace) in the texts of the page's text objects.
+  void Find(bool replace);
+  void FindNext();
+  // Answers of the find dialog: (text, replacement, case, replace?) -> OK.
+  std::function<bool(std::string& text, std::string& with, bool& caseSensitive, bool replace)> FindDialog;
+  // Colour and font pickers of the format toolbars (tests replace them).
+  std::function<bool(long long& color)> ColorPicker;
+  std::function<bool(TrvlFont& font)> FontPicker;
+  long long CurrentColor = 0;
+  int CurrentFrameStyle = 0;
+  int CurrentRotation = 0;
+  QComboBox* StyleBox() const { return styleBox_; }
+  QComboBox* FontNameBox() const { return fontNameBox_; }
+  // The recently used fonts at the top of the font list, newest first.
+  const std::vector<std::string>& RecentFonts() const { return recentFonts_; }
+  QComboBox* FontSizeBox() const { return fontSizeBox_; }
+  QComboBox* FrameWidthBox() const { return frameWidthBox_; }
+  QLabel* UnitLabel() const { return unitLabel_; }
+  TrvlRuler* TopRuler() const { return topRuler_; }
+  TrvlRuler* LeftRuler() const { return leftRuler_; }
+  // Lines the rulers up with the page (and hides them off report pages).
+  void UpdateRulers();
+  QLabel* SelectionLabel() const { return descriptionLabel_; }
+  // Inserts a child band under `band`, between it and its former child.
+  void AddChildBand(TrvlBand* band);
+  // The workspace's context menu, built for the current selection.
+  QMenu* BuildContextMenu();
+  // Enables the commands by the state of the window and the selection.
+  void UpdateActions();
+  // The selection without the page and the report.
+  std::vector<TrvlComponent*> SelectedViews() const;
   // Yes/No/Cancel question about saving the changes (mrYes, mrNo, mrCancel).
   int AskSave();
   // The close rules: true when the window may close (asking and saving as needed).
@@ -109,6 +172,7 @@ class TrvlDesignerForm : public QMainWindow {
 
   // --- the parts, for the window's own wiring and for tests
   TrvlDesignerWorkspace* Workspace() const { return workspace_; }
+  TrvlObjectInspector* Inspector() const { return inspector_; }
   QTabBar* Tabs() const;
   QComboBox* ScaleBox() const { return scaleBox_; }
   QScrollArea* ScrollBox() const { return scrollBox_; }
@@ -137,9 +201,19 @@ class TrvlDesignerForm : public QMainWindow {
 
  private:
   void CreateActions();
+  void CreateEditActions(QMenu* edit, QToolBar* standard);
+  void CreateFormatToolbars();
+  void CreateViewMenu();
+  bool PickColor(long long& color);
+  void FillFontList();
+  void ChooseRecentFont(int index);
+  bool AskFind(bool replace);
+  QString SelectionText() const;
+  QAction* MakeAction(const char* name, const QString& caption, int image, const QKeySequence& key,
+                      std::function<void()> handler);
+  void RebuildObjects();
   void CreateObjectToolbar();
   void UpdateCaption();
-  void UpdateActions();
   void RebuildRecentMenu();
   void UpdateStatus(double left, double top, double width, double height);
   void TabSelected(int index);
@@ -187,6 +261,10 @@ class TrvlDesignerForm : public QMainWindow {
   QScrollArea* scrollBox_ = nullptr;
   QWidget* pagePanel_ = nullptr;
   TrvlDesignerWorkspace* workspace_ = nullptr;
+  TrvlObjectInspector* inspector_ = nullptr;
+  QWidget* designPanel_ = nullptr;
+  TrvlRuler* topRuler_ = nullptr;
+  TrvlRuler* leftRuler_ = nullptr;
   QPlainTextEdit* codeEditor_ = nullptr;
   QComboBox* scaleBox_ = nullptr;
   QMenu* fileMenu_ = nullptr;
@@ -198,4 +276,14 @@ class TrvlDesignerForm : public QMainWindow {
   QLabel* unitLabel_ = nullptr;
   QLabel* positionLabel_ = nullptr;
   QLabel* descriptionLabel_ = nullptr;
+  QComboBox* fontNameBox_ = nullptr;
+  QComboBox* fontSizeBox_ = nullptr;
+  QComboBox* frameWidthBox_ = nullptr;
+  QComboBox* styleBox_ = nullptr;
+  bool updatingControls_ = false;
+  bool insertingChild_ = false;
+  std::vector<std::string> recentFonts_;  // the top of the font list, newest first
+  std::string findText_, replaceText_;
+  bool findCase_ = false, replaceMode_ = false, searched_ = false;
+  int findIndex_ = 0;
 };

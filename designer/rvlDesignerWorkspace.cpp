@@ -456,6 +456,7 @@ void TrvlDesignerWorkspace::AdjustBands(bool reattach) {
 
 void TrvlDesignerWorkspace::Clear() {
   locked_ = true;
+  placing_ = false;
   page_ = nullptr;
   mode_ = wmNone;
   insertionState_ = 0;
@@ -636,10 +637,44 @@ void TrvlDesignerWorkspace::Hover(double x, double y) {
   }
 }
 
+void TrvlDesignerWorkspace::StartPlacement() {
+  if (locked_ || Selected().empty()) return;
+  placing_ = true;
+}
+
+// The placed block's top-left corner (the views' absolute corner, bands by
+// their tops) goes to the point on the grid.
+void TrvlDesignerWorkspace::Place(double x, double y) {
+  std::vector<TrvlComponent*> sel = Selected();
+  double left = 1e9, top = 1e9;
+  for (TrvlComponent* c : sel) {
+    if (c->Parent() && IsSelected(c->Parent())) continue;
+    if (!IsBand(c)) left = std::min(left, c->AbsLeft());
+    top = std::min(top, c->AbsTop());
+  }
+  if (top == 1e9) return;
+  MoveSelection(left == 1e9 ? 0 : SnapX(x) - left, SnapY(y) - top);
+  update();
+}
+
 void TrvlDesignerWorkspace::mousePressEvent(QMouseEvent* event) {
   if (locked_ || !selection_ || !objects_) return;
   if (ignoreNextPress_) {
     ignoreNextPress_ = false;
+    return;
+  }
+  if (placing_) {
+    // The click puts the pasted objects down where they are.
+    placing_ = false;
+    Guard([&] {
+      const QPointF p = ToPage(event->position());
+      Place(p.x(), p.y());
+      for (TrvlComponent* c : Selected()) c->SetBounds(R8(c->Left()), R8(c->Top()), R8(c->Width()), R8(c->Height()));
+      AdjustBands(true);
+      if (OnModify) OnModify();
+      if (OnSelectionChanged) OnSelectionChanged();
+      update();
+    });
     return;
   }
   Guard([&] {
@@ -794,6 +829,11 @@ void TrvlDesignerWorkspace::mouseMoveEvent(QMouseEvent* event) {
   Guard([&] {
     const QPointF p = ToPage(event->position());
     const Qt::KeyboardModifiers mods = event->modifiers();
+    if (placing_) {
+      Place(p.x(), p.y());
+      NotifySelectionRect();
+      return;
+    }
     if (!mouseDown_) {
       if (insertionState_ == 1 && mode_ == wmInsert) {
         insertion_.Left = SnapX(p.x());
@@ -1114,6 +1154,12 @@ void TrvlDesignerWorkspace::keyPressEvent(QKeyEvent* event) {
   }
   Guard([&] {
     const int key = event->key();
+    if (placing_ && key == Qt::Key_Escape) {
+      // Esc takes the pasted objects away again.
+      placing_ = false;
+      DeleteSelection();
+      return;
+    }
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     std::vector<TrvlComponent*> sel = Selected();
     switch (key) {

@@ -88,6 +88,11 @@ class TrvlDesignerWorkspace : public QWidget {
   void StartInsertion(const TrvlClassInfo* cls, int kind = 0, double width = 0, double height = 0);
   const TrvlInsertion& Insertion() const { return insertion_; }
   bool InsertionArmed() const { return insertionState_ == 1; }
+  // Pasted objects (the selection) follow the mouse, their top-left corner
+  // at the pointer on the grid, until a click puts them down (OnModify);
+  // Esc deletes them instead.
+  void StartPlacement();
+  bool Placing() const { return placing_; }
   TrvlWorkspaceMode Mode() const { return mode_; }
 
   // --- coordinates
@@ -138,6 +143,7 @@ class TrvlDesignerWorkspace : public QWidget {
   void SelectRubberBand();
   void SnapToGuides(double& dx, double& dy) const;
   void EndInsertion();
+  void Place(double x, double y);
   void MoveSelection(double dx, double dy);
   void ResizeSelection(double dx, double dy);
   void SelectNearest(int key);
@@ -172,6 +178,7 @@ class TrvlDesignerWorkspace : public QWidget {
   double pressX_ = 0, pressY_ = 0;
   TrvlInsertion insertion_;
   int insertionState_ = 0;
+  bool placing_ = false;
   TrvlBand* sizingBand_ = nullptr;
   int guideIndex_ = -1;
   bool guideVertical_ = false;

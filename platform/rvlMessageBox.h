@@ -9,8 +9,8 @@
 enum class TrvlMsgKind { mkInformation, mkWarning, mkError, mkConfirmation };
 
 // Buttons (a set) and results; values follow the classic dialog codes.
-enum TrvlMsgButton : int { mbOK = 1, mbCancel = 2, mbYes = 4, mbNo = 8 };
-enum TrvlMsgResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+enum TrvlMsgButton : int { mbOK = 1, mbCancel = 2, mbYes = 4, mbNo = 8, mbAll = 16 };
+enum TrvlMsgResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrAll = 8 };
 
 class TrvlMessageBoxHook {
  public:

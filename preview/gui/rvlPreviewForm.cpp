@@ -551,12 +551,14 @@ class TrvlQtMessageBoxes : public TrvlMessageBoxHook {
     if (buttons & mbCancel) set |= QMessageBox::Cancel;
     if (buttons & mbYes) set |= QMessageBox::Yes;
     if (buttons & mbNo) set |= QMessageBox::No;
+    if (buttons & mbAll) set |= QMessageBox::YesToAll;
     box.setStandardButtons(set ? set : QMessageBox::Ok);
     switch (box.exec()) {
       case QMessageBox::Ok: return mrOk;
       case QMessageBox::Cancel: return mrCancel;
       case QMessageBox::Yes: return mrYes;
       case QMessageBox::No: return mrNo;
+      case QMessageBox::YesToAll: return mrAll;
       default: return mrCancel;
     }
   }

@@ -1,0 +1,260 @@
+// The designer window's edit commands: the clipboard, select all, and the
+// order of objects within their parents.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+
+#include "rvlBand.h"
+#include "rvlDesignerClipboard.h"
+#include "rvlDesignerForm.h"
+#include "rvlImages.h"
+#include "rvlPage.h"
+#include "rvlReport.h"
+#include "rvlObjectInspector.h"
+#include "rvlViews.h"
+#include "rvlDBSet.h"
+#include "rvlRes.h"
+#include "rvs_exception.h"
+
+namespace {
+QString QRes(int key) { return QString::fromStdString(TrvlResources::Instance().Get(key)); }
+}  // namespace
+
+void TrvlDesignerForm::CreateEditActions(QMenu* edit, QToolBar* standard) {
+  QAction* cut = MakeAction("CutCmd", QRes(2407), ilDsgCut, QKeySequence(Qt::CTRL | Qt::Key_X), [this] { CutSelection(); });
+  QAction* copy =
+      MakeAction("CopyCmd", QRes(2408), ilDsgCopy, QKeySequence(Qt::CTRL | Qt::Key_C), [this] { CopySelection(); });
+  QAction* paste = MakeAction("PasteCmd", QRes(2409), ilDsgPaste, QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste(); });
+  QAction* selectAll =
+      MakeAction("SelectAllCmd", QRes(2414), ilDsgSelectAll, QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAll(); });
+  QAction* front = MakeAction("BringToFrontCmd", QRes(2416), ilDsgBringToFront, {}, [this] { ChangeOrder(true); });
+  QAction* back = MakeAction("SendToBackCmd", QRes(2417), ilDsgSendToBack, {}, [this] { ChangeOrder(false); });
+  // Window-wide: an edit box that has the focus takes these keys for
+  // itself (it overrides the standard shortcuts).
+  QList<QAction*> first = edit->actions();
+  QAction* before = first.size() > 2 ? first[2] : nullptr;  // after Undo and Redo
+  edit->insertAction(before, edit->insertSeparator(before));
+  edit->insertActions(before, {cut, copy, paste});
+  edit->addAction(selectAll);
+  edit->addSeparator();
+  edit->addAction(front);
+  edit->addAction(back);
+  edit->addSeparator();
+  edit->addAction(MakeAction("FindCmd", QRes(2380), ilDsgFind, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Find(false); }));
+  edit->addAction(MakeAction("ReplaceCmd", QRes(2382), -1, QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Find(true); }));
+  edit->addAction(MakeAction("FindNextCmd", QRes(2381), -1, QKeySequence(Qt::Key_F3), [this] { FindNext(); }));
+  standard->addAction(cut);
+  standard->addAction(copy);
+  standard->addAction(paste);
+  standard->addSeparator();
+  // The clipboard is shared with other programs: its state is asked again now and then.
+  auto* timer = new QTimer(this);
+  timer->setInterval(500);
+  connect(timer, &QTimer::timeout, this, [this] { UpdateActions(); });
+  timer->start();
+}
+
+std::vector<TrvlComponent*> TrvlDesignerForm::SelectedViews() const {
+  std::vector<TrvlComponent*> out;
+  for (TrvlComponent* c : SelectedObjects)
+    if (c && c != page_ && !c->IsReport() && !c->IsPage()) out.push_back(c);
+  return out;
+}
+
+void TrvlDesignerForm::RebuildObjects() {
+  Objects.clear();
+  if (!page_) return;
+  Objects = page_->AllObjects();
+  Objects.push_back(&report_);
+  Objects.push_back(page_);
+  std::vector<TrvlComponent*> kept;
+  for (TrvlComponent* c : SelectedObjects)
+    if (std::find(Objects.begin(), Objects.end(), c) != Objects.end()) kept.push_back(c);
+  SelectedObjects = kept;
+  if (SelectedObjects.empty()) SelectedObjects.push_back(page_);
+}
+
+void TrvlDesignerForm::Select(const std::vector<TrvlComponent*>& objects) {
+  if (!page_) return;
+  SelectedObjects = objects;
+  if (SelectedObjects.empty()) SelectedObjects.push_back(page_);
+  SelectionChanged(nullptr);
+  UpdateActions();
+}
+
+void TrvlDesignerForm::CopySelection() {
+  if (!page_) {
+    codeEditor_->copy();
+    return;
+  }
+  if (SelectedViews().empty()) return;
+  TrvlDesignerClipboard::Copy(*page_, SelectedViews());
+  UpdateActions();
+}
+
+void TrvlDesignerForm::CutSelection() {
+  if (!page_) {
+    codeEditor_->cut();
+    return;
+  }
+  if (SelectedViews().empty()) return;
+  TrvlDesignerClipboard::Copy(*page_, SelectedViews());
+  // The workspace deletes and reports the change (one undo snapshot).
+  workspace_->DeleteSelection();
+  UpdateActions();
+}
+
+void TrvlDesignerForm::Paste() {
+  if (!page_) {
+    codeEditor_->paste();
+    return;
+  }
+  if (!CheckOp(drDontInsertObject)) return;
+  // A view pasted on its own goes into the selected band (or the band of the
+  // selected object).
+  TrvlBand* target = nullptr;
+  if (!SelectedObjects.empty()) {
+    TrvlComponent* primary = SelectedObjects.front();
+    target = dynamic_cast<TrvlBand*>(primary);
+    if (!target && primary && primary != page_) target = dynamic_cast<TrvlBand*>(primary->Parent());
+  }
+  const std::vector<TrvlComponent*> pasted =
+      TrvlDesignerClipboard::PasteText(report_, *page_, TrvlDesignerClipboard::Text(), target);
+  std::vector<TrvlComponent*> top;
+  for (TrvlComponent* c : pasted)
+    if (std::find(pasted.begin(), pasted.end(), c->Parent()) == pasted.end()) top.push_back(c);
+  SelectedObjects = top;
+  RebuildObjects();
+  workspace_->AdjustBands(true);
+  stack_->setCurrentWidget(designPanel_);
+  if (!pasted.empty()) SetModified(true);
+  SelectionChanged(nullptr);
+  // Dialog components stay where they are; anything else follows the mouse
+  // until a click puts it down.
+  const bool components = std::all_of(top.begin(), top.end(), [](TrvlComponent* c) {
+    return dynamic_cast<TrvlDialogComponent*>(c) != nullptr;
+  });
+  if (!top.empty() && !components) workspace_->StartPlacement();
+}
+
+void TrvlDesignerForm::SelectAll() {
+  if (!page_) {
+    codeEditor_->selectAll();
+    return;
+  }
+  const std::vector<TrvlComponent*> views = SelectedViews();
+  TrvlComponent* owner = page_;
+  if (views.size() == 1) {
+    if (dynamic_cast<TrvlBand*>(views[0])) owner = views[0];
+    else if (dynamic_cast<TrvlBand*>(views[0]->Parent())) owner = views[0]->Parent();
+  }
+  Select(owner->Objects());
+}
+
+void TrvlDesignerForm::ChangeOrder(bool toFront) {
+  if (!page_) return;
+  bool changed = false;
+  for (TrvlComponent* c : SelectedViews()) {
+    TrvlComponent* parent = c->Parent();
+    if (!parent || (c->Restrictions & rfDontMove)) continue;
+    // Taking the object out and putting it back appends it.
+    std::vector<TrvlComponent*> siblings = parent->Objects();
+    c->SetParent(nullptr);
+    c->SetParent(parent);
+    if (!toFront) {
+      for (TrvlComponent* s : siblings)
+        if (s != c) {
+          s->SetParent(nullptr);
+          s->SetParent(parent);
+        }
+    }
+    changed = true;
+  }
+  if (!changed) return;
+  RebuildObjects();
+  workspace_->AdjustBands(true);
+  SetModified(true);
+}
+
+void TrvlDesignerForm::CreateViewMenu() {
+  QMenu* view = menuBar()->addMenu(QString::fromStdString(TrvlResources::Instance().Get("dsViewMenu")));
+  view->setObjectName(QStringLiteral("ViewMenu"));
+  QMenu* bars = view->addMenu(QRes(2388));
+  for (const char* name : {"StandardTB", "TextTB", "FrameTB", "AlignTB"})
+    if (auto* bar = findChild<QToolBar*>(QString::fromLatin1(name))) bars->addAction(bar->toggleViewAction());
+  QAction* rulers = MakeAction("ShowRulersCmd", QRes(2397), -1, {}, [this] {
+    showRulers_ = !showRulers_;
+    UpdateRulers();
+  });
+  rulers->setCheckable(true);
+  rulers->setChecked(showRulers_);
+  view->addAction(rulers);
+  QAction* inspector = inspector_->toggleViewAction();
+  inspector->setObjectName(QStringLiteral("InspectorTBCmd"));
+  inspector->setShortcut(QKeySequence(Qt::Key_F11));
+  bars->addAction(inspector);
+}
+
+QMenu* TrvlDesignerForm::BuildContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("PagePopup"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // A band (not a column footer or overlay) can get a child band.
+  auto* band = SelectedViews().size() == 1 ? dynamic_cast<TrvlBand*>(SelectedViews()[0]) : nullptr;
+  if (band && band->BandNumber() != bkColumnFooter && band->BandNumber() != bkOverlay) {
+    QAction* child = menu->addAction(QRes(2478));
+    child->setObjectName(QStringLiteral("AddChildBandCmd"));
+    connect(child, &QAction::triggered, this, [this, band] { Guard([&] { AddChildBand(band); }); });
+    menu->addSeparator();
+  }
+  for (const char* name : {"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd", "SendToBackCmd"})
+    if (QAction* a = Action(name)) menu->addAction(a);
+  return menu;
+}
+
+void TrvlDesignerForm::AddChildBand(TrvlBand* band) {
+  if (!page_ || std::find(Objects.begin(), Objects.end(), band) == Objects.end()) return;
+  TrvlChild* former = band->Child();
+  insertingChild_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{insertingChild_};
+  auto* child = dynamic_cast<TrvlChild*>(InsertBand("TrvlChild"));
+  if (!child) return;
+  // Between the band and the child it had.
+  child->SetChild(former);
+  band->SetChild(child);
+  workspace_->AdjustBands(true);
+  SetModified(true);
+}
+
+// The status bar's selection text: the name, then what the object shows.
+QString TrvlDesignerForm::SelectionText() const {
+  const std::vector<TrvlComponent*> views = SelectedViews();
+  if (views.size() != 1) return {};
+  TrvlComponent* c = views[0];
+  std::string text = c->Name();
+  if (auto* view = dynamic_cast<TrvlView*>(c); view && view->IsDataBound()) {
+    auto* set = dynamic_cast<TrvlDataSet*>(view->DataSet.get());
+    const std::string source = set ? set->UserName() : view->DataSetName;
+    text += ": " + source + ".\"" + view->DataField + "\"";
+  } else if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(c)) {
+    std::string body = memo->Text();
+    for (char& ch : body)
+      if (ch == '\r' || ch == '\n') ch = ' ';
+    QString cut = QString::fromStdString(body).left(128);
+    text += ": " + cut.toStdString();
+  } else if (auto* data = dynamic_cast<TrvlDataBand*>(c); data && data->DataSet()) {
+    text += ": " + data->DataSet()->UserName();
+  } else if (auto* group = dynamic_cast<TrvlGroupHeader*>(c)) {
+    text += ": " + group->Condition;
+  }
+  return QString::fromStdString(text);
+}

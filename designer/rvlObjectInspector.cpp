@@ -1,0 +1,549 @@
+#include "rvlObjectInspector.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "rvlClass.h"
+#include "rvlClassRegistry.h"
+#include "rvlRes.h"
+
+namespace {
+
+QString QRes(const std::string& key) { return QString::fromStdString(TrvlResources::Instance().Get(key)); }
+constexpr int kPathRole = Qt::UserRole + 1;
+
+bool IsToggle(const TrvlPropertyRow* row) {
+  return row && (row->Kind == TrvlRowKind::rkBoolean || row->Kind == TrvlRowKind::rkSetElement) && !row->ReadOnly();
+}
+
+bool HasList(const TrvlPropertyRow* row) {
+  switch (row->Kind) {
+    case TrvlRowKind::rkEnum: case TrvlRowKind::rkBoolean: case TrvlRowKind::rkSetElement: case TrvlRowKind::rkColor:
+    case TrvlRowKind::rkReference: case TrvlRowKind::rkEvent:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Memo texts are edited in the box as one line; line breaks show as the
+// dialog button's business.
+std::string ShownText(const TrvlPropertyRow* row) {
+  std::string t = row->Text();
+  if (row->Kind == TrvlRowKind::rkMemo || row->Kind == TrvlRowKind::rkStrings) {
+    for (size_t at; (at = t.find("\r\n")) != std::string::npos;) t.replace(at, 2, " \xE2\x86\xB5 ");
+  }
+  return t;
+}
+
+}  // namespace
+
+TrvlObjectInspector::TrvlObjectInspector(QWidget* parent) : QDockWidget(parent) {
+  setObjectName(QStringLiteral("ObjectInspector"));
+  setWindowTitle(QString::fromStdString(TrvlResources::Instance().Get(2000)));
+  auto* body = new QWidget(this);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  selector_ = new QComboBox(body);
+  selector_->setObjectName(QStringLiteral("ObjectSelector"));
+  layout->addWidget(selector_);
+  tabs_ = new QTabBar(body);
+  tabs_->setObjectName(QStringLiteral("InspectorTabs"));
+  tabs_->addTab(QRes("oiProp"));
+  tabs_->addTab(QRes("oiEvent"));
+  tabs_->setExpanding(false);
+  layout->addWidget(tabs_);
+  tree_ = new QTreeWidget(body);
+  tree_->setObjectName(QStringLiteral("InspectorRows"));
+  tree_->setColumnCount(2);
+  tree_->header()->hide();
+  tree_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+  tree_->header()->setStretchLastSection(true);
+  tree_->setColumnWidth(0, 120);
+  tree_->setUniformRowHeights(true);
+  tree_->setIndentation(12);
+  tree_->setAlternatingRowColors(false);
+  tree_->viewport()->installEventFilter(this);
+  layout->addWidget(tree_, 1);
+  description_ = new QLabel(body);
+  description_->setObjectName(QStringLiteral("InspectorDescription"));
+  description_->setWordWrap(true);
+  description_->setMinimumHeight(48);
+  description_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  layout->addWidget(description_);
+  setWidget(body);
+  setMinimumWidth(230);
+
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (!rebuilding_) CurrentChanged(item);
+  });
+  connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    if (!rebuilding_) expanded_.insert(item->data(0, kPathRole).toString().toStdString());
+  });
+  connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+    if (!rebuilding_) expanded_.erase(item->data(0, kPathRole).toString().toStdString());
+  });
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index == 1 && !EventsAllowed) {
+      tabs_->setCurrentIndex(0);
+      return;
+    }
+    CommitEdit();
+    Rebuild();
+  });
+  connect(selector_, &QComboBox::activated, this, [this](int index) {
+    const int at = selector_->itemData(index).toInt();
+    if (at >= 0 && at < static_cast<int>(objects_.size()) && OnSelectionChanged) OnSelectionChanged(objects_[static_cast<size_t>(at)]);
+  });
+}
+
+TrvlObjectInspector::~TrvlObjectInspector() {
+  // The children's signals must not reach a half-destroyed inspector.
+  for (QObject* child : {static_cast<QObject*>(tree_), static_cast<QObject*>(tabs_), static_cast<QObject*>(selector_)})
+    child->disconnect(this);
+  DropEditor();
+}
+
+// ------------------------------------------------------------- selection
+
+void TrvlObjectInspector::SetObjects(const std::vector<TrvlComponent*>& objects) {
+  objects_ = objects;
+  selector_->clear();
+  std::vector<std::pair<QString, int>> entries;
+  for (size_t i = 0; i < objects_.size(); ++i)
+    entries.emplace_back(QString::fromStdString(objects_[i]->Name() + ": " + std::string(objects_[i]->ClassName())),
+                         static_cast<int>(i));
+  std::sort(entries.begin(), entries.end());
+  for (const auto& [text, index] : entries) selector_->addItem(text, index);
+  selector_->setCurrentIndex(-1);
+}
+
+void TrvlObjectInspector::SetSelection(const std::vector<TrvlComponent*>& selection) {
+  // A value still being typed is dropped, not applied: the objects it was
+  // meant for may be gone by now.
+  // Expanded rows belong to one selection.
+  if (selection != selection_) expanded_.clear();
+  selection_ = selection;
+  Rebuild();
+  selector_->setCurrentIndex(-1);
+  if (selection_.size() == 1)
+    for (int i = 0; i < selector_->count(); ++i) {
+      const int at = selector_->itemData(i).toInt();
+      if (at >= 0 && at < static_cast<int>(objects_.size()) && objects_[static_cast<size_t>(at)] == selection_[0])
+        selector_->setCurrentIndex(i);
+    }
+}
+
+void TrvlObjectInspector::UpdateProperties() { Rebuild(); }
+
+void TrvlObjectInspector::Clear() {
+  DropEditor();
+  objects_.clear();
+  selection_.clear();
+  selector_->clear();
+  rebuilding_ = true;
+  tree_->clear();
+  rebuilding_ = false;
+  props_.clear();
+  events_.clear();
+  description_->clear();
+}
+
+// ------------------------------------------------------------------- rows
+
+TrvlPropertyRow* TrvlObjectInspector::RowOf(const QTreeWidgetItem* item) const {
+  if (!item) return nullptr;
+  const std::string path = item->data(0, kPathRole).toString().toStdString();
+  return const_cast<TrvlPropertyRow*>(Row(path));
+}
+
+const TrvlPropertyRow* TrvlObjectInspector::Row(const std::string& path) const {
+  const TrvlPropertyRows& rows = tabs_->currentIndex() == 1 ? events_ : props_;
+  const TrvlPropertyRows* level = &rows;
+  const TrvlPropertyRow* found = nullptr;
+  size_t start = 0;
+  std::string prefix;
+  while (level) {
+    const size_t dot = path.find('.', start);
+    prefix = path.substr(0, dot);
+    found = nullptr;
+    for (const auto& r : *level)
+      if (r->Path == prefix) found = r.get();
+    if (!found || dot == std::string::npos) break;
+    level = &found->Children;
+    start = dot + 1;
+  }
+  return found && found->Path == path ? found : nullptr;
+}
+
+QTreeWidgetItem* TrvlObjectInspector::Item(const std::string& path) const {
+  const QString key = QString::fromStdString(path);
+  for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+    if ((*it)->data(0, kPathRole).toString() == key) return *it;
+  return nullptr;
+}
+
+std::string TrvlObjectInspector::ValueText(const std::string& path) const {
+  const TrvlPropertyRow* row = Row(path);
+  return row ? row->Text() : std::string();
+}
+
+std::string TrvlObjectInspector::CurrentPath() const { return currentPath_; }
+
+void TrvlObjectInspector::AddItems(QTreeWidgetItem* parent, const TrvlPropertyRows& rows) {
+  static const char* const kBold[] = {"Name", "Width", "Height", "Left", "Top"};
+  for (const auto& row : rows) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+    item->setText(0, QString::fromStdString(row->Name));
+    item->setText(1, QString::fromStdString(ShownText(row.get())));
+    item->setData(0, kPathRole, QString::fromStdString(row->Path));
+    item->setForeground(1, QColor(0x00, 0x00, 0x80));
+    if (row->Level == 0 && std::any_of(std::begin(kBold), std::end(kBold), [&](const char* n) { return row->Name == n; })) {
+      QFont bold = item->font(0);
+      bold.setBold(true);
+      item->setFont(0, bold);
+    }
+    if (IsToggle(row.get())) item->setToolTip(1, QString::fromStdString(row->Text()));
+    AddItems(item, row->Children);
+    if (expanded_.count(row->Path)) item->setExpanded(true);
+  }
+}
+
+void TrvlObjectInspector::Rebuild() {
+  DropEditor();
+  rebuilding_ = true;
+  const int scroll = tree_->verticalScrollBar()->value();
+  tree_->clear();
+  props_.clear();
+  events_.clear();
+  std::vector<TrvlPersistent*> objects(selection_.begin(), selection_.end());
+  props_ = BuildPropertyRows(objects, &events_);
+  for (auto& e : events_) e->ScriptText = ScriptText;
+  AddItems(nullptr, tabs_->currentIndex() == 1 ? events_ : props_);
+  rebuilding_ = false;
+  ++generation_;
+  // The row chosen last comes back when this selection has it; otherwise the
+  // first row, and the remembered name stays for a later selection.
+  const std::string remembered = currentPath_;
+  QTreeWidgetItem* current = remembered.empty() ? nullptr : Item(remembered);
+  if (current) {
+    rebuilding_ = true;
+    for (QTreeWidgetItem* p = current->parent(); p; p = p->parent()) p->setExpanded(true);
+    rebuilding_ = false;
+  } else {
+    current = tree_->topLevelItem(0);
+  }
+  rebuilding_ = true;
+  tree_->setCurrentItem(current);
+  rebuilding_ = false;
+  CurrentChanged(current);
+  if (!Item(remembered)) currentPath_ = remembered;
+  tree_->verticalScrollBar()->setValue(scroll);
+}
+
+void TrvlObjectInspector::SelectRow(const std::string& path) {
+  QTreeWidgetItem* item = Item(path);
+  if (!item) {
+    // A sub-row: expand the rows above it first.
+    for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1))
+      if (QTreeWidgetItem* p = Item(path.substr(0, dot))) p->setExpanded(true);
+    item = Item(path);
+  }
+  if (item) tree_->setCurrentItem(item);
+}
+
+void TrvlObjectInspector::CurrentChanged(QTreeWidgetItem* item) {
+  // A pending edit applied now may rebuild the rows (and free `item`).
+  const std::string target = item ? item->data(0, kPathRole).toString().toStdString() : std::string();
+  const int generation = generation_;
+  CommitEdit();
+  if (generation != generation_) {
+    SelectRow(target);
+    return;
+  }
+  DropEditor();
+  TrvlPropertyRow* row = RowOf(item);
+  ShowDescription(row);
+  if (!row) return;
+  currentPath_ = row->Path;
+  MakeEditor(item);
+}
+
+void TrvlObjectInspector::ShowDescription(const TrvlPropertyRow* row) {
+  if (!row) {
+    description_->clear();
+    return;
+  }
+  // "prop" + name + "." + class of the object that holds the row, else "prop" + name.
+  const std::string cls = row->Owners.empty() ? std::string() : std::string(row->Owners[0]->ClassName());
+  const std::string name = row->Kind == TrvlRowKind::rkSetElement ? row->Path.substr(0, row->Path.rfind('.')) : row->Path;
+  const std::string prop = name.substr(name.rfind('.') == std::string::npos ? 0 : name.rfind('.') + 1);
+  TrvlResources& res = TrvlResources::Instance();
+  std::string text = res.Get("prop" + prop + "." + cls);
+  if (text == "prop" + prop + "." + cls) text = res.Get("prop" + prop);
+  if (text == "prop" + prop) text.clear();
+  description_->setText(QStringLiteral("<b>%1</b><br>%2")
+                            .arg(QString::fromStdString(row->Name).toHtmlEscaped(),
+                                 QString::fromStdString(text).toHtmlEscaped()));
+}
+
+QString TrvlObjectInspector::Description() const { return description_->text(); }
+
+// ------------------------------------------------------------- the editor
+
+QComboBox* TrvlObjectInspector::ListBox() const { return list_; }
+QToolButton* TrvlObjectInspector::DialogButton() const { return dialogButton_; }
+
+QLineEdit* TrvlObjectInspector::EditBox() const {
+  if (list_) return list_->lineEdit();
+  return line_;
+}
+
+void TrvlObjectInspector::DropEditor() {
+  // Forget the editor first: hiding it moves the focus, and its focus-out
+  // must not apply anything any more.
+  QPointer<QWidget> editor = editor_;
+  const std::string path = editorPath_;
+  editor_ = nullptr;
+  line_ = nullptr;
+  list_ = nullptr;
+  dialogButton_ = nullptr;
+  editorPath_.clear();
+  if (!editor) return;
+  editor->hide();
+  if (QTreeWidgetItem* item = path.empty() ? nullptr : Item(path)) {
+    rebuilding_ = true;
+    tree_->removeItemWidget(item, 1);  // deleted later by the view
+    rebuilding_ = false;
+  } else {
+    editor->deleteLater();
+  }
+}
+
+void TrvlObjectInspector::MakeEditor(QTreeWidgetItem* item) {
+  TrvlPropertyRow* row = RowOf(item);
+  if (!row) return;
+  const std::string path = row->Path;
+  auto* box = new QWidget;
+  box->setAutoFillBackground(true);
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  const QString text = QString::fromStdString(ShownText(row));
+  const bool multiLine = row->Text().find('\n') != std::string::npos;
+  if (HasList(row)) {
+    auto* combo = new QComboBox(box);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& v : row->ValueList()) combo->addItem(QString::fromStdString(v));
+    combo->setEditText(text);
+    combo->lineEdit()->setReadOnly(row->ReadOnly());
+    layout->addWidget(combo, 1);
+    list_ = combo;
+    connect(combo, &QComboBox::activated, this, [this, combo, path](int index) {
+      if (combo != list_) return;
+      Apply(path, combo->itemText(index).toStdString());
+    });
+    line_ = combo->lineEdit();
+  } else {
+    auto* edit = new QLineEdit(box);
+    edit->setText(text);
+    edit->setReadOnly(row->ReadOnly() || multiLine);
+    edit->setFrame(false);
+    layout->addWidget(edit, 1);
+    line_ = edit;
+  }
+  QLineEdit* edit = line_;
+  edit->setModified(false);
+  edit->installEventFilter(this);
+  connect(edit, &QLineEdit::returnPressed, this, [this, edit, path] {
+    if (edit != line_) return;
+    const TrvlPropertyRow* r = Row(path);
+    if (r && r->HasDialog() && r->ReadOnly()) {
+      RunDialog(path);
+      return;
+    }
+    if (!edit->isModified()) return;
+    edit->setModified(false);
+    Apply(path, edit->text().toStdString());
+  });
+  if (row->HasDialog()) {
+    auto* button = new QToolButton(box);
+    button->setObjectName(QStringLiteral("InspectorDialogButton"));
+    button->setText(QStringLiteral("..."));
+    button->setFixedWidth(18);
+    layout->addWidget(button);
+    dialogButton_ = button;
+    connect(button, &QToolButton::clicked, this, [this, button, path] {
+      if (button == dialogButton_) RunDialog(path);
+    });
+  }
+  editor_ = box;
+  editorPath_ = path;
+  rebuilding_ = true;
+  tree_->setItemWidget(item, 1, box);
+  rebuilding_ = false;
+}
+
+void TrvlObjectInspector::CommitEdit() {
+  if (!line_ || !line_->isModified() || editorPath_.empty()) return;
+  line_->setModified(false);
+  Apply(editorPath_, line_->text().toStdString());
+}
+
+bool TrvlObjectInspector::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == line_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+      // Back to the stored value.
+      if (const TrvlPropertyRow* row = Row(editorPath_)) line_->setText(QString::fromStdString(ShownText(row)));
+      line_->setModified(false);
+      return true;
+    }
+    if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
+      QTreeWidgetItem* cur = tree_->currentItem();
+      QTreeWidgetItem* next = cur ? (key->key() == Qt::Key_Up ? tree_->itemAbove(cur) : tree_->itemBelow(cur)) : nullptr;
+      if (next) tree_->setCurrentItem(next);
+      return true;
+    }
+  }
+  if (watched == line_ && event->type() == QEvent::FocusOut) CommitEdit();
+  if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    // A click at the start of a Boolean row's value toggles it at once.
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    QTreeWidgetItem* item = tree_->itemAt(at);
+    const int valueLeft = tree_->header()->sectionPosition(1);
+    if (item && mouse->button() == Qt::LeftButton && at.x() >= valueLeft && at.x() < valueLeft + 15 &&
+        item != tree_->currentItem() && IsToggle(RowOf(item))) {
+      Toggle(item->data(0, kPathRole).toString().toStdString());
+      return true;
+    }
+  }
+  return QDockWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- changes
+
+void TrvlObjectInspector::Apply(const std::string& path, const std::string& text) {
+  const TrvlPropertyRow* row = Row(path);
+  if (!row) return;
+  try {
+    row->SetText(text);
+  } catch (const std::exception& e) {
+    // The objects keep their values; the box shows the stored one again.
+    if (OnError) OnError(e.what());
+    if (line_ && editorPath_ == path) {
+      line_->setText(QString::fromStdString(ShownText(row)));
+      line_->setModified(false);
+    }
+    return;
+  }
+  Modified();
+}
+
+void TrvlObjectInspector::Toggle(const std::string& path) {
+  const TrvlPropertyRow* row = Row(path);
+  if (!row) return;
+  Apply(path, row->Text() == "True" ? "False" : "True");
+}
+
+void TrvlObjectInspector::Modified() {
+  currentPath_ = editorPath_.empty() ? currentPath_ : editorPath_;
+  // The designer answers with SetSelection or UpdateProperties; without one
+  // the rows are rebuilt here.
+  if (OnModify) OnModify();
+  else Rebuild();
+}
+
+void TrvlObjectInspector::RunDialog(const std::string& path) {
+  const TrvlPropertyRow* row = Row(path);
+  if (!row || row->Owners.empty()) return;
+  bool changed = false;
+  try {
+    if (row->Kind == TrvlRowKind::rkFont) {
+      auto* first = dynamic_cast<TrvlFont*>(row->Props[0]->getObject ? row->Props[0]->getObject(*row->Owners[0]) : nullptr);
+      if (!first) return;
+      TrvlFont font;
+      font.Assign(*first);
+      if (!AskFont(font)) return;
+      for (size_t i = 0; i < row->Owners.size(); ++i)
+        if (auto* f = dynamic_cast<TrvlFont*>(row->Props[i]->getObject ? row->Props[i]->getObject(*row->Owners[i]) : nullptr))
+          f->Assign(font);
+      changed = true;
+    } else if (row->Kind == TrvlRowKind::rkColor) {
+      long long color = 0;
+      TextToColor(row->Text().empty() ? "clBlack" : row->Text(), color);
+      if (!(ColorDialog ? ColorDialog(color) : DefaultColorDialog(color))) return;
+      row->SetText(ColorToText(color));
+      changed = true;
+    } else if (row->Kind == TrvlRowKind::rkMemo || row->Kind == TrvlRowKind::rkStrings) {
+      std::string text = row->Text();
+      if (!(TextDialog ? TextDialog(text) : DefaultTextDialog(text))) return;
+      row->SetText(text);
+      changed = true;
+    }
+  } catch (const std::exception& e) {
+    if (OnError) OnError(e.what());
+    return;
+  }
+  if (changed) {
+    currentPath_ = path;
+    Modified();
+  }
+}
+
+bool TrvlObjectInspector::AskFont(TrvlFont& font) { return FontDialog ? FontDialog(font) : DefaultFontDialog(font); }
+
+bool TrvlObjectInspector::DefaultFontDialog(TrvlFont& font) {
+  QFont initial(QString::fromStdString(font.Name()));
+  initial.setPointSize(std::max(1, font.Size()));
+  initial.setBold(font.Style() & fsBold);
+  initial.setItalic(font.Style() & fsItalic);
+  initial.setUnderline(font.Style() & fsUnderline);
+  initial.setStrikeOut(font.Style() & fsStrikeOut);
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, initial, this);
+  if (!ok) return false;
+  font.SetName(chosen.family().toStdString());
+  font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
+  font.SetStyle((chosen.bold() ? fsBold : 0u) | (chosen.italic() ? fsItalic : 0u) |
+                (chosen.underline() ? fsUnderline : 0u) | (chosen.strikeOut() ? fsStrikeOut : 0u));
+  return true;
+}
+
+bool TrvlObjectInspector::DefaultColorDialog(long long& color) {
+  const QColor initial(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                       static_cast<int>((color >> 16) & 0xFF));
+  const QColor chosen = QColorDialog::getColor(initial, this);
+  if (!chosen.isValid()) return false;
+  color = chosen.red() | (chosen.green() << 8) | (static_cast<long long>(chosen.blue()) << 16);
+  return true;
+}
+
+bool TrvlObjectInspector::DefaultTextDialog(std::string& text) {
+  QString shown = QString::fromStdString(text);
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  bool ok = false;
+  QString result = QInputDialog::getMultiLineText(this, windowTitle(), QString(), shown, &ok);
+  if (!ok) return false;
+  result.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  text = result.toStdString();
+  return true;
+}
