@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "rvs_automation.h"
+#include "rvs_messages.h"
 #include "rvs_sysfunctions.h"
 #include "rvs_sysutils.h"
 #include "rvs_vartype.h"
@@ -29,6 +31,10 @@ class TrvsSysFunctions : public TrvsRTTIModule {
       auto call = r.Call;
       s.AddMethod(r.Declaration, [call, host](TrvsCall& c) { return call(c.Args, *host); }, r.Category);
     }
+    // Automation objects are freed with the script that made them.
+    if (auto* ole = dynamic_cast<TrvsMethodVariable*>(s.FindLocal("CreateOleObject")))
+      ole->Handler = [](TrvsCall& c) { return CreateAutomationObject(c.Args[0].AsString(), c.Script); };
+    AddAutomationClass(s);
     if (!s.OnIdle)
       s.OnIdle = [host](TrvsScript& sc) {
         if (host->Idle && !host->Idle()) sc.Terminate();
@@ -201,7 +207,7 @@ Variant BindEventMember(TrvsCall& call, int adapterKind) {
       owner = s;
       proc = dynamic_cast<TrvsProcVariable*>(v);
     }
-  if (!proc) throw EScriptError("Event handler must be a procedure");
+  if (!proc) throw EScriptError(RvsMessage("SEventError"));
   auto* adapter = new TrvsCustomEvent(static_cast<TrvsCustomEvent::TKind>(adapterKind), *host, call.Method->Name, *proc);
   intptr_t saved = owner->CurrentOwner;
   owner->CurrentOwner = 0;

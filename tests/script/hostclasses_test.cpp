@@ -5,6 +5,7 @@
 #include <map>
 
 #include "program_fixture.h"
+#include "rvs_automation.h"
 #include "rvs_iclasses.h"
 #include "rvs_rtti.h"
 
@@ -262,3 +263,86 @@ TEST(HostClasses, StreamsReadWriteAndNeverPastTheText) {
 }
 
 }  // namespace
+
+namespace {
+// An automation object that records its calls: "Name kind args" (args as
+// received, last first). Workbooks and Workbooks.Add give objects back.
+class TRecordingDispatch : public TrvsDispatch {
+ public:
+  explicit TRecordingDispatch(std::vector<std::string>& log) : log_(log) {}
+  Variant Invoke(const std::string& name, TInvokeKind kind, const std::vector<Variant>& args,
+                 std::shared_ptr<TrvsDispatch>& object) override {
+    std::string line = name + (kind == ikMethod ? " call" : kind == ikMethodGet ? " get" : " put");
+    for (const Variant& a : args) line += " " + a.AsString();
+    log_.push_back(line);
+    if (name == "Fail") throw EAutomationError(0x80020006, name, "Unknown name.");
+    if (name == "Workbooks") object = std::make_shared<TRecordingDispatch>(log_);
+    return Variant(42);
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+struct AutomationScope {
+  std::vector<std::string> log;
+  AutomationScope() {
+    RegisterAutomationProvider("test", [this](const std::string& name) -> std::shared_ptr<TrvsDispatch> {
+      if (name != "Sheet.Application") return nullptr;
+      return std::make_shared<TRecordingDispatch>(log);
+    });
+  }
+  ~AutomationScope() { UnregisterAutomationProvider("test"); }
+};
+}  // namespace
+
+TEST(HostClasses, AutomationCallsFollowTheCallingRules) {
+  const EventCase cases[] = {
+      {"PascalScript",
+       "var xl: Variant; begin xl := CreateOleObject('Sheet.Application'); xl.Workbooks.Add; xl.Visible := True;"
+       " Print(xl.Cells[1, 2]); xl.Cells(3, 4) := 'v'; end."},
+      {"C++Script",
+       "Variant xl; { xl = CreateOleObject(\"Sheet.Application\"); xl.Workbooks.Add; xl.Visible = true;"
+       " Print(xl.Cells[1, 2]); xl.Cells[3, 4] = \"v\"; }"},
+      {"BasicScript",
+       "Dim xl\nxl = CreateOleObject(\"Sheet.Application\")\nxl.Workbooks.Add\nxl.Visible = True\n"
+       "Print(xl.Cells[1, 2])\nxl.Cells[3, 4] = \"v\"\n"},
+      {"JScript",
+       "var xl = CreateOleObject(\"Sheet.Application\"); xl.Workbooks.Add; xl.Visible = true;"
+       " Print(xl.Cells[1, 2]); xl.Cells[3, 4] = \"v\";"},
+  };
+  for (const EventCase& c : cases) {
+    AutomationScope scope;
+    HostProgram p(c.lang, c.text);
+    EXPECT_EQ(p.Run(), "42;") << c.lang;
+    EXPECT_EQ(scope.log, (std::vector<std::string>{"Workbooks get", "Add call", "Visible put True", "Cells get 2 1",
+                                                   "Cells put v 4 3"}))
+        << c.lang;
+  }
+}
+
+TEST(HostClasses, AutomationRefusesUnknownObjectsFailuresAndTooManyArguments) {
+  AutomationScope scope;
+  auto run = [](const std::string& text) {
+    HostProgram p("PascalScript", text);
+    try {
+      return p.Run();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+  };
+  EXPECT_EQ(run("begin CreateOleObject('No.Such'); end."), "Automation object 'No.Such' is not available on this system");
+  EXPECT_EQ(run("var x: Variant; begin x := CreateOleObject('Sheet.Application'); x.Fail; end."),
+            "OLE error 80020006: Fail: Unknown name.");
+  std::string args63, args64;
+  for (int i = 0; i < 64; ++i) (i < 63 ? args63 : args64) += (i ? "," : "") + std::to_string(i);
+  args64 = args63 + ",63";
+  EXPECT_EQ(run("var x: Variant; begin x := CreateOleObject('Sheet.Application'); x.M(" + args64 + "); end."), "");
+  EXPECT_NE(run("var x: Variant; begin x := CreateOleObject('Sheet.Application'); x.M(" + args64 + ",64); end.")
+                .find("Too many arguments for the automation call 'M'"),
+            std::string::npos);
+  EXPECT_NE(run("var x: Variant; begin x := CreateOleObject('Sheet.Application'); x.P[" + args64 + "] := 1; end.")
+                .find("Too many arguments"),
+            std::string::npos);
+  EXPECT_EQ(run("var x: Variant; begin x := CreateOleObject('Sheet.Application'); x.P[" + args63 + "] := 1; end."), "");
+}
