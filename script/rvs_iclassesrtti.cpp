@@ -223,7 +223,11 @@ class TFunctions : public TrvsRTTIModule {
     });
     Script.AddClass("TCollectionItem", "TPersistent");
     Script.AddClass("TCollection", "TPersistent");
-    Script.AddClass("TComponent", "TPersistent");
+    TrvsClassVariable* comp = Script.AddClass("TComponent", "TPersistent");
+    comp->AddConstructor(Script, "constructor Create(AOwner: TComponent)", [](TrvsCall& c) {
+      if (!c.Class) return c.Instance;
+      return ObjectToVariant(c.Class->Construct(c));
+    });
   }
 
   void Lists() {

@@ -1,0 +1,82 @@
+// The report's objects as scripts see them: variables by name, memo lines,
+// the engine and the outline, objects made by scripts, the date parts.
+#include "engine_fixture.h"
+
+#include "rvlVariables.h"
+
+namespace {
+
+struct LangText {
+  const char* lang;
+  const char* text;
+};
+
+TEST_F(EngineTest, ScriptsSetReportVariablesAndReadGlobalOnesInEveryLanguage) {
+  const LangText cases[] = {
+      {"PascalScript", "begin Report.Variables['Total'] := 5; Report.Variables['Copy'] := rvlGlobalVariables['X'] + 1; end."},
+      {"C++Script", "{ Report.Variables[\"Total\"] = 5; Report.Variables[\"Copy\"] = rvlGlobalVariables[\"X\"] + 1; }"},
+      {"BasicScript", "Report.Variables[\"Total\"] = 5\nReport.Variables[\"Copy\"] = rvlGlobalVariables[\"X\"] + 1\n"},
+      {"JScript", "Report.Variables[\"Total\"] = 5; Report.Variables[\"Copy\"] = rvlGlobalVariables[\"X\"] + 1;"},
+  };
+  rvlGlobalVariables().Set("X", Variant(41));
+  for (const LangText& c : cases) {
+    SetUp();
+    rvlGlobalVariables().Set("X", Variant(41));
+    report_->ScriptLanguage = c.lang;
+    report_->ScriptText = c.text;
+    report_->EngineOptions.RestoreAfterRun = false;
+    ASSERT_TRUE(Build()) << c.lang;
+    EXPECT_EQ(report_->Calc("<Total> + 1").AsInt64(), 6) << c.lang;
+    EXPECT_EQ(report_->Calc("<Copy>").AsInt64(), 42) << c.lang;
+    TearDown();
+  }
+  rvlGlobalVariables().Clear();
+}
+
+TEST_F(EngineTest, MemoTextLinesAndDateParts) {
+  auto* band = Band<TrvlReportTitle>("Title", 0, 20);
+  Memo(band, "Memo1", "old");
+  report_->ScriptText =
+      "var n: Integer; begin Memo1.Text := 'abc'; n := Memo1.Lines.Count; Memo1.Lines.Add('第二');"
+      " Report.Variables['N'] := n; Report.Variables['L'] := Length(Memo1.Lines[1]) * 10 + Memo1.Lines.Count;"
+      " Report.Variables['D'] := DayOf(EncodeDate(2004, 2, 29)) * 1000000 + MonthOf(EncodeDate(2004, 2, 29)) * 10000"
+      "   + YearOf(EncodeDate(2004, 2, 29)); end.";
+  report_->EngineOptions.RestoreAfterRun = false;
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(report_->Calc("<N>").AsInt64(), 1);
+  EXPECT_EQ(report_->Calc("<L>").AsInt64(), 62);  // two characters of three bytes, two lines
+  EXPECT_EQ(report_->Calc("<D>").AsInt64(), 29022004);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"1 abc\r\n第二"}));
+}
+
+TEST_F(EngineTest, ShowBandOutlineAndObjectsMadeByTheScript) {
+  Data("D", {"n"}, {{Variant(1)}});
+  auto* data = Band<TrvlMasterData>("Data1", 0, 20);
+  data->SetDataSetName("D");
+  data->OnAfterPrint = "Data1AfterPrint";
+  Band<TrvlChild>("Child1", 100, 30);
+  report_->ScriptText =
+      "procedure Data1AfterPrint(Sender: TrvlComponent);\r\n"
+      "var m: TrvlMemoView;\r\n"
+      "begin\r\n"
+      "  Outline.AddItem('Section 1');\r\n"
+      "  m := TrvlMemoView.Create(Child1);\r\n"
+      "  m.Text := 'made';\r\n"
+      "  m.Width := 50; m.Height := 20;\r\n"
+      "  Engine.ShowBand(Child1);\r\n"
+      "end;\r\n"
+      "begin\r\nend.";
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(Layout(), (std::vector<std::string>{"1 Data1 0", "1 Child1 20"}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"1 made"}));
+  TrvlCustomOutline& o = Pages().Outline();
+  o.LevelRoot();
+  ASSERT_EQ(o.OutlineCount(), 1);
+  std::string text;
+  int page = 0, top = 0;
+  o.GetItem(0, text, page, top);
+  EXPECT_EQ(text, "Section 1");
+  EXPECT_EQ(top, 20);  // where the engine writes after Data1
+}
+
+}  // namespace
