@@ -209,7 +209,11 @@ std::unique_ptr<TrvsRTTIModule> NewReportModule(TrvsScript& s) { return std::mak
 
 void RegisterReportScriptModules() {
   RegisterScriptModules();
+  RegisterIniScriptModule();
   RegisterRTTIModule("rvlClassRTTI", &NewReportModule);
 }
 
-void UnregisterReportScriptModules() { UnregisterRTTIModule("rvlClassRTTI"); }
+void UnregisterReportScriptModules() {
+  UnregisterRTTIModule("rvlClassRTTI");
+  UnregisterIniScriptModule();
+}

@@ -18,3 +18,10 @@ void AddRegistryClasses(TrvsScript& script);
 // module list; RegisterAll does it at start-up. Idempotent.
 void RegisterReportScriptModules();
 void UnregisterReportScriptModules();
+void RegisterIniScriptModule();
+void UnregisterIniScriptModule();
+
+// Dialogs of report scripts (ShowMessage, MessageDlg, InputQuery, InputBox)
+// through the message-box hook of the platform layer.
+struct TrvsHostServices;
+TrvsHostServices& ReportHostServices();

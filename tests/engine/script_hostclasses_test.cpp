@@ -2,7 +2,11 @@
 // the engine and the outline, objects made by scripts, the date parts.
 #include "engine_fixture.h"
 
+#include <QTemporaryDir>
+
+#include "rvlMessageBox.h"
 #include "rvlVariables.h"
+#include "rvs_stream.h"
 
 namespace {
 
@@ -79,4 +83,62 @@ TEST_F(EngineTest, ShowBandOutlineAndObjectsMadeByTheScript) {
   EXPECT_EQ(top, 20);  // where the engine writes after Data1
 }
 
+}  // namespace
+
+namespace {
+// Answers input boxes with a fixed text, or cancels them; records message boxes.
+class TAnsweringHook : public TrvlMessageBoxHook {
+ public:
+  bool confirm = true;
+  std::vector<std::string> shown;
+  int Show(TrvlMsgKind, const std::string&, const std::string& text, int buttons) override {
+    shown.push_back(text + "/" + std::to_string(buttons));
+    return mrYes;
+  }
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
+    shown.push_back(caption + ":" + prompt + ":" + value);
+    if (confirm) value = "entered";
+    return confirm;
+  }
+};
+
+TEST_F(EngineTest, ScriptDialogsGoThroughTheMessageBoxHook) {
+  TAnsweringHook hook;
+  TrvlMessageBoxHook* previous = SetMessageBoxHook(&hook);
+  for (bool confirm : {true, false}) {
+    SetUp();
+    hook.confirm = confirm;
+    hook.shown.clear();
+    report_->ScriptText =
+        "var s: String; begin s := 'start'; Report.Variables['Ok'] := InputQuery('T', 'P', s);"
+        " Report.Variables['Len'] := Length(s); Report.Variables['R'] := MessageDlg('Sure?', mtConfirmation, mbYes + mbNo, 0); end.";
+    report_->EngineOptions.RestoreAfterRun = false;
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(report_->Calc("<Ok>").AsBoolean(), confirm);
+    EXPECT_EQ(report_->Calc("<Len>").AsInt64(), confirm ? 7 : 5);  // "entered" or "start" kept
+    EXPECT_EQ(report_->Calc("<R>").AsInt64(), 6);
+    EXPECT_EQ(hook.shown, (std::vector<std::string>{"T:P:start", "Sure?/" + std::to_string(mbYes | mbNo)}));
+    TearDown();
+  }
+  SetMessageBoxHook(previous);
+}
+
+TEST_F(EngineTest, IniFilesWriteAndReadStringListsThroughTheSettingsStore) {
+  QTemporaryDir dir;
+  std::string ini = dir.filePath("s.ini").toStdString();
+  report_->ScriptText =
+      "var f: TIniFile; m: TMemIniFile; L, L2: TStringList; begin L := TStringList.Create; L.Add('a'); L.Add('b');"
+      " L.Add('c'); f := TIniFile.Create('" + ini + "'); f.WriteTStrings('S', L); f.WriteString('X', 'k', 'v'); f.Free;"
+      " m := TMemIniFile.Create('" + ini + "'); L2 := TStringList.Create; m.ReadTStrings('S', L2);"
+      " Report.Variables['Lines'] := L2.Count * 100 + Length(L2.Text); Report.Variables['K'] := Length(m.ReadString('X', 'k', ''));"
+      " m.ReadSectionValuesEx('X', L2); Report.Variables['V'] := L2.Count; m.Free; L.Free; L2.Free; end.";
+  report_->EngineOptions.RestoreAfterRun = false;
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(report_->Calc("<Lines>").AsInt64(), 309);
+  EXPECT_EQ(report_->Calc("<K>").AsInt64(), 1);
+  EXPECT_EQ(report_->Calc("<V>").AsInt64(), 1);
+  std::string text = ReadFileBytes(ini);
+  for (const char* line : {"[S]", "Items0=a", "Items1=b", "Items2=c", "Count=3", "[X]", "k=v"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+}
 }  // namespace
