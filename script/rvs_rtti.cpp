@@ -139,8 +139,12 @@ const char* const kWriteBackNames[][3] = {{}, {}, {}, {"Key"}, {"Key"}, {"Action
 Variant Normalised(TrvsCustomEvent::TKind kind, int index, const Variant& v) {
   switch (kind) {
     case TrvsCustomEvent::ekKeyPress: {
+      // The first character, all bytes of it.
       std::string t = v.AsString();
-      return Variant(t.empty() ? std::string(1, '\0') : t.substr(0, 1));
+      if (t.empty()) return Variant(std::string(1, '\0'));
+      unsigned char lead = static_cast<unsigned char>(t[0]);
+      size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      return Variant(t.substr(0, std::min(n, t.size())));
     }
     case TrvsCustomEvent::ekCloseQuery: return Variant(v.AsBoolean());
     case TrvsCustomEvent::ekCanResize: return index == 3 ? Variant(v.AsBoolean()) : Variant(v.AsInteger());
