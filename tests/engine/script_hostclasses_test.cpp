@@ -142,3 +142,23 @@ TEST_F(EngineTest, IniFilesWriteAndReadStringListsThroughTheSettingsStore) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 }  // namespace
+
+namespace {
+// Published properties served by the class registry: sets take their
+// constants, Booleans read as Booleans, nested objects as objects, and a
+// write through nil raises instead of reaching memory.
+TEST_F(EngineTest, PublishedPropertiesSetsBooleansAndNil) {
+  auto* band = Band<TrvlReportTitle>("Title", 0, 20);
+  Memo(band, "Memo1", "x");
+  report_->ScriptText =
+      "var m: TrvlMemoView; begin Memo1.Font.Style := fsBold + fsItalic; Report.Variables['S'] := Memo1.Font.Style;"
+      " Report.Variables['V'] := Memo1.Visible; Memo1.Visible := False; Report.Variables['H'] := Memo1.Visible;"
+      " m := nil; try m.Visible := True; Report.Variables['Nil'] := 1; except Report.Variables['Nil'] := 2; end; end.";
+  report_->EngineOptions.RestoreAfterRun = false;
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(report_->Calc("<S>").AsInt64(), 3);
+  EXPECT_EQ(report_->Calc("<V>").AsString(), "True");
+  EXPECT_EQ(report_->Calc("<H>").AsString(), "False");
+  EXPECT_EQ(report_->Calc("<Nil>").AsInt64(), 2);
+}
+}  // namespace
