@@ -821,6 +821,10 @@ bool TrvsCompiler::Member(TrvsDesignator& d, const std::string& text, bool& late
   TrvsVarType t = p->VarType;
   std::string tn = p->TypeName;
   if (dynamic_cast<TrvsMethodVariable*>(p) && t == svtVariant && s_.FindClass(tn)) t = svtClass;
+  if (t == svtConstructor && d.Steps.size() >= 2 && d.Steps[d.Steps.size() - 2]->Ref) {
+    t = svtClass;  // TStringList.Create.Add('x'): the object built is of the class named
+    tn = d.Steps[d.Steps.size() - 2]->Ref->TypeName;
+  }
   if (t == svtVariant && !dynamic_cast<TrvsMethodVariable*>(p)) {
     const Variant& cur = p->Value;
     if (cur.IsEmptyOrNull()) { late = true; return false; }

@@ -162,3 +162,22 @@ TEST_F(EngineTest, PublishedPropertiesSetsBooleansAndNil) {
   EXPECT_EQ(report_->Calc("<Nil>").AsInt64(), 2);
 }
 }  // namespace
+
+namespace {
+// The report-script fuzz seeds that call the host classes must compile, or
+// the fuzzer never reaches the modules from them.
+TEST_F(EngineTest, HostClassFuzzSeedsCompile) {
+  static const char* const kLanguages[] = {"PascalScript", "C++Script", "BasicScript", "JScript"};
+  for (const char* name : {"hostclasses_pascal", "hostclasses_cpp", "hostclasses_basic", "hostclasses_js"}) {
+    std::string seed = ReadFileBytes(std::string(LUMENO_SOURCE_DIR) + "/fuzz/corpus/reportscript/" + name);
+    ASSERT_FALSE(seed.empty());
+    auto* band = Band<TrvlReportTitle>("Title", 0, 20);
+    Memo(band, "Memo1", "x");
+    report_->ScriptLanguage = kLanguages[static_cast<unsigned char>(seed[0]) % 4];
+    report_->ScriptText = seed.substr(1);
+    EXPECT_TRUE(report_->PrepareScript()) << name << ": " << report_->ErrorsText();
+    TearDown();
+    SetUp();
+  }
+}
+}  // namespace

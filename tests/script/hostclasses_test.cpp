@@ -90,8 +90,8 @@ TEST(HostClasses, StringListsInEveryLanguage) {
 TEST(HostClasses, ForgottenObjectsGoWithTheScriptAndBareClassNamesBuildNothing) {
   HostProgram p("PascalScript",
                 "var a, b: Variant; begin a := TStringList.Create; a.Add('x'); b := TStringList;"
-                " Print(VarType(b)); Print(a.Count); end.");
-  EXPECT_EQ(p.Run(), "1;1;");
+                " Print(VarType(b)); Print(a.Count); Print(TStringList.Create.Add('y')); end.");
+  EXPECT_EQ(p.Run(), "1;1;0;");
 }
 
 TEST(HostClasses, FreedObjectsAndForgedHandlesRaiseOnEveryMember) {
