@@ -496,5 +496,13 @@ class TFunctions : public TrvsRTTIModule {
 std::unique_ptr<TrvsRTTIModule> NewClassesModule(TrvsScript& s) { return std::make_unique<TFunctions>(s); }
 }  // namespace
 
-void RegisterScriptModules() { RegisterRTTIModule("rvs_iclassesrtti", &NewClassesModule); }
-void UnregisterScriptModules() { UnregisterRTTIModule("rvs_iclassesrtti"); }
+void RegisterGraphicsScriptModule();
+
+void RegisterScriptModules() {
+  RegisterRTTIModule("rvs_iclassesrtti", &NewClassesModule);
+  RegisterGraphicsScriptModule();
+}
+void UnregisterScriptModules() {
+  UnregisterRTTIModule("rvs_iclassesrtti");
+  UnregisterRTTIModule("rvs_igraphicsrtti");
+}

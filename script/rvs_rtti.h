@@ -45,8 +45,9 @@ struct TrvsModuleEntry {
 };
 std::vector<TrvsModuleEntry> RTTIModules();
 
-// The script engine's own modules: the string lists, streams and XML tree
-// (rvs_iclassesrtti). Called at start-up by every program.
+// The script engine's own modules: the string lists, lists and streams
+// (rvs_iclassesrtti), colours and the font, pen and brush enumerations
+// (rvs_igraphicsrtti). Called at start-up by every program.
 void RegisterScriptModules();
 void UnregisterScriptModules();
 

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -364,10 +366,101 @@ class TFunctions : public TrvsRTTIModule {
 };
 
 std::unique_ptr<TrvsRTTIModule> NewFormsModule(TrvsScript& s) { return std::make_unique<TFunctions>(s); }
+
+// ---------------------------------------------------------------- common dialogs
+// The settings of a common dialog; Execute shows a Qt dialog made from them
+// (the widget dialog, so it looks the same everywhere and tests can drive it).
+class TrvlCommonDialogObject : public TrvsObject {
+ public:
+  explicit TrvlCommonDialogObject(std::string className) : className_(std::move(className)) {}
+  std::string ScriptClassName() const override { return className_; }
+  std::string FileName, Filter, InitialDir, Title, DefaultExt;
+  int64_t Color = 0;
+  bool Execute() {
+    if (className_ == "TColorDialog") {
+      QColorDialog d(QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF)), QApplication::activeWindow());
+      d.setOption(QColorDialog::DontUseNativeDialog);
+      if (!Title.empty()) d.setWindowTitle(QString::fromStdString(Title));
+      if (d.exec() != QDialog::Accepted) return false;
+      QColor c = d.selectedColor();
+      Color = c.red() | (c.green() << 8) | (int64_t{c.blue()} << 16);
+      return true;
+    }
+    QFileDialog d(QApplication::activeWindow(), QString::fromStdString(Title), QString::fromStdString(InitialDir));
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    bool save = className_ == "TSaveDialog";
+    d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!DefaultExt.empty()) d.setDefaultSuffix(QString::fromStdString(DefaultExt));
+    // "Text files|*.txt|All|*.*" as Qt's name filters.
+    QStringList parts = QString::fromStdString(Filter).split(u'|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + " (" + QString(parts[i + 1]).replace(u';', u' ') + ")";
+    if (!filters.isEmpty()) d.setNameFilters(filters);
+    if (!FileName.empty()) d.selectFile(QString::fromStdString(FileName));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return false;
+    FileName = d.selectedFiles().first().toStdString();
+    return true;
+  }
+
+ private:
+  std::string className_;
+};
+
+TrvlCommonDialogObject& Dlg(TrvsCall& c) {
+  auto* o = dynamic_cast<TrvlCommonDialogObject*>(c.Object());
+  if (!o) throw EScriptError("Access to '" + c.Method->Name + "' of a nil object");
+  return *o;
+}
+
+class TDialogs : public TrvsRTTIModule {
+ public:
+  explicit TDialogs(TrvsScript& s) : TrvsRTTIModule(s) {
+    TrvsClassVariable* c = s.AddClass("TCommonDialog", "TComponent");
+    if (!c) return;
+    c->AddMethod(s, "function Execute: Boolean", [](TrvsCall& k) { return Variant(Dlg(k).Execute()); });
+    auto text = [c](const char* name, std::string TrvlCommonDialogObject::*field) {
+      c->AddProperty(
+          name, "String", [field](TrvsCall& k) { return Variant(Dlg(k).*field); },
+          [field](TrvsCall& k) { Dlg(k).*field = k.Value.AsString(); return Variant(); });
+    };
+    text("Title", &TrvlCommonDialogObject::Title);
+    for (const char* cls : {"TOpenDialog", "TSaveDialog", "TColorDialog"}) {
+      TrvsClassVariable* d = s.AddClass(cls, "TCommonDialog");
+      d->Factory = [name = std::string(cls)](TrvsCall&) -> TrvsObject* {
+        auto* o = new TrvlCommonDialogObject(name);
+        o->ScriptOwned = true;
+        return o;
+      };
+    }
+    for (const char* cls : {"TOpenDialog", "TSaveDialog"}) {
+      TrvsClassVariable* d = s.FindClass(cls);
+      auto field = [&](const char* name, std::string TrvlCommonDialogObject::*f) {
+        d->AddProperty(
+            name, "String", [f](TrvsCall& k) { return Variant(Dlg(k).*f); },
+            [f](TrvsCall& k) { Dlg(k).*f = k.Value.AsString(); return Variant(); });
+      };
+      field("FileName", &TrvlCommonDialogObject::FileName);
+      field("Filter", &TrvlCommonDialogObject::Filter);
+      field("InitialDir", &TrvlCommonDialogObject::InitialDir);
+      field("DefaultExt", &TrvlCommonDialogObject::DefaultExt);
+    }
+    s.FindClass("TColorDialog")->AddProperty(
+        "Color", "Integer", [](TrvsCall& k) { return Variant(Dlg(k).Color); },
+        [](TrvsCall& k) { Dlg(k).Color = k.Value.AsInt64(); return Variant(); });
+  }
+};
+std::unique_ptr<TrvsRTTIModule> NewDialogsModule(TrvsScript& s) { return std::make_unique<TDialogs>(s); }
 }  // namespace
 
-void RegisterScriptForms() { RegisterRTTIModule("rvs_iformsrtti", &NewFormsModule); }
-void UnregisterScriptForms() { UnregisterRTTIModule("rvs_iformsrtti"); }
+void RegisterScriptForms() {
+  RegisterRTTIModule("rvs_iformsrtti", &NewFormsModule);
+  RegisterRTTIModule("rvs_idialogsrtti", &NewDialogsModule);
+}
+void UnregisterScriptForms() {
+  UnregisterRTTIModule("rvs_iformsrtti");
+  UnregisterRTTIModule("rvs_idialogsrtti");
+}
 
 QWidget* ScriptFormWidget(TrvsObject* object) {
   auto* o = dynamic_cast<TrvlWidgetObject*>(object);

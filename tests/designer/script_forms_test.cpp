@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -156,4 +159,22 @@ TEST_F(ScriptFormsTest, CloseQueryKeepsTheFormOpenAndFreedControlsRaise) {
   EXPECT_EQ(report_.Calc("<After>").AsInt64(), 2) << "a control freed with its form raises";
 }
 
+}  // namespace
+
+namespace {
+TEST_F(ScriptFormsTest, OpenDialogExecutesAndGivesTheChosenFile) {
+  QTemporaryDir dir;
+  QFile(dir.filePath("a.txt")).open(QIODevice::WriteOnly);
+  report_.ScriptText = "var D: TOpenDialog; begin D := TOpenDialog.Create(nil); D.Filter := 'Text|*.txt';"
+                       " D.InitialDir := '" + dir.path().toStdString() + "';"
+                       " if D.Execute then Report.Variables['F'] := '''' + D.FileName + ''''; D.Free; end.";
+  WhenDialogShows([&](QDialog& d) {
+    auto* fd = qobject_cast<QFileDialog*>(&d);
+    ASSERT_TRUE(fd);
+    fd->selectFile(dir.filePath("a.txt"));
+    d.accept();  // as the Open button does
+  });
+  ASSERT_TRUE(report_.BuildReport()) << report_.ErrorsText();
+  EXPECT_EQ(report_.Calc("<F>").AsString(), dir.filePath("a.txt").toStdString());
+}
 }  // namespace

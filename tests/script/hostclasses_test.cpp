@@ -346,3 +346,8 @@ TEST(HostClasses, AutomationRefusesUnknownObjectsFailuresAndTooManyArguments) {
             std::string::npos);
   EXPECT_EQ(run("var x: Variant; begin x := CreateOleObject('Sheet.Application'); x.P[" + args63 + "] := 1; end."), "");
 }
+
+TEST(HostClasses, GraphicsConstants) {
+  HostProgram p("PascalScript", "begin Print(clRed); Print(clBlue); Print(clBtnFace); Print(fsItalic + fsStrikeout); Print(bsClear); end.");
+  EXPECT_EQ(p.Run(), "255;16711680;4278190095;10;1;");
+}
