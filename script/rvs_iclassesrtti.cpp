@@ -5,6 +5,7 @@
 #include "rvs_iclasses.h"
 #include "rvs_rtti.h"
 #include "rvs_sysutils.h"
+#include "rvs_xml.h"
 
 // ---------------------------------------------------------------- TStringList
 void TrvsStringList::Check(int index) const {
@@ -154,6 +155,9 @@ TStream& StreamArg(const Variant& v) {
   return *s->Stream;
 }
 
+// The engine's XML tree (TrvsXMLItem, TrvsXMLDocument), registered with the classes.
+void AddXMLClasses(TrvsScript& s);
+
 namespace {
 // TList: object handles.
 class TrvsObjectList : public TrvsObject {
@@ -204,6 +208,7 @@ class TFunctions : public TrvsRTTIModule {
     Lists();
     Strings();
     Streams();
+    AddXMLClasses(s);
   }
 
  private:
@@ -505,4 +510,91 @@ void RegisterScriptModules() {
 void UnregisterScriptModules() {
   UnregisterRTTIModule("rvs_iclassesrtti");
   UnregisterRTTIModule("rvs_igraphicsrtti");
+}
+
+// ---------------------------------------------------------------- the XML tree
+namespace {
+class TrvsXMLDocumentObject : public TrvsObject {
+ public:
+  std::string ScriptClassName() const override { return "TrvsXMLDocument"; }
+  TrvsXMLDocument Document;
+};
+
+TrvsXMLItem& Item(TrvsCall& c) {
+  auto* i = dynamic_cast<TrvsXMLItem*>(c.Object());
+  if (!i) throw EScriptError("Access to '" + c.Method->Name + "' of a nil object");
+  return *i;
+}
+
+// An item a tree may take: built by the script and not in a tree yet, or a
+// child moving elsewhere; never the root of a document (the document owns
+// it), never the item itself or one of its ancestors (that would make a loop).
+TrvsXMLItem& Adoptable(TrvsXMLItem& parent, const Variant& v) {
+  auto* item = dynamic_cast<TrvsXMLItem*>(VariantToObject(v));
+  if (!item) throw EScriptError("An XML item is required");
+  if (!item->Parent() && !item->ScriptOwned) throw EScriptError("The root of a document cannot be moved");
+  for (TrvsXMLItem* p = &parent; p; p = p->Parent())
+    if (p == item) throw EScriptError("An XML item cannot contain itself");
+  item->ScriptOwned = false;  // the tree frees it now
+  return *item;
+}
+
+}  // namespace
+
+void AddXMLClasses(TrvsScript& s) {
+    TrvsClassVariable* c = s.AddClass("TrvsXMLItem", "TObject");
+    if (!c) return;
+    c->Factory = Make<TrvsXMLItem>();
+    auto m = [&](const char* d, TrvsMethodHandler h) { c->AddMethod(s, d, std::move(h)); };
+    m("procedure AddItem(Item: TrvsXMLItem)", [](TrvsCall& k) {
+      TrvsXMLItem& p = Item(k);
+      p.AddItem(&Adoptable(p, k.Args[0]));
+      return Variant();
+    });
+    m("procedure Clear", [](TrvsCall& k) { Item(k).Clear(); return Variant(); });
+    m("procedure InsertItem(Index: Integer; Item: TrvsXMLItem)", [](TrvsCall& k) {
+      TrvsXMLItem& p = Item(k);
+      p.InsertItem(k.Args[0].AsInteger(), &Adoptable(p, k.Args[1]));
+      return Variant();
+    });
+    m("function Add: TrvsXMLItem", [](TrvsCall& k) { return ObjectToVariant(Item(k).Add()); });
+    m("function Find(const Name: String): Integer", [](TrvsCall& k) { return Variant(Item(k).Find(k.Args[0].AsString())); });
+    m("function FindItem(const Name: String): TrvsXMLItem",
+      [](TrvsCall& k) { return ObjectToVariant(Item(k).FindItem(k.Args[0].AsString())); });
+    m("function Root: TrvsXMLItem", [](TrvsCall& k) { return ObjectToVariant(Item(k).Root()); });
+    c->AddProperty(
+        "Data", "Integer", [](TrvsCall& k) { return Variant(static_cast<int64_t>(reinterpret_cast<intptr_t>(Item(k).Data))); },
+        [](TrvsCall& k) { Item(k).Data = reinterpret_cast<void*>(static_cast<intptr_t>(k.Value.AsInt64())); return Variant(); });
+    c->AddProperty("Count", "Integer", [](TrvsCall& k) { return Variant(Item(k).Count()); });
+    c->AddProperty(
+        "Name", "String", [](TrvsCall& k) { return Variant(Item(k).Name); },
+        [](TrvsCall& k) { Item(k).Name = k.Value.AsString(); return Variant(); });
+    c->AddProperty("Parent", "TrvsXMLItem", [](TrvsCall& k) { return ObjectToVariant(Item(k).Parent()); });
+    c->AddProperty(
+        "Text", "String", [](TrvsCall& k) { return Variant(Item(k).Text); },
+        [](TrvsCall& k) { Item(k).Text = k.Value.AsString(); return Variant(); });
+    c->AddIndexProperty(
+        s, "Items(Index: Integer): TrvsXMLItem",
+        [](TrvsCall& k) {
+          TrvsXMLItem* i = Item(k).Items(k.Args[0].AsInteger());
+          if (!i) throw EScriptError("List index out of bounds (" + k.Args[0].AsString() + ")");
+          return ObjectToVariant(i);
+        },
+        nullptr, true);
+    c->AddIndexProperty(
+        s, "Prop(Index: String): String", [](TrvsCall& k) { return Variant(Item(k).Prop(k.Args[0].AsString())); },
+        [](TrvsCall& k) { Item(k).SetProp(k.Args[0].AsString(), k.Value.AsString()); return Variant(); }, false);
+
+    using D = TrvsXMLDocumentObject;
+    TrvsClassVariable* d = s.AddClass("TrvsXMLDocument", "TObject");
+    d->Factory = Make<D>();
+    d->AddMethod(s, "procedure SaveToStream(Stream: TStream)",
+                 [](TrvsCall& k) { Self<D>(k).Document.SaveToStream(StreamArg(k.Args[0])); return Variant(); });
+    d->AddMethod(s, "procedure LoadFromStream(Stream: TStream)",
+                 [](TrvsCall& k) { Self<D>(k).Document.LoadFromStream(StreamArg(k.Args[0])); return Variant(); });
+    d->AddMethod(s, "procedure SaveToFile(const FileName: String)",
+                 [](TrvsCall& k) { Self<D>(k).Document.SaveToFile(k.Args[0].AsString()); return Variant(); });
+    d->AddMethod(s, "procedure LoadFromFile(const FileName: String)",
+                 [](TrvsCall& k) { Self<D>(k).Document.LoadFromFile(k.Args[0].AsString()); return Variant(); });
+    d->AddProperty("Root", "TrvsXMLItem", [](TrvsCall& k) { return ObjectToVariant(Self<D>(k).Document.Root()); });
 }

@@ -351,3 +351,19 @@ TEST(HostClasses, GraphicsConstants) {
   HostProgram p("PascalScript", "begin Print(clRed); Print(clBlue); Print(clBtnFace); Print(fsItalic + fsStrikeout); Print(bsClear); end.");
   EXPECT_EQ(p.Run(), "255;16711680;4278190095;10;1;");
 }
+
+TEST(HostClasses, XmlTreesAndTheirSoundLimits) {
+  HostProgram p("PascalScript",
+                "var D: TrvsXMLDocument; I, J: TrvsXMLItem; M: TMemoryStream; s: String;"
+                "begin D := TrvsXMLDocument.Create; D.Root.Name := 'report'; I := D.Root.Add; I.Name := 'page';"
+                " I.Prop['name'] := 'P&1'; J := TrvsXMLItem.Create; J.Name := 'band'; I.AddItem(J);"
+                " Print(D.Root.Count); Print(D.Root[0].Prop['name']); Print(J.Parent.Name); Print(J.Root.Name);"
+                " Print(D.Root.Find('page')); M := TMemoryStream.Create; D.SaveToStream(M); M.Position := 0;"
+                " M.Read(s, 1000); Print(s);"
+                " try J.AddItem(I); except Print(ExceptionMessage); end;"
+                " try J.AddItem(D.Root); except Print(ExceptionMessage); end;"
+                " D.Free; try Print(J.Name); except Print(ExceptionMessage); end; M.Free; end.");
+  EXPECT_EQ(p.Run(),
+            "1;P&1;page;report;0;<?xml version=\"1.0\"?><report><page name=\"P&#38;1\"><band/></page></report>;"
+            "An XML item cannot contain itself;The root of a document cannot be moved;Invalid object reference;");
+}
