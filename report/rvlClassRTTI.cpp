@@ -5,6 +5,7 @@
 #include <map>
 
 #include "rvlClass.h"
+#include "rvlDBSet.h"
 #include "rvlReport.h"
 #include "rvlScriptClasses.h"
 #include "rvlUnicodeUtils.h"
@@ -65,6 +66,8 @@ class TFunctions : public TrvsRTTIModule {
     WideStrings();
     Variables();
     Memo();
+    DataSets();
+    ReportMembers();
     Routines();
   }
 
@@ -153,6 +156,52 @@ class TFunctions : public TrvsRTTIModule {
     c->AddProperty(
         "Text", "String", [](TrvsCall& k) { return Narrow(Self<TrvlComponent>(k).MemoLines()->Text()); },
         [](TrvsCall& k) { Self<TrvlComponent>(k).MemoLines()->SetText(Wide(k.Value)); return Variant(); });
+  }
+
+  void DataSets() {
+    using D = TrvlDataSet;
+    TrvsClassVariable* c = Script.FindClass("TrvlDataSet");
+    if (!c) return;
+    auto m = [&](const char* d, TrvsMethodHandler h) { c->AddMethod(Script, d, std::move(h)); };
+    m("procedure Open", [](TrvsCall& k) { Self<D>(k).Open(); return Variant(); });
+    m("procedure Close", [](TrvsCall& k) { Self<D>(k).Close(); return Variant(); });
+    m("procedure First", [](TrvsCall& k) { Self<D>(k).First(); return Variant(); });
+    m("procedure Next", [](TrvsCall& k) { Self<D>(k).Next(); return Variant(); });
+    m("procedure Prior", [](TrvsCall& k) { Self<D>(k).Prior(); return Variant(); });
+    m("function Eof: Boolean", [](TrvsCall& k) { return Variant(Self<D>(k).Eof()); });
+    m("function FieldsCount: Integer", [](TrvsCall& k) { return Variant(Self<D>(k).FieldsCount()); });
+    m("function HasField(const fName: String): Boolean", [](TrvsCall& k) { return Variant(Self<D>(k).HasField(k.Args[0].AsString())); });
+    m("function IsBlobField(const fName: String): Boolean",
+      [](TrvsCall& k) { return Variant(Self<D>(k).IsBlobField(k.Args[0].AsString())); });
+    m("function RecordCount: Integer", [](TrvsCall& k) { return Variant(Self<D>(k).RecordCount()); });
+    m("procedure GetFieldList(List: TStrings)", [](TrvsCall& k) {
+      std::vector<std::string> fields;
+      Self<D>(k).GetFieldList(fields);
+      TrvsStringList& l = StringListArg(k.Args[0]);
+      l.Clear();
+      for (const std::string& f : fields) l.Add(f);
+      return Variant();
+    });
+    c->AddProperty("RecNo", "Integer", [](TrvsCall& k) { return Variant(Self<D>(k).RecNo); });
+    c->AddIndexProperty(Script, "DisplayText(Index: String): String",
+                        [](TrvsCall& k) { return Variant(Self<D>(k).DisplayText(k.Args[0].AsString())); }, nullptr, false);
+    c->AddIndexProperty(Script, "DisplayWidth(Index: String): Integer",
+                        [](TrvsCall& k) { return Variant(Self<D>(k).DisplayWidth(k.Args[0].AsString())); }, nullptr, false);
+    c->AddIndexProperty(Script, "FieldType(Index: String): Integer",
+                        [](TrvsCall& k) { return Variant(static_cast<int>(Self<D>(k).FieldType(k.Args[0].AsString()))); },
+                        nullptr, false);
+    c->AddIndexProperty(Script, "Value(Index: String): Variant",
+                        [](TrvsCall& k) { return Self<D>(k).Value(k.Args[0].AsString()); }, nullptr, false);
+  }
+
+  void ReportMembers() {
+    if (TrvsClassVariable* comp = Script.FindClass("TrvlComponent"))
+      comp->AddMethod(Script, "function FindObject(s: String): TrvlComponent",
+                      [](TrvsCall& k) { return ObjectToVariant(Self<TrvlComponent>(k).FindObject(k.Args[0].AsString())); });
+    TrvsClassVariable* r = Script.FindClass("TrvlReport");
+    if (!r) return;
+    r->AddMethod(Script, "function GetDataset(const Alias: String): TrvlDataset",
+                 [](TrvsCall& k) { return ObjectToVariant(Self<TrvlReport>(k).GetDataset(k.Args[0].AsString())); });
   }
 
   void Variables() {

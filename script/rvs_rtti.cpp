@@ -1,6 +1,7 @@
 #include "rvs_rtti.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "rvs_automation.h"
@@ -164,8 +165,33 @@ TrvsCustomEvent::TrvsCustomEvent(TKind kind, TrvsObject& instance, std::string e
   ReadOnly = true;
 }
 
+namespace {
+// The adapter each host event is bound to now, so a freed adapter unbinds
+// the event only while it is still the one bound (a later assignment from
+// another script keeps its own).
+struct BoundEvents {
+  std::mutex lock;
+  std::map<std::pair<uint32_t, std::string>, TrvsCustomEvent*> current;
+};
+BoundEvents& Bound() {
+  static BoundEvents b;
+  return b;
+}
+void SetBound(uint32_t host, const std::string& name, TrvsCustomEvent* adapter) {
+  std::lock_guard g(Bound().lock);
+  if (adapter) Bound().current[{host, name}] = adapter;
+  else Bound().current.erase({host, name});
+}
+}  // namespace
+
 TrvsCustomEvent::~TrvsCustomEvent() {
   if (!instance_) return;
+  {
+    std::lock_guard g(Bound().lock);
+    auto it = Bound().current.find({instance_, eventName_});
+    if (it == Bound().current.end() || it->second != this) return;
+    Bound().current.erase(it);
+  }
   try {
     if (TrvsObject* host = LookupObject(instance_)) host->BindEvent(eventName_, nullptr);
   } catch (const Exception&) {
@@ -201,6 +227,7 @@ Variant BindEventMember(TrvsCall& call, int adapterKind) {
   std::string text = call.Value.AsString();
   if (text == "0" || call.Value.IsEmptyOrNull()) {
     host->BindEvent(call.Method->Name, nullptr);
+    SetBound(host->Handle(), call.Method->Name, nullptr);
     return Variant();
   }
   // The procedure, and the script that holds it: the adapter lives as long as it.
@@ -221,6 +248,7 @@ Variant BindEventMember(TrvsCall& call, int adapterKind) {
     adapter->Detach();
     throw EScriptError("Class " + host->ScriptClassName() + " has no event " + call.Method->Name);
   }
+  SetBound(host->Handle(), call.Method->Name, adapter);
   return Variant();
 }
 

@@ -76,6 +76,10 @@ class ScriptFormsTest : public ::testing::Test {
 // report is built; what the user types ends up on the page.
 const char* kDialogScript =
     "var F: TForm; L: TLabel; E: TEdit; B: TButton;\r\n"
+    "procedure OkClick(Sender: TObject);\r\n"
+    "begin\r\n"
+    "  Report.Variables['Clicks'] := Report.Variables['Clicks'] + 1;\r\n"
+    "end;\r\n"
     "procedure EditKeyPress(Sender: TObject; var Key: Char);\r\n"
     "begin\r\n"
     "  if Key = '#' then Key := #0;\r\n"
@@ -88,6 +92,7 @@ const char* kDialogScript =
     "  E := TEdit.Create(F); E.Name := 'NameEdit'; E.SetBounds(130, 22, 220, 28); E.Text := '张';\r\n"
     "  E.OnKeyPress := 'EditKeyPress';\r\n"
     "  B := TButton.Create(F); B.Caption := '确定'; B.ModalResult := mrOk; B.SetBounds(260, 80, 90, 30);\r\n"
+    "  Report.Variables['Clicks'] := 0; B.OnClick := 'OkClick';\r\n"
     "  if F.ShowModal = mrOk then Report.Variables['Winner'] := '''' + E.Text + '''';\r\n"
     "  F.Free;\r\n"
     "end.";
@@ -117,6 +122,7 @@ TEST_F(ScriptFormsTest, TheTemplatesDialogRunsBeforeTheBuildAndFeedsThePage) {
   });
   ASSERT_TRUE(report_.BuildReport()) << report_.ErrorsText();
   EXPECT_EQ(title, "证书信息");
+  EXPECT_EQ(report_.Calc("<Clicks>").AsInt64(), 1) << "the button's OnClick ran the script procedure once";
   EXPECT_EQ(report_.Calc("<Winner>").AsString(), "张三丰");
   TrvlReportPage* built = report_.PreviewPages().GetPage(0);
   ASSERT_TRUE(built);

@@ -181,3 +181,19 @@ TEST_F(EngineTest, HostClassFuzzSeedsCompile) {
   }
 }
 }  // namespace
+
+namespace {
+TEST_F(EngineTest, ScriptsWalkADataSourceThroughTheReport) {
+  Data("D", {"n", "name"}, {{Variant(1), Variant(std::string("a"))}, {Variant(2), Variant(std::string("b"))}});
+  report_->ScriptText =
+      "var ds: TrvlDataSet; L: TStringList; total: Integer; begin ds := Report.GetDataset('D'); L := TStringList.Create;"
+      " ds.GetFieldList(L); ds.Open; ds.First; while not ds.Eof do begin total := total + ds.Value['n']; ds.Next; end;"
+      " Report.Variables['Sum'] := total; Report.Variables['Fields'] := L.Count; Report.Variables['Found'] := Report.FindObject('Page1') <> nil;"
+      " L.Free; end.";
+  report_->EngineOptions.RestoreAfterRun = false;
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(report_->Calc("<Sum>").AsInt64(), 3);
+  EXPECT_EQ(report_->Calc("<Fields>").AsInt64(), 2);
+  EXPECT_EQ(report_->Calc("<Found>").AsString(), "True");
+}
+}  // namespace

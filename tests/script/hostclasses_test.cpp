@@ -367,3 +367,39 @@ TEST(HostClasses, XmlTreesAndTheirSoundLimits) {
             "1;P&1;page;report;0;<?xml version=\"1.0\"?><report><page name=\"P&#38;1\"><band/></page></report>;"
             "An XML item cannot contain itself;The root of a document cannot be moved;Invalid object reference;");
 }
+
+// The modules' symbols go with ClearRTTI; the language's own types stay, and
+// AddRTTI registers everything again.
+TEST(HostClasses, ClearRTTIRemovesTheModulesAndAddRTTIBringsThemBack) {
+  HostProgram p("PascalScript", "var L: TStringList; begin L := TStringList.Create; Print(L.Count); L.Free; end.");
+  ASSERT_TRUE(p.s.HasRTTI());
+  p.s.ClearRTTI();
+  EXPECT_FALSE(p.s.HasRTTI());
+  EXPECT_EQ(p.s.FindClass("TStringList"), nullptr);
+  EXPECT_EQ(p.s.Find("Copy"), nullptr);
+  EXPECT_NE(p.s.Find("Integer"), nullptr);
+  p.s.AddRTTI();
+  p.s.AddMethod("procedure Print(x: Variant)", [&p](TrvsCall& c) {
+    p.out += c.Args[0].AsString() + ";";
+    return Variant();
+  });
+  EXPECT_EQ(p.Run(), "0;");
+}
+
+// A second script binding the same event keeps its handler when the first
+// script goes.
+TEST(HostClasses, AFreedScriptLeavesAnotherScriptsBindingAlone) {
+  TTestButton b;
+  HostProgram second("PascalScript", "procedure Click(Sender: TObject); begin Print('second'); end; begin B.OnClick := 'Click'; end.");
+  RegisterTestButton(second.s);
+  second.s.AddObject("B", &b);
+  {
+    HostProgram first("PascalScript", "procedure Click(Sender: TObject); begin end; begin B.OnClick := 'Click'; end.");
+    RegisterTestButton(first.s);
+    first.s.AddObject("B", &b);
+    ASSERT_EQ(first.Run(), "");
+    ASSERT_EQ(second.Run(), "");
+  }
+  b.Fire("OnClick");
+  EXPECT_EQ(second.out, "second;");
+}
