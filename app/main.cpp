@@ -20,6 +20,7 @@
 #include "rvlPrintDialog.h"
 #include "rvlPreviewForm.h"
 #include "rvlPrinterSettingsDialog.h"
+#include "rvlScriptForms.h"
 #include "rvs_exception.h"
 #include "rvs_formatsettings.h"
 #include "rvs_languages.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   RegisterBuiltInLanguages();
   TrvlFontService::Instance().InstallDefaultTable();
   RegisterAll();
+  RegisterScriptForms();  // forms a template's script builds for its own dialogs
   InstallEngine();
   InstallPrinting(CreateCupsPrintSystem(PaperTable()));
   InstallPrinterGuiHooks();

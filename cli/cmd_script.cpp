@@ -1,8 +1,13 @@
 // rvl script --tree FILE [--lang NAME]: the syntax tree of a script file.
+// rvl script --catalog [--functions]: the symbols every script sees (the
+// built-in routines, the host classes with their members, the types,
+// variables and constants), as the code editor lists them.
 #include <cstdio>
 #include <filesystem>
 
 #include "cli_commands.h"
+#include "rvlClassRegistry.h"
+#include "rvs_rtti.h"
 #include "rvs_ilparser.h"
 #include "rvs_script.h"
 #include "rvs_stream.h"
@@ -18,7 +23,7 @@ std::string LanguageOfExtension(const std::filesystem::path& file) {
 }
 
 int ScriptUsage() {
-  std::fprintf(stderr, "usage: rvl script [--tree] FILE [--lang NAME]\n");
+  std::fprintf(stderr, "usage: rvl script [--tree] FILE [--lang NAME]\n       rvl script --catalog [--functions]\n");
   return 2;
 }
 // Compiles and runs a program; ShowMessage prints its argument on a line.
@@ -27,6 +32,7 @@ int RunScriptFile(const std::filesystem::path& path, const std::string& lang) {
   script.SyntaxType = lang;
   script.ExtendedCharset = true;
   script.IncludePath = {path.parent_path().string()};
+  RegisterAll();  // the whole vocabulary: string lists, streams, ini files, the report's classes
   script.AddRTTI();
   script.SetText(ReadFileBytes(path.string()));
   if (!script.Compile()) {
@@ -43,17 +49,32 @@ int RunScriptFile(const std::filesystem::path& path, const std::string& lang) {
   }
   return 0;
 }
+
+int PrintCatalog(bool functionsOnly) {
+  RegisterAll();
+  TrvsScript script;
+  script.ExtendedCharset = true;
+  script.AddRTTI();
+  TrvsXMLItem root;
+  BuildSymbolCatalog(script, root, functionsOnly);
+  std::string text = CatalogText(root);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
 }  // namespace
 
 int CmdScript(const CliArgs& args) {
   std::string file, lang;
-  bool tree = false;
+  bool tree = false, catalog = false, functions = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--tree") tree = true;
+    else if (args[i] == "--catalog") catalog = true;
+    else if (args[i] == "--functions") functions = true;
     else if (args[i] == "--lang" && i + 1 < args.size()) lang = args[++i];
     else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
     else return ScriptUsage();
   }
+  if (catalog) return file.empty() ? PrintCatalog(functions) : ScriptUsage();
   if (file.empty()) return ScriptUsage();
   std::filesystem::path path(file);
   if (!tree) return RunScriptFile(path, lang.empty() ? LanguageOfExtension(path) : lang);

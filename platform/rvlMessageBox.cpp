@@ -24,3 +24,9 @@ int ShowMessageBox(TrvlMsgKind kind, const std::string& caption, const std::stri
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   return UnattendedAnswer(buttons);
 }
+
+bool ShowInputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  if (gHook) return gHook->InputQuery(caption, prompt, value);
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), prompt.c_str());
+  return false;
+}

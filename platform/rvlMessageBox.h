@@ -16,6 +16,13 @@ class TrvlMessageBoxHook {
  public:
   virtual ~TrvlMessageBoxHook() = default;
   virtual int Show(TrvlMsgKind kind, const std::string& caption, const std::string& text, int buttons) = 0;
+  // A one-line input box with `value` as the initial text: true and the
+  // entered text in `value` when confirmed; false and `value` unchanged when
+  // cancelled. A hook that offers no input box answers "cancelled".
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    (void)caption, (void)prompt, (void)value;
+    return false;
+  }
 };
 
 // Installs `hook` (not owned; nullptr removes it) and returns the previous one.
@@ -25,3 +32,7 @@ TrvlMessageBoxHook* SetMessageBoxHook(TrvlMessageBoxHook* hook);
 // stderr and answers Cancel, else No, else OK, whichever `buttons` holds, so a
 // question asked with no one to answer it never confirms anything.
 int ShowMessageBox(TrvlMsgKind kind, const std::string& caption, const std::string& text, int buttons = mbOK);
+
+// Asks for one line of text through the hook; without one (nobody to
+// answer) it is cancelled and `value` stays as it was.
+bool ShowInputQuery(const std::string& caption, const std::string& prompt, std::string& value);

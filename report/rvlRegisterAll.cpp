@@ -5,6 +5,7 @@
 #include "rvlClassRegistry.h"
 #include "rvlPage.h"
 #include "rvlReport.h"
+#include "rvlScriptClasses.h"
 #include "rvlViews.h"
 #include "rvlDBSet.h"
 #include "rvlEngineIntf.h"
@@ -25,6 +26,10 @@ void RegisterAll() {
   // Property tables are built now, while one thread runs, not on first use
   // by reports that may load on several threads.
   for (const TrvlClassInfo* cls : registry.Classes()) cls->Properties();
+  RegisterReportScriptModules();
 }
 
-void UnregisterAll() { TrvlClassRegistry::Instance().Clear(); }
+void UnregisterAll() {
+  UnregisterReportScriptModules();
+  TrvlClassRegistry::Instance().Clear();
+}

@@ -43,6 +43,7 @@ TrvsScript& TrvlReport::Script() {
   if (!library_) {
     library_ = std::make_unique<TrvsScript>();
     library_->ExtendedCharset = true;
+    library_->Host = &ReportHostServices();
     AddReportLibrary(*library_);
   }
   if (!script_) {

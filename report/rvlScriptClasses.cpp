@@ -72,9 +72,19 @@ void AddProperty(TrvsScript& script, TrvsClassVariable& cls, const TrvlPropInfo*
 TrvsClassVariable* AddClassOf(TrvsScript& script, const TrvlClassInfo& info) {
   if (auto* existing = script.FindClass(info.Name())) return existing;
   std::string ancestor = info.Parent() ? info.Parent()->Name() : "TObject";
+  if (info.Name() == "TrvlComponent") ancestor = "TComponent";  // Create(AOwner) comes from there
   if (info.Parent()) AddClassOf(script, *info.Parent());
   TrvsClassVariable* cls = script.AddClass(info.Name(), ancestor);
   if (!cls) return nullptr;
+  if (info.CanCreate())
+    cls->Factory = [&info](TrvsCall& c) -> TrvsObject* {
+      // Create(AOwner): a component made with an owner belongs to it.
+      auto* owner = c.Args.empty() ? nullptr : dynamic_cast<TrvlComponent*>(VariantToObject(c.Args[0]));
+      TrvlComponent* made = info.Create(owner);
+      if (!made) throw EScriptError("Class " + info.Name() + " cannot be created by a script");
+      made->ScriptOwned = !owner;
+      return made;
+    };
   // Only the properties this class declares or redeclares; the rest come
   // from the ancestor's script class.
   for (const TrvlPropInfo* prop : info.Properties()) {
@@ -101,14 +111,11 @@ void AddConstants(TrvsScript& script) {
 }  // namespace
 
 void AddRegistryClasses(TrvsScript& script) {
+  AddConstants(script);
   for (const TrvlClassInfo* info : TrvlClassRegistry::Instance().Classes()) AddClassOf(script, *info);
 }
 
 void AddReportLibrary(TrvsScript& script) {
-  intptr_t saved = script.CurrentOwner;
+  RegisterReportScriptModules();
   script.AddRTTI();
-  script.CurrentOwner = TrvsScript::ModuleOwner;
-  AddConstants(script);
-  AddRegistryClasses(script);
-  script.CurrentOwner = saved;
 }

@@ -6,9 +6,22 @@
 // engine and outline that scripts call.
 class TrvsScript;
 
-// Adds the built-in routines (AddRTTI) and the report library to `script`.
-// Classes already known to the script are left as they are.
+// Adds the whole vocabulary to `script` (AddRTTI with the report's modules
+// in the module list). Classes already known to the script are left as they are.
 void AddReportLibrary(TrvsScript& script);
 
-// Only the registry classes (used by AddReportLibrary).
+// The library's constants and the registry classes (the module rvlClassRTTI
+// calls it); registry classes that have a factory get constructors.
 void AddRegistryClasses(TrvsScript& script);
+
+// Puts the script modules of rvs and the report's own (rvlClassRTTI) into the
+// module list; RegisterAll does it at start-up. Idempotent.
+void RegisterReportScriptModules();
+void UnregisterReportScriptModules();
+void RegisterIniScriptModule();
+void UnregisterIniScriptModule();
+
+// Dialogs of report scripts (ShowMessage, MessageDlg, InputQuery, InputBox)
+// through the message-box hook of the platform layer.
+struct TrvsHostServices;
+TrvsHostServices& ReportHostServices();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <typeinfo>
 
+#include "rvs_automation.h"
 #include "rvs_messages.h"
 #include "rvs_scriptexec.h"
 #include "rvs_sysutils.h"
@@ -809,6 +810,9 @@ bool TrvsCompiler::Member(TrvsDesignator& d, const std::string& text, bool& late
   if (prev.Helper == TrvsDesignatorStep::hDeclaredArray || prev.Helper == TrvsDesignatorStep::hVarArray) {
     if (idx) return true;  // a[1][2]: further indexes join the same step
   }
+  if (auto* m = dynamic_cast<TrvsMethodVariable*>(p); m && m->IsAutomation && idx) {
+    return true;  // xl.Cells[1, 2]: the bracketed arguments belong to Cells
+  }
   if (auto* m = dynamic_cast<TrvsMethodVariable*>(p); m && m->IsIndexProperty && !prev.IndexUsed) {
     if (!idx) throw EScriptError(RvsMessage("SIndexRequired"));
     prev.IndexUsed = true;
@@ -817,6 +821,10 @@ bool TrvsCompiler::Member(TrvsDesignator& d, const std::string& text, bool& late
   TrvsVarType t = p->VarType;
   std::string tn = p->TypeName;
   if (dynamic_cast<TrvsMethodVariable*>(p) && t == svtVariant && s_.FindClass(tn)) t = svtClass;
+  if (t == svtConstructor && d.Steps.size() >= 2 && d.Steps[d.Steps.size() - 2]->Ref) {
+    t = svtClass;  // TStringList.Create.Add('x'): the object built is of the class named
+    tn = d.Steps[d.Steps.size() - 2]->Ref->TypeName;
+  }
   if (t == svtVariant && !dynamic_cast<TrvsMethodVariable*>(p)) {
     const Variant& cur = p->Value;
     if (cur.IsEmptyOrNull()) { late = true; return false; }
@@ -846,7 +854,10 @@ bool TrvsCompiler::Member(TrvsDesignator& d, const std::string& text, bool& late
   } else if (t == svtClass) {
     auto* cls = s_.FindClass(tn);
     if (!cls) throw EScriptError(Quoted("SUnknownType", tn));
-    if (idx) {
+    if (cls->IsAutomation && !idx) {
+      step->OwnedRef = NewAutomationMember(text);
+      step->Ref = step->OwnedRef.get();
+    } else if (idx) {
       if (!cls->DefaultProperty) {
         std::string msg = RvsMessage("SClassError");
         size_t k = msg.find("%s");
@@ -1030,6 +1041,7 @@ void TrvsCompiler::CheckArgs(TrvsDesignator& d) {
     if (!s.Ref) continue;
     auto* ref = s.Ref;
     int given = static_cast<int>(s.Args.size());
+    if (auto* m = dynamic_cast<TrvsMethodVariable*>(ref); m && m->IsAutomation) continue;  // any arguments
     bool routine = dynamic_cast<TrvsProcVariable*>(ref) || dynamic_cast<TrvsMethodVariable*>(ref);
     if (!routine && !ref->Params.empty()) continue;
     if (given < ref->RequiredParamCount()) throw EScriptError(RvsMessage("SNotEnoughParams"));

@@ -77,7 +77,7 @@ int VarArrayDimensions(const Variant& v) {
 
 namespace {
 void CheckInstance(TrvsMethodVariable* m, const Variant& instance, TrvsScript* script) {
-  if (!m->OwnerClass) return;
+  if (!m->OwnerClass || m->IsConstructor) return;
   TrvsObject* obj = VariantToObject(instance);
   if (!obj) throw EScriptError("Invalid object reference");
   auto* cls = script->FindClass(obj->ScriptClassName());
@@ -204,6 +204,7 @@ Variant TrvsDesignator::ArrayAccess(bool setting, const Variant& v) {
 // The general walk. Every step's value becomes the parent value of the next.
 Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
   Variant cur = Variant::Null();
+  TrvsClassVariable* named = nullptr;  // the class the previous step named
   size_t n = Steps.size();
   for (size_t i = 0; i < n; ++i) {
     auto& s = *Steps[i];
@@ -258,6 +259,14 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
       for (auto& r : rest) Steps.push_back(std::move(r));
       return Variant();
     }
+    if (ref->SymKind == TrvsCustomVariable::skClass && !set) {
+      // A typecast yields its argument; a bare class name yields null and
+      // lets a constructor that follows build the object.
+      ArgBuffer args(s);
+      cur = args.Values().empty() ? Variant::Null() : args.Values()[0];
+      named = cur.IsEmptyOrNull() ? static_cast<TrvsClassVariable*>(ref) : nullptr;
+      continue;
+    }
     if (ref->SymKind == TrvsCustomVariable::skProc) {
       ArgBuffer args(s);
       std::vector<Variant>& vals = args.Values();
@@ -272,6 +281,9 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
       Variant instance = cur;
       Variant none;
       TrvsCall call{Script, m, args.Values(), instance, set, set ? v : none};
+      call.Class = named;
+      call.ResultNeeded = !last || ResultNeeded;
+      named = nullptr;
       if (set) {
         if (!m->Setter) throw EScriptError(RvsMessage("SLeftCantAssigned"));
         m->Setter(call);

@@ -23,6 +23,8 @@ const std::vector<std::pair<std::string, std::string>>& Builtin() {
       {"SLeftCantAssigned", "Left side cannot be assigned to"},
       {"SForError", "For loop variable must be numeric variable"},
       {"SEventError", "Event handler must be a procedure"},
+      {"SOleNotAvailable", "Automation object '%s' is not available on this system"},
+      {"SOleTooManyArgs", "Too many arguments for the automation call '%s' (at most 64, 63 for a property)"},
   };
   return texts;
 }

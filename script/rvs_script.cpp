@@ -8,6 +8,7 @@
 
 #include "rvs_messages.h"
 #include "rvs_parser.h"
+#include "rvs_rtti.h"
 #include "rvs_scriptexec.h"
 #include "rvs_sysfunctions.h"
 #include "rvs_sysutils.h"
@@ -148,16 +149,52 @@ void TrvsMethodVariable::SetValue(const Variant& v) {
   Setter(call);
 }
 
+TrvsClassVariable::TrvsClassVariable() {
+  SymKind = skClass;
+  VarType = svtClass;
+  ReadOnly = true;
+  // The typecast argument: TStrings(x).
+  auto p = std::make_unique<TrvsParamItem>();
+  p->VarType = svtVariant;
+  p->TypeName = "Variant";
+  p->Optional = true;
+  Params.push_back(p.get());
+  OwnedParams.push_back(std::move(p));
+}
+TrvsClassVariable::~TrvsClassVariable() = default;
+
+TrvsMethodVariable* TrvsClassVariable::Keep(std::unique_ptr<TrvsMethodVariable> m) {
+  m->OwnerClass = this;
+  auto* raw = m.get();
+  auto& slot = members_[m->UpperName];
+  if (slot) std::erase(order_, slot.get());
+  slot = std::move(m);
+  order_.push_back(raw);
+  return raw;
+}
+
 TrvsMethodVariable* TrvsClassVariable::AddMethod(TrvsScript& script, const std::string& declaration,
                                                  TrvsMethodHandler handler) {
   auto m = std::make_unique<TrvsMethodVariable>();
   script.ParseDeclaration(declaration, *m);
+  m->Syntax = declaration;
   m->Handler = std::move(handler);
-  m->OwnerClass = this;
   m->ReadOnly = true;
-  auto* raw = m.get();
-  members_[m->UpperName] = std::move(m);
-  return raw;
+  return Keep(std::move(m));
+}
+
+TrvsMethodVariable* TrvsClassVariable::AddConstructor(TrvsScript& script, const std::string& declaration,
+                                                      TrvsMethodHandler handler) {
+  // "constructor X(...)" is registered as "function X(...): Constructor".
+  std::string decl = Trim(declaration);
+  size_t blank = decl.find(' ');
+  std::string rest = blank == std::string::npos ? std::string() : decl.substr(blank);
+  TrvsMethodVariable* m = AddMethod(script, "function" + rest + ": Constructor", std::move(handler));
+  m->Syntax = "function" + rest + ": Constructor";
+  m->IsConstructor = true;
+  m->VarType = svtConstructor;
+  m->TypeName = "Constructor";
+  return m;
 }
 
 TrvsMethodVariable* TrvsClassVariable::AddProperty(const std::string& name, const std::string& typeName,
@@ -166,14 +203,19 @@ TrvsMethodVariable* TrvsClassVariable::AddProperty(const std::string& name, cons
   m->Name = name;
   m->UpperName = Upper(name);
   m->TypeName = typeName;
+  if (Program) {
+    try {
+      m->VarType = Program->TypeOfName(typeName);
+    } catch (const Exception&) {
+      m->VarType = svtClass;  // a class no module registers
+    }
+    if (m->VarType != svtClass && m->VarType != svtEnum) m->TypeName = VarTypeName(m->VarType, typeName);
+  }
   m->IsProperty = true;
   m->ReadOnly = !setter;
   m->Handler = std::move(getter);
   m->Setter = std::move(setter);
-  m->OwnerClass = this;
-  auto* raw = m.get();
-  members_[m->UpperName] = std::move(m);
-  return raw;
+  return Keep(std::move(m));
 }
 
 TrvsMethodVariable* TrvsClassVariable::AddIndexProperty(TrvsScript& script, const std::string& declaration,
@@ -185,6 +227,19 @@ TrvsMethodVariable* TrvsClassVariable::AddIndexProperty(TrvsScript& script, cons
   m->ReadOnly = !m->Setter;
   if (isDefault) DefaultProperty = m;
   return m;
+}
+
+TrvsMethodVariable* TrvsClassVariable::AddEvent(const std::string& name, const std::string& adapterClass) {
+  int kind = TrvsCustomEvent::KindOf(adapterClass);
+  if (kind < 0) throw EScriptError("Unknown event adapter " + adapterClass);
+  auto m = std::make_unique<TrvsMethodVariable>();
+  m->Name = name;
+  m->UpperName = Upper(name);
+  m->VarType = svtString;
+  m->IsProperty = m->IsEvent = true;
+  m->Handler = [](TrvsCall&) { return Variant(std::string()); };
+  m->Setter = [kind](TrvsCall& c) { return BindEventMember(c, kind); };
+  return Keep(std::move(m));
 }
 
 TrvsMethodVariable* TrvsClassVariable::FindMember(const std::string& name) const {
@@ -200,6 +255,22 @@ bool TrvsClassVariable::InheritsFrom(const TrvsClassVariable* other) const {
   for (const TrvsClassVariable* c = this; c; c = c->Ancestor)
     if (c == other) return true;
   return false;
+}
+
+TrvsObject* TrvsClassVariable::Construct(TrvsCall& call) {
+  for (TrvsClassVariable* c = this; c; c = c->Ancestor)
+    if (c->Factory) {
+      TrvsObject* obj = c->Factory(call);
+      if (call.Script) call.Script->Adopt(obj);
+      return obj;
+    }
+  throw EScriptError("Class " + Name + " cannot be created by a script");
+}
+
+Variant TrvsCall::Arg(size_t i) const {
+  if (i < Args.size()) return Args[i];
+  if (Setting && i == Args.size()) return Value;
+  return Variant::Null();
 }
 
 // ---------------------------------------------------------------- the script
@@ -227,7 +298,23 @@ void TrvsScript::SetText(const std::string& text) {
   }
 }
 
+void TrvsScript::Adopt(TrvsObject* obj) {
+  if (!obj || !obj->ScriptOwned) return;
+  TrvsScript* holder = MainProgram();
+  (holder ? holder : root_)->created_.push_back(obj->Handle());
+}
+
 TrvsScript::~TrvsScript() {
+  // What the script built and did not free (last built first).
+  for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+    TrvsObject* obj = nullptr;
+    try {
+      obj = LookupObject(*it);
+    } catch (const Exception&) {
+      continue;  // freed already
+    }
+    if (obj && obj->ScriptOwned) delete obj;
+  }
   main_.reset();  // statements refer to items
   items_.clear();
   owned_.clear();
@@ -299,6 +386,8 @@ TrvsClassVariable* TrvsScript::AddClass(const std::string& name, const std::stri
   c->UpperName = Upper(name);
   c->VarType = svtClass;
   c->ReadOnly = true;
+  c->AncestorName = ancestor;
+  c->Program = this;
   c->Ancestor = ancestor.empty() ? nullptr : FindClass(ancestor);
   if (c->Ancestor) c->DefaultProperty = c->Ancestor->DefaultProperty;
   AddItem(name, c);
@@ -383,6 +472,7 @@ TrvsMethodVariable* TrvsScript::AddMethod(const std::string& declaration, TrvsMe
                                           const std::string& category, const std::string& description) {
   auto* m = new TrvsMethodVariable;
   ParseDeclaration(declaration, *m);
+  m->Syntax = declaration;
   m->Handler = std::move(handler);
   m->Category = category;
   m->Description = description.empty() ? m->Name : description;
@@ -400,6 +490,14 @@ TrvsVarType TrvsScript::TypeOfName(const std::string& name, const TrvsXMLItem* t
   if (n.empty()) return svtClass;
   if (auto* v = Find(n)) return v->VarType;
   if (!FindClass(n)) throw EScriptError(RvsMessage("SUnknownType") + "'" + name + "'");
+  return svtClass;
+}
+
+// A type named in a host declaration: a class no module registers is
+// still a class (resolved when the member is used).
+TrvsVarType TrvsScript::DeclaredTypeOf(const std::string& name) const {
+  if (name.empty()) return svtClass;
+  if (auto* v = Find(name)) return v->VarType;
   return svtClass;
 }
 
@@ -424,7 +522,7 @@ void TrvsScript::ParseDeclaration(const std::string& declaration, TrvsCustomVari
   } else if (word == "CONSTRUCTOR") {
     item.VarType = svtConstructor;
   }
-  if (word != "CONSTRUCTOR") item.VarType = isFunction ? TypeOfName(item.TypeName) : svtClass;
+  if (word != "CONSTRUCTOR") item.VarType = isFunction ? DeclaredTypeOf(item.TypeName) : svtClass;
   if (!isFunction && word != "CONSTRUCTOR") item.VarType = svtVariant;
   int save = p.Cursor();
   if ((p.SkipBlanks(), p.ReadPunct()) != "(") {
@@ -481,7 +579,7 @@ void TrvsScript::ParseDeclaration(const std::string& declaration, TrvsCustomVari
       prm->Name = names[i];
       prm->UpperName = Upper(names[i]);
       prm->TypeName = typeName;
-      prm->VarType = TypeOfName(typeName);
+      prm->VarType = DeclaredTypeOf(typeName);
       prm->ByRef = byRef;
       if (i + 1 == names.size()) {
         prm->DefaultValue = def;
@@ -549,39 +647,3 @@ bool TrvsScript::IsExecutableLine(int line, const std::string& unit) const {
 
 bool TrvsScript::DeclareVars() const { return declareVars_; }
 
-void TrvsScript::AddRTTI() {
-  intptr_t saved = CurrentOwner;
-  CurrentOwner = ModuleOwner;
-  if (!Host) Host = &DefaultHostServices();
-  for (const auto& t : BuiltinTypes()) AddType(t.Name, static_cast<TrvsVarType>(t.VarType));
-  for (const auto& e : BuiltinEnums()) {
-    if (FindLocal(e.TypeName)) continue;
-    if (e.IsSet) AddEnumSet(e.TypeName, e.Names);
-    else AddEnum(e.TypeName, e.Names);
-  }
-  for (const auto& c : BuiltinConstants()) AddConst(c.Name, c.Type, c.Value);
-  for (const auto& v : BuiltinVariables()) AddVariable(v.Name, v.Type, Variant(std::string()));
-  AddVariable("ExceptionClassName", "String", Variant(std::string()));
-  AddVariable("ExceptionMessage", "String", Variant(std::string()));
-  TrvsHostServices* host = Host;
-  for (const auto& r : BuiltinRoutines()) {
-    auto call = r.Call;
-    AddMethod(r.Declaration, [call, host](TrvsCall& c) { return call(c.Args, *host); }, r.Category);
-  }
-  if (!OnIdle)
-    OnIdle = [host](TrvsScript& s) {
-      if (host->Idle && !host->Idle()) s.Terminate();
-    };
-  if (auto* obj = FindClass("TObject"); obj && !obj->FindMember("Free")) {
-    obj->AddMethod(*this, "procedure Free", [](TrvsCall& c) {
-      TrvsObject* o = c.Object();
-      if (o && o->ScriptOwned) delete o;
-      return Variant();
-    });
-    obj->AddProperty("ClassName", "String", [](TrvsCall& c) {
-      TrvsObject* o = c.Object();
-      return Variant(o ? o->ScriptClassName() : std::string());
-    });
-  }
-  CurrentOwner = saved;
-}

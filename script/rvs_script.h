@@ -14,6 +14,7 @@
 
 #include "rvs_exception.h"
 #include "rvs_ilparser.h"
+#include "rvs_object.h"
 #include "rvs_variant.h"
 #include "rvs_vartype.h"
 #include "rvs_xml.h"
@@ -24,6 +25,8 @@ struct TrvsHostServices;
 class TrvsExpression;
 class TrvsClassVariable;
 struct TrvsParamItem;
+class TrvsCustomEvent;
+class TrvsRTTIModule;
 
 // A run-time error raised by the engine itself (stale handle, recursion bound,
 // script-raised exceptions without a class of their own).
@@ -32,37 +35,11 @@ class EScriptError : public Exception {
   using Exception::Exception;
 };
 
-// ---------------------------------------------------------------- host objects
-// Host objects reach scripts as 32-bit handles. An object derived from
-// TrvsObject gets a handle on first use; its destructor retires the handle so
-// a script holding it gets an error instead of a dangling pointer.
-class TrvsObject {
- public:
-  TrvsObject() = default;
-  TrvsObject(const TrvsObject&) = delete;
-  TrvsObject& operator=(const TrvsObject&) = delete;
-  virtual ~TrvsObject();
-  // The registered class name this object answers to (must be registered with AddClass).
-  virtual std::string ScriptClassName() const { return "TObject"; }
-  uint32_t Handle();
-  // Created by a script constructor: the script's Free deletes it.
-  bool ScriptOwned = false;
-
- private:
-  uint32_t handle_ = 0;
-};
-
-// The handle of an object (0 for none) and back. LookupObject gives nullptr for
-// 0 and raises EScriptError for a handle that names no living object.
-Variant ObjectToVariant(TrvsObject* obj);
-TrvsObject* LookupObject(uint32_t handle);
-TrvsObject* VariantToObject(const Variant& v);
-
 // ---------------------------------------------------------------- symbols
 struct TrvsCustomVariable {
   virtual ~TrvsCustomVariable();
   // What the designator walk needs to know without a dynamic_cast.
-  enum TSymKind : uint8_t { skPlain, skString, skProc, skMethod } SymKind = skPlain;
+  enum TSymKind : uint8_t { skPlain, skString, skProc, skMethod, skClass } SymKind = skPlain;
   std::string Name, UpperName, TypeName, SourcePos, SourceUnit;
   TrvsVarType VarType = svtVariant;
   Variant Value = Variant::Null();
@@ -179,7 +156,14 @@ struct TrvsCall {
   const Variant& Instance;      // the object value for class members (null for globals)
   bool Setting;                 // property write: the value is Value
   const Variant& Value;
+  // The class named before a constructor (TStringList in TStringList.Create).
+  TrvsClassVariable* Class = nullptr;
+  // False when the call is a statement whose result nobody reads.
+  bool ResultNeeded = true;
   TrvsObject* Object() const;   // Instance as an object (raises on a stale handle)
+  // Argument i; for an indexed property being written, the argument after
+  // the last index is the value assigned.
+  Variant Arg(size_t i) const;
 };
 using TrvsMethodHandler = std::function<Variant(TrvsCall&)>;
 
@@ -191,6 +175,10 @@ struct TrvsMethodVariable : TrvsCustomVariable {
   std::string Category, Description;
   bool IsProperty = false;
   bool IsIndexProperty = false;  // a property that takes "[" arguments
+  bool IsConstructor = false;    // builds an object of the class named before it
+  bool IsEvent = false;          // OnClick := 'ProcName' binds an event adapter
+  bool IsAutomation = false;     // a member name of an automation object
+  std::string Syntax;            // the declaration as registered (catalog)
   // The handler may run script code (it evaluates expressions), so it may
   // change script variables while an expression that calls it is evaluated.
   bool RunsScript = false;
@@ -204,24 +192,48 @@ struct TrvsMethodVariable : TrvsCustomVariable {
 };
 
 // A registered host class: its members, its ancestor and default property.
+// Reading the class symbol yields its typecast argument (TStrings(x) is x) or
+// null: objects are built only by a constructor member, which receives the
+// class symbol so the object is always of the class named in the script.
 class TrvsClassVariable : public TrvsCustomVariable {
  public:
+  TrvsClassVariable();
+  ~TrvsClassVariable() override;
   TrvsClassVariable* Ancestor = nullptr;
+  std::string AncestorName;  // as given at registration (need not be registered)
   TrvsMethodVariable* DefaultProperty = nullptr;
+  TrvsScript* Program = nullptr;  // the script that registered the class
+  // Builds a new object of this class for a constructor (args: the
+  // constructor's). Null: the nearest ancestor's factory is used.
+  std::function<TrvsObject*(TrvsCall&)> Factory;
+  // Objects of this class are automation objects: every member name is
+  // passed on to the object (see rvs_automation.h).
+  bool IsAutomation = false;
   // Adds a member; declaration as for TrvsScript::AddMethod.
   TrvsMethodVariable* AddMethod(TrvsScript& script, const std::string& declaration,
                                 TrvsMethodHandler handler);
+  // "constructor Create(AOwner: TComponent)": a function of type Constructor.
+  TrvsMethodVariable* AddConstructor(TrvsScript& script, const std::string& declaration,
+                                     TrvsMethodHandler handler);
   TrvsMethodVariable* AddProperty(const std::string& name, const std::string& typeName,
                                   TrvsMethodHandler getter, TrvsMethodHandler setter = nullptr);
   // An indexed property: parameters declared as in a routine ("Items(Index: Integer): Variant").
   TrvsMethodVariable* AddIndexProperty(TrvsScript& script, const std::string& declaration,
                                        TrvsMethodHandler getter, TrvsMethodHandler setter,
                                        bool isDefault);
+  // An event property served by an adapter of `adapterClass` (TrvsNotifyEvent ...).
+  TrvsMethodVariable* AddEvent(const std::string& name, const std::string& adapterClass);
   TrvsMethodVariable* FindMember(const std::string& name) const;
   bool InheritsFrom(const TrvsClassVariable* other) const;
+  // The members in registration order.
+  const std::vector<TrvsMethodVariable*>& Members() const { return order_; }
+  // The factory of this class or its nearest ancestor that has one.
+  TrvsObject* Construct(TrvsCall& call);
 
  private:
+  TrvsMethodVariable* Keep(std::unique_ptr<TrvsMethodVariable> m);
   std::map<std::string, std::unique_ptr<TrvsMethodVariable>> members_;  // upper-case name
+  std::vector<TrvsMethodVariable*> order_;
 };
 
 // An expression compiled once and evaluated many times (the report's
@@ -302,8 +314,16 @@ class TrvsScript {
   // Takes ownership; stamps OwnerTag.
   void AddItem(const std::string& name, TrvsCustomVariable* item);
   // Registers the built-in library: types, enumerations, constants,
-  // variables (ExceptionClassName, ExceptionMessage) and routines.
+  // variables (ExceptionClassName, ExceptionMessage) and routines, then one
+  // instance of every module of the module list (rvs_rtti.h), in list order.
+  // Does nothing the second time.
   void AddRTTI();
+  // An object a constructor of this script built: freed with the script
+  // unless the script freed it (or gave it away) before.
+  void Adopt(TrvsObject* obj);
+  // Frees the module instances and everything registered with the module tag.
+  void ClearRTTI();
+  bool HasRTTI() const { return hasRTTI_; }
 
   TrvsCustomVariable* FindLocal(const std::string& name) const;
   TrvsCustomVariable* Find(const std::string& name) const;
@@ -311,6 +331,7 @@ class TrvsScript {
   // Parses a Pascal-syntax routine declaration into item (name, type, parameters).
   void ParseDeclaration(const std::string& declaration, TrvsCustomVariable& item);
   TrvsVarType TypeOfName(const std::string& name, const TrvsXMLItem* types = nullptr) const;
+  TrvsVarType DeclaredTypeOf(const std::string& name) const;
 
   bool Compile();
   void Execute();
@@ -360,6 +381,9 @@ class TrvsScript {
   std::unique_ptr<TrvsStatement> main_;
   std::map<std::string, std::vector<int>> codeLines_;
   bool declareVars_ = true;
+  bool hasRTTI_ = false;
+  std::vector<uint32_t> created_;  // handles of the objects Adopt took
+  std::vector<std::unique_ptr<TrvsRTTIModule>> modules_;
   TrvsScript* root_ = this;
   int callDepth_ = 0;
   int tick_ = 0;

@@ -1,6 +1,7 @@
 // Built-in routines of the ctOther group: counters, exceptions, messages and
 // dialogs through the host services, random numbers, validity tests, paths
 // and variant arrays; and the host services used when no window exists.
+#include "rvs_automation.h"
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -202,10 +203,9 @@ Variant VarTypeR(TrvsArgs& a, H&) {
   return Variant(v.IsArray() ? varArray | varVariant : static_cast<int>(v.Type()));
 }
 
-Variant CreateOleObjectR(TrvsArgs& a, H&) {
-  throw Exception("Cannot create the automation object '" + Str(a, 0) +
-                  "': automation objects are not available on this platform");
-}
+// Scripts reach the script-aware form (their objects are freed with them);
+// this one serves direct callers, who free the object.
+Variant CreateOleObjectR(TrvsArgs& a, H&) { return CreateAutomationObject(Str(a, 0), nullptr); }
 }  // namespace
 
 void AddOtherRoutines(std::vector<TrvsBuiltinRoutine>& out) {

@@ -6,13 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "rvs_object.h"
+
 class TStream;
 
-class TrvsXMLItem {
+// Items are host objects too: a script holds them by handle, and a freed
+// item's handle is retired.
+class TrvsXMLItem : public TrvsObject {
  public:
   TrvsXMLItem() = default;
   // Frees the children and detaches the item from its parent.
-  ~TrvsXMLItem();
+  ~TrvsXMLItem() override;
+  std::string ScriptClassName() const override { return "TrvsXMLItem"; }
   TrvsXMLItem(const TrvsXMLItem&) = delete;
   TrvsXMLItem& operator=(const TrvsXMLItem&) = delete;
 

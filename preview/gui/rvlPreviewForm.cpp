@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
@@ -538,6 +539,14 @@ class TrvlProgressLink : public TrvlCustomPreview {
 
 class TrvlQtMessageBoxes : public TrvlMessageBoxHook {
  public:
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
+    bool ok = false;
+    QString text = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(caption),
+                                         QString::fromStdString(prompt), QLineEdit::Normal,
+                                         QString::fromStdString(value), &ok);
+    if (ok) value = text.toStdString();
+    return ok;
+  }
   int Show(TrvlMsgKind kind, const std::string& caption, const std::string& text, int buttons) override {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(caption));

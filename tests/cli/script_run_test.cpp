@@ -38,3 +38,20 @@ TEST(ScriptRunCli, Eval) {
   EXPECT_EQ(r.code, 2);
   EXPECT_FALSE(r.err.empty());
 }
+
+TEST(ScriptRunCli, HostClassesAndTheCatalog) {
+  TRun r = Rvl("script " + WriteTemp("rvl_run_list.pas",
+                                     "var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.CommaText := 'b,a';\n"
+                                     "  L.Sort;\n  ShowMessage(L[0] + IntToStr(L.Count));\n  L.Free;\nend.\n"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "a2\n");
+  r = Rvl("script --catalog");
+  EXPECT_EQ(r.code, 0);
+  for (const char* line : {"\n  TDuplicates: (dupAccept,dupError,dupIgnore)\n", "\n  TStringList = class(TStrings)\n",
+                           "\n  TrvlCustomMemoView = class(TrvlStretcheable)\n", "\n    function DayOf(Date: TDateTime): Integer\n",
+                           "\n  TMemIniFile = class(TCustomIniFile)\n", "\n    index property Strings(Index: Integer): String\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  r = Rvl("script --catalog --functions");
+  EXPECT_EQ(r.out.find("TStringList"), std::string::npos);
+  EXPECT_NE(r.out.find("function Copy("), std::string::npos);
+}

@@ -520,7 +520,7 @@ TEST_F(SysFunctions, RaiseExceptionCarriesTheScriptsMessage) {
     EXPECT_EQ(e.Message(), "Boom");
     EXPECT_EQ(typeid(e), typeid(Exception)) << "the plain exception class, as a script's own error";
   }
-  ExpectFailures({{"CreateOleObject", {"Some.Application"}, "automation objects are not available on this platform"}});
+  ExpectFailures({{"CreateOleObject", {"Some.Application"}, "Automation object 'Some.Application' is not available on this system"}});
 }
 
 TEST_F(SysFunctions, DialogsGoThroughTheHost) {

@@ -1,0 +1,268 @@
+// The module rvlClassRTTI: the report library as scripts see it beyond the
+// registry's own classes: memo lines as TWideStrings, the collections of
+// variables (the report's, rvlGlobalVariables, new ones), the date parts and
+// the report routines listed for the code editor.
+#include <map>
+
+#include "rvlClass.h"
+#include "rvlDBSet.h"
+#include "rvlReport.h"
+#include "rvlScriptClasses.h"
+#include "rvlUnicodeUtils.h"
+#include "rvlVariables.h"
+#include "rvs_datetime.h"
+#include "rvs_iclasses.h"
+#include "rvs_rtti.h"
+#include "rvs_unicode.h"
+
+namespace {
+
+// A TWideStrings a script holds: the lines of a memo view (found by the
+// memo's handle on every use, so a memo that is gone raises) or a list of
+// its own (TWideStrings.Create).
+class TrvlWideStringsObject : public TrvsObject {
+ public:
+  std::string ScriptClassName() const override { return "TWideStrings"; }
+  uint32_t Owner = 0;
+  TWideStrings Own;
+  TWideStrings& Lines() {
+    if (!Owner) return Own;
+    auto* c = dynamic_cast<TrvlComponent*>(LookupObject(Owner));
+    if (!c || !c->MemoLines()) throw EScriptError("Invalid object reference");
+    return *c->MemoLines();
+  }
+};
+
+// A collection of variables: a report's (by handle), the global one, or its own.
+class TrvlVariablesObject : public TrvsObject {
+ public:
+  std::string ScriptClassName() const override { return "TrvlVariables"; }
+  uint32_t Report = 0;
+  bool Global = false;
+  TrvlVariables Own;
+  TrvlVariables& Items() {
+    if (Global) return rvlGlobalVariables();
+    if (!Report) return Own;
+    auto* r = dynamic_cast<TrvlReport*>(LookupObject(Report));
+    if (!r) throw EScriptError("Invalid object reference");
+    return r->Variables;
+  }
+};
+
+template <class T>
+T& Self(TrvsCall& c) {
+  auto* o = dynamic_cast<T*>(c.Object());
+  if (!o) throw EScriptError("Access to '" + c.Method->Name + "' of a nil object");
+  return *o;
+}
+
+std::u16string Wide(const Variant& v) { return Utf8ToUtf16(v.AsString()); }
+Variant Narrow(std::u16string_view s) { return Variant(Utf16ToUtf8(s)); }
+
+class TFunctions : public TrvsRTTIModule {
+ public:
+  explicit TFunctions(TrvsScript& s) : TrvsRTTIModule(s) {
+    AddRegistryClasses(s);
+    WideStrings();
+    Variables();
+    Memo();
+    DataSets();
+    ReportMembers();
+    Routines();
+  }
+
+ private:
+  // Proxies handed out for objects of the registry, one per object, living
+  // as long as the script.
+  std::map<uint32_t, std::unique_ptr<TrvlWideStringsObject>> lines_;
+  std::map<uint32_t, std::unique_ptr<TrvlVariablesObject>> variables_;
+  TrvlVariablesObject global_;
+
+  void WideStrings() {
+    using W = TrvlWideStringsObject;
+    TrvsClassVariable* c = Script.AddClass("TWideStrings", "TPersistent");
+    if (!c) return;
+    c->AddConstructor(Script, "constructor Create", [](TrvsCall& k) {
+      auto* w = new W;  // a list of its own, whatever the class symbol allocated
+      w->ScriptOwned = true;
+      k.Script->Adopt(w);
+      return ObjectToVariant(w);
+    });
+    auto m = [&](const char* d, TrvsMethodHandler h) { c->AddMethod(Script, d, std::move(h)); };
+    m("function Add(const S: string): Integer", [](TrvsCall& k) { return Variant(Self<W>(k).Lines().Add(Wide(k.Args[0]))); });
+    m("function AddObject(const S: string; AObject: TObject): Integer", [](TrvsCall& k) {
+      TrvsObject* o = VariantToObject(k.Args[1]);
+      return Variant(Self<W>(k).Lines().AddObject(Wide(k.Args[0]), reinterpret_cast<void*>(uintptr_t{o ? o->Handle() : 0u})));
+    });
+    m("procedure Clear", [](TrvsCall& k) { Self<W>(k).Lines().Clear(); return Variant(); });
+    m("procedure Delete(Index: Integer)", [](TrvsCall& k) { Self<W>(k).Lines().Delete(k.Args[0].AsInteger()); return Variant(); });
+    m("function IndexOf(const S: string): Integer", [](TrvsCall& k) { return Variant(Self<W>(k).Lines().IndexOf(Wide(k.Args[0]))); });
+    m("procedure Insert(Index: Integer; const S: string)", [](TrvsCall& k) {
+      Self<W>(k).Lines().Insert(k.Args[0].AsInteger(), Wide(k.Args[1]));
+      return Variant();
+    });
+    m("procedure LoadFromFile(const FileName: string)", [](TrvsCall& k) { Self<W>(k).Lines().LoadFromFile(k.Args[0].AsString()); return Variant(); });
+    m("procedure LoadFromStream(Stream: TStream)", [](TrvsCall& k) { Self<W>(k).Lines().LoadFromStream(StreamArg(k.Args[0])); return Variant(); });
+    m("procedure SaveToFile(const FileName: string)", [](TrvsCall& k) { Self<W>(k).Lines().SaveToFile(k.Args[0].AsString()); return Variant(); });
+    m("procedure SaveToStream(Stream: TStream)", [](TrvsCall& k) { Self<W>(k).Lines().SaveToStream(StreamArg(k.Args[0])); return Variant(); });
+    c->AddProperty("Count", "Integer", [](TrvsCall& k) { return Variant(Self<W>(k).Lines().Count()); });
+    c->AddProperty(
+        "Text", "String", [](TrvsCall& k) { return Narrow(Self<W>(k).Lines().Text()); },
+        [](TrvsCall& k) { Self<W>(k).Lines().SetText(Wide(k.Value)); return Variant(); });
+    c->AddIndexProperty(
+        Script, "Objects(Index: Integer): TObject",
+        [](TrvsCall& k) {
+          return Variant::FromDispatch(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Self<W>(k).Lines().Objects(k.Args[0].AsInteger()))));
+        },
+        [](TrvsCall& k) {
+          TrvsObject* o = VariantToObject(k.Value);
+          Self<W>(k).Lines().SetObjects(k.Args[0].AsInteger(), reinterpret_cast<void*>(uintptr_t{o ? o->Handle() : 0u}));
+          return Variant();
+        },
+        false);
+    c->AddIndexProperty(
+        Script, "Strings(Index: Integer): String",
+        [](TrvsCall& k) {
+          W& w = Self<W>(k);
+          int i = k.Args[0].AsInteger();
+          if (i < 0 || i >= w.Lines().Count()) throw EScriptError("Wide String Out of Bounds");
+          return Narrow(w.Lines().LineView(i));
+        },
+        [](TrvsCall& k) { Self<W>(k).Lines().SetStrings(k.Args[0].AsInteger(), Wide(k.Value)); return Variant(); }, true);
+  }
+
+  TrvlWideStringsObject* LinesOf(TrvlComponent& memo) {
+    auto& slot = lines_[memo.Handle()];
+    if (!slot) {
+      slot = std::make_unique<TrvlWideStringsObject>();
+      slot->Owner = memo.Handle();
+    }
+    return slot.get();
+  }
+
+  void Memo() {
+    TrvsClassVariable* c = Script.FindClass("TrvlCustomMemoView");
+    if (!c) return;
+    c->AddProperty(
+        "Lines", "TWideStrings", [this](TrvsCall& k) { return ObjectToVariant(LinesOf(Self<TrvlComponent>(k))); },
+        [](TrvsCall& k) {
+          TrvlComponent& memo = Self<TrvlComponent>(k);
+          TrvsObject* from = VariantToObject(k.Value);
+          if (auto* w = dynamic_cast<TrvlWideStringsObject*>(from)) memo.MemoLines()->Assign(w->Lines());
+          else if (auto* l = dynamic_cast<TrvsStringList*>(from)) memo.MemoLines()->SetText(Utf8ToUtf16(l->Text()));
+          else throw EScriptError("Lines takes a list of strings");
+          return Variant();
+        });
+    c->AddProperty(
+        "Text", "String", [](TrvsCall& k) { return Narrow(Self<TrvlComponent>(k).MemoLines()->Text()); },
+        [](TrvsCall& k) { Self<TrvlComponent>(k).MemoLines()->SetText(Wide(k.Value)); return Variant(); });
+  }
+
+  void DataSets() {
+    using D = TrvlDataSet;
+    TrvsClassVariable* c = Script.FindClass("TrvlDataSet");
+    if (!c) return;
+    auto m = [&](const char* d, TrvsMethodHandler h) { c->AddMethod(Script, d, std::move(h)); };
+    m("procedure Open", [](TrvsCall& k) { Self<D>(k).Open(); return Variant(); });
+    m("procedure Close", [](TrvsCall& k) { Self<D>(k).Close(); return Variant(); });
+    m("procedure First", [](TrvsCall& k) { Self<D>(k).First(); return Variant(); });
+    m("procedure Next", [](TrvsCall& k) { Self<D>(k).Next(); return Variant(); });
+    m("procedure Prior", [](TrvsCall& k) { Self<D>(k).Prior(); return Variant(); });
+    m("function Eof: Boolean", [](TrvsCall& k) { return Variant(Self<D>(k).Eof()); });
+    m("function FieldsCount: Integer", [](TrvsCall& k) { return Variant(Self<D>(k).FieldsCount()); });
+    m("function HasField(const fName: String): Boolean", [](TrvsCall& k) { return Variant(Self<D>(k).HasField(k.Args[0].AsString())); });
+    m("function IsBlobField(const fName: String): Boolean",
+      [](TrvsCall& k) { return Variant(Self<D>(k).IsBlobField(k.Args[0].AsString())); });
+    m("function RecordCount: Integer", [](TrvsCall& k) { return Variant(Self<D>(k).RecordCount()); });
+    m("procedure GetFieldList(List: TStrings)", [](TrvsCall& k) {
+      std::vector<std::string> fields;
+      Self<D>(k).GetFieldList(fields);
+      TrvsStringList& l = StringListArg(k.Args[0]);
+      l.Clear();
+      for (const std::string& f : fields) l.Add(f);
+      return Variant();
+    });
+    c->AddProperty("RecNo", "Integer", [](TrvsCall& k) { return Variant(Self<D>(k).RecNo); });
+    c->AddIndexProperty(Script, "DisplayText(Index: String): String",
+                        [](TrvsCall& k) { return Variant(Self<D>(k).DisplayText(k.Args[0].AsString())); }, nullptr, false);
+    c->AddIndexProperty(Script, "DisplayWidth(Index: String): Integer",
+                        [](TrvsCall& k) { return Variant(Self<D>(k).DisplayWidth(k.Args[0].AsString())); }, nullptr, false);
+    c->AddIndexProperty(Script, "FieldType(Index: String): Integer",
+                        [](TrvsCall& k) { return Variant(static_cast<int>(Self<D>(k).FieldType(k.Args[0].AsString()))); },
+                        nullptr, false);
+    c->AddIndexProperty(Script, "Value(Index: String): Variant",
+                        [](TrvsCall& k) { return Self<D>(k).Value(k.Args[0].AsString()); }, nullptr, false);
+  }
+
+  void ReportMembers() {
+    if (TrvsClassVariable* comp = Script.FindClass("TrvlComponent"))
+      comp->AddMethod(Script, "function FindObject(s: String): TrvlComponent",
+                      [](TrvsCall& k) { return ObjectToVariant(Self<TrvlComponent>(k).FindObject(k.Args[0].AsString())); });
+    TrvsClassVariable* r = Script.FindClass("TrvlReport");
+    if (!r) return;
+    r->AddMethod(Script, "function GetDataset(const Alias: String): TrvlDataset",
+                 [](TrvsCall& k) { return ObjectToVariant(Self<TrvlReport>(k).GetDataset(k.Args[0].AsString())); });
+  }
+
+  void Variables() {
+    using V = TrvlVariablesObject;
+    TrvsClassVariable* c = Script.FindClass("TrvlVariables");
+    if (!c) c = Script.AddClass("TrvlVariables", "TCollection");
+    c->AddConstructor(Script, "constructor Create", [](TrvsCall& k) {
+      auto* v = new V;
+      v->ScriptOwned = true;
+      k.Script->Adopt(v);
+      return ObjectToVariant(v);
+    });
+    c->AddIndexProperty(
+        Script, "Variables(Index: String): Variant", [](TrvsCall& k) { return Self<V>(k).Items().Get(k.Args[0].AsString()); },
+        [](TrvsCall& k) { Self<V>(k).Items().Set(k.Args[0].AsString(), k.Value); return Variant(); }, true);
+    c->AddProperty("Count", "Integer", [](TrvsCall& k) { return Variant(Self<V>(k).Items().Count()); });
+    global_.Global = true;
+    Script.AddObject("rvlGlobalVariables", &global_);
+    if (TrvsClassVariable* r = Script.FindClass("TrvlReport"))
+      r->AddProperty("Variables", "TrvlVariables", [this](TrvsCall& k) {
+        auto& report = Self<TrvlReport>(k);
+        auto& slot = variables_[report.Handle()];
+        if (!slot) {
+          slot = std::make_unique<V>();
+          slot->Report = report.Handle();
+        }
+        return ObjectToVariant(slot.get());
+      });
+  }
+
+  void Routines() {
+    auto date = [](int part) {
+      return [part](TrvsCall& k) {
+        int y = 0, m = 0, d = 0;
+        DecodeDate(k.Args[0].AsDouble(), y, m, d);
+        return Variant(part == 0 ? d : part == 1 ? m : y);
+      };
+    };
+    Script.AddMethod("function DayOf(Date: TDateTime): Integer", date(0), "ctDate");
+    Script.AddMethod("function MonthOf(Date: TDateTime): Integer", date(1), "ctDate");
+    Script.AddMethod("function YearOf(Date: TDateTime): Integer", date(2), "ctDate");
+    // The report's own forms of these (registered later, found first) do the work.
+    auto none = [](TrvsCall&) { return Variant(0); };
+    Script.AddMethod("function IIF(Expr: Boolean; TrueValue, FalseValue: Variant): Variant", none, "ctOther");
+    for (const char* n : {"SUM", "AVG", "MIN", "MAX"})
+      Script.AddMethod(std::string("function ") + n + "(Expr: Variant; Band: Variant = 0; Flags: Integer = 0): Variant", none,
+                       "ctAggregate", n);
+    Script.AddMethod("function COUNT(Band: Variant = 0; Flags: Integer = 0): Variant", none, "ctAggregate", "COUNT");
+  }
+};
+
+std::unique_ptr<TrvsRTTIModule> NewReportModule(TrvsScript& s) { return std::make_unique<TFunctions>(s); }
+}  // namespace
+
+void RegisterReportScriptModules() {
+  RegisterScriptModules();
+  RegisterIniScriptModule();
+  RegisterRTTIModule("rvlClassRTTI", &NewReportModule);
+}
+
+void UnregisterReportScriptModules() {
+  UnregisterRTTIModule("rvlClassRTTI");
+  UnregisterIniScriptModule();
+}
