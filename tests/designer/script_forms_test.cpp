@@ -95,6 +95,8 @@ const char* kDialogScript =
     "  Report.Variables['Clicks'] := 0; B.OnClick := 'OkClick';\r\n"
     "  if F.ShowModal = mrOk then Report.Variables['Winner'] := '''' + E.Text + '''';\r\n"
     "  F.Free;\r\n"
+    "  Application.ProcessMessages;\r\n"
+    "  if Application.ExeName <> '' then Report.Variables['App'] := 1;\r\n"
     "end.";
 
 TEST_F(ScriptFormsTest, TheTemplatesDialogRunsBeforeTheBuildAndFeedsThePage) {
@@ -122,6 +124,7 @@ TEST_F(ScriptFormsTest, TheTemplatesDialogRunsBeforeTheBuildAndFeedsThePage) {
   });
   ASSERT_TRUE(report_.BuildReport()) << report_.ErrorsText();
   EXPECT_EQ(title, "证书信息");
+  EXPECT_EQ(report_.Calc("<App>").AsInt64(), 1);
   EXPECT_EQ(report_.Calc("<Clicks>").AsInt64(), 1) << "the button's OnClick ran the script procedure once";
   EXPECT_EQ(report_.Calc("<Winner>").AsString(), "张三丰");
   TrvlReportPage* built = report_.PreviewPages().GetPage(0);
