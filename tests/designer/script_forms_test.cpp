@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -172,6 +173,11 @@ TEST_F(ScriptFormsTest, CloseQueryKeepsTheFormOpenAndFreedControlsRaise) {
 
 namespace {
 TEST_F(ScriptFormsTest, OpenDialogExecutesAndGivesTheChosenFile) {
+  // The file dialog keeps its state in the user's settings: a test folder instead.
+  QStandardPaths::setTestModeEnabled(true);
+  struct Restore {
+    ~Restore() { QStandardPaths::setTestModeEnabled(false); }
+  } restore;
   QTemporaryDir dir;
   QFile(dir.filePath("a.txt")).open(QIODevice::WriteOnly);
   report_.ScriptText = "var D: TOpenDialog; begin D := TOpenDialog.Create(nil); D.Filter := 'Text|*.txt';"
