@@ -9,6 +9,7 @@
 #include "rvlReport.h"
 #include "rvlScriptClasses.h"
 #include "rvlUnicodeUtils.h"
+#include "rvlView.h"
 #include "rvlVariables.h"
 #include "rvs_datetime.h"
 #include "rvs_iclasses.h"
@@ -194,14 +195,65 @@ class TFunctions : public TrvsRTTIModule {
                         [](TrvsCall& k) { return Self<D>(k).Value(k.Args[0].AsString()); }, nullptr, false);
   }
 
+  // A new TList of the objects, freed with the script unless it frees it.
+  static Variant ListOf(TrvsCall& k, const std::vector<TrvlComponent*>& objects) {
+    auto* l = new TrvsObjectList;
+    for (TrvlComponent* c : objects) l->Items.push_back(ObjectToVariant(c));
+    l->ScriptOwned = true;
+    k.Script->Adopt(l);
+    return ObjectToVariant(l);
+  }
+
+  void ComponentMembers() {
+    using C = TrvlComponent;
+    TrvsClassVariable* comp = Script.FindClass("TrvlComponent");
+    if (!comp) return;
+    comp->AddMethod(Script, "function FindObject(s: String): TrvlComponent",
+                    [](TrvsCall& k) { return ObjectToVariant(Self<C>(k).FindObject(k.Args[0].AsString())); });
+    comp->AddMethod(Script, "procedure Clear", [](TrvsCall& k) { Self<C>(k).Clear(); return Variant(); });
+    comp->AddMethod(Script, "procedure SetBounds(ALeft, ATop, AWidth, AHeight: Extended)", [](TrvsCall& k) {
+      Self<C>(k).SetBounds(k.Args[0].AsDouble(), k.Args[1].AsDouble(), k.Args[2].AsDouble(), k.Args[3].AsDouble());
+      return Variant();
+    });
+    comp->AddProperty("Objects", "TList", [](TrvsCall& k) { return ListOf(k, Self<C>(k).Objects()); });
+    comp->AddProperty("AllObjects", "TList", [](TrvsCall& k) { return ListOf(k, Self<C>(k).AllObjects()); });
+    comp->AddProperty("Page", "TrvlPage", [](TrvsCall& k) { return ObjectToVariant(Self<C>(k).Page()); });
+    comp->AddProperty("AbsLeft", "Extended", [](TrvsCall& k) { return Variant(Self<C>(k).AbsLeft()); });
+    comp->AddProperty("AbsTop", "Extended", [](TrvsCall& k) { return Variant(Self<C>(k).AbsTop()); });
+    comp->AddProperty(
+        "Parent", "TrvlComponent", [](TrvsCall& k) { return ObjectToVariant(Self<C>(k).Parent()); },
+        [](TrvsCall& k) {
+          C& self = Self<C>(k);
+          auto* parent = dynamic_cast<C*>(VariantToObject(k.Value));
+          if (!parent && !k.Value.IsEmptyOrNull() && k.Value.AsInt64() != 0) throw EScriptError("Parent takes a report object");
+          // Only what a parent or the script owns can move (never the report itself),
+          // and never under itself or one of its own children.
+          if (!self.Parent() && !self.ScriptOwned) throw EScriptError("This object cannot be moved");
+          // An object never goes under itself or one of its own children.
+          for (C* p = parent; p; p = p->Parent())
+            if (p == &self) throw EScriptError("An object cannot be placed inside itself");
+          self.SetParent(parent);
+          // Under a parent it goes with the parent; without one the script frees it.
+          self.ScriptOwned = !parent;
+          if (!parent) k.Script->Adopt(&self);
+          return Variant();
+        });
+    if (TrvsClassVariable* st = Script.FindClass("TrvlStretcheable"))
+      st->AddMethod(Script, "function CalcHeight: Extended",
+                    [](TrvsCall& k) { return Variant(Self<TrvlStretcheable>(k).CalcHeight()); });
+    if (TrvsClassVariable* memo = Script.FindClass("TrvlCustomMemoView"))
+      memo->AddMethod(Script, "function CalcWidth: Extended",
+                      [](TrvsCall& k) { return Variant(Self<TrvlStretcheable>(k).CalcWidth()); });
+  }
+
   void ReportMembers() {
-    if (TrvsClassVariable* comp = Script.FindClass("TrvlComponent"))
-      comp->AddMethod(Script, "function FindObject(s: String): TrvlComponent",
-                      [](TrvsCall& k) { return ObjectToVariant(Self<TrvlComponent>(k).FindObject(k.Args[0].AsString())); });
+    ComponentMembers();
     TrvsClassVariable* r = Script.FindClass("TrvlReport");
     if (!r) return;
     r->AddMethod(Script, "function GetDataset(const Alias: String): TrvlDataset",
                  [](TrvsCall& k) { return ObjectToVariant(Self<TrvlReport>(k).GetDataset(k.Args[0].AsString())); });
+    r->AddMethod(Script, "procedure SaveToFile(const FileName: String)",
+                 [](TrvsCall& k) { Self<TrvlReport>(k).SaveToFile(k.Args[0].AsString()); return Variant(); });
   }
 
   void Variables() {

@@ -44,6 +44,14 @@ class TrvsStringList : public TrvsObject {
   void Check(int index) const;
 };
 
+// TList: object handles.
+class TrvsObjectList : public TrvsObject {
+ public:
+  std::string ScriptClassName() const override { return "TList"; }
+  std::vector<Variant> Items;
+  size_t Check(const Variant& index) const;  // raises outside the list
+};
+
 // A stream a script reads and writes (TMemoryStream, TFileStream).
 class TrvsStreamObject : public TrvsObject {
  public:

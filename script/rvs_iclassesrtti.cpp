@@ -144,6 +144,12 @@ void TrvsStringList::SetValue(const std::string& name, const std::string& value)
   }
 }
 
+size_t TrvsObjectList::Check(const Variant& index) const {
+  int64_t i = index.AsInt64();
+  if (i < 0 || i >= static_cast<int64_t>(Items.size())) throw EScriptError("List index out of bounds (" + std::to_string(i) + ")");
+  return static_cast<size_t>(i);
+}
+
 TrvsStringList& StringListArg(const Variant& v) {
   auto* l = dynamic_cast<TrvsStringList*>(VariantToObject(v));
   if (!l) throw EScriptError("A string list is required");
@@ -159,19 +165,6 @@ TStream& StreamArg(const Variant& v) {
 void AddXMLClasses(TrvsScript& s);
 
 namespace {
-// TList: object handles.
-class TrvsObjectList : public TrvsObject {
- public:
-  std::string ScriptClassName() const override { return "TList"; }
-  std::vector<Variant> Items;
-  size_t Check(const Variant& index) const {
-    int64_t i = index.AsInt64();
-    if (i < 0 || i >= static_cast<int64_t>(Items.size()))
-      throw EScriptError("List index out of bounds (" + std::to_string(i) + ")");
-    return static_cast<size_t>(i);
-  }
-};
-
 template <class T>
 T& Self(TrvsCall& c) {
   auto* o = dynamic_cast<T*>(c.Object());

@@ -360,7 +360,33 @@ class TFunctions : public TrvsRTTIModule {
     f->AddEvent("OnCloseQuery", "TrvsCloseQueryEvent");
     TrvsClassVariable* form = s.AddClass("TForm", "TCustomForm");
     form->Factory = Factory("TForm");
+    s.AddClass("TDataModule", "TComponent");
+
+    // The program itself: one object for every script, never freed by one.
+    TrvsClassVariable* app = s.AddClass("TApplication", "TComponent");
+    app->AddMethod(s, "procedure ProcessMessages", [](TrvsCall&) {
+      QCoreApplication::processEvents();
+      return Variant();
+    });
+    app->AddMethod(s, "procedure Minimize", [](TrvsCall&) {
+      if (QWidget* w = QApplication::activeWindow()) w->showMinimized();
+      return Variant();
+    });
+    app->AddMethod(s, "procedure Restore", [](TrvsCall&) {
+      if (QWidget* w = QApplication::activeWindow()) w->showNormal();
+      return Variant();
+    });
+    app->AddProperty("ExeName", "String", [](TrvsCall&) {
+      return Variant(QCoreApplication::applicationFilePath().toStdString());
+    });
+    s.AddObject("Application", &application_);
   }
+
+  class TApplicationObject : public TrvsObject {
+   public:
+    std::string ScriptClassName() const override { return "TApplication"; }
+  };
+  TApplicationObject application_;
 
   static TrvsObject* ObjectOf(QWidget* w) { return static_cast<TrvlWidgetObject*>(w->property(kObjectProperty).value<void*>()); }
 };

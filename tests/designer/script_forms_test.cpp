@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -95,6 +96,8 @@ const char* kDialogScript =
     "  Report.Variables['Clicks'] := 0; B.OnClick := 'OkClick';\r\n"
     "  if F.ShowModal = mrOk then Report.Variables['Winner'] := '''' + E.Text + '''';\r\n"
     "  F.Free;\r\n"
+    "  Application.ProcessMessages;\r\n"
+    "  if Application.ExeName <> '' then Report.Variables['App'] := 1;\r\n"
     "end.";
 
 TEST_F(ScriptFormsTest, TheTemplatesDialogRunsBeforeTheBuildAndFeedsThePage) {
@@ -122,6 +125,7 @@ TEST_F(ScriptFormsTest, TheTemplatesDialogRunsBeforeTheBuildAndFeedsThePage) {
   });
   ASSERT_TRUE(report_.BuildReport()) << report_.ErrorsText();
   EXPECT_EQ(title, "证书信息");
+  EXPECT_EQ(report_.Calc("<App>").AsInt64(), 1);
   EXPECT_EQ(report_.Calc("<Clicks>").AsInt64(), 1) << "the button's OnClick ran the script procedure once";
   EXPECT_EQ(report_.Calc("<Winner>").AsString(), "张三丰");
   TrvlReportPage* built = report_.PreviewPages().GetPage(0);
@@ -169,6 +173,11 @@ TEST_F(ScriptFormsTest, CloseQueryKeepsTheFormOpenAndFreedControlsRaise) {
 
 namespace {
 TEST_F(ScriptFormsTest, OpenDialogExecutesAndGivesTheChosenFile) {
+  // The file dialog keeps its state in the user's settings: a test folder instead.
+  QStandardPaths::setTestModeEnabled(true);
+  struct Restore {
+    ~Restore() { QStandardPaths::setTestModeEnabled(false); }
+  } restore;
   QTemporaryDir dir;
   QFile(dir.filePath("a.txt")).open(QIODevice::WriteOnly);
   report_.ScriptText = "var D: TOpenDialog; begin D := TOpenDialog.Create(nil); D.Filter := 'Text|*.txt';"

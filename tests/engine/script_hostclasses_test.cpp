@@ -197,3 +197,25 @@ TEST_F(EngineTest, ScriptsWalkADataSourceThroughTheReport) {
   EXPECT_EQ(report_->Calc("<Found>").AsString(), "True");
 }
 }  // namespace
+
+namespace {
+TEST_F(EngineTest, ObjectTreeMembersAndSafeMoves) {
+  auto* band = Band<TrvlReportTitle>("Title", 0, 40);
+  Memo(band, "Memo1", "x", 5, 20, 7);
+  Band<TrvlChild>("Child1", 100, 30);
+  report_->ScriptText =
+      "var L: TList; m: TrvlMemoView; r: Integer;"
+      "begin L := Title.Objects; Report.Variables['N'] := L.Count; Report.Variables['Top'] := Memo1.AbsTop;"
+      " Report.Variables['All'] := Page1.AllObjects.Count; Memo1.Parent := Child1; Report.Variables['Moved'] := Child1.Objects.Count;"
+      " m := TrvlMemoView.Create(nil); m.Parent := Title; m.Parent := nil;"
+      " r := 0; try Child1.Parent := Memo1; except r := r + 1; end; try Report.Parent := Title; except r := r + 10; end;"
+      " Report.Variables['Refused'] := r; end.";
+  report_->EngineOptions.RestoreAfterRun = false;
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(report_->Calc("<N>").AsInt64(), 1);
+  EXPECT_EQ(report_->Calc("<Top>").AsInt64(), 5);
+  EXPECT_EQ(report_->Calc("<All>").AsInt64(), 3);
+  EXPECT_EQ(report_->Calc("<Moved>").AsInt64(), 1);
+  EXPECT_EQ(report_->Calc("<Refused>").AsInt64(), 11);
+}
+}  // namespace
