@@ -2,7 +2,7 @@
 // The one registry of storable and scriptable classes. For every class it
 // holds the class name (as in templates), the parent class, a factory, the
 // published properties in declaration order (base class first), each with its
-// kind, Delphi-style type name, declared default, stored-condition, getter and
+// kind, type name as scripts write it, declared default, stored-condition, getter and
 // setter, and the methods and script-only properties scripts call. The
 // template serializer, the script engine's host classes and the designer's
 // inspector all read it; no other place lists a class's members.
@@ -103,7 +103,7 @@ using TrvlStoredFn = std::function<bool(const TrvlPersistent&)>;
 struct TrvlPropInfo {
   std::string name;
   TrvlPropKind kind = TrvlPropKind::pkInteger;
-  std::string typeName;                   // Delphi-style: "Extended", "Boolean", "TColor", "TFont"
+  std::string typeName;                   // as scripts write it: "Extended", "Boolean", "TColor", "TFont"
   const TrvlEnumInfo* enumInfo = nullptr;  // pkEnum, pkBoolean, pkSet
   bool hasDefault = false;                // declared default (ordinal kinds)
   int64_t defaultValue = 0;
