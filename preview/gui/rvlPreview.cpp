@@ -306,32 +306,44 @@ void TrvlPreviewWorkspace::paintEvent(QPaintEvent* event) {
   for (const auto& [index, rect] : visible) DrawPage(painter, index, rect, dirty);
 }
 
+bool TrvlPreviewWorkspace::SeenBefore(int index) {
+  const std::pair<int, double> key{index, Zoom};
+  if (auto it = std::find(seen_.begin(), seen_.end(), key); it != seen_.end()) {
+    seen_.erase(it);
+    return true;
+  }
+  seen_.push_front(key);
+  if (seen_.size() > 2 * kCachedImages) seen_.pop_back();
+  return false;
+}
+
 void TrvlPreviewWorkspace::DrawPage(QPainter& painter, int index, const QRect& rect, const QRect& dirty) {
   TrvlCustomPreviewPages* pages = preview_.Pages();
   painter.setPen(QPen(ToQColor(FrameColor), 1));
   painter.setBrush(Qt::white);
   painter.drawRect(rect.adjusted(0, 0, -1, -1));
   const qint64 pixels = static_cast<qint64>(rect.width()) * rect.height();
-  if (pixels > 0 && pixels <= kMaxCachedPixels) {
-    auto it = std::find_if(images_.begin(), images_.end(),
-                           [&](const CachedImage& c) { return c.Index == index && c.Zoom == Zoom; });
-    if (it == images_.end()) {
-      QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::white);
-      {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        TrvlQtCanvas canvas(p, 96 * Zoom);
-        pages->DrawPage(index, &canvas, Zoom, Zoom, 0, 0);
-      }
-      images_.push_front(CachedImage{index, Zoom, std::move(image)});
-      if (images_.size() > kCachedImages) images_.pop_back();
-    } else if (it != images_.begin()) {
-      images_.splice(images_.begin(), images_, it);
-    }
+  if (pixels <= 0) {
+  } else if (auto it = std::find_if(images_.begin(), images_.end(),
+                                    [&](const CachedImage& c) { return c.Index == index && c.Zoom == Zoom; });
+             it != images_.end()) {
+    if (it != images_.begin()) images_.splice(images_.begin(), images_, it);
     painter.drawImage(rect.topLeft(), images_.front().Image);
-  } else if (pixels > 0) {
-    // Too large to keep: only the part being repainted is drawn.
+  } else if (pixels <= kMaxCachedPixels && SeenBefore(index)) {
+    QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      TrvlQtCanvas canvas(p, 96 * Zoom);
+      pages->DrawPage(index, &canvas, Zoom, Zoom, 0, 0);
+    }
+    images_.push_front(CachedImage{index, Zoom, std::move(image)});
+    if (images_.size() > kCachedImages) images_.pop_back();
+    painter.drawImage(rect.topLeft(), images_.front().Image);
+  } else {
+    // Seen for the first time, or too large to keep: only the part being
+    // repainted is drawn, straight onto the view.
     const QRect part = rect.intersected(dirty);
     const TrvlRectF visible{static_cast<double>(part.left()), static_cast<double>(part.top()),
                             static_cast<double>(part.right() + 1), static_cast<double>(part.bottom() + 1)};

@@ -118,7 +118,10 @@ class TrvlPreviewWorkspace : public TrvlScrollWin {
   // Scrolls so that the page's top is 10 pixels below the view's top.
   void ScrollToPage();
   // Drops the cached page images (the pages or the zoom changed).
-  void ClearImageCache() { images_.clear(); }
+  void ClearImageCache() {
+    images_.clear();
+    seen_.clear();
+  }
   // Pages drawn since creation (the benchmark's and tests' counter).
   int PagesDrawn = 0;
   std::function<void(int index)> OnPageDrawn;
@@ -141,6 +144,9 @@ class TrvlPreviewWorkspace : public TrvlScrollWin {
 
  private:
   void DrawPage(QPainter& painter, int index, const QRect& rect, const QRect& dirty);
+  // True when the page was painted at this zoom before (and forgets it);
+  // else remembers it.
+  bool SeenBefore(int index);
   // The page under a viewport point (x mirrored in right-to-left mode).
   int PageAt(const QPoint& p) const;
   QRect ViewRect(int index) const;
@@ -156,6 +162,10 @@ class TrvlPreviewWorkspace : public TrvlScrollWin {
     QImage Image;
   };
   std::list<CachedImage> images_;  // most recently used first
+  // Pages painted once at a zoom, most recent first: a page is kept as an
+  // image from its second painting on (scrolling), while a page seen once
+  // (a jump) is drawn straight onto the view, only its visible part.
+  std::list<std::pair<int, double>> seen_;
 };
 
 // What a click or hover over a built page found (for tests and the window).
