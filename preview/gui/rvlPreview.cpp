@@ -349,6 +349,8 @@ void TrvlPreviewWorkspace::DrawPage(QPainter& painter, int index, const QRect& r
                             static_cast<double>(part.right() + 1), static_cast<double>(part.bottom() + 1)};
     painter.save();
     painter.setClipRect(part);
+    // White paper up to the edge, as a cached image covers it.
+    painter.fillRect(part, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
     TrvlQtCanvas canvas(painter, 96 * Zoom);
     pages->DrawPage(index, &canvas, Zoom, Zoom, rect.left(), rect.top(), TrvlPageDrawTarget{false, &visible});

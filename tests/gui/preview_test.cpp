@@ -133,6 +133,32 @@ TEST_F(PreviewTest, ShowsBuiltPagesAndDrawsOnlyVisibleOnes) {
   EXPECT_EQ(shot.pixelColor(page.left() + 3, page.top() + 3), QColor(Qt::white));
 }
 
+// A page painted once is drawn straight onto the view; painted again it is
+// kept as an image. The two ways give the same picture.
+TEST_F(PreviewTest, FirstPaintingAndTheCachedImageShowTheSamePage) {
+  Build(5);
+  preview_->GoToPage(3);
+  QApplication::processEvents();
+  QWidget* view = preview_->Workspace()->viewport();
+  preview_->Workspace()->ClearImageCache();
+  const QImage direct = view->grab().toImage();
+  const QImage cached = view->grab().toImage();  // makes the images
+  const QImage again = view->grab().toImage();   // shows them
+  ASSERT_EQ(direct.size(), again.size());
+  int differing = 0;
+  for (int y = 0; y < direct.height(); ++y)
+    for (int x = 0; x < direct.width(); ++x) differing += direct.pixel(x, y) != again.pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(cached, again);
+  // The name of page 3 is on the picture: dark pixels inside the page.
+  const QRect page = preview_->Workspace()->PageBounds(2).translated(0, -preview_->Workspace()->OffsetY());
+  int dark = 0;
+  for (int y = std::max(0, page.top()); y < std::min(direct.height(), page.bottom()); ++y)
+    for (int x = std::max(0, page.left()); x < std::min(direct.width(), page.right()); ++x)
+      dark += qGray(direct.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 100);
+}
+
 TEST_F(PreviewTest, ZoomFloorsAndModes) {
   Build(3);
   preview_->SetZoom(0.1);
