@@ -7,6 +7,7 @@
 #include <QPolygonF>
 #include <QRawFont>
 
+#include <algorithm>
 #include <cmath>
 
 #include "rvlFonts.h"
@@ -93,7 +94,8 @@ void TrvlQtCanvas::Polygon(const std::vector<TrvlPointF>& points) { p_.drawPolyg
 
 void TrvlQtCanvas::DrawImage(const TrvlRectF& target, const TrvlImage& image) {
   if (image.Empty()) return;
-  p_.drawImage(ToQRect(target), QImageFromImage(image));
+  if (imageCache_) p_.drawImage(ToQRect(target), imageCache_->Get(image));
+  else p_.drawImage(ToQRect(target), QImageFromImage(image));
 }
 
 void TrvlQtCanvas::TextRun(TrvlPointF origin, const std::u16string& text, const std::vector<double>& advances) {
@@ -183,4 +185,31 @@ QImage QImageFromImage(const TrvlImage& image) {
               image.Pixels.begin() + static_cast<ptrdiff_t>(y + 1) * image.Width, row);
   }
   return q;
+}
+
+const QImage& TrvlQtImageCache::Get(const TrvlImage& image) {
+  uint64_t hash = 14695981039346656037ull;
+  const auto mix = [&hash](uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
+  mix(static_cast<uint64_t>(image.Width));
+  mix(static_cast<uint64_t>(image.Height));
+  for (uint32_t p : image.Pixels) mix(p);
+  const auto same = [&image](const QImage& q) {
+    if (q.width() != image.Width || q.height() != image.Height) return false;
+    for (int y = 0; y < image.Height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(q.constScanLine(y));
+      if (!std::equal(row, row + image.Width, image.Pixels.begin() + static_cast<ptrdiff_t>(y) * image.Width))
+        return false;
+    }
+    return true;
+  };
+  auto [first, last] = images_.equal_range(hash);
+  for (auto it = first; it != last; ++it)
+    if (same(it->second)) return it->second;
+  const int64_t size = static_cast<int64_t>(image.Width) * image.Height;
+  if (pixels_ + size > kMaxPixels) {
+    scratch_ = QImageFromImage(image);
+    return scratch_;
+  }
+  pixels_ += size;
+  return images_.emplace(hash, QImageFromImage(image))->second;
 }

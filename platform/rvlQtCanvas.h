@@ -1,10 +1,28 @@
 #pragma once
 // The canvas on a QPainter: screen widgets, images, PDF files and printers all
 // draw through this one class, so they show the same thing.
+#include <QImage>
+#include <cstdint>
+#include <unordered_map>
+
 #include "rvlCanvas.h"
 
 class QPainter;
-class QImage;
+
+// Pictures turned into QImages once per document: a picture drawn again is
+// the same QImage, which a PDF file holds as one image object. Pictures are
+// told apart by their pixels; past the budget new ones are not kept.
+class TrvlQtImageCache {
+ public:
+  const QImage& Get(const TrvlImage& image);
+  size_t Count() const { return images_.size(); }
+
+ private:
+  std::unordered_multimap<uint64_t, QImage> images_;
+  int64_t pixels_ = 0;
+  QImage scratch_;
+  static constexpr int64_t kMaxPixels = 16'000'000;
+};
 
 class TrvlQtCanvas : public TrvlCanvas {
  public:
@@ -28,9 +46,12 @@ class TrvlQtCanvas : public TrvlCanvas {
   void ClipRect(const TrvlRectF& r) override;
   void Save() override;
   void Restore() override;
+  // Pictures go through this cache (kept by the caller for the document).
+  void SetImageCache(TrvlQtImageCache* cache) { imageCache_ = cache; }
 
  private:
   QPainter& p_;
+  TrvlQtImageCache* imageCache_ = nullptr;
   double dpi_;
   TrvlFontSpec font_;
   std::vector<TrvlFontSpec> savedFonts_;

@@ -34,6 +34,7 @@ void TrvlPDFExport::Close() {
   painter_.reset();
   writer_.reset();
   buffer_.reset();
+  images_ = TrvlQtImageCache();
 }
 
 bool TrvlPDFExport::Start() {
@@ -66,6 +67,7 @@ void TrvlPDFExport::ExportPage(TrvlCustomPreviewPages& pages, int index) {
   }
   painter_->setRenderHint(QPainter::Antialiasing);
   TrvlQtCanvas canvas(*painter_, Resolution);
+  canvas.SetImageCache(&images_);
   const double scale = Resolution / 96.0;
   pages.DrawPage(index, &canvas, scale, scale, 0, 0, TrvlPageDrawTarget{true, nullptr});
   ++pagesWritten_;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "rvlExportFilter.h"
+#include "rvlQtCanvas.h"
 
 class QBuffer;
 class QPainter;
@@ -40,6 +41,7 @@ class TrvlPDFExport : public TrvlCustomExportFilter {
   std::unique_ptr<QBuffer> buffer_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<QPainter> painter_;
+  TrvlQtImageCache images_;
   int pagesWritten_ = 0;
 };
 

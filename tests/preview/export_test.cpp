@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 
 #include "engine/pages_fixture.h"
 #include "rvlExportFilter.h"
 #include "rvlMessageBox.h"
 #include "rvlPDFExport.h"
 #include "rvlPrint.h"
+#include "rvs_stream.h"
 
 namespace {
 
@@ -112,6 +116,45 @@ TEST_F(ExportTest, PdfPagesHaveThePapersAndTheTextOfThePages) {
   std::string fonts = Output("pdffonts '" + Path("out.pdf") + "'");
   EXPECT_NE(fonts.find("Identity-H       yes"), std::string::npos) << fonts;
   EXPECT_FALSE(std::filesystem::exists(Path("out.pdf.tmp")));
+}
+
+// A picture on every page is one image in the file; a second picture is a
+// second image.
+TEST_F(ExportTest, EachPictureIsEmbeddedOnce) {
+  if (Output("command -v pdfimages").empty()) GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+  const auto bytes = [](const char* name) {
+    return ReadFileBytes(std::string(LUMENO_TEST_DATA) + "/pictures/" + name);
+  };
+  auto* picture = new TrvlPictureView(Band());
+  picture->SetName("Picture1");
+  picture->SetBounds(10, 10, 32, 16);
+  ASSERT_TRUE(picture->Picture.Picture.LoadFromBytes(bytes("rgba.png")));
+  picture->PictureModified();
+  Start();
+  AddNames({"N01", "N02", "N03"});
+  ASSERT_TRUE(picture->LoadPictureFromStream(*std::make_unique<TMemoryStream>(bytes("red16x8.jpg"))));
+  AddNames({"N04", "N05"});
+  Pages().FinishBuild();
+  TrvlPDFExport pdf;
+  pdf.ShowDialog = false;
+  pdf.FileName = Path("pictures.pdf");
+  ASSERT_TRUE(Export(pdf)) << report_->ErrorsText();
+  // pdfimages -list: two header lines, then one line per image (and its
+  // mask) placed on a page, with the object number of what it shows.
+  std::string list = Output("pdfimages -list '" + pdf.FileName + "'");
+  std::set<std::string> objects;
+  int placed = 0;
+  std::istringstream lines(list);
+  std::string line;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    std::istringstream fields(line);
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+    if (n < 2 || f.size() < 12 || f[2] != "image") continue;
+    ++placed;
+    objects.insert(f[10]);
+  }
+  EXPECT_EQ(placed, 5) << list;
+  EXPECT_EQ(objects.size(), 2u) << list;
 }
 
 TEST_F(ExportTest, AFailedOrStoppedExportLeavesTheOldFile) {
