@@ -1,6 +1,6 @@
 #include "rvlPDFExport.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -33,16 +33,19 @@ void TrvlPDFExport::Close() {
   if (painter_ && painter_->isActive()) painter_->end();
   painter_.reset();
   writer_.reset();
-  buffer_.reset();
+  file_.reset();
+  safe_.reset();
   images_ = TrvlQtImageCache();
 }
 
 bool TrvlPDFExport::Start() {
   if (FileName.empty()) throw Exception("No file name was given for the PDF export");
   Close();
-  buffer_ = std::make_unique<QBuffer>();
-  buffer_->open(QIODevice::WriteOnly);
-  writer_ = std::make_unique<QPdfWriter>(buffer_.get());
+  safe_ = std::make_unique<TSafeFile>(FileName);
+  file_ = std::make_unique<QFile>(Q(safe_->TempName()));
+  if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw Exception("Cannot write the PDF file " + FileName + ": " + file_->errorString().toStdString());
+  writer_ = std::make_unique<QPdfWriter>(file_.get());
   writer_->setResolution(Resolution);
   writer_->setCreator(QStringLiteral("Lumeno"));
   std::string title = Title;
@@ -81,9 +84,16 @@ void TrvlPDFExport::Finish() {
   painter_->end();
   painter_.reset();
   writer_.reset();
-  const QByteArray data = buffer_->data();
-  buffer_.reset();
-  SaveFileSafely(FileName, [&data](TStream& s) { s.WriteBuffer(data.constData(), data.size()); });
+  const bool written = file_->flush() && file_->error() == QFileDevice::NoError;
+  const std::string reason = file_->errorString().toStdString();
+  file_->close();
+  if (!written) {
+    Close();
+    throw Exception("Cannot write the PDF file " + FileName + ": " + reason);
+  }
+  file_.reset();
+  safe_->Commit();
+  safe_.reset();
 }
 
 void TrvlPDFExport::Abort() { Close(); }

@@ -2,14 +2,16 @@
 // The PDF export filter: each built page becomes a PDF page of the page's
 // own paper size, drawn through the same canvas and DrawPage as on a
 // printer. Text stays text (embedded, subset fonts), so it can be searched
-// and copied. The file is written under a temporary name and renamed over
-// the target at the end; a failed or stopped export leaves the old file.
+// and copied. The file is written as the pages come, under a temporary name
+// beside the target, and renamed over it at the end; a failed or stopped
+// export leaves the old file.
 #include <memory>
 
 #include "rvlExportFilter.h"
 #include "rvlQtCanvas.h"
+#include "rvs_stream.h"
 
-class QBuffer;
+class QFile;
 class QPainter;
 class QPdfWriter;
 class TrvlQtCanvas;
@@ -38,7 +40,8 @@ class TrvlPDFExport : public TrvlCustomExportFilter {
 
  private:
   void Close();
-  std::unique_ptr<QBuffer> buffer_;
+  std::unique_ptr<TSafeFile> safe_;
+  std::unique_ptr<QFile> file_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<QPainter> painter_;
   TrvlQtImageCache images_;

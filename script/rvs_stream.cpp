@@ -104,22 +104,29 @@ std::string ReadFileBytes(const std::string& fileName) {
   return f.ReadRest();
 }
 
-void SaveFileSafely(const std::string& target, const std::function<void(TStream&)>& write) {
-  std::string tmpl = target + ".tmpXXXXXX";
-  int fd = mkstemp(tmpl.data());
+TSafeFile::TSafeFile(const std::string& target) : target_(target), temp_(target + ".tmpXXXXXX") {
+  int fd = mkstemp(temp_.data());
   if (fd < 0) throw EStreamError(SystemReason(target));
   // mkstemp makes the file private; give it the permissions a new file gets.
   mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
   close(fd);
-  try {
-    TFileStream f(tmpl, TFileStream::fmCreate);
-    write(f);
-    f.Close();
-    if (std::rename(tmpl.c_str(), target.c_str()) != 0) throw EStreamError(SystemReason(target));
-  } catch (...) {
-    std::remove(tmpl.c_str());
-    throw;
-  }
+}
+
+TSafeFile::~TSafeFile() {
+  if (!committed_) std::remove(temp_.c_str());
+}
+
+void TSafeFile::Commit() {
+  if (std::rename(temp_.c_str(), target_.c_str()) != 0) throw EStreamError(SystemReason(target_));
+  committed_ = true;
+}
+
+void SaveFileSafely(const std::string& target, const std::function<void(TStream&)>& write) {
+  TSafeFile safe(target);
+  TFileStream f(safe.TempName(), TFileStream::fmCreate);
+  write(f);
+  f.Close();
+  safe.Commit();
 }

@@ -68,7 +68,25 @@ class TFileStream : public TStream {
 
 // Reads a whole file; raises EStreamError with the system's reason.
 std::string ReadFileBytes(const std::string& fileName);
-// Writes through `write` into "<target>.tmpXXXXXX" beside the target, then
-// renames it over the target. On any failure the temporary file is removed, the
-// old target stays, and the error is raised again.
+// A new file "<target>.tmpXXXXXX" beside the target, with the permissions a
+// new file gets, for a writer that fills it over time; Commit renames it over
+// the target. Destroyed uncommitted, it removes the temporary file and the
+// old target stays. Raises EStreamError when the file cannot be made.
+class TSafeFile {
+ public:
+  explicit TSafeFile(const std::string& target);
+  ~TSafeFile();
+  TSafeFile(const TSafeFile&) = delete;
+  TSafeFile& operator=(const TSafeFile&) = delete;
+  const std::string& TempName() const { return temp_; }
+  void Commit();
+
+ private:
+  std::string target_, temp_;
+  bool committed_ = false;
+};
+
+// Writes through `write` into a TSafeFile and commits it. On any failure the
+// temporary file is removed, the old target stays, and the error is raised
+// again.
 void SaveFileSafely(const std::string& target, const std::function<void(TStream&)>& write);
