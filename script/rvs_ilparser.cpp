@@ -110,7 +110,7 @@ std::shared_ptr<const TrvsGrammar> PrepareGrammar(const std::string& text) {
 // on the stack.
 class TrvsGrammarMatcher {
  public:
-  TrvsGrammarMatcher(TrvsILParser& owner, std::vector<TrvsTreeLine>& lines)
+  TrvsGrammarMatcher(TrvsILParser& owner, std::deque<TrvsTreeLine>& lines)
       : owner_(owner), p_(owner.parser_), lines_(lines),
         active_(static_cast<size_t>(owner.grammar_->RuleCount), 0) {}
   bool Match(const TElem& e);
@@ -178,7 +178,7 @@ class TrvsGrammarMatcher {
 
   TrvsILParser& owner_;
   TrvsParser& p_;
-  std::vector<TrvsTreeLine>& lines_;
+  std::deque<TrvsTreeLine>& lines_;
   std::vector<TFrame> stack_;
   std::vector<int> active_;  // per rule: its frames on the stack
   bool pending_ = false;
@@ -537,7 +537,7 @@ int TrvsILParser::ReadLanguageDirective(const std::string& source) {
 bool TrvsILParser::BuildTree(const std::string& source) {
   if (!grammar_) throw Exception("Language '' not found");
   if (includeDepth_ == 0) context_.ErrorUnitName.clear();
-  std::vector<TrvsTreeLine> lines;
+  std::deque<TrvsTreeLine> lines;
   parser_.SetText(source);
   const int start = ReadLanguageDirective(source);
   parser_.SetCursor(start);
@@ -573,13 +573,15 @@ void TrvsILParser::CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start) {
 // The lines become the tree under `program`, the grammar's types its last
 // child. Built here rather than read back from text: the tree may nest
 // deeper than a document the XML reader accepts.
-void TrvsILParser::AssembleTree(std::vector<TrvsTreeLine>& lines) {
+void TrvsILParser::AssembleTree(std::deque<TrvsTreeLine>& lines) {
   TrvsXMLItem* root = tree_.Root();
   ClearSyntaxTree(*root);
   root->Name = "program";
   root->Text.clear();
   std::vector<TrvsXMLItem*> open{root};
-  for (TrvsTreeLine& line : lines) {
+  // Each line is dropped as soon as it is used.
+  for (; !lines.empty(); lines.pop_front()) {
+    TrvsTreeLine& line = lines.front();
     switch (line.Kind) {
       case TrvsTreeLine::tlStart:
       case TrvsTreeLine::tlValue: {
@@ -596,6 +598,5 @@ void TrvsILParser::AssembleTree(std::vector<TrvsTreeLine>& lines) {
     }
   }
   if (open.size() != 1) throw Exception("Invalid language definition");
-  lines.clear();
   if (grammar_->Types) root->Add()->Assign(*grammar_->Types);
 }

@@ -4,6 +4,7 @@
 // its rules directly against the source, writing the syntax tree (the IL) as
 // lines of XML that become a TrvsXMLDocument.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,7 +76,10 @@ class TrvsGrammarMatcher;
 // One line of a syntax tree as the matcher writes it: an element's start or
 // end, a value element, or the finished tree of a unit. Names are the
 // grammar's (or fixed) texts; the attribute text is kept as the tree keeps it
-// (` text="x" pos="1:2"`).
+// (` text="x" pos="1:2"`). The lines of a build are held in a deque: it
+// grows without copying and gives its blocks back as AssembleTree takes the
+// lines from the front, so the lines and the items made of them are never
+// held whole at the same time.
 struct TrvsTreeLine {
   enum TKind : uint8_t { tlStart, tlEnd, tlValue, tlTree } Kind = tlEnd;
   std::string_view Name;
@@ -117,7 +121,7 @@ class TrvsILParser {
   friend class TrvsGrammarMatcher;
   int ReadLanguageDirective(const std::string& source);
   void CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start);
-  void AssembleTree(std::vector<TrvsTreeLine>& lines);
+  void AssembleTree(std::deque<TrvsTreeLine>& lines);
   TrvsILContext& context_;
   TrvsParser parser_;
   std::shared_ptr<const TrvsGrammar> grammar_;
