@@ -846,7 +846,6 @@ bool TrvsCompiler::Member(TrvsDesignator& d, const std::string& text, bool& late
     }
   }
   auto step = std::make_unique<TrvsDesignatorStep>();
-  step->SourcePos = st_.Pos;
   if (t == svtString || t == svtChar) {
     if (!idx) throw EScriptError(RvsMessage("SStringError"));
     step->Helper = TrvsDesignatorStep::hString;
@@ -939,7 +938,6 @@ bool TrvsCompiler::DesignatorName(TrvsDesignator& d, TrvsXMLItem& e, TrvsXMLItem
     return true;
   }
   auto step = std::make_unique<TrvsDesignatorStep>();
-  step->SourcePos = st_.Pos;
   TrvsCustomVariable* ref = FirstName(text, d, late);
   if (late) return true;
   step->Ref = ref;
