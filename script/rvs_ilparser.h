@@ -80,11 +80,13 @@ class TrvsGrammarMatcher;
 // grows without copying and gives its blocks back as AssembleTree takes the
 // lines from the front, so the lines and the items made of them are never
 // held whole at the same time.
+// A line is 48 bytes: its name is a C string of the grammar's (or a literal),
+// and a unit's tree is kept by the build, the line holding its index.
 struct TrvsTreeLine {
   enum TKind : uint8_t { tlStart, tlEnd, tlValue, tlTree } Kind = tlEnd;
-  std::string_view Name;
+  uint32_t TreeIndex = 0;
+  const char* Name = "";
   std::string Attributes;
-  std::unique_ptr<TrvsXMLItem> Tree;
 };
 
 class TrvsILParser {
@@ -121,7 +123,7 @@ class TrvsILParser {
   friend class TrvsGrammarMatcher;
   int ReadLanguageDirective(const std::string& source);
   void CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start);
-  void AssembleTree(std::deque<TrvsTreeLine>& lines);
+  void AssembleTree(std::deque<TrvsTreeLine>& lines, std::vector<std::unique_ptr<TrvsXMLItem>>& trees);
   TrvsILContext& context_;
   TrvsParser parser_;
   std::shared_ptr<const TrvsGrammar> grammar_;
