@@ -719,7 +719,7 @@ void TrvsCompiler::ExprChildren(TrvsXMLItem& e, TrvsExpression& x) {
   for (int i = 0; i < e.Count(); ++i) {
     TrvsXMLItem& c = *e[i];
     SetPos(c);
-    x.SourcePos = st_.Pos;
+    x.SetSourcePos(st_.Pos);
     if (Is(&c, "expr")) ExprChildren(c, x);
     else if (Is(&c, "dsgn")) x.AddDesignator(Designator(c, dmValue).release());
     else if (Is(&c, "new")) x.AddDesignator(Designator(*c[0], dmConstructor).release());

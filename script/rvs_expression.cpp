@@ -335,7 +335,7 @@ void TrvsExpression::AddOperand(TrvsExprNode* node) {
   if (!placeholder_) current_ = placeholder_ = Make(new TrvsOpNode(opNone));
   ++operands_;
   Make(node);
-  TextOf(node).SourcePos = SourcePos;
+  TextOf(node).SourcePos = SourcePos();
   current_->AddChild(node);
   current_ = node;
 }
@@ -368,7 +368,7 @@ void TrvsExpression::AddOperator(const std::string& spelling) {
   if (!placeholder_) current_ = placeholder_ = Make(new TrvsOpNode(opNone));
   if (op == opLeftBracket || op == opNot || op == opUnMinus) {
     auto* n = Make(new TrvsOpNode(op));
-    TextOf(n).SourcePos = SourcePos;
+    TextOf(n).SourcePos = SourcePos();
     current_->AddChild(n);
     current_ = n;
     return;
@@ -385,7 +385,7 @@ void TrvsExpression::AddOperator(const std::string& spelling) {
     return;
   }
   auto* n = static_cast<TrvsOpNode*>(Make(new TrvsOpNode(op)));
-  TextOf(n).SourcePos = SourcePos;
+  TextOf(n).SourcePos = SourcePos();
   if (current_ == placeholder_) {
     placeholder_->AddChild(n);
     current_ = n;
@@ -438,7 +438,7 @@ std::string TrvsExpression::Finalize() {
     VarType = root_->VarType;
     TypeName = TextOf(root_).TypeName;
   }
-  std::vector<TNodeText>().swap(building_);
+  building_.reset();
   if (auto* d = SingleDesignator()) ReadOnly = d->ReadOnly;
   auto* op = dynamic_cast<TrvsOpNode*>(root_);
   if (op && IsComparison(op->Op) && op->Left && op->Right) {
@@ -448,6 +448,16 @@ std::string TrvsExpression::Finalize() {
   for (auto& n : nodes_)
     if (auto* o = dynamic_cast<TrvsOpNode*>(n.get())) o->CacheLeaves();
   if (err.empty() && DeeperThan(root_, kRecursiveDepth)) MarkDeepOperators();
+  // The placeholder the tree hung from is not needed once it is finished.
+  if (!placeholder_->Right) {
+    for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
+      if (it->get() == placeholder_) {
+        nodes_.erase(it);
+        break;
+      }
+    }
+    placeholder_ = current_ = nullptr;
+  }
   return err;
 }
 

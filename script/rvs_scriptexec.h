@@ -182,18 +182,30 @@ class TrvsExpression {
   TrvsVarType VarType = svtVariant;
   std::string TypeName;
   bool ReadOnly = true;
-  std::string SourcePos, SourceText;
+  std::string SourceText;
+  // The position operands and operators added from now on come from.
+  void SetSourcePos(const std::string& pos) { Building().SourcePos = pos; }
   TrvsExprNode* Root() const { return root_; }
   int OperandCount() const { return operands_; }
 
  private:
-  // What the nodes need only while the expression is built, by node Index;
-  // Finalize drops it.
+  // What is needed only while the expression is built: the nodes' type
+  // names and positions by node Index, and the current position. Finalize
+  // drops it.
   struct TNodeText {
     std::string TypeName, SourcePos;
   };
-  std::vector<TNodeText> building_;
-  TNodeText& TextOf(const TrvsExprNode* n) { return building_[n->Index]; }
+  struct TBuilding {
+    std::vector<TNodeText> Nodes;
+    std::string SourcePos;
+  };
+  std::unique_ptr<TBuilding> building_;
+  TBuilding& Building() {
+    if (!building_) building_ = std::make_unique<TBuilding>();
+    return *building_;
+  }
+  TNodeText& TextOf(const TrvsExprNode* n) { return Building().Nodes[n->Index]; }
+  const std::string& SourcePos() { return Building().SourcePos; }
   std::string ComputeTypes();
   std::string CheckOperator(TrvsOpNode& op);
   void MarkDeepOperators();
@@ -209,7 +221,7 @@ class TrvsExpression {
   TrvsExprNode* Make(TrvsExprNode* n) {
     nodes_.emplace_back(n);
     n->Index = static_cast<uint32_t>(nodes_.size() - 1);
-    building_.resize(nodes_.size());
+    Building().Nodes.resize(nodes_.size());
     return n;
   }
 };
