@@ -249,13 +249,34 @@ void TrvsCompiler::Params(TrvsXMLItem& e, TrvsProcVariable& proc) {
 // The statements from..to of e, in order. Each element is freed once it is
 // compiled (nothing reads it again): a long program's syntax tree is about
 // as large as its compiled statements, and the two need not be held whole at
-// the same time.
+// the same time. When the statements run to the end of e they are first
+// taken out of e (from the back, so nothing shifts) and each is deleted
+// whole once compiled; otherwise each is emptied in place.
 void TrvsCompiler::Children(TrvsXMLItem& e, TrvsStatement& list, int from, int to) {
-  int end = to < 0 ? e.Count() : to;
-  for (int i = from; i < end; ++i) {
-    Statement(*e[i], list);
-    ClearSyntaxTree(*e[i]);
-    e[i]->Text = std::string();
+  if (to >= 0) {
+    for (int i = from; i < to; ++i) {
+      Statement(*e[i], list);
+      ClearSyntaxTree(*e[i]);
+      e[i]->Text = std::string();
+    }
+    return;
+  }
+  struct TTaken {
+    std::vector<TrvsXMLItem*> Items;  // in reverse order: the next one last
+    ~TTaken() {
+      for (TrvsXMLItem* item : Items) Free(item);
+    }
+    static void Free(TrvsXMLItem* item) {
+      ClearSyntaxTree(*item);
+      delete item;
+    }
+  } taken;
+  while (e.Count() > from && from >= 0) taken.Items.push_back(e.Extract(e.Count() - 1));
+  while (!taken.Items.empty()) {
+    TrvsXMLItem* item = taken.Items.back();
+    Statement(*item, list);
+    taken.Items.pop_back();
+    TTaken::Free(item);
   }
 }
 
@@ -719,7 +740,7 @@ void TrvsCompiler::ExprChildren(TrvsXMLItem& e, TrvsExpression& x) {
   for (int i = 0; i < e.Count(); ++i) {
     TrvsXMLItem& c = *e[i];
     SetPos(c);
-    x.SourcePos = st_.Pos;
+    x.SetSourcePos(st_.Pos);
     if (Is(&c, "expr")) ExprChildren(c, x);
     else if (Is(&c, "dsgn")) x.AddDesignator(Designator(c, dmValue).release());
     else if (Is(&c, "new")) x.AddDesignator(Designator(*c[0], dmConstructor).release());
@@ -846,7 +867,6 @@ bool TrvsCompiler::Member(TrvsDesignator& d, const std::string& text, bool& late
     }
   }
   auto step = std::make_unique<TrvsDesignatorStep>();
-  step->SourcePos = st_.Pos;
   if (t == svtString || t == svtChar) {
     if (!idx) throw EScriptError(RvsMessage("SStringError"));
     step->Helper = TrvsDesignatorStep::hString;
@@ -939,7 +959,6 @@ bool TrvsCompiler::DesignatorName(TrvsDesignator& d, TrvsXMLItem& e, TrvsXMLItem
     return true;
   }
   auto step = std::make_unique<TrvsDesignatorStep>();
-  step->SourcePos = st_.Pos;
   TrvsCustomVariable* ref = FirstName(text, d, late);
   if (late) return true;
   step->Ref = ref;

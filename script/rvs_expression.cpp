@@ -66,7 +66,6 @@ TrvsConstNode::TrvsConstNode(Variant v) : Value(std::move(v)) {
 
 TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
   VarType = d->VarType;
-  TypeName = d->TypeName;
   Plain = d->PlainVariable();
   if (Plain && typeid(*Plain) == typeid(TrvsVariable)) PlainVar = static_cast<TrvsVariable*>(Plain);
   else if (Plain && (typeid(*Plain) == typeid(TrvsParamItem) || typeid(*Plain) == typeid(TrvsCustomVariable)))
@@ -335,15 +334,17 @@ TrvsExpression::~TrvsExpression() = default;
 void TrvsExpression::AddOperand(TrvsExprNode* node) {
   if (!placeholder_) current_ = placeholder_ = Make(new TrvsOpNode(opNone));
   ++operands_;
-  node->SourcePos = SourcePos;
-  nodes_.emplace_back(node);
+  Make(node);
+  TextOf(node).SourcePos = SourcePos();
   current_->AddChild(node);
   current_ = node;
 }
 
 void TrvsExpression::AddDesignator(TrvsDesignator* d) {
   designators_.emplace_back(d);
-  AddOperand(new TrvsDesignatorNode(d));
+  auto* n = new TrvsDesignatorNode(d);
+  AddOperand(n);
+  TextOf(n).TypeName = d->TypeName;
 }
 
 void TrvsExpression::AddSet(TrvsSetExpression* s) {
@@ -367,7 +368,7 @@ void TrvsExpression::AddOperator(const std::string& spelling) {
   if (!placeholder_) current_ = placeholder_ = Make(new TrvsOpNode(opNone));
   if (op == opLeftBracket || op == opNot || op == opUnMinus) {
     auto* n = Make(new TrvsOpNode(op));
-    n->SourcePos = SourcePos;
+    TextOf(n).SourcePos = SourcePos();
     current_->AddChild(n);
     current_ = n;
     return;
@@ -384,7 +385,7 @@ void TrvsExpression::AddOperator(const std::string& spelling) {
     return;
   }
   auto* n = static_cast<TrvsOpNode*>(Make(new TrvsOpNode(op)));
-  n->SourcePos = SourcePos;
+  TextOf(n).SourcePos = SourcePos();
   if (current_ == placeholder_) {
     placeholder_->AddChild(n);
     current_ = n;
@@ -435,8 +436,9 @@ std::string TrvsExpression::Finalize() {
   std::string err = root_ ? ComputeTypes() : "";
   if (root_) {
     VarType = root_->VarType;
-    TypeName = root_->TypeName;
+    TypeName = TextOf(root_).TypeName;
   }
+  building_.reset();
   if (auto* d = SingleDesignator()) ReadOnly = d->ReadOnly;
   auto* op = dynamic_cast<TrvsOpNode*>(root_);
   if (op && IsComparison(op->Op) && op->Left && op->Right) {
@@ -446,6 +448,16 @@ std::string TrvsExpression::Finalize() {
   for (auto& n : nodes_)
     if (auto* o = dynamic_cast<TrvsOpNode*>(n.get())) o->CacheLeaves();
   if (err.empty() && DeeperThan(root_, kRecursiveDepth)) MarkDeepOperators();
+  // The placeholder the tree hung from is not needed once it is finished.
+  if (!placeholder_->Right) {
+    for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
+      if (it->get() == placeholder_) {
+        nodes_.erase(it);
+        break;
+      }
+    }
+    placeholder_ = current_ = nullptr;
+  }
   return err;
 }
 
@@ -521,11 +533,12 @@ std::string TrvsExpression::ComputeTypes() {
 std::string TrvsExpression::CheckOperator(TrvsOpNode& op) {
   TrvsExprNode* n = &op;
   bool unary = op.Op == opNot || op.Op == opUnMinus;
-  if (!n->Left || (!unary && !n->Right)) return n->SourcePos;  // a missing operand
+  const std::string& pos = TextOf(n).SourcePos;
+  if (!n->Left || (!unary && !n->Right)) return pos;  // a missing operand
   TrvsVarType l = n->Left->VarType;
   TrvsVarType r = unary ? l : n->Right->VarType;
-  const std::string& ln = n->Left->TypeName;
-  const std::string& rn = unary ? ln : n->Right->TypeName;
+  const std::string& ln = TextOf(n->Left).TypeName;
+  const std::string& rn = unary ? ln : TextOf(n->Right).TypeName;
   if (l == svtBool && r == svtBool) op.ShortCircuit = true;
   bool ok = true;
   if (op.Op == opIs && l == svtClass && r == svtClass) ok = true;
@@ -537,9 +550,9 @@ std::string TrvsExpression::CheckOperator(TrvsOpNode& op) {
     ok = IsComparison(op.Op) || op.Op == opPlus || op.Op == opStrCat || op.Op == opIn;
   else if (l == svtClass || l == svtArray)
     ok = op.Op == opNonEq || op.Op == opEq;
-  if (!ok) return n->SourcePos.empty() ? "0:0" : n->SourcePos;
+  if (!ok) return pos.empty() ? "0:0" : pos;
   n->VarType = l;
-  n->TypeName = ln;
+  TextOf(n).TypeName = ln;
   if ((l == svtInt && r == svtFloat) || (l == svtFloat && r == svtInt)) n->VarType = svtFloat;
   if (op.Op == opDivFloat && l == svtInt && r == svtInt) n->VarType = svtFloat;
   if (IsComparison(op.Op) || op.Op == opIn || op.Op == opIs) n->VarType = svtBool;

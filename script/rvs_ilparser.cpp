@@ -102,6 +102,9 @@ std::shared_ptr<const TrvsGrammar> PrepareGrammar(const std::string& text) {
 
 // ---------------------------------------------------------------- matching
 
+// A large program emits millions of lines.
+static_assert(sizeof(void*) != 8 || sizeof(TrvsTreeLine) <= 48);
+
 // One build: the scanner, the emitted lines and the single pending error.
 //
 // Elements are matched with a stack of frames of our own rather than C++
@@ -110,8 +113,9 @@ std::shared_ptr<const TrvsGrammar> PrepareGrammar(const std::string& text) {
 // on the stack.
 class TrvsGrammarMatcher {
  public:
-  TrvsGrammarMatcher(TrvsILParser& owner, std::vector<TrvsTreeLine>& lines)
-      : owner_(owner), p_(owner.parser_), lines_(lines),
+  TrvsGrammarMatcher(TrvsILParser& owner, std::deque<TrvsTreeLine>& lines,
+                     std::vector<std::unique_ptr<TrvsXMLItem>>& trees)
+      : owner_(owner), p_(owner.parser_), lines_(lines), trees_(trees),
         active_(static_cast<size_t>(owner.grammar_->RuleCount), 0) {}
   bool Match(const TElem& e);
   bool Pending() const { return pending_; }
@@ -170,15 +174,16 @@ class TrvsGrammarMatcher {
   void Head(const TElem& e, int start, size_t firstLine, const std::string& token);
   void Wrap(const TElem& e, int start, size_t firstLine);
   void WrapUses(size_t firstLine);
-  void EmitValue(std::string_view name, const std::string& text);
+  void EmitValue(const char* name, const std::string& text);
   void EmitReference(const std::string& body);
-  void Emit(TrvsTreeLine::TKind kind, std::string_view name, std::string attributes) {
-    lines_.push_back({kind, name, std::move(attributes), nullptr});
+  void Emit(TrvsTreeLine::TKind kind, const char* name, std::string attributes) {
+    lines_.push_back({kind, 0, name, std::move(attributes)});
   }
 
   TrvsILParser& owner_;
   TrvsParser& p_;
-  std::vector<TrvsTreeLine>& lines_;
+  std::deque<TrvsTreeLine>& lines_;
+  std::vector<std::unique_ptr<TrvsXMLItem>>& trees_;  // the units' trees the lines name
   std::vector<TFrame> stack_;
   std::vector<int> active_;  // per rule: its frames on the stack
   bool pending_ = false;
@@ -200,7 +205,7 @@ std::string TrvsGrammarMatcher::FirstNonBlankAt(int index) {
   return cachedPosition_;
 }
 
-void TrvsGrammarMatcher::EmitValue(std::string_view name, const std::string& text) {
+void TrvsGrammarMatcher::EmitValue(const char* name, const std::string& text) {
   Emit(TrvsTreeLine::tlValue, name, " text=\"" + EscapeXMLText(text, TrvsXMLRefs::Exact) + "\" pos=\"" + p_.PositionText() + "\"");
 }
 
@@ -255,7 +260,7 @@ void TrvsGrammarMatcher::RecordError(const TElem& e, int start) {
 // not have); a rule once its children have matched.
 void TrvsGrammarMatcher::Head(const TElem& e, int start, size_t firstLine, const std::string& token) {
   if (e.Kind != TElem::gkRule) Wrap(e, start, firstLine);
-  if (!e.Add.empty()) EmitValue(e.Add, e.HasAddText ? e.AddText : token);
+  if (!e.Add.empty()) EmitValue(e.Add.c_str(), e.HasAddText ? e.AddText : token);
 }
 
 // The node's start line was kept free at firstLine when the element began
@@ -267,16 +272,16 @@ void TrvsGrammarMatcher::Wrap(const TElem& e, int start, size_t firstLine) {
     return;
   }
   TrvsTreeLine& line = lines_[firstLine];
-  line.Name = e.Node;
+  line.Name = e.Node.c_str();
   line.Attributes = " pos=\"" + FirstNonBlankAt(start) + "\"";
   if (SameText(e.Node, "expr")) line.Attributes += " pos1=\"" + p_.PositionText() + "\"";
-  Emit(TrvsTreeLine::tlEnd, e.Node, "");
+  Emit(TrvsTreeLine::tlEnd, e.Node.c_str(), "");
 }
 
 bool TrvsGrammarMatcher::Begin(const TElem& e, bool& ok) {
   const int start = p_.Cursor();
   const size_t firstLine = lines_.size();
-  if (e.Wraps) Emit(TrvsTreeLine::tlStart, std::string_view(), std::string());  // named by Wrap
+  if (e.Wraps) Emit(TrvsTreeLine::tlStart, "", std::string());  // named by Wrap
   TFrame::TStep step = TFrame::tsChildren;
   switch (e.Kind) {
     case TElem::gkRule:
@@ -471,7 +476,10 @@ void TrvsGrammarMatcher::WrapUses(size_t firstLine) {
       }
     }
     Emit(TrvsTreeLine::tlStart, "uses", " unit=\"" + EscapeXMLText(unit, TrvsXMLRefs::Exact) + "\"");
-    if (tree) lines_.push_back({TrvsTreeLine::tlTree, {}, std::string(), std::move(tree)});
+    if (tree) {
+      trees_.push_back(std::move(tree));
+      lines_.push_back({TrvsTreeLine::tlTree, static_cast<uint32_t>(trees_.size() - 1), "", std::string()});
+    }
     Emit(TrvsTreeLine::tlEnd, "uses", "");
   }
 }
@@ -537,13 +545,14 @@ int TrvsILParser::ReadLanguageDirective(const std::string& source) {
 bool TrvsILParser::BuildTree(const std::string& source) {
   if (!grammar_) throw Exception("Language '' not found");
   if (includeDepth_ == 0) context_.ErrorUnitName.clear();
-  std::vector<TrvsTreeLine> lines;
+  std::deque<TrvsTreeLine> lines;
+  std::vector<std::unique_ptr<TrvsXMLItem>> trees;
   parser_.SetText(source);
   const int start = ReadLanguageDirective(source);
   parser_.SetCursor(start);
   auto program = grammar_->Rules.find("program");
   if (program == grammar_->Rules.end()) throw Exception("Invalid language definition");
-  TrvsGrammarMatcher m(*this, lines);
+  TrvsGrammarMatcher m(*this, lines, trees);
   bool ok = false;
   try {
     ok = m.Match(*program->second);
@@ -554,7 +563,7 @@ bool TrvsILParser::BuildTree(const std::string& source) {
   context_.ErrorMessage = m.Pending() ? m.PendingMessage() : std::string();
   context_.ErrorPosition = m.Pending() ? m.PendingPosition() : std::string();
   if (!ok || m.Pending()) return false;
-  AssembleTree(lines);
+  AssembleTree(lines, trees);
   return true;
 }
 
@@ -573,13 +582,15 @@ void TrvsILParser::CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start) {
 // The lines become the tree under `program`, the grammar's types its last
 // child. Built here rather than read back from text: the tree may nest
 // deeper than a document the XML reader accepts.
-void TrvsILParser::AssembleTree(std::vector<TrvsTreeLine>& lines) {
+void TrvsILParser::AssembleTree(std::deque<TrvsTreeLine>& lines, std::vector<std::unique_ptr<TrvsXMLItem>>& trees) {
   TrvsXMLItem* root = tree_.Root();
   ClearSyntaxTree(*root);
   root->Name = "program";
   root->Text.clear();
   std::vector<TrvsXMLItem*> open{root};
-  for (TrvsTreeLine& line : lines) {
+  // Each line is dropped as soon as it is used.
+  for (; !lines.empty(); lines.pop_front()) {
+    TrvsTreeLine& line = lines.front();
     switch (line.Kind) {
       case TrvsTreeLine::tlStart:
       case TrvsTreeLine::tlValue: {
@@ -592,10 +603,9 @@ void TrvsILParser::AssembleTree(std::vector<TrvsTreeLine>& lines) {
         if (open.size() < 2) throw Exception("Invalid language definition");
         open.pop_back();
         break;
-      case TrvsTreeLine::tlTree: open.back()->AddItem(line.Tree.release()); break;
+      case TrvsTreeLine::tlTree: open.back()->AddItem(trees[line.TreeIndex].release()); break;
     }
   }
   if (open.size() != 1) throw Exception("Invalid language definition");
-  lines.clear();
   if (grammar_->Types) root->Add()->Assign(*grammar_->Types);
 }

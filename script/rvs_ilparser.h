@@ -4,6 +4,7 @@
 // its rules directly against the source, writing the syntax tree (the IL) as
 // lines of XML that become a TrvsXMLDocument.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,12 +76,17 @@ class TrvsGrammarMatcher;
 // One line of a syntax tree as the matcher writes it: an element's start or
 // end, a value element, or the finished tree of a unit. Names are the
 // grammar's (or fixed) texts; the attribute text is kept as the tree keeps it
-// (` text="x" pos="1:2"`).
+// (` text="x" pos="1:2"`). The lines of a build are held in a deque: it
+// grows without copying and gives its blocks back as AssembleTree takes the
+// lines from the front, so the lines and the items made of them are never
+// held whole at the same time.
+// A line is 48 bytes: its name is a C string of the grammar's (or a literal),
+// and a unit's tree is kept by the build, the line holding its index.
 struct TrvsTreeLine {
   enum TKind : uint8_t { tlStart, tlEnd, tlValue, tlTree } Kind = tlEnd;
-  std::string_view Name;
+  uint32_t TreeIndex = 0;
+  const char* Name = "";
   std::string Attributes;
-  std::unique_ptr<TrvsXMLItem> Tree;
 };
 
 class TrvsILParser {
@@ -117,7 +123,7 @@ class TrvsILParser {
   friend class TrvsGrammarMatcher;
   int ReadLanguageDirective(const std::string& source);
   void CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start);
-  void AssembleTree(std::vector<TrvsTreeLine>& lines);
+  void AssembleTree(std::deque<TrvsTreeLine>& lines, std::vector<std::unique_ptr<TrvsXMLItem>>& trees);
   TrvsILContext& context_;
   TrvsParser parser_;
   std::shared_ptr<const TrvsGrammar> grammar_;

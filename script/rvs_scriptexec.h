@@ -3,6 +3,7 @@
 // from the syntax tree and the interpreter walks. Everything a statement or an
 // expression refers to is resolved at compile time to a symbol pointer, so
 // evaluation does no name lookup.
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -46,8 +47,10 @@ struct TrvsExprNode {
   TrvsExprNode* Right = nullptr;
   TrvsExprNode* Parent = nullptr;
   TrvsVarType VarType = svtVariant;
-  std::string TypeName;
-  std::string SourcePos;
+  // The node's place in its expression: its type name and source position
+  // are kept there, only while the expression is built (a long program has
+  // millions of nodes, and nothing reads either once the types are known).
+  uint32_t Index = 0;
   virtual int Priority() const { return 0; }
   virtual Variant Eval() = 0;
   // A leaf whose value can be read in place: a constant (LeafValue) or a
@@ -179,11 +182,30 @@ class TrvsExpression {
   TrvsVarType VarType = svtVariant;
   std::string TypeName;
   bool ReadOnly = true;
-  std::string SourcePos, SourceText;
+  std::string SourceText;
+  // The position operands and operators added from now on come from.
+  void SetSourcePos(const std::string& pos) { Building().SourcePos = pos; }
   TrvsExprNode* Root() const { return root_; }
   int OperandCount() const { return operands_; }
 
  private:
+  // What is needed only while the expression is built: the nodes' type
+  // names and positions by node Index, and the current position. Finalize
+  // drops it.
+  struct TNodeText {
+    std::string TypeName, SourcePos;
+  };
+  struct TBuilding {
+    std::vector<TNodeText> Nodes;
+    std::string SourcePos;
+  };
+  std::unique_ptr<TBuilding> building_;
+  TBuilding& Building() {
+    if (!building_) building_ = std::make_unique<TBuilding>();
+    return *building_;
+  }
+  TNodeText& TextOf(const TrvsExprNode* n) { return Building().Nodes[n->Index]; }
+  const std::string& SourcePos() { return Building().SourcePos; }
   std::string ComputeTypes();
   std::string CheckOperator(TrvsOpNode& op);
   void MarkDeepOperators();
@@ -196,7 +218,12 @@ class TrvsExpression {
   TrvsExprNode* root_ = nullptr;
   TrvsOpNode* compare_ = nullptr;  // root_ when it is a comparison of two operands
   int operands_ = 0;
-  TrvsExprNode* Make(TrvsExprNode* n) { nodes_.emplace_back(n); return n; }
+  TrvsExprNode* Make(TrvsExprNode* n) {
+    nodes_.emplace_back(n);
+    n->Index = static_cast<uint32_t>(nodes_.size() - 1);
+    Building().Nodes.resize(nodes_.size());
+    return n;
+  }
 };
 
 class TrvsSetExpression {
@@ -212,7 +239,6 @@ struct TrvsDesignatorStep {
   TrvsCustomVariable* Ref = nullptr;
   std::unique_ptr<TrvsCustomVariable> OwnedRef;  // helpers and constants made for this step
   std::vector<std::unique_ptr<TrvsExpression>> Args;
-  std::string SourcePos;
   bool IndexUsed = false;
   enum THelper { hNone, hString, hVarArray, hDeclaredArray } Helper = hNone;
   std::vector<int> Lows;       // declared arrays: the low bound of each dimension

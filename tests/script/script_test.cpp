@@ -79,6 +79,40 @@ TEST_F(ScriptTest, CompileErrorMessages) {
   }
 }
 
+// The compiler takes a statement list's elements out of the syntax tree and
+// frees each once it is compiled: the statements keep their order (in
+// nested blocks and routines too), an error anywhere in a long list reports
+// its own position, and the elements not compiled yet are freed with the
+// tree (LeakSanitizer).
+TEST_F(ScriptTest, LongStatementListsKeepOrderAndErrorPositions) {
+  std::string body, want;
+  for (int k = 0; k < 300; ++k) {
+    body += "  s := s + '" + std::to_string(k % 7) + "';\n";
+    want += std::to_string(k % 7);
+  }
+  const std::string routine = "procedure P;\nbegin\n  s := s + '-';\n  s := s + '+';\nend;\n";
+  Program ok("PascalScript", "var s: String;\n" + routine + "begin\n" + body +
+                                 "  begin\n    P;\n    s := s + 'x';\n  end;\n  Print(s);\nend.");
+  EXPECT_EQ(ok.Run(), want + "-+x;");
+
+  // Line 3 + k holds statement k (lines 1 and 2: var and begin); the column
+  // is the one after the value, as for every type error.
+  const std::string bad = "  s := 1;\n";
+  struct Case { int at; const char* position; };
+  const Case cases[] = {{0, "3:9"}, {150, "153:9"}, {299, "302:9"}};
+  for (const auto& c : cases) {
+    std::string text = "var s: String;\nbegin\n";
+    for (int k = 0; k < 300; ++k) text += k == c.at ? bad : "  s := s + 'a';\n";
+    Program p("PascalScript", text + "end.");
+    EXPECT_EQ(p.Run(), "error Incompatible types: 'String', 'Integer'") << c.at;
+    EXPECT_EQ(p.s.ErrorPosition, c.position) << c.at;
+  }
+  // In a nested block, after statements of the outer list.
+  Program nested("PascalScript", "var s: String;\nbegin\n  s := 'a';\n  begin\n    s := 'b';\n    s := 2;\n    s := 'c';\n  end;\n  s := 'd';\nend.");
+  EXPECT_EQ(nested.Run(), "error Incompatible types: 'String', 'Integer'");
+  EXPECT_EQ(nested.s.ErrorPosition, "6:11");
+}
+
 TEST_F(ScriptTest, RedeclaredPositionIsTheSecond) {
   TrvsScript s;
   s.Lines = {"var a: Integer;", "var a: Integer;", "begin end."};
