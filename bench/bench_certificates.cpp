@@ -14,9 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
 #include "bench_timing.h"
 #include "lumenoNameTable.h"
 #include "rvlClassRegistry.h"
@@ -39,43 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Run {
-  double seconds = 0;
-  long peakKB = 0;
-  bool ok = false;
-};
-
-// Runs a program, waits for it and reports its wall time and peak memory.
-Run Spawn(const std::vector<std::string>& argv) {
-  Run r;
-  const auto start = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return r;
-  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  r.peakKB = usage.ru_maxrss;
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return r;
-}
-
-Run Best(const std::vector<std::string>& argv, int runs) {
-  Run best;
-  for (int i = 0; i < runs; ++i) {
-    Run r = Spawn(argv);
-    if (!r.ok) return r;
-    if (!best.ok || r.seconds < best.seconds) best = r;
-  }
-  return best;
-}
+using Run = bench::ProcessRun;
 
 std::vector<std::string> ReadNames(const std::string& file) {
   std::vector<std::string> names;
@@ -147,7 +109,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const std::string d = dir.path().toStdString();
   const std::string peers = LUMENO_SOURCE_DIR "/bench/peers";
-  if (!Spawn({"python3", peers + "/gen_names.py", std::to_string(count), d}).ok) {
+  if (!bench::RunProcess({"python3", peers + "/gen_names.py", std::to_string(count), d}, true).ok) {
     std::fprintf(stderr, "gen_names.py failed\n");
     return 1;
   }
@@ -164,12 +126,12 @@ int main(int argc, char** argv) {
   std::printf("certificates: %d names, best of %d\n", count, runs);
   std::printf("  build alone (store)      %8.3f s  %10.0f pages/s\n", build, count / build);
 
-  const Run ours = Best({LUMENO_BINARY_DIR "/cli/rvl", "export", LUMENO_SOURCE_DIR "/app/zhengshu.rvt", "--db", db,
+  const Run ours = bench::BestRun({LUMENO_BINARY_DIR "/cli/rvl", "export", LUMENO_SOURCE_DIR "/app/zhengshu.rvt", "--db", db,
                          "-o", d + "/ours.pdf"},
                         runs);
   // The Debian python that has the reportlab package.
-  const Run lab = Best({"/usr/bin/python3", peers + "/cert_reportlab.py", d + "/names.txt", d + "/reportlab.pdf"}, runs);
-  const Run qt = Best({LUMENO_BINARY_DIR "/bench/bench_peer_cert_qt", d + "/names.txt", d + "/qt.pdf"}, runs);
+  const Run lab = bench::BestRun({"/usr/bin/python3", peers + "/cert_reportlab.py", d + "/names.txt", d + "/reportlab.pdf"}, runs);
+  const Run qt = bench::BestRun({LUMENO_BINARY_DIR "/bench/bench_peer_cert_qt", d + "/names.txt", d + "/qt.pdf"}, runs);
   auto line = [count](const char* what, const Run& r) {
     if (r.ok)
       std::printf("  %-24s %8.3f s  %10.0f pages/s  %7.1f MB peak\n", what, r.seconds, count / r.seconds,

@@ -8,62 +8,20 @@
 // and the wall time, best of RUNS (3) runs.
 //
 //   build/rel/bench/bench_script_memory [N ...]
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Run {
-  double seconds = 0;
-  long peakKB = 0;
-  bool ok = false;
-};
-
-// Runs a program, waits for it and reports its wall time and peak memory.
-Run Spawn(const std::vector<std::string>& argv) {
-  Run r;
-  std::fflush(nullptr);  // the child must not write what this process has buffered
-  const auto start = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return r;
-  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  r.peakKB = usage.ru_maxrss;
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return r;
-}
-
-// The lowest peak and the shortest time of `runs` runs.
-Run Best(const std::vector<std::string>& argv, int runs) {
-  Run best;
-  for (int i = 0; i < runs; ++i) {
-    Run r = Spawn(argv);
-    if (!r.ok) return r;
-    if (!best.ok || r.seconds < best.seconds) best.seconds = r.seconds;
-    if (!best.ok || r.peakKB < best.peakKB) best.peakKB = r.peakKB;
-    best.ok = true;
-  }
-  return best;
-}
+using bench::BestRun;
+using Run = bench::ProcessRun;
 
 // Writes the program of n statements; returns its size in bytes.
 long WriteProgram(const std::string& path, long n) {
@@ -88,7 +46,7 @@ int main(int argc, char** argv) {
   const int runs = 3;
 
   WriteProgram(dir + "/one.pas", 0);
-  const Run base = Best({rvl, "script", dir + "/one.pas"}, runs);
+  const Run base = BestRun({rvl, "script", dir + "/one.pas"}, runs);
   if (!base.ok) {
     std::fprintf(stderr, "rvl script failed on the reference program\n");
     return 1;
@@ -98,7 +56,7 @@ int main(int argc, char** argv) {
   for (long n : counts) {
     const std::string path = dir + "/p" + std::to_string(n) + ".pas";
     const long bytes = WriteProgram(path, n);
-    const Run r = Best({rvl, "script", path}, n >= 1000000 ? 1 : runs);
+    const Run r = BestRun({rvl, "script", path}, n >= 1000000 ? 1 : runs);
     if (!r.ok) {
       std::fprintf(stderr, "rvl script failed on %ld statements\n", n);
       status = 1;
