@@ -40,6 +40,7 @@
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
+#include "rvlQtCanvas.h"
 #include "rvlReport.h"
 #include "rvlRuler.h"
 #include "rvlRes.h"
@@ -64,10 +65,6 @@ QString QRes(int key) { return QString::fromStdString(TrvlResources::Instance().
 
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 
-int64_t ToTColor(const QColor& c) { return c.red() | (c.green() << 8) | (static_cast<int64_t>(c.blue()) << 16); }
-QColor FromTColor(int64_t v) {
-  return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
-}
 
 // Script text is kept with CR LF line ends; the editor shows plain lines.
 QString ScriptToEditor(const std::string& text) {
@@ -745,7 +742,7 @@ void TrvlDesignerForm::SetPage(TrvlPage* page) {
   } else {
     // The data page (and dialog pages, drawn in place) at scale 1 in pixels.
     workspace_->SetColor(dynamic_cast<TrvlDialogPage*>(page)
-                             ? FromTColor(static_cast<TrvlDialogPage*>(page)->Color & 0xFFFFFF)
+                             ? ToQColor(static_cast<TrvlDialogPage*>(page)->Color & 0xFFFFFF)
                              : workspaceColor_);
     units_ = ruPixels;
     unitLabel_->setText(UnitName());
@@ -1490,8 +1487,8 @@ void TrvlDesignerForm::LoadSettings() {
   memoFontName_ = store->ReadString(kSection, "MemoFontName", "Arial");
   memoFontSize_ = store->ReadInteger(kSection, "MemoFontSize", 10);
   useObjectFont_ = store->ReadBool(kSection, "UseObjectFont", true);
-  const int color = store->ReadInteger(kSection, "WorkspaceColor", static_cast<int>(ToTColor(workspaceColor_)));
-  workspaceColor_ = FromTColor(color);
+  const int color = store->ReadInteger(kSection, "WorkspaceColor", FromQColor(workspaceColor_));
+  workspaceColor_ = ToQColor(color);
   gridLCD_ = store->ReadBool(kSection, "GridLCD", false);
   editAfterInsert_ = store->ReadBool(kSection, "EditAfterInsert", false);
   recent_ = FromCommaText(store->ReadString(kSection, "RecentFiles"));
@@ -1508,7 +1505,7 @@ void TrvlDesignerForm::LoadSettings() {
 }
 
 void TrvlDesignerForm::SaveSettings() {
-  if (previewDesigner_ || ToTColor(workspaceColor_) == 0) return;
+  if (previewDesigner_ || FromQColor(workspaceColor_) == 0) return;
   std::unique_ptr<TrvlSettingsStore> store = report_.OpenSettings();
   if (!store) return;
   store->WriteFloat(kSection, "Scale", scale_);
@@ -1526,8 +1523,8 @@ void TrvlDesignerForm::SaveSettings() {
   store->WriteString(kSection, "MemoFontName", memoFontName_);
   store->WriteInteger(kSection, "MemoFontSize", memoFontSize_);
   store->WriteBool(kSection, "UseObjectFont", useObjectFont_);
-  store->WriteInteger(kSection, "WorkspaceColor", static_cast<int>(ToTColor(workspaceColor_)));
-  store->WriteInteger(kSection, "ToolsColor", static_cast<int>(ToTColor(workspaceColor_)));
+  store->WriteInteger(kSection, "WorkspaceColor", FromQColor(workspaceColor_));
+  store->WriteInteger(kSection, "ToolsColor", FromQColor(workspaceColor_));
   store->WriteBool(kSection, "GridLCD", gridLCD_);
   store->WriteBool(kSection, "EditAfterInsert", editAfterInsert_);
   store->WriteBool(kSection, "LocalizedOI", false);

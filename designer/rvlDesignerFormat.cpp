@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -272,13 +271,7 @@ void TrvlDesignerForm::ChooseRecentFont(int index) {
 // --------------------------------------------------------------- the handler
 
 bool TrvlDesignerForm::PickColor(long long& color) {
-  if (ColorPicker) return ColorPicker(color);
-  const QColor initial(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                       static_cast<int>((color >> 16) & 0xFF));
-  const QColor chosen = QColorDialog::getColor(initial, this);
-  if (!chosen.isValid()) return false;
-  color = chosen.red() | (chosen.green() << 8) | (static_cast<long long>(chosen.blue()) << 16);
-  return true;
+  return ColorPicker ? ColorPicker(color) : AskColor(this, color);
 }
 
 void TrvlDesignerForm::ApplyFormat(int tag) {

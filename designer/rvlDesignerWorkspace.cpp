@@ -67,10 +67,6 @@ void ForceTop(TrvlComponent* c, double top) {
   c->DesignMode = design;
 }
 
-QColor FromTColor(int64_t c) {
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
 }  // namespace
 
 TrvlDesignerWorkspace::TrvlDesignerWorkspace(QWidget* parent) : QWidget(parent) {
@@ -1449,7 +1445,7 @@ void TrvlDesignerWorkspace::paintEvent(QPaintEvent* event) {
     }
   }
   if (showGuides_ && reportPage) {
-    p.setPen(FromTColor(0xFFCC00));
+    p.setPen(ToQColor(0xFFCC00));
     double g = 0;
     for (const std::string& text : reportPage->HGuides)
       if (ReadFloat(text, g)) p.drawLine(QPointF(0, oy + g * s), QPointF(width(), oy + g * s));

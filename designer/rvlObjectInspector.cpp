@@ -20,6 +20,7 @@
 
 #include "rvlClass.h"
 #include "rvlClassRegistry.h"
+#include "rvlQtCanvas.h"
 #include "rvlRes.h"
 
 namespace {
@@ -490,7 +491,7 @@ void TrvlObjectInspector::RunDialog(const std::string& path) {
     } else if (row->Kind == TrvlRowKind::rkColor) {
       long long color = 0;
       TextToColor(row->Text().empty() ? "clBlack" : row->Text(), color);
-      if (!(ColorDialog ? ColorDialog(color) : DefaultColorDialog(color))) return;
+      if (!(ColorDialog ? ColorDialog(color) : AskColor(this, color))) return;
       row->SetText(ColorToText(color));
       changed = true;
     } else if (row->Kind == TrvlRowKind::rkMemo || row->Kind == TrvlRowKind::rkStrings) {
@@ -528,12 +529,10 @@ bool TrvlObjectInspector::DefaultFontDialog(TrvlFont& font) {
   return true;
 }
 
-bool TrvlObjectInspector::DefaultColorDialog(long long& color) {
-  const QColor initial(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                       static_cast<int>((color >> 16) & 0xFF));
-  const QColor chosen = QColorDialog::getColor(initial, this);
+bool AskColor(QWidget* parent, long long& color) {
+  const QColor chosen = QColorDialog::getColor(ToQColor(static_cast<TColor>(color)), parent);
   if (!chosen.isValid()) return false;
-  color = chosen.red() | (chosen.green() << 8) | (static_cast<long long>(chosen.blue()) << 16);
+  color = FromQColor(chosen);
   return true;
 }
 

@@ -30,6 +30,10 @@ class QTreeWidgetItem;
 class TrvlComponent;
 class TrvlFont;
 
+// The platform colour dialog on a colour value of the library (0x00BBGGRR);
+// false when cancelled. The inspector and the format toolbar both use it.
+bool AskColor(QWidget* parent, long long& color);
+
 class TrvlObjectInspector : public QDockWidget {
  public:
   explicit TrvlObjectInspector(QWidget* parent = nullptr);
@@ -93,7 +97,6 @@ class TrvlObjectInspector : public QDockWidget {
   void Apply(const std::string& path, const std::string& text);
   void RunDialog(const std::string& path);
   bool DefaultFontDialog(TrvlFont& font);
-  bool DefaultColorDialog(long long& color);
   bool DefaultTextDialog(std::string& text);
   void Toggle(const std::string& path);
   void Modified();

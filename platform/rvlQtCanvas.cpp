@@ -13,11 +13,14 @@
 #include "rvlFonts.h"
 #include "rvs_unicode.h"
 
-namespace {
 QColor ToQColor(TColor c) {
   uint32_t rgb = ColorToRGB(c);
   return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
+
+TColor FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+
+namespace {
 
 QPolygonF ToPolygon(const std::vector<TrvlPointF>& pts) {
   QPolygonF poly;

@@ -1,6 +1,7 @@
 #pragma once
 // The canvas on a QPainter: screen widgets, images, PDF files and printers all
 // draw through this one class, so they show the same thing.
+#include <QColor>
 #include <QImage>
 #include <cstdint>
 #include <unordered_map>
@@ -56,6 +57,11 @@ class TrvlQtCanvas : public TrvlCanvas {
   TrvlFontSpec font_;
   std::vector<TrvlFontSpec> savedFonts_;
 };
+
+// A colour of the library (0x00BBGGRR, or a system colour) as Qt's colour,
+// and back.
+QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
 
 // Converts an image to the canvas' picture form and back.
 TrvlImage ImageFromQImage(const QImage& image);

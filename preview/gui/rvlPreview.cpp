@@ -73,11 +73,6 @@ bool IsWebAddress(const std::string& url) {
 
 }  // namespace
 
-QColor ToQColor(TColor color) {
-  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                static_cast<int>((color >> 16) & 0xFF));
-}
-
 Qt::CursorShape CursorFromCode(int code) {
   switch (code) {
     case -2: return Qt::ArrowCursor;

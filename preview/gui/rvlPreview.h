@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "rvlPreviewIntf.h"
+#include "rvlQtCanvas.h"
 #include "rvlReport.h"
 
 class QLabel;
@@ -32,8 +33,6 @@ class TrvlPreview;
 class TrvlRecordingCanvas;
 class TrvlReportPage;
 
-// Colours of the library (0x00BBGGRR) as Qt colours.
-QColor ToQColor(TColor color);
 
 // One laid-out page of a workspace: size and place at the workspace zoom.
 struct TrvlPageItem {
