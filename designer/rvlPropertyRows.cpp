@@ -8,6 +8,7 @@
 #include "rvlClass.h"
 #include "rvlClassRegistry.h"
 #include "rvlRes.h"
+#include "rvs_colornames.h"
 #include "rvs_exception.h"
 #include "rvs_floattext.h"
 
@@ -41,29 +42,8 @@ int64_t ReadInteger(const std::string& text) {
   throw Exception("'" + text + "' is not a valid integer value");
 }
 
-struct NamedColor {
-  const char* name;
-  long long value;
-};
-// The platform's colour names: the sixteen basic colours, four extra ones,
-// the special values and the system colours (high byte 0x80, by index).
-const NamedColor kColors[] = {
-    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
-    {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
-    {"clActiveBorder", 0x8000000A}, {"clActiveCaption", 0x80000002}, {"clAppWorkSpace", 0x8000000C},
-    {"clBackground", 0x80000001}, {"clBtnFace", 0x8000000F}, {"clBtnHighlight", 0x80000014},
-    {"clBtnShadow", 0x80000010}, {"clBtnText", 0x80000012}, {"clCaptionText", 0x80000009},
-    {"clDefault", 0x20000000}, {"clGradientActiveCaption", 0x8000001B}, {"clGradientInactiveCaption", 0x8000001C},
-    {"clGrayText", 0x80000011}, {"clHighlight", 0x8000000D}, {"clHighlightText", 0x8000000E},
-    {"clHotLight", 0x8000001A}, {"clInactiveBorder", 0x8000000B}, {"clInactiveCaption", 0x80000003},
-    {"clInactiveCaptionText", 0x80000013}, {"clInfoBk", 0x80000018}, {"clInfoText", 0x80000017},
-    {"clMenu", 0x80000004}, {"clMenuBar", 0x8000001E}, {"clMenuHighlight", 0x8000001D}, {"clMenuText", 0x80000007},
-    {"clNone", 0x1FFFFFFF}, {"clScrollBar", 0x80000000}, {"cl3DDkShadow", 0x80000015}, {"cl3DLight", 0x80000016},
-    {"clWindow", 0x80000005}, {"clWindowFrame", 0x80000006}, {"clWindowText", 0x80000008},
-};
+// A colour as templates keep it: system colours 80000000 plus their index.
+long long TemplateValue(const TrvsColorName& c) { return c.System ? 0x80000000LL | c.Value : c.Value; }
 
 // Procedure names declared in a script (any of its languages), in order.
 std::vector<std::string> ScriptProcedures(const std::string& script) {
@@ -164,15 +144,15 @@ void BuildInto(TrvlPropertyRows& out, const std::vector<TrvlPersistent*>& object
 const std::vector<std::string>& ColorNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> v;
-    for (const NamedColor& c : kColors) v.push_back(c.name);
+    for (const TrvsColorName& c : ColorNameTable()) v.push_back(c.Name);
     return v;
   }();
   return names;
 }
 
 std::string ColorToText(long long color) {
-  for (const NamedColor& c : kColors)
-    if (c.value == color || (c.value & 0xFFFFFFFF) == (color & 0xFFFFFFFF)) return c.name;
+  for (const TrvsColorName& c : ColorNameTable())
+    if ((TemplateValue(c) & 0xFFFFFFFF) == (color & 0xFFFFFFFF)) return c.Name;
   char buf[16];
   std::snprintf(buf, sizeof buf, "$%08llX", color & 0xFFFFFFFFLL);
   return buf;
@@ -180,9 +160,9 @@ std::string ColorToText(long long color) {
 
 bool TextToColor(const std::string& text, long long& color) {
   const std::string t = Trim(text);
-  for (const NamedColor& c : kColors)
-    if (SameTextAscii(t, c.name)) {
-      color = c.value;
+  for (const TrvsColorName& c : ColorNameTable())
+    if (SameTextAscii(t, c.Name)) {
+      color = TemplateValue(c);
       return true;
     }
   try {

@@ -1,32 +1,15 @@
 // The module rvs_igraphicsrtti: colour constants and the enumerations of
 // fonts, pens and brushes. The classes themselves (TFont ...) are the report
 // library's, served by its class registry.
+#include "rvs_colornames.h"
 #include "rvs_rtti.h"
 
 namespace {
 class TFunctions : public TrvsRTTIModule {
  public:
   explicit TFunctions(TrvsScript& s) : TrvsRTTIModule(s) {
-    // Red in the low byte, then green, then blue; system colours are
-    // FF000000 plus the system colour's index.
-    static const std::pair<const char*, int64_t> kColors[] = {
-        {"clBlack", 0x000000},    {"clMaroon", 0x000080},     {"clGreen", 0x008000},    {"clOlive", 0x008080},
-        {"clNavy", 0x800000},     {"clPurple", 0x800080},     {"clTeal", 0x808000},     {"clGray", 0x808080},
-        {"clSilver", 0xC0C0C0},   {"clRed", 0x0000FF},        {"clLime", 0x00FF00},     {"clYellow", 0x00FFFF},
-        {"clBlue", 0xFF0000},     {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},     {"clWhite", 0xFFFFFF},
-        {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF},   {"clMedGray", 0xA4A0A0},
-        {"clNone", 0x1FFFFFFF},   {"clDefault", 0x20000000}};
-    for (const auto& [n, v] : kColors) s.AddConst(n, "Integer", Variant(v));
-    static const std::pair<const char*, int> kSystem[] = {
-        {"clScrollBar", 0},        {"clBackground", 1},      {"clActiveCaption", 2},  {"clInactiveCaption", 3},
-        {"clMenu", 4},             {"clWindow", 5},          {"clWindowFrame", 6},    {"clMenuText", 7},
-        {"clWindowText", 8},       {"clCaptionText", 9},     {"clActiveBorder", 10},  {"clInactiveBorder", 11},
-        {"clAppWorkSpace", 12},    {"clHighlight", 13},      {"clHighlightText", 14}, {"clBtnFace", 15},
-        {"clBtnShadow", 16},       {"clGrayText", 17},       {"clBtnText", 18},       {"clInactiveCaptionText", 19},
-        {"clBtnHighlight", 20},    {"cl3DDkShadow", 21},     {"cl3DLight", 22},       {"clInfoText", 23},
-        {"clInfoBk", 24},          {"clHotLight", 26},       {"clGradientActiveCaption", 27},
-        {"clGradientInactiveCaption", 28}, {"clMenuHighlight", 29}, {"clMenuBar", 30}};
-    for (const auto& [n, v] : kSystem) s.AddConst(n, "Integer", Variant(int64_t{0xFF000000} + v));
+    for (const TrvsColorName& c : ColorNameTable())
+      s.AddConst(c.Name, "Integer", Variant(c.System ? int64_t{0xFF000000} + c.Value : c.Value));
     s.AddEnumSet("TFontStyles", "fsBold, fsItalic, fsUnderline, fsStrikeout");
     s.AddEnum("TFontPitch", "fpDefault, fpVariable, fpFixed");
     s.AddEnum("TPenStyle", "psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame");
@@ -38,5 +21,29 @@ class TFunctions : public TrvsRTTIModule {
 };
 std::unique_ptr<TrvsRTTIModule> NewGraphicsModule(TrvsScript& s) { return std::make_unique<TFunctions>(s); }
 }  // namespace
+
+const std::vector<TrvsColorName>& ColorNameTable() {
+  static const std::vector<TrvsColorName> table = {
+      {"clBlack", 0x000000, false}, {"clMaroon", 0x000080, false}, {"clGreen", 0x008000, false},
+      {"clOlive", 0x008080, false}, {"clNavy", 0x800000, false}, {"clPurple", 0x800080, false},
+      {"clTeal", 0x808000, false}, {"clGray", 0x808080, false}, {"clSilver", 0xC0C0C0, false},
+      {"clRed", 0x0000FF, false}, {"clLime", 0x00FF00, false}, {"clYellow", 0x00FFFF, false},
+      {"clBlue", 0xFF0000, false}, {"clFuchsia", 0xFF00FF, false}, {"clAqua", 0xFFFF00, false},
+      {"clWhite", 0xFFFFFF, false}, {"clMoneyGreen", 0xC0DCC0, false}, {"clSkyBlue", 0xF0CAA6, false},
+      {"clCream", 0xF0FBFF, false}, {"clMedGray", 0xA4A0A0, false}, {"clActiveBorder", 10, true},
+      {"clActiveCaption", 2, true}, {"clAppWorkSpace", 12, true}, {"clBackground", 1, true},
+      {"clBtnFace", 15, true}, {"clBtnHighlight", 20, true}, {"clBtnShadow", 16, true},
+      {"clBtnText", 18, true}, {"clCaptionText", 9, true}, {"clDefault", 0x20000000, false},
+      {"clGradientActiveCaption", 27, true}, {"clGradientInactiveCaption", 28, true}, {"clGrayText", 17, true},
+      {"clHighlight", 13, true}, {"clHighlightText", 14, true}, {"clHotLight", 26, true},
+      {"clInactiveBorder", 11, true}, {"clInactiveCaption", 3, true}, {"clInactiveCaptionText", 19, true},
+      {"clInfoBk", 24, true}, {"clInfoText", 23, true}, {"clMenu", 4, true},
+      {"clMenuBar", 30, true}, {"clMenuHighlight", 29, true}, {"clMenuText", 7, true},
+      {"clNone", 0x1FFFFFFF, false}, {"clScrollBar", 0, true}, {"cl3DDkShadow", 21, true},
+      {"cl3DLight", 22, true}, {"clWindow", 5, true}, {"clWindowFrame", 6, true},
+      {"clWindowText", 8, true},
+  };
+  return table;
+}
 
 void RegisterGraphicsScriptModule() { RegisterRTTIModule("rvs_igraphicsrtti", &NewGraphicsModule); }

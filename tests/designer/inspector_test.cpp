@@ -140,6 +140,13 @@ TEST_F(InspectorTest, EnumerationsAndColoursOfferALists) {
   EXPECT_EQ(insp->ValueText("Color"), "clYellow");
   Type("Color", QStringLiteral("$00123456"));
   EXPECT_EQ(Memo()->Color, 0x123456);
+  // System colours are kept as templates keep them, and shown by name.
+  Type("Color", QStringLiteral("clBtnFace"));
+  EXPECT_EQ(Memo()->Color, clBtnFace);
+  EXPECT_EQ(insp->ValueText("Color"), "clBtnFace");
+  Type("Color", QStringLiteral("clNone"));
+  EXPECT_EQ(Memo()->Color, clNone);
+  EXPECT_EQ(insp->ValueText("Color"), "clNone");
 }
 
 TEST_F(InspectorTest, SeveralObjectsShareTheirCommonRows) {
