@@ -26,6 +26,12 @@ struct TrvsCompileState {
   const TrvsXMLItem* Types = nullptr;
   std::string Source;  // the compiled text (for SourceText of expressions)
   TrvsParser* Parser = nullptr;
+  // The builder of a deferred tree: statements are expanded as they are
+  // compiled (nullptr for a tree built whole).
+  TrvsILParser* Builder = nullptr;
+  void Expand(TrvsXMLItem& e) const {
+    if (Builder) Builder->Expand(e);
+  }
   struct WithEntry { TrvsVariable* Holder; TrvsScript* Script; };
   std::vector<WithEntry> WithList;
   int Depth = 0;
@@ -199,7 +205,10 @@ void TrvsCompiler::Declare(TrvsXMLItem& node) {
     }
     TrvsXMLItem& e = *(*parent)[next++];
     if (Is(&e, "compoundstmt")) open.push_back({&e, 0});
-    else if (Is(&e, "procedure") || Is(&e, "function")) DeclareRoutine(e);
+    else if (Is(&e, "procedure") || Is(&e, "function")) {
+      st_.Expand(e);
+      DeclareRoutine(e);
+    }
   }
 }
 
@@ -306,6 +315,7 @@ TStmtElement StatementElement(const std::string& name) {
 // needs little stack to compile.
 void TrvsCompiler::Statement(TrvsXMLItem& e, TrvsStatement& list) {
   DepthGuard g(st_.Depth);
+  st_.Expand(e);
   SetPos(e);
   size_t before = list.Children.size();
   TStmtElement kind = StatementElement(e.Name);
@@ -1079,9 +1089,11 @@ void TrvsCompiler::CheckArgs(TrvsDesignator& d) {
   }
 }
 
-void CompileScriptTree(TrvsScript& script, TrvsXMLItem& root, TrvsParser* parser, const std::string& source) {
+void CompileScriptTree(TrvsScript& script, TrvsXMLItem& root, TrvsParser* parser, const std::string& source,
+                       TrvsILParser* builder) {
   TrvsCompileState st;
   st.Parser = parser;
+  st.Builder = builder;
   st.Source = source;
   int ti = root.Find("types");
   st.Types = ti >= 0 ? root[ti] : nullptr;

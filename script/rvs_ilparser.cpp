@@ -103,7 +103,35 @@ std::shared_ptr<const TrvsGrammar> PrepareGrammar(const std::string& text) {
 // ---------------------------------------------------------------- matching
 
 // A large program emits millions of lines.
-static_assert(sizeof(void*) != 8 || sizeof(TrvsTreeLine) <= 48);
+static_assert(sizeof(void*) != 8 || sizeof(TrvsTreeLine) <= 24);
+
+TrvsTreeLine& TrvsTreeLines::Add(TrvsTreeLine::TKind kind, const char* name, std::string_view text) {
+  constexpr size_t kMaxText = (size_t{1} << 28) - 1;
+  if (text.size() > kMaxText || text_.size() + text.size() > UINT32_MAX) throw Exception("Program too large");
+  TrvsTreeLine& line = lines_.emplace_back();
+  line.Kind = kind;
+  line.Name = name;
+  line.TextStart = static_cast<uint32_t>(text_.size());
+  line.TextSize = static_cast<uint32_t>(text.size());
+  text_.append(text);
+  return line;
+}
+
+void TrvsTreeLines::Truncate(size_t index) {
+  if (index < base_ || index >= End()) return;
+  text_.resize((*this)[index].TextStart);
+  lines_.resize(index - base_);
+}
+
+void TrvsTreeLines::Release(size_t index) {
+  for (; base_ < index && !lines_.empty(); ++base_) lines_.pop_front();
+}
+
+void TrvsTreeLines::Clear() {
+  std::deque<TrvsTreeLine>().swap(lines_);
+  std::string().swap(text_);
+  base_ = 0;
+}
 
 // One build: the scanner, the emitted lines and the single pending error.
 //
@@ -113,9 +141,8 @@ static_assert(sizeof(void*) != 8 || sizeof(TrvsTreeLine) <= 48);
 // on the stack.
 class TrvsGrammarMatcher {
  public:
-  TrvsGrammarMatcher(TrvsILParser& owner, std::deque<TrvsTreeLine>& lines,
-                     std::vector<std::unique_ptr<TrvsXMLItem>>& trees)
-      : owner_(owner), p_(owner.parser_), lines_(lines), trees_(trees),
+  explicit TrvsGrammarMatcher(TrvsILParser& owner)
+      : owner_(owner), p_(owner.parser_), lines_(owner.lines_), trees_(owner.trees_),
         active_(static_cast<size_t>(owner.grammar_->RuleCount), 0) {}
   bool Match(const TElem& e);
   bool Pending() const { return pending_; }
@@ -127,8 +154,9 @@ class TrvsGrammarMatcher {
     position_ = position;
   }
   int Farthest() const { return farthest_; }
-  // The position text of the first non-blank character at an index.
-  std::string FirstNonBlankAt(int index);
+  // The index and the position text of the first non-blank character at an index.
+  int FirstNonBlankIndex(int index);
+  std::string FirstNonBlankAt(int index) { return p_.PositionTextAt(FirstNonBlankIndex(index)); }
 
   struct TooDeep {};
 
@@ -167,22 +195,19 @@ class TrvsGrammarMatcher {
   // element started and the lines it emitted are dropped with it.
   void Backtrack(int start, size_t firstLine) {
     p_.SetCursor(start);
-    if (firstLine < lines_.size()) lines_.resize(firstLine);
+    lines_.Truncate(firstLine);
   }
   void RecordError(const TElem& e, int start);
   // A matched element's node start and end around what it emitted, and its value.
   void Head(const TElem& e, int start, size_t firstLine, const std::string& token);
   void Wrap(const TElem& e, int start, size_t firstLine);
   void WrapUses(size_t firstLine);
-  void EmitValue(const char* name, const std::string& text);
+  void EmitValue(const char* name, std::string_view text);
   void EmitReference(const std::string& body);
-  void Emit(TrvsTreeLine::TKind kind, const char* name, std::string attributes) {
-    lines_.push_back({kind, 0, name, std::move(attributes)});
-  }
 
   TrvsILParser& owner_;
   TrvsParser& p_;
-  std::deque<TrvsTreeLine>& lines_;
+  TrvsTreeLines& lines_;
   std::vector<std::unique_ptr<TrvsXMLItem>>& trees_;  // the units' trees the lines name
   std::vector<TFrame> stack_;
   std::vector<int> active_;  // per rule: its frames on the stack
@@ -191,33 +216,34 @@ class TrvsGrammarMatcher {
   std::string message_, position_;
   int farthest_ = 1;
   int cachedIndex_ = -1;
-  std::string cachedPosition_;
+  int cachedFirst_ = 0;
 };
 
-std::string TrvsGrammarMatcher::FirstNonBlankAt(int index) {
-  if (index == cachedIndex_) return cachedPosition_;
+int TrvsGrammarMatcher::FirstNonBlankIndex(int index) {
+  if (index == cachedIndex_) return cachedFirst_;
   int save = p_.Cursor();
   p_.SetCursor(index);
   p_.SkipBlanks();
-  cachedPosition_ = p_.PositionText();
+  cachedFirst_ = p_.Cursor();
   cachedIndex_ = index;
   p_.SetCursor(save);
-  return cachedPosition_;
+  return cachedFirst_;
 }
 
-void TrvsGrammarMatcher::EmitValue(const char* name, const std::string& text) {
-  Emit(TrvsTreeLine::tlValue, name, " text=\"" + EscapeXMLText(text, TrvsXMLRefs::Exact) + "\" pos=\"" + p_.PositionText() + "\"");
+void TrvsGrammarMatcher::EmitValue(const char* name, std::string_view text) {
+  lines_.Add(TrvsTreeLine::tlValue, name, text).Pos = p_.Cursor();
 }
 
 // A report reference <body> becomes the call Get('body').
 void TrvsGrammarMatcher::EmitReference(const std::string& body) {
-  std::string pos = " pos=\"" + p_.PositionText() + "\"";
-  Emit(TrvsTreeLine::tlStart, "dsgn", pos);
-  Emit(TrvsTreeLine::tlValue, "node", " text=\"Get\"" + pos);
-  Emit(TrvsTreeLine::tlStart, "expr", pos + " pos1=\"" + p_.PositionText() + "\"");
-  Emit(TrvsTreeLine::tlValue, "string", " text=\"" + EscapeXMLText("'" + body + "'", TrvsXMLRefs::Exact) + "\"" + pos);
-  Emit(TrvsTreeLine::tlEnd, "expr", "");
-  Emit(TrvsTreeLine::tlEnd, "dsgn", "");
+  const int pos = p_.Cursor();
+  lines_.Add(TrvsTreeLine::tlStart, "dsgn").Pos = pos;
+  lines_.Add(TrvsTreeLine::tlValue, "node", "Get").Pos = pos;
+  TrvsTreeLine& expr = lines_.Add(TrvsTreeLine::tlStart, "expr");
+  expr.Pos = expr.Pos1 = pos;
+  lines_.Add(TrvsTreeLine::tlValue, "string", "'" + body + "'").Pos = pos;
+  lines_.Add(TrvsTreeLine::tlEnd, "expr");
+  lines_.Add(TrvsTreeLine::tlEnd, "dsgn");
 }
 
 bool TrvsGrammarMatcher::ReadTerminal(const TElem& e, std::string& token) {
@@ -273,15 +299,15 @@ void TrvsGrammarMatcher::Wrap(const TElem& e, int start, size_t firstLine) {
   }
   TrvsTreeLine& line = lines_[firstLine];
   line.Name = e.Node.c_str();
-  line.Attributes = " pos=\"" + FirstNonBlankAt(start) + "\"";
-  if (SameText(e.Node, "expr")) line.Attributes += " pos1=\"" + p_.PositionText() + "\"";
-  Emit(TrvsTreeLine::tlEnd, e.Node.c_str(), "");
+  line.Pos = FirstNonBlankIndex(start);
+  if (SameText(e.Node, "expr")) line.Pos1 = p_.Cursor();
+  lines_.Add(TrvsTreeLine::tlEnd, e.Node.c_str());
 }
 
 bool TrvsGrammarMatcher::Begin(const TElem& e, bool& ok) {
   const int start = p_.Cursor();
-  const size_t firstLine = lines_.size();
-  if (e.Wraps) Emit(TrvsTreeLine::tlStart, "", std::string());  // named by Wrap
+  const size_t firstLine = lines_.End();
+  if (e.Wraps) lines_.Add(TrvsTreeLine::tlStart, "");  // named by Wrap
   TFrame::TStep step = TFrame::tsChildren;
   switch (e.Kind) {
     case TElem::gkRule:
@@ -442,12 +468,8 @@ std::unique_ptr<TrvsXMLItem> TakeTree(TrvsXMLDocument& tree) {
 // tree, the last one first, so units listed together end up in reverse order.
 void TrvsGrammarMatcher::WrapUses(size_t firstLine) {
   std::vector<std::string> files;
-  for (size_t i = firstLine; i < lines_.size(); ++i) {
-    TrvsXMLItem value;
-    value.Text = lines_[i].Attributes;
-    files.push_back(value.Prop("text"));
-  }
-  lines_.resize(firstLine);
+  for (size_t i = firstLine; i < lines_.End(); ++i) files.emplace_back(lines_.TextOf(lines_[i]));
+  lines_.Truncate(firstLine);
   for (auto it = files.rbegin(); it != files.rend(); ++it) {
     std::string unit = *it;
     if (unit.size() >= 2 && unit.front() == '\'' && unit.back() == '\'') unit = unit.substr(1, unit.size() - 2);
@@ -475,12 +497,12 @@ void TrvsGrammarMatcher::WrapUses(size_t firstLine) {
         }
       }
     }
-    Emit(TrvsTreeLine::tlStart, "uses", " unit=\"" + EscapeXMLText(unit, TrvsXMLRefs::Exact) + "\"");
+    lines_.Add(TrvsTreeLine::tlUses, "uses", unit);
     if (tree) {
       trees_.push_back(std::move(tree));
-      lines_.push_back({TrvsTreeLine::tlTree, static_cast<uint32_t>(trees_.size() - 1), "", std::string()});
+      lines_.Add(TrvsTreeLine::tlTree, "").Pos = static_cast<int32_t>(trees_.size() - 1);
     }
-    Emit(TrvsTreeLine::tlEnd, "uses", "");
+    lines_.Add(TrvsTreeLine::tlEnd, "uses");
   }
 }
 
@@ -542,18 +564,27 @@ int TrvsILParser::ReadLanguageDirective(const std::string& source) {
   return static_cast<int>(lf) + 2;
 }
 
-bool TrvsILParser::BuildTree(const std::string& source) {
+bool TrvsILParser::BuildTree(const std::string& source) { return Build(source, false); }
+
+bool TrvsILParser::BuildDeferredTree(const std::string& source) { return Build(source, true); }
+
+bool TrvsILParser::Build(const std::string& source, bool defer) {
   if (!grammar_) throw Exception("Language '' not found");
   if (includeDepth_ == 0) context_.ErrorUnitName.clear();
-  std::deque<TrvsTreeLine> lines;
-  std::vector<std::unique_ptr<TrvsXMLItem>> trees;
+  TrvsXMLItem* root = tree_.Root();
+  ClearSyntaxTree(*root);
+  lines_.Clear();
+  trees_.clear();
+  deferred_.clear();
+  pending_ = {};
+  defer_ = defer;
   parser_.SetText(source);
   const int start = ReadLanguageDirective(source);
   parser_.SetCursor(start);
   auto program = grammar_->Rules.find("program");
   if (program == grammar_->Rules.end()) throw Exception("Invalid language definition");
-  TrvsGrammarMatcher m(*this, lines, trees);
   bool ok = false;
+  TrvsGrammarMatcher m(*this);
   try {
     ok = m.Match(*program->second);
   } catch (const TrvsGrammarMatcher::TooDeep&) {
@@ -562,8 +593,18 @@ bool TrvsILParser::BuildTree(const std::string& source) {
   CheckWholeText(m, ok, start);
   context_.ErrorMessage = m.Pending() ? m.PendingMessage() : std::string();
   context_.ErrorPosition = m.Pending() ? m.PendingPosition() : std::string();
-  if (!ok || m.Pending()) return false;
-  AssembleTree(lines, trees);
+  if (!ok || m.Pending()) {
+    lines_.Clear();
+    return false;
+  }
+  // The lines become the tree under `program`, the grammar's types its last
+  // child. Built here rather than read back from text: the tree may nest
+  // deeper than a document the XML reader accepts.
+  root->Name = "program";
+  root->Text.clear();
+  Assemble(*root, lines_.Base(), lines_.End());
+  if (grammar_->Types) root->Add()->Assign(*grammar_->Types);
+  ReleaseLines();
   return true;
 }
 
@@ -579,33 +620,96 @@ void TrvsILParser::CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start) {
     m.SetPending(message, m.FirstNonBlankAt(m.Farthest()));
 }
 
-// The lines become the tree under `program`, the grammar's types its last
-// child. Built here rather than read back from text: the tree may nest
-// deeper than a document the XML reader accepts.
-void TrvsILParser::AssembleTree(std::deque<TrvsTreeLine>& lines, std::vector<std::unique_ptr<TrvsXMLItem>>& trees) {
-  TrvsXMLItem* root = tree_.Root();
-  ClearSyntaxTree(*root);
-  root->Name = "program";
-  root->Text.clear();
-  std::vector<TrvsXMLItem*> open{root};
-  // Each line is dropped as soon as it is used.
-  for (; !lines.empty(); lines.pop_front()) {
-    TrvsTreeLine& line = lines.front();
+std::string TrvsILParser::AttributesOf(const TrvsTreeLine& line) const {
+  std::string text;
+  switch (line.Kind) {
+    case TrvsTreeLine::tlValue:
+      text = " text=\"" + EscapeXMLText(lines_.TextOf(line), TrvsXMLRefs::Exact) + "\" pos=\"" +
+             parser_.PositionTextAt(line.Pos) + "\"";
+      break;
+    case TrvsTreeLine::tlUses: text = " unit=\"" + EscapeXMLText(lines_.TextOf(line), TrvsXMLRefs::Exact) + "\""; break;
+    case TrvsTreeLine::tlStart:
+      if (line.Pos >= 0) text = " pos=\"" + parser_.PositionTextAt(line.Pos) + "\"";
+      if (line.Pos1 >= 0) text += " pos1=\"" + parser_.PositionTextAt(line.Pos1) + "\"";
+      break;
+    default: break;
+  }
+  return text;
+}
+
+// The index of the end line of the element that starts at `start`.
+size_t TrvsILParser::MatchingEnd(size_t start) {
+  size_t depth = 0;
+  for (size_t i = start; i < lines_.End(); ++i) {
+    const unsigned kind = lines_[i].Kind;
+    if (kind == TrvsTreeLine::tlStart || kind == TrvsTreeLine::tlUses) ++depth;
+    else if (kind == TrvsTreeLine::tlEnd && --depth == 0) return i;
+  }
+  throw Exception("Invalid language definition");
+}
+
+void TrvsILParser::Assemble(TrvsXMLItem& parent, size_t first, size_t end) {
+  std::vector<TrvsXMLItem*> open{&parent};
+  for (size_t i = first; i < end; ++i) {
+    const TrvsTreeLine& line = lines_[i];
     switch (line.Kind) {
       case TrvsTreeLine::tlStart:
+      case TrvsTreeLine::tlUses:
       case TrvsTreeLine::tlValue: {
-        TrvsXMLItem* item = open.back()->Add(line.Name);
-        item->Text = std::move(line.Attributes);
-        if (line.Kind == TrvsTreeLine::tlStart) open.push_back(item);
+        TrvsXMLItem& holder = *open.back();
+        TrvsXMLItem* item = holder.Add(line.Name);
+        item->Text = AttributesOf(line);
+        if (line.Kind == TrvsTreeLine::tlValue) break;
+        // Deferred builds leave out the children of the statements of the
+        // program and of compound statements; compound statements hold
+        // statements of their own.
+        if (defer_ && (&holder == tree_.Root() || SameText(holder.Name, "compoundstmt")) &&
+            !SameText(item->Name, "compoundstmt")) {
+          const size_t close = MatchingEnd(i);
+          if (close > i + 1) {
+            deferred_.push_back({item, i + 1, close});
+            item->Data = reinterpret_cast<void*>(deferred_.size());
+            pending_.emplace(i + 1, deferred_.size() - 1);
+          }
+          i = close;
+          break;
+        }
+        open.push_back(item);
         break;
       }
       case TrvsTreeLine::tlEnd:
         if (open.size() < 2) throw Exception("Invalid language definition");
         open.pop_back();
         break;
-      case TrvsTreeLine::tlTree: open.back()->AddItem(trees[line.TreeIndex].release()); break;
+      case TrvsTreeLine::tlTree: {
+        const size_t index = static_cast<size_t>(line.Pos);
+        if (index >= trees_.size() || !trees_[index]) throw Exception("Invalid language definition");
+        open.back()->AddItem(trees_[index].release());
+        break;
+      }
+      default: break;
     }
   }
   if (open.size() != 1) throw Exception("Invalid language definition");
-  if (grammar_->Types) root->Add()->Assign(*grammar_->Types);
+}
+
+void TrvsILParser::Expand(TrvsXMLItem& item) {
+  const size_t index = reinterpret_cast<size_t>(item.Data);
+  if (index == 0 || index > deferred_.size()) return;
+  TDeferred& d = deferred_[index - 1];
+  if (d.Item != &item || d.Done) return;
+  d.Done = true;
+  item.Data = nullptr;
+  Assemble(item, d.First, d.End);
+  ReleaseLines();
+}
+
+void TrvsILParser::ReleaseLines() {
+  while (!pending_.empty() && deferred_[pending_.top().second].Done) pending_.pop();
+  if (pending_.empty()) {
+    lines_.Clear();
+    trees_.clear();
+  } else {
+    lines_.Release(pending_.top().first);
+  }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,19 +75,42 @@ struct TrvsILContext {
 class TrvsGrammarMatcher;
 
 // One line of a syntax tree as the matcher writes it: an element's start or
-// end, a value element, or the finished tree of a unit. Names are the
-// grammar's (or fixed) texts; the attribute text is kept as the tree keeps it
-// (` text="x" pos="1:2"`). The lines of a build are held in a deque: it
-// grows without copying and gives its blocks back as AssembleTree takes the
-// lines from the front, so the lines and the items made of them are never
-// held whole at the same time.
-// A line is 48 bytes: its name is a C string of the grammar's (or a literal),
-// and a unit's tree is kept by the build, the line holding its index.
+// end, a value element, a `uses` element's start, or the finished tree of a
+// unit. Names are the grammar's (or fixed) texts. Positions are kept as
+// cursor indexes and a value's text in the build's text buffer; the item's
+// attribute text (` text="x" pos="1:2"`) is made only when the item is. A
+// large program writes millions of lines, so a line is 24 bytes.
 struct TrvsTreeLine {
-  enum TKind : uint8_t { tlStart, tlEnd, tlValue, tlTree } Kind = tlEnd;
-  uint32_t TreeIndex = 0;
+  enum TKind : uint8_t { tlStart, tlEnd, tlValue, tlTree, tlUses };
   const char* Name = "";
-  std::string Attributes;
+  int32_t Pos = -1;         // cursor index of `pos` (tlTree: the unit tree's index)
+  int32_t Pos1 = -1;        // cursor index of `pos1`, the end of an expression
+  uint32_t TextStart = 0;   // the text buffer's size when the line was written: its text starts there
+  uint32_t TextSize : 28;   // values and uses: the text's length
+  uint32_t Kind : 4;
+  TrvsTreeLine() : TextSize(0), Kind(tlEnd) {}
+};
+
+// The lines of a build, numbered from its first line on; lines may be given
+// back from the front (Release) once nothing will read them again.
+class TrvsTreeLines {
+ public:
+  size_t End() const { return base_ + lines_.size(); }
+  size_t Base() const { return base_; }
+  TrvsTreeLine& operator[](size_t index) { return lines_[index - base_]; }
+  // A new last line; a value's or a unit's text is copied into the buffer.
+  TrvsTreeLine& Add(TrvsTreeLine::TKind kind, const char* name, std::string_view text = {});
+  std::string_view TextOf(const TrvsTreeLine& line) const { return {text_.data() + line.TextStart, line.TextSize}; }
+  // Drops the lines from index on, and their texts.
+  void Truncate(size_t index);
+  // Gives back the lines before index.
+  void Release(size_t index);
+  void Clear();
+
+ private:
+  std::deque<TrvsTreeLine> lines_;
+  size_t base_ = 0;
+  std::string text_;
 };
 
 class TrvsILParser {
@@ -102,6 +126,18 @@ class TrvsILParser {
   // Raises "Invalid language definition" for a grammar that names a missing rule,
   // and the file error of an include file that cannot be read.
   bool BuildTree(const std::string& source);
+  // The same, but the statements of the program and of its compound
+  // statements (all but compound statements themselves) are made without
+  // their children, which Expand builds on demand: a compiler that expands,
+  // compiles and frees one statement at a time never holds the whole tree.
+  // The lines the statements are made of stay with the builder until then;
+  // those no statement needs any more are given back as statements expand.
+  bool BuildDeferredTree(const std::string& source);
+  // Builds the children of an item BuildDeferredTree made without them
+  // (their own statements deferred in turn); nothing for any other item.
+  void Expand(TrvsXMLItem& item);
+  // The lines the builder still holds for statements not yet expanded.
+  size_t HeldLines() const { return lines_.End() - lines_.Base(); }
 
   const std::string& Language() const { return language_; }
   const TrvsGrammar* Grammar() const { return grammar_.get(); }
@@ -123,7 +159,26 @@ class TrvsILParser {
   friend class TrvsGrammarMatcher;
   int ReadLanguageDirective(const std::string& source);
   void CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start);
-  void AssembleTree(std::deque<TrvsTreeLine>& lines, std::vector<std::unique_ptr<TrvsXMLItem>>& trees);
+  // A statement left without its children: its item and its lines.
+  struct TDeferred {
+    TrvsXMLItem* Item;
+    size_t First, End;  // the lines of its children
+    bool Done = false;
+  };
+  bool Build(const std::string& source, bool defer);
+  // Makes the items of the lines first .. end-1 under parent.
+  void Assemble(TrvsXMLItem& parent, size_t first, size_t end);
+  size_t MatchingEnd(size_t start);
+  std::string AttributesOf(const TrvsTreeLine& line) const;
+  void ReleaseLines();
+  TrvsTreeLines lines_;
+  std::vector<std::unique_ptr<TrvsXMLItem>> trees_;  // units' trees the lines name
+  bool defer_ = false;
+  std::vector<TDeferred> deferred_;
+  // (first line, index in deferred_) of the statements not yet expanded, the
+  // lowest first line on top: no line from there on may be given back.
+  std::priority_queue<std::pair<size_t, size_t>, std::vector<std::pair<size_t, size_t>>,
+                      std::greater<std::pair<size_t, size_t>>> pending_;
   TrvsILContext& context_;
   TrvsParser parser_;
   std::shared_ptr<const TrvsGrammar> grammar_;

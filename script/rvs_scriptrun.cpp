@@ -9,7 +9,8 @@
 #include "rvs_variantops.h"
 
 struct TrvsCompileState;
-void CompileScriptTree(TrvsScript& script, TrvsXMLItem& root, TrvsParser* parser, const std::string& source);
+void CompileScriptTree(TrvsScript& script, TrvsXMLItem& root, TrvsParser* parser, const std::string& source,
+                       TrvsILParser* builder);
 
 // ---------------------------------------------------------------- compile
 bool TrvsScript::Compile() {
@@ -24,10 +25,11 @@ bool TrvsScript::Compile() {
   if (OnGetUnit) ctx.OnGetUnit = [this](const std::string& u) { return OnGetUnit(*this, u); };
   TrvsILParser il(ctx);
   il.SelectLanguage(SyntaxType);
-  bool built = il.BuildTree(text);
+  // Statement by statement: the whole syntax tree is never held at once.
+  bool built = il.BuildDeferredTree(text);
   declareVars_ = il.DeclareVars();
   if (built) {
-    CompileScriptTree(*this, *il.Tree().Root(), &il.Parser(), text);
+    CompileScriptTree(*this, *il.Tree().Root(), &il.Parser(), text, &il);
   } else {
     ErrorMessage = ctx.ErrorMessage;
     ErrorPosition = ctx.ErrorPosition;

@@ -11,6 +11,7 @@
 #include "rvs_itools.h"
 #include "rvs_languages.h"
 #include "rvs_stream.h"
+#include "rvs_sysutils.h"
 
 namespace {
 struct TBuild {
@@ -47,9 +48,10 @@ std::string LanguageOfFile(const std::filesystem::path& p) {
 }
 }  // namespace
 
-// Every program of tests/data/script/<language>/ (files not named unit_*)
-// parses to its committed tree. LUMENO_UPDATE_SNAPSHOTS=1 rewrites the trees.
-TEST(ILParser, CorpusMatchesSnapshots) {
+namespace {
+// Calls fn(path, language, include folder) for every program of
+// tests/data/script/<language>/ (files not named unit_*).
+template <class F> int ForEachCorpusProgram(F fn) {
   RegisterBuiltInLanguages();
   int programs = 0;
   for (const char* folder : {"pascal", "cpp", "basic", "js"}) {
@@ -60,22 +62,109 @@ TEST(ILParser, CorpusMatchesSnapshots) {
       if (name.rfind("unit_", 0) == 0 || p.extension() == ".xml") continue;
       SCOPED_TRACE(name);
       ++programs;
-      TrvsILContext ctx;
-      ctx.IncludePath = {dir.string()};
-      TrvsILParser il(ctx);
-      il.SelectLanguage(LanguageOfFile(p));
-      ASSERT_TRUE(il.BuildTree(ReadFileBytes(p.string()))) << ctx.ErrorPosition << ": " << ctx.ErrorMessage;
-      il.Tree().AutoIndent = true;
-      std::string tree = il.Tree().SaveToString();
-      std::string snapshot = p.string() + ".tree.xml";
-      if (std::getenv("LUMENO_UPDATE_SNAPSHOTS")) {
-        SaveFileSafely(snapshot, [&](TStream& s) { s.WriteString(tree); });
-        continue;
-      }
-      EXPECT_EQ(tree, ReadFileBytes(snapshot));
+      fn(p, LanguageOfFile(p), dir.string());
     }
   }
+  return programs;
+}
+
+// Expands every item below item, in text order, as a compiler would reach them.
+void ExpandAll(TrvsILParser& il, TrvsXMLItem& item) {
+  std::vector<TrvsXMLItem*> open{&item};
+  while (!open.empty()) {
+    TrvsXMLItem* e = open.back();
+    open.pop_back();
+    il.Expand(*e);
+    for (int i = e->Count() - 1; i >= 0; --i) open.push_back(e->Items(i));
+  }
+}
+}  // namespace
+
+// Every corpus program parses to its committed tree.
+// LUMENO_UPDATE_SNAPSHOTS=1 rewrites the trees.
+TEST(ILParser, CorpusMatchesSnapshots) {
+  int programs = ForEachCorpusProgram([](const std::filesystem::path& p, const std::string& language,
+                                         const std::string& dir) {
+    TrvsILContext ctx;
+    ctx.IncludePath = {dir};
+    TrvsILParser il(ctx);
+    il.SelectLanguage(language);
+    ASSERT_TRUE(il.BuildTree(ReadFileBytes(p.string()))) << ctx.ErrorPosition << ": " << ctx.ErrorMessage;
+    il.Tree().AutoIndent = true;
+    std::string tree = il.Tree().SaveToString();
+    std::string snapshot = p.string() + ".tree.xml";
+    if (std::getenv("LUMENO_UPDATE_SNAPSHOTS")) {
+      SaveFileSafely(snapshot, [&](TStream& s) { s.WriteString(tree); });
+      return;
+    }
+    EXPECT_EQ(tree, ReadFileBytes(snapshot));
+  });
   EXPECT_GE(programs, 4);
+}
+
+// A deferred tree, every statement expanded, is the same tree; before that
+// the statements are there without their children.
+TEST(ILParser, DeferredStatementsExpandToTheSameTree) {
+  ForEachCorpusProgram([](const std::filesystem::path& p, const std::string& language, const std::string& dir) {
+    TrvsILContext ctx;
+    ctx.IncludePath = {dir};
+    TrvsILParser il(ctx);
+    il.SelectLanguage(language);
+    ASSERT_TRUE(il.BuildDeferredTree(ReadFileBytes(p.string()))) << ctx.ErrorPosition << ": " << ctx.ErrorMessage;
+    TrvsXMLItem& root = *il.Tree().Root();
+    for (int i = 0; i < root.Count(); ++i) {
+      const TrvsXMLItem& e = *root.Items(i);
+      if (!SameText(e.Name, "compoundstmt") && !SameText(e.Name, "types")) {
+        EXPECT_EQ(e.Count(), 0) << e.Name << e.Text << " is not left for later";
+      }
+    }
+    ExpandAll(il, root);
+    EXPECT_EQ(il.HeldLines(), 0u);
+    il.Tree().AutoIndent = true;
+    EXPECT_EQ(il.Tree().SaveToString(), ReadFileBytes(p.string() + ".tree.xml"));
+  });
+}
+
+// Lines are given back as the statements that need them are expanded, so a
+// long program's lines and its items are not held whole at once.
+TEST(ILParser, DeferredLinesAreGivenBackAsStatementsExpand) {
+  RegisterBuiltInLanguages();
+  std::string source = "var i: Integer;\nprocedure P; begin i := 1; end;\nbegin\n";
+  for (int k = 0; k < 1000; ++k) source += "  i := i + " + std::to_string(k) + ";\n";
+  source += "  if i > 0 then begin i := 0; i := 1 end;\nend.\n";
+  TrvsILContext ctx;
+  TrvsILParser il(ctx);
+  il.SelectLanguage("PascalScript");
+  ASSERT_TRUE(il.BuildDeferredTree(source)) << ctx.ErrorMessage;
+  TrvsXMLItem& root = *il.Tree().Root();
+  const size_t all = il.HeldLines();
+  ASSERT_GT(all, 1000u * 10);
+  // The declarations first, then the main block's statements, as a compiler
+  // takes them: expanded, then freed.
+  il.Expand(*root.Items(0));
+  ExpandAll(il, *root.Items(1));
+  EXPECT_EQ(root.Items(1)->Name, "procedure");
+  EXPECT_GT(root.Items(1)->Count(), 0);
+  TrvsXMLItem& main = *root.Items(root.Find("compoundstmt"));
+  ASSERT_EQ(main.Count(), 1001);
+  for (int k = 0; k < 500; ++k) {
+    il.Expand(*main.Items(0));
+    EXPECT_EQ(main.Items(0)->Count(), 2) << "target and value";
+    main.Delete(0);
+  }
+  EXPECT_LT(il.HeldLines(), all * 3 / 5) << "the lines of the first half are given back";
+  EXPECT_GT(il.HeldLines(), all * 2 / 5);
+  ExpandAll(il, root);
+  EXPECT_EQ(il.HeldLines(), 0u);
+  const TrvsXMLItem& ifstmt = *main.Items(main.Count() - 1);
+  EXPECT_EQ(ifstmt.Name, "ifstmt");
+  EXPECT_EQ(ifstmt.Prop("pos"), "1004:3");
+  // Expanding twice, or an item of another tree, changes nothing.
+  TrvsXMLItem other;
+  other.Data = root.Items(0);
+  il.Expand(other);
+  il.Expand(main);
+  EXPECT_EQ(other.Count(), 0);
 }
 
 TEST(ILParser, SyntaxErrorsGiveTheGrammarsMessageAndPosition) {
