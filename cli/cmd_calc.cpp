@@ -73,15 +73,20 @@ void PrintErrors(const TrvlReport& report) {
   for (const std::string& line : report.Errors.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// Prints the value for the current record; false when it failed.
+// Prints the value for the current record; false when it failed or the
+// report noted a problem while computing it (an unknown field gives a value
+// and an error line).
 bool PrintValue(TrvlReport& report, const std::string& expression) {
+  report.Errors.Clear();
   try {
     std::printf("%s\n", report.Calc(expression).AsString().c_str());
-    return true;
   } catch (const Exception& e) {
     std::fprintf(stderr, "rvl calc: %s\n", e.Message().c_str());
     return false;
   }
+  std::fflush(stdout);
+  PrintErrors(report);
+  return report.Errors.Lines().empty();
 }
 
 }  // namespace

@@ -90,7 +90,10 @@ TrvlDataSetReport* TrvlDataSet::WorkReport() const {
 std::string TrvlDataSet::ReportMissingField(const std::string& alias) {
   std::string text = TrvlResources::Instance().Get("dbFldNotFound") + " " + Quoted(userName_, alias);
   if (TrvlDataSetReport* report = WorkReport())
-    if (TrvsErrorList* errors = report->DataErrorList()) errors->Add(report->CurrentObjectName() + ": " + text);
+    if (TrvsErrorList* errors = report->DataErrorList()) {
+      const std::string object = report->CurrentObjectName();
+      errors->Add(object.empty() ? text : object + ": " + text);
+    }
   return text;
 }
 

@@ -99,8 +99,11 @@ Variant TrvlReport::VariableValue(const std::string& name) {
 // The host's value callback comes before the variables and is asked on
 // every evaluation, so names it answers are never cached as variables.
 bool TrvlReport::ResolveDirect(const std::string& name, TrvlExprEntry& entry) {
+  // DS."field": a field name holds no double quote, so DS."a" + DS."b" is an
+  // expression, not the field `a" + DS."b`.
   size_t dot = name.find(".\"");
-  if (dot != std::string::npos && name.size() >= dot + 3 && name.back() == '"') {
+  if (dot != std::string::npos && name.size() >= dot + 3 && name.back() == '"' &&
+      name.find('"', dot + 2) == name.size() - 1) {
     if (TrvlDataSet* ds = GetDataset(Trim(name.substr(0, dot)))) {
       entry.Kind = TrvlExprEntry::ekField;
       entry.DataSet = ds;

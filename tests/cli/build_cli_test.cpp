@@ -58,6 +58,18 @@ TEST_F(BuildCli, ExitCodes) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("GF"), std::string::npos) << r.err;
   std::filesystem::remove(bad);
+  // The certificate with a field the name table does not have: the pages are
+  // built, but the report says which field is missing and the build fails.
+  std::string certificate = Slurp(kCertificate);
+  const std::string field = "rvlDBDataset1.&#34;姓名&#34;";
+  const size_t at = certificate.find(field);
+  ASSERT_NE(at, std::string::npos);
+  certificate.replace(at, field.size(), "rvlDBDataset1.&#34;名字&#34;");
+  const std::string misspelt = WriteTemp("misspelt.rvt", certificate);
+  r = Rvl("build " + misspelt + " --db " + db_ + " -o " + out_);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("字段不存在: rvlDBDataset1.\"名字\""), std::string::npos) << r.err;
+  std::filesystem::remove(misspelt);
   EXPECT_EQ(Rvl("build " + kCertificate + " --db " + db_).code, 2);
   EXPECT_EQ(Rvl("build " + kCertificate + " --db " + db_ + " --csv " + csv_ + " -o " + out_).code, 2);
   EXPECT_EQ(Rvl("build /nonexistent.rvt -o " + out_).code, 2);

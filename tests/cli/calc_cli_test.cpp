@@ -51,6 +51,10 @@ TEST_F(CalcCli, Errors) {
       {"calc " + kCertificate + " --csv " + csv_ + " --record x '1'", 2, "usage: rvl calc"},
       {"calc /no/such/template.rvt '1'", 2, "/no/such/template.rvt"},
       {"calc " + kCertificate + " --csv /no/such/file.csv '1'", 2, "/no/such/file.csv"},
+      // Two fields joined are an expression, not one field named `姓名" + rvlDBDataset1."姓名`;
+      // bare field names are no script syntax.
+      {"calc " + kCertificate + " --csv " + csv_ + " 'rvlDBDataset1.\"姓名\" + rvlDBDataset1.\"姓名\"'", 1,
+       "运算式错误 'rvlDBDataset1.\"姓名\" + rvlDBDataset1.\"姓名\"': "},
       // Without a data file the template's source is missing: nothing is evaluated.
       {"calc " + kCertificate + " '1'", 1, "数据库 \"rvlDBDataset1\" 不存在"},
   };
@@ -60,6 +64,15 @@ TEST_F(CalcCli, Errors) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
     EXPECT_EQ(r.out, "") << c.args;
   }
+  // An unknown field has a value (null, shown as 0) and an error line; it
+  // is a failure, not a quiet 0.
+  TRun r = Rvl("calc " + kCertificate + " --csv " + csv_ + " 'rvlDBDataset1.\"无此字段\"'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.out, "0\n");
+  EXPECT_NE(r.err.find("字段不存在: rvlDBDataset1.\"无此字段\""), std::string::npos) << r.err;
+  r = Rvl("calc " + kCertificate + " --csv " + csv_ + " '<rvlDBDataset1.\"姓名\"> + <rvlDBDataset1.\"姓名\">'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "甲甲\n乙乙\n");
 }
 
 }  // namespace
