@@ -22,7 +22,7 @@ bool Is(const TrvsXMLItem* e, const char* name) { return e && SameText(e->Name, 
 // Compile state shared across nested scripts of one Compile call.
 struct TrvsCompileState {
   std::string Pos;    // position of the element being compiled
-  std::string Unit;   // current unit name
+  TrvsAtom Unit;      // current unit name
   const TrvsXMLItem* Types = nullptr;
   std::string Source;  // the compiled text (for SourceText of expressions)
   TrvsParser* Parser = nullptr;
@@ -84,7 +84,7 @@ class TrvsCompiler {
     if (!p.empty()) st_.Pos = p;
   }
   std::string SourceBetween(const std::string& a, const std::string& b);
-  template <class T> T* NewStmt(TrvsXMLItem& e) { return new T(&s_, e.Prop("pos"), st_.Unit); }
+  template <class T> T* NewStmt(TrvsXMLItem& e) { return new T(&s_, TrvsSourcePos(e.Prop("pos")), st_.Unit); }
 };
 
 namespace {
@@ -133,6 +133,7 @@ bool ArgsRunNoScript(const TrvsDesignatorStep& step) {
 // True when evaluating the designator node cannot run script code.
 bool DesignatorRunsNoScript(const TrvsExprNode* n) {
   auto* node = dynamic_cast<const TrvsDesignatorNode*>(n);
+  if (node && !node->Dsgn && node->Plain) return true;  // a plain variable
   if (!node || !node->Dsgn || node->Dsgn->LateSource) return false;
   const TrvsDesignator& d = *node->Dsgn;
   switch (d.Kind) {
@@ -339,7 +340,7 @@ void TrvsCompiler::Statement(TrvsXMLItem& e, TrvsStatement& list) {
 void TrvsCompiler::AddCodeLine(const TrvsXMLItem& e) { s_.AddCodeLine(st_.Unit, e.Prop("pos")); }
 
 void TrvsCompiler::Flag(TrvsXMLItem& e, TrvsStatement& list, int kind) {
-  list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, static_cast<TrvsFlagStmt::TKind>(kind)));
+  list.Add(new TrvsFlagStmt(&s_, TrvsSourcePos(e.Prop("pos")), st_.Unit, static_cast<TrvsFlagStmt::TKind>(kind)));
 }
 
 // ifstmt: expr {thenstmt | elsestmt}
@@ -410,13 +411,7 @@ void TrvsCompiler::Return(TrvsXMLItem& e, TrvsStatement& list) {
     if (!res) throw EScriptError(Quoted("SIdUndeclared", "Result"));
     auto* st = NewStmt<TrvsAssignmentStmt>(e);
     list.Add(st);
-    st->Target = std::make_unique<TrvsDesignator>(&s_);
-    auto step = std::make_unique<TrvsDesignatorStep>();
-    step->Ref = res;
-    st->Target->Steps.push_back(std::move(step));
-    st->Target->Kind = TrvsDesignator::dkVariable;
-    st->Target->VarType = res->VarType;
-    st->Target->TypeName = res->TypeName;
+    st->SetTargetVariable(res);
     st->ValueExpr = Expression(*e[0]);
     CheckAssign(res->VarType, res->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
   }
@@ -453,7 +448,7 @@ void TrvsCompiler::Assign(TrvsXMLItem& stmt, TrvsStatement& list) {
   while (inner->Count() == 1 && Is((*inner)[0], "assignstmt")) inner = (*inner)[0];
   TrvsXMLItem& e = *inner;
   if (e.Count() == 0) throw EScriptError(RvsMessage("SVarRequired"));
-  st->Target = Designator(*e[0], dmValue);
+  std::unique_ptr<TrvsDesignator> target = Designator(*e[0], dmValue);
   int next = 1;
   if (e.Count() > 1 && Is(e[1], "modificator")) {
     std::string m = e[1]->Prop("text");
@@ -461,15 +456,16 @@ void TrvsCompiler::Assign(TrvsXMLItem& stmt, TrvsStatement& list) {
     next = 2;
   }
   SetPos(e);
-  if (st->Target->ReadOnly) throw EScriptError(RvsMessage("SLeftCantAssigned"));
+  if (target->ReadOnly) throw EScriptError(RvsMessage("SLeftCantAssigned"));
   if (next >= e.Count()) throw EScriptError(RvsMessage("SIncompatibleTypes"));
   st->ValueExpr = Expression(*e[next]);
-  if (!st->Target->LateSource)
-    CheckAssign(st->Target->VarType, st->Target->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
+  if (!target->LateSource)
+    CheckAssign(target->VarType, target->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
+  st->SetTarget(std::move(target));
   // target := target + x on a string variable appends in place (linear growth),
   // unless x may run script code, which could change the target before the
   // append: the target's value is then read first, as the operator does.
-  auto* sv = dynamic_cast<TrvsVariable*>(st->Target->PlainVariable());
+  auto* sv = dynamic_cast<TrvsVariable*>(st->PlainTarget());
   auto* op = dynamic_cast<TrvsOpNode*>(st->ValueExpr->Root());
   bool textual = sv && (dynamic_cast<TrvsStringVariable*>(sv) || sv->VarType == svtVariant);
   if (textual && !st->Compound && op && (op->Op == opPlus || op->Op == opStrCat)) {
@@ -483,7 +479,7 @@ void TrvsCompiler::Call(TrvsXMLItem& e, TrvsStatement& list) {
   list.Add(st);
   st->Target = Designator(*e[0], dmValue);
   if (e.Count() > 1 && Is(e[1], "modificator")) {
-    st->Modifier = e[1]->Prop("text");
+    st->Step = e[1]->Prop("text") == "-" ? -1 : 1;
     if (st->Target->ReadOnly) throw EScriptError(RvsMessage("SLeftCantAssigned"));
   }
 }
@@ -705,14 +701,10 @@ void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* pr
     } else if (init && list) {
       auto* st = NewStmt<TrvsAssignmentStmt>(*init);
       list->Add(st);
-      st->Target = std::make_unique<TrvsDesignator>(&s_);
-      auto step = std::make_unique<TrvsDesignatorStep>();
-      step->Ref = v;
-      st->Target->Steps.push_back(std::move(step));
-      st->Target->Kind = TrvsDesignator::dkVariable;
+      st->SetTargetVariable(v);
       st->ValueExpr = Expression(*(*init)[0]);
       CheckAssign(v->VarType, typeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
-      s_.AddCodeLine(st_.Unit, st->SourcePos);
+      s_.AddCodeLine(st_.Unit, st->SourcePos.Text());
     }
   }
 }
@@ -742,9 +734,9 @@ void TrvsCompiler::ExprChildren(TrvsXMLItem& e, TrvsExpression& x) {
     SetPos(c);
     x.SetSourcePos(st_.Pos);
     if (Is(&c, "expr")) ExprChildren(c, x);
-    else if (Is(&c, "dsgn")) x.AddDesignator(Designator(c, dmValue).release());
-    else if (Is(&c, "new")) x.AddDesignator(Designator(*c[0], dmConstructor).release());
-    else if (Is(&c, "set")) x.AddSet(Set(c).release());
+    else if (Is(&c, "dsgn")) x.AddDesignator(Designator(c, dmValue));
+    else if (Is(&c, "new")) x.AddDesignator(Designator(*c[0], dmConstructor));
+    else if (Is(&c, "set")) x.AddSet(Set(c));
     else ExprToken(c, x, i + 1 == e.Count());
   }
 }
@@ -769,8 +761,7 @@ std::unique_ptr<TrvsExpression> TrvsCompiler::Expression(TrvsXMLItem& e) {
   return x;
 }
 
-void TrvsCompiler::FinishExpression(TrvsXMLItem& e, TrvsExpression& x) {
-  x.SourceText = SourceBetween(e.Prop("pos"), e.Prop("pos1"));
+void TrvsCompiler::FinishExpression(TrvsXMLItem&, TrvsExpression& x) {
   std::string err = x.Finalize();
   if (!err.empty()) {
     st_.Pos = err;
@@ -928,7 +919,11 @@ std::unique_ptr<TrvsDesignator> TrvsCompiler::Designator(TrvsXMLItem& e, TrvsDes
     SetPos(c);
     if (Is(&c, "expr")) {
       if (d->Steps.empty()) throw EScriptError(RvsMessage("SVarRequired"));
-      d->Steps.back()->Args.push_back(Expression(c));
+      TrvsDesignatorStep& step = *d->Steps.back();
+      step.Args.push_back(Expression(c));
+      // A routine given its arguments' source keeps their text.
+      if (step.Ref && step.Ref->PassesSource)
+        step.Args.back()->SetSourceText(SourceBetween(c.Prop("pos"), c.Prop("pos1")));
     } else if (!DesignatorName(*d, e, c, mode, late)) {
       break;
     }

@@ -18,7 +18,7 @@ class ArgBuffer {
       vals_ = &local_;
     }
     if (s.Ref && s.Ref->PassesSource) {
-      for (auto& a : s.Args) vals_->emplace_back(a->SourceText);
+      for (auto& a : s.Args) vals_->emplace_back(a->SourceText());
     } else {
       for (auto& a : s.Args) {
         TrvsExprNode* root = a->Root();

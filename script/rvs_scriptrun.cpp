@@ -60,7 +60,7 @@ void TrvsScript::Terminate() {
 
 [[gnu::always_inline]] inline bool TrvsStatement::Hook() {
   Program->Tick();
-  Program->RunLine(*Program, SourceUnit, SourcePos);
+  if (Program->HasRunLineHook()) Program->RunLine(*Program, SourceUnit, SourcePos.Text());
   return !Program->TerminateFlag && !Program->Root()->TerminateFlag;
 }
 
@@ -93,6 +93,26 @@ namespace {
 }  // namespace
 
 void TrvsStatement::Execute() { RunList(*this); }
+
+void TrvsAssignmentStmt::SetTargetVariable(TrvsCustomVariable* v) {
+  Target.reset();
+  plain_ = v;
+  exact_ = ExactVariable(v);
+  targetKnown_ = true;
+}
+
+void TrvsAssignmentStmt::SetTarget(std::unique_ptr<TrvsDesignator> d) {
+  // A plain variable's designator holds nothing more than the variable.
+  if (!d->LateSource && d->Kind == TrvsDesignator::dkVariable && !d->Steps[0]->OwnedRef)
+    SetTargetVariable(d->Steps[0]->Ref);
+  else
+    Target = std::move(d);
+}
+
+TrvsCustomVariable* TrvsAssignmentStmt::PlainTarget() const {
+  if (targetKnown_) return plain_;
+  return Target->LateSource ? nullptr : Target->PlainVariable();
+}
 
 void TrvsAssignmentStmt::Execute() {
   if (!Hook()) return;
@@ -156,12 +176,11 @@ void TrvsAssignmentStmt::Execute() {
 
 void TrvsCallStmt::Execute() {
   if (!Hook()) return;
-  if (Modifier.empty()) {
+  if (!Step) {
     Target->ResultNeeded = false;
     Target->GetValue();
     return;
   }
-  if (Step == 0) Step = Modifier == "-" ? -1 : 1;
   // i++ on an integer variable: in place while the result stays 32-bit.
   TrvsVariable* var = ExactVariable(Target->PlainVariable());
   if (var && !var->ReadOnly && !var->Hooked() && var->Value.Type() == varInteger &&
@@ -332,7 +351,7 @@ void TrvsFlagStmt::Execute() {
     case fkContinue: Program->ContinueFlag = true; break;
     case fkExit:
       Program->Tick();
-      Program->RunLine(*Program, SourceUnit, SourcePos);
+      if (Program->HasRunLineHook()) Program->RunLine(*Program, SourceUnit, SourcePos.Text());
       Program->ExitFlag = true;
       break;
   }
@@ -582,8 +601,8 @@ TrvsExpression* ResultExpression(TrvsProcVariable& func) {
   }
   if (!s || typeid(*s) != typeid(TrvsStatement) || s->Children.empty()) return nullptr;
   auto* assign = dynamic_cast<TrvsAssignmentStmt*>(s->Children[0].get());
-  if (!assign || assign->Compound != opNone || assign->Append || !assign->ValueExpr || !assign->Target ||
-      assign->Target->PlainVariable() != func.Body->FindLocal("Result") || func.Body->FindLocal("Result") == nullptr)
+  if (!assign || assign->Compound != opNone || assign->Append || !assign->ValueExpr ||
+      assign->PlainTarget() != func.Body->FindLocal("Result") || func.Body->FindLocal("Result") == nullptr)
     return nullptr;
   for (size_t i = 1; i < s->Children.size(); ++i) {
     auto* flag = dynamic_cast<TrvsFlagStmt*>(s->Children[i].get());
