@@ -75,26 +75,29 @@ enum TrvsOpCode : uint8_t {
 class TrvsDesignator;
 class TrvsSetExpression;
 
+// A node of an expression tree. The fields are packed (a long program has
+// millions of nodes): the small ones share the words after the pointers, and
+// the first small fields of the node kinds fill the rest of the last word.
 struct TrvsExprNode {
   virtual ~TrvsExprNode() = default;
   TrvsExprNode* Left = nullptr;
   TrvsExprNode* Right = nullptr;
   TrvsExprNode* Parent = nullptr;
-  TrvsVarType VarType = svtVariant;
-  // The node's place in its expression: its type name and source position
-  // are kept there, only while the expression is built (a long program has
-  // millions of nodes, and nothing reads either once the types are known).
-  uint32_t Index = 0;
-  virtual int Priority() const { return 0; }
-  virtual Variant Eval() = 0;
   // A leaf whose value can be read in place: a constant (LeafValue) or a
   // variable (LeafVar, unless a value hook is set). Operators read such
   // operands without copying them.
   const Variant* LeafValue = nullptr;
   TrvsVariable* LeafVar = nullptr;
-  bool CompareRoot = false;  // a comparison operator at the root of an expression
-  bool IsCall = false;       // a TrvsCallNode: operators call CallDirect
-  bool IsOperator = false;   // a TrvsOpNode
+  // The node's place in its expression: its type name and source position
+  // are kept there, only while the expression is built (a long program has
+  // millions of nodes, and nothing reads either once the types are known).
+  uint32_t Index = 0;
+  TrvsVarType VarType : 8 = svtVariant;
+  bool CompareRoot : 1 = false;  // a comparison operator at the root of an expression
+  bool IsCall : 1 = false;       // a TrvsCallNode: operators call CallDirect
+  bool IsOperator : 1 = false;   // a TrvsOpNode
+  virtual int Priority() const { return 0; }
+  virtual Variant Eval() = 0;
   const Variant* Leaf() const {
     if (LeafValue) return LeafValue;
     if (LeafVar && !LeafVar->Hooked()) return &LeafVar->Value;
@@ -154,7 +157,14 @@ struct TrvsSetNode : TrvsExprNode {
 
 struct TrvsOpNode : TrvsExprNode {
   TrvsOpCode Op;
-  bool ShortCircuit = false;
+  bool ShortCircuit : 1 = false;
+
+ private:
+  // Whether Eval needs its switch of unary, short-circuit and membership
+  // operators (true until CacheLeaves knows better).
+  bool special_ : 1 = true;
+
+ public:
   explicit TrvsOpNode(TrvsOpCode op) : Op(op) { IsOperator = true; }
   int Priority() const override;
   Variant Eval() override;
@@ -172,9 +182,6 @@ struct TrvsOpNode : TrvsExprNode {
  private:
   Variant Apply(const Variant& l, const Variant& r);  // the binary operators
   Variant EvalBinary();  // Eval of the operators Apply covers
-  // Whether Eval needs its switch of unary, short-circuit and membership
-  // operators (true until CacheLeaves knows better).
-  bool special_ = true;
   static const Variant* CachedLeaf(const Variant* value, TrvsVariable* var) {
     if (value) return value;
     if (var && !var->Hooked()) return &var->Value;
@@ -403,6 +410,13 @@ struct TrvsAssignmentStmt final : TrvsStatement {
     StmtKind = skAssignment;
   }
   TrvsOpCode Compound = opNone;  // opNone plain, else opPlus/opMinus/opMul/opDivFloat (x += y ...)
+
+ private:
+  // Whether plain_ and exact_ below are known (declared here, where it
+  // shares a word with the fields before it).
+  bool targetKnown_ = false;
+
+ public:
   // The target: a plain variable bound at compile time is kept as the
   // variable alone (PlainTarget), any other designator as Target.
   void SetTarget(std::unique_ptr<TrvsDesignator> d);
@@ -419,7 +433,6 @@ struct TrvsAssignmentStmt final : TrvsStatement {
   // The target's plain variable, and that variable when it is exactly a
   // TrvsVariable: set at compile time for a plain variable, else worked out
   // on the first run (once the target is bound).
-  bool targetKnown_ = false;
   TrvsCustomVariable* plain_ = nullptr;
   TrvsVariable* exact_ = nullptr;
 };
