@@ -188,7 +188,7 @@ int TrvsOpNode::Priority() const {
 namespace {
 // A call operand without the virtual Eval in between: one C++ frame less
 // per script call made inside an expression.
-inline Variant EvalOperand(TrvsExprNode* n) {
+[[gnu::always_inline]] inline Variant EvalOperand(TrvsExprNode* n) {
   return n->IsCall ? static_cast<TrvsCallNode*>(n)->CallDirect() : n->Eval();
 }
 // v is X: the object in v is an instance of the class X names, or of a descendant.
@@ -554,7 +554,7 @@ std::string TrvsExpression::Finalize() {
   }
   if (auto* d = dynamic_cast<TrvsDesignatorNode*>(root_)) ReadOnly = d->ReadOnly;
   auto* op = dynamic_cast<TrvsOpNode*>(root_);
-  if (op && IsComparison(op->Op) && op->Left && op->Right) op->CompareRoot = true;
+  if (op && IsComparison(op->Op) && op->Left && op->Right) compare_ = op;
   for (auto& n : b.Nodes)
     if (auto* o = dynamic_cast<TrvsOpNode*>(n.get())) o->CacheLeaves();
   if (err.empty() && DeeperThan(root_, kRecursiveDepth)) MarkDeepOperators();
@@ -620,6 +620,7 @@ void TrvsExpression::MarkDeepOperators() {
     if (deep->Right) deep->Right->Parent = deep;
     if (TrvsExprNode* parent = deep->Parent) (parent->Left == old ? parent->Left : parent->Right) = deep;
     if (root_ == old) root_ = deep;
+    if (compare_ == old) compare_ = deep;
     owned.reset(deep);
   }
 }

@@ -93,7 +93,6 @@ struct TrvsExprNode {
   // millions of nodes, and nothing reads either once the types are known).
   uint32_t Index = 0;
   TrvsVarType VarType : 8 = svtVariant;
-  bool CompareRoot : 1 = false;  // a comparison operator at the root of an expression
   bool IsCall : 1 = false;       // a TrvsCallNode: operators call CallDirect
   bool IsOperator : 1 = false;   // a TrvsOpNode
   virtual int Priority() const { return 0; }
@@ -215,9 +214,7 @@ class TrvsExpression {
   // GetValue().AsBoolean(), comparing two 32-bit integer leaves directly
   // (inline: every condition of every loop and if comes here).
   bool IsTrue() {
-    TrvsExprNode* root = root_;
-    if (root && root->CompareRoot) {
-      auto* op = static_cast<TrvsOpNode*>(root);
+    if (TrvsOpNode* op = compare_) {
       const Variant* r = op->RightLeaf();
       const Variant* l = r ? op->LeftLeaf() : nullptr;
       if (l && l->Type() == varInteger && r->Type() == varInteger) {
@@ -287,6 +284,7 @@ class TrvsExpression {
   void MarkDeepOperators();
   void HandOver();
   TrvsExprNode* root_ = nullptr;
+  TrvsOpNode* compare_ = nullptr;  // root_ when it is a comparison of two operands
   TrvsExprNode* Make(TrvsExprNode* n);
 };
 
@@ -370,6 +368,8 @@ class TrvsStatementList {
   const TItem& operator[](size_t i) const { return (*items_)[i]; }
   TItem* begin() { return items_ ? items_->data() : nullptr; }
   TItem* end() { return items_ ? items_->data() + items_->size() : nullptr; }
+  // The vector, or nullptr while there are none (one test where a loop runs them).
+  std::vector<TItem>* Items() { return items_.get(); }
   void emplace_back(TrvsStatement* s) {
     if (!items_) items_ = std::make_unique<std::vector<TItem>>();
     items_->emplace_back(s);
@@ -403,6 +403,8 @@ class TrvsStatement {
  protected:
   // The line hook; true when the statement should go on (not terminated).
   bool Hook();
+  // The line hook's call, out of the statements' way (it is rarely set).
+  void RunLineHook();
 };
 
 struct TrvsAssignmentStmt final : TrvsStatement {

@@ -58,9 +58,13 @@ void TrvsScript::Terminate() {
     if (auto* p = dynamic_cast<TrvsProcVariable*>(i.Symbol)) p->Body->Terminate();
 }
 
+[[gnu::noinline, gnu::cold]] void TrvsStatement::RunLineHook() {
+  Program->RunLine(*Program, SourceUnit, SourcePos.Text());
+}
+
 [[gnu::always_inline]] inline bool TrvsStatement::Hook() {
   Program->Tick();
-  if (Program->HasRunLineHook()) Program->RunLine(*Program, SourceUnit, SourcePos.Text());
+  if (Program->HasRunLineHook()) RunLineHook();
   return !Program->TerminateFlag && !Program->Root()->TerminateFlag;
 }
 
@@ -78,7 +82,9 @@ namespace {
 // branches of ifs run, one C++ frame less per level of script calls.
 [[gnu::always_inline]] inline void RunList(TrvsStatement& list) {
   TrvsScript* p = list.Program;
-  for (auto& c : list.Children) {
+  std::vector<TrvsStatementList::TItem>* items = list.Children.Items();
+  if (!items) return;
+  for (auto& c : *items) {
     if (p->TerminateFlag) return;
     TrvsStatement* s = c.get();
     // Direct calls for the common kinds (see StmtKind).
@@ -351,7 +357,7 @@ void TrvsFlagStmt::Execute() {
     case fkContinue: Program->ContinueFlag = true; break;
     case fkExit:
       Program->Tick();
-      if (Program->HasRunLineHook()) Program->RunLine(*Program, SourceUnit, SourcePos.Text());
+      if (Program->HasRunLineHook()) RunLineHook();
       Program->ExitFlag = true;
       break;
   }
