@@ -348,10 +348,13 @@ void TrvsCompiler::If(TrvsXMLItem& e, TrvsStatement& list) {
   auto* st = NewStmt<TrvsIfStmt>(e);
   list.Add(st);
   st->Condition = Expression(*e[0]);
-  st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
   for (int i = 1; i < e.Count(); ++i) {
-    if (Is(e[i], "thenstmt")) Children(*e[i], *st);
-    else if (Is(e[i], "elsestmt")) Children(*e[i], *st->ElsePart);
+    if (Is(e[i], "thenstmt")) {
+      Children(*e[i], *st);
+    } else if (Is(e[i], "elsestmt")) {
+      if (!st->ElsePart) st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+      Children(*e[i], *st->ElsePart);
+    }
   }
 }
 

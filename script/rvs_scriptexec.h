@@ -453,7 +453,7 @@ struct TrvsIfStmt final : TrvsStatement {
     StmtKind = skIf;
   }
   std::unique_ptr<TrvsExpression> Condition;
-  std::unique_ptr<TrvsStatement> ElsePart;
+  std::unique_ptr<TrvsStatement> ElsePart;  // nullptr without an else part
   void Execute() override;
 };
 

@@ -204,7 +204,7 @@ void TrvsCallStmt::Execute() {
 void TrvsIfStmt::Execute() {
   if (!Hook()) return;
   if (Condition->IsTrue()) RunList(*this);
-  else RunList(*ElsePart);  // a plain list: no virtual call
+  else if (TrvsStatement* e = ElsePart.get()) RunList(*e);  // a plain list: no virtual call
 }
 
 void TrvsCaseStmt::Execute() {
