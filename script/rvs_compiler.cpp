@@ -1,6 +1,7 @@
 // The compiler: syntax tree elements to symbols, statements, expressions and
 // designators. Errors are raised as EScriptError with the current element's
 // position; TrvsScript::Compile records them.
+#include <algorithm>
 #include <charconv>
 #include <typeinfo>
 
@@ -893,8 +894,11 @@ bool TrvsCompiler::Member(TrvsDesignator& d, const std::string& text, bool& late
     step->Helper = TrvsDesignatorStep::hDeclaredArray;
     step->Ref = p;
     step->IndexUsed = true;
+    std::vector<int> lows;
     if (p->LinkedItem)
-      for (auto* lo : p->LinkedItem->Params) step->Lows.push_back(lo->Value.AsInteger());
+      for (auto* lo : p->LinkedItem->Params) lows.push_back(lo->Value.AsInteger());
+    if (std::any_of(lows.begin(), lows.end(), [](int lo) { return lo != 0; }))
+      step->Lows = std::make_unique<std::vector<int>>(std::move(lows));
     if (d.Steps.size() == 1) d.Steps.pop_back();  // the array variable itself is the step
   } else {
     throw EScriptError(RvsMessage("SArrayRequired"));

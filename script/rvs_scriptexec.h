@@ -301,11 +301,12 @@ struct TrvsDesignatorStep {
   TrvsCustomVariable* Ref = nullptr;
   std::unique_ptr<TrvsCustomVariable> OwnedRef;  // helpers and constants made for this step
   std::vector<std::unique_ptr<TrvsExpression>> Args;
+  std::vector<Variant> Buf;  // argument values, reused when not busy
+  // Declared arrays: the low bound of each dimension (nullptr: all 0).
+  std::unique_ptr<std::vector<int>> Lows;
   bool IndexUsed = false;
-  enum THelper { hNone, hString, hVarArray, hDeclaredArray } Helper = hNone;
-  std::vector<int> Lows;       // declared arrays: the low bound of each dimension
-  std::vector<Variant> Buf;    // argument values, reused when not busy
   bool Busy = false;
+  enum THelper : uint8_t { hNone, hString, hVarArray, hDeclaredArray } Helper = hNone;
 };
 
 enum TrvsDesignatorMode { dmValue, dmConstructor, dmDestroy };
@@ -357,27 +358,29 @@ class TrvsDesignator {
 };
 
 // ---------------------------------------------------------------- statements
-// The statements a statement holds: one pointer in every statement, the
-// vector made only for those that hold any.
+// The statements a statement holds, which it owns: one pointer in every
+// statement, and for those that hold any one block with the count, the
+// capacity and the statements' pointers.
 class TrvsStatementList {
  public:
-  using TItem = std::unique_ptr<TrvsStatement>;
-  size_t size() const { return items_ ? items_->size() : 0; }
-  bool empty() const { return !items_ || items_->empty(); }
-  TItem& operator[](size_t i) { return (*items_)[i]; }
-  const TItem& operator[](size_t i) const { return (*items_)[i]; }
-  TItem* begin() { return items_ ? items_->data() : nullptr; }
-  TItem* end() { return items_ ? items_->data() + items_->size() : nullptr; }
-  // The vector, or nullptr while there are none (one test where a loop runs them).
-  std::vector<TItem>* Items() { return items_.get(); }
-  void emplace_back(TrvsStatement* s) {
-    if (!items_) items_ = std::make_unique<std::vector<TItem>>();
-    items_->emplace_back(s);
-  }
-  void clear() { items_.reset(); }
+  TrvsStatementList() = default;
+  ~TrvsStatementList() { clear(); }
+  TrvsStatementList(const TrvsStatementList&) = delete;
+  TrvsStatementList& operator=(const TrvsStatementList&) = delete;
+  size_t size() const { return block_ ? block_->Size : 0; }
+  bool empty() const { return size() == 0; }
+  TrvsStatement* operator[](size_t i) const { return Data()[i]; }
+  TrvsStatement* const* begin() const { return block_ ? Data() : nullptr; }
+  TrvsStatement* const* end() const { return block_ ? Data() + block_->Size : nullptr; }
+  void emplace_back(TrvsStatement* s);  // takes s over (deletes it when it cannot be added)
+  void clear();
 
  private:
-  std::unique_ptr<std::vector<TItem>> items_;
+  struct TBlock {
+    uint32_t Size, Capacity;
+  };
+  TrvsStatement** Data() const { return reinterpret_cast<TrvsStatement**>(block_ + 1); }
+  TBlock* block_ = nullptr;
 };
 
 class TrvsStatement {

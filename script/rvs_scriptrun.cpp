@@ -69,6 +69,32 @@ void TrvsScript::Terminate() {
 }
 
 // ---------------------------------------------------------------- statements
+void TrvsStatementList::emplace_back(TrvsStatement* s) {
+  std::unique_ptr<TrvsStatement> owned(s);
+  uint32_t n = block_ ? block_->Size : 0;
+  if (!block_ || n == block_->Capacity) {
+    if (n == UINT32_MAX) throw EScriptError("Too many statements");
+    uint32_t cap = n ? (n > UINT32_MAX / 2 ? UINT32_MAX : n * 2) : 1;
+    auto* grown = static_cast<TBlock*>(::operator new(sizeof(TBlock) + size_t(cap) * sizeof(TrvsStatement*)));
+    grown->Size = n;
+    grown->Capacity = cap;
+    if (n) std::memcpy(reinterpret_cast<TrvsStatement**>(grown + 1), Data(), n * sizeof(TrvsStatement*));
+    ::operator delete(block_);
+    block_ = grown;
+  }
+  Data()[n] = owned.release();
+  block_->Size = n + 1;
+}
+
+void TrvsStatementList::clear() {
+  if (!block_) return;
+  TBlock* b = block_;
+  block_ = nullptr;
+  auto** items = reinterpret_cast<TrvsStatement**>(b + 1);
+  for (uint32_t i = 0; i < b->Size; ++i) delete items[i];
+  ::operator delete(b);
+}
+
 namespace {
 // The symbol when it is exactly a TrvsVariable (no subclass behaviour), so its
 // value may be read and stored without the virtual calls.
@@ -82,11 +108,8 @@ namespace {
 // branches of ifs run, one C++ frame less per level of script calls.
 [[gnu::always_inline]] inline void RunList(TrvsStatement& list) {
   TrvsScript* p = list.Program;
-  std::vector<TrvsStatementList::TItem>* items = list.Children.Items();
-  if (!items) return;
-  for (auto& c : *items) {
+  for (TrvsStatement* s : list.Children) {
     if (p->TerminateFlag) return;
-    TrvsStatement* s = c.get();
     // Direct calls for the common kinds (see StmtKind).
     if (s->StmtKind == TrvsStatement::skAssignment) static_cast<TrvsAssignmentStmt*>(s)->TrvsAssignmentStmt::Execute();
     else if (s->StmtKind == TrvsStatement::skIf) static_cast<TrvsIfStmt*>(s)->TrvsIfStmt::Execute();
@@ -210,8 +233,8 @@ void TrvsIfStmt::Execute() {
 void TrvsCaseStmt::Execute() {
   Variant v = Selector->GetValue();
   if (!Hook()) return;
-  for (auto& c : Children) {
-    auto* sel = static_cast<TrvsCaseSelector*>(c.get());
+  for (TrvsStatement* c : Children) {
+    auto* sel = static_cast<TrvsCaseSelector*>(c);
     if (sel->Labels->Contains(v)) {
       sel->TrvsStatement::Execute();
       return;
@@ -601,17 +624,17 @@ TrvsExpression* ResultExpression(TrvsProcVariable& func) {
   TrvsStatement* s = func.Body ? func.Body->MainStatement() : nullptr;
   // Down through plain statement lists that hold one plain list.
   while (s && s->Children.size() == 1) {
-    TrvsStatement* only = s->Children[0].get();
+    TrvsStatement* only = s->Children[0];
     if (typeid(*only) != typeid(TrvsStatement)) break;
     s = only;
   }
   if (!s || typeid(*s) != typeid(TrvsStatement) || s->Children.empty()) return nullptr;
-  auto* assign = dynamic_cast<TrvsAssignmentStmt*>(s->Children[0].get());
+  auto* assign = dynamic_cast<TrvsAssignmentStmt*>(s->Children[0]);
   if (!assign || assign->Compound != opNone || assign->Append || !assign->ValueExpr ||
       assign->PlainTarget() != func.Body->FindLocal("Result") || func.Body->FindLocal("Result") == nullptr)
     return nullptr;
   for (size_t i = 1; i < s->Children.size(); ++i) {
-    auto* flag = dynamic_cast<TrvsFlagStmt*>(s->Children[i].get());
+    auto* flag = dynamic_cast<TrvsFlagStmt*>(s->Children[i]);
     if (!flag || flag->Kind != TrvsFlagStmt::fkExit) return nullptr;
   }
   return assign->ValueExpr.get();
