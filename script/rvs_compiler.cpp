@@ -364,7 +364,6 @@ void TrvsCompiler::Case(TrvsXMLItem& e, TrvsStatement& list) {
   auto* st = NewStmt<TrvsCaseStmt>(e);
   list.Add(st);
   st->Selector = Expression(*e[0]);
-  st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
   for (int i = 1; i < e.Count(); ++i) {
     if (Is(e[i], "caseselector")) {
       auto* sel = NewStmt<TrvsCaseSelector>(*e[i]);
@@ -372,6 +371,7 @@ void TrvsCompiler::Case(TrvsXMLItem& e, TrvsStatement& list) {
       sel->Labels = Set(*(*e[i])[0]);
       Children(*e[i], *sel, 1);
     } else if (i == e.Count() - 1) {
+      st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
       Statement(*e[i], *st->ElsePart);
     }
   }

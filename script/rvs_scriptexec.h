@@ -468,7 +468,7 @@ struct TrvsCaseSelector : TrvsStatement {
 struct TrvsCaseStmt : TrvsStatement {
   using TrvsStatement::TrvsStatement;
   std::unique_ptr<TrvsExpression> Selector;
-  std::unique_ptr<TrvsStatement> ElsePart;
+  std::unique_ptr<TrvsStatement> ElsePart;  // nullptr without an else part
   void Execute() override;
 };
 

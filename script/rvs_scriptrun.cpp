@@ -240,7 +240,7 @@ void TrvsCaseStmt::Execute() {
       return;
     }
   }
-  ElsePart->Execute();
+  if (ElsePart) ElsePart->Execute();
 }
 
 namespace {

@@ -283,6 +283,31 @@ TEST_F(ScriptTest, PlainVariablesFollowHooksAndReferencesSetAfterCompile) {
   }
 }
 
+// Only an if or a case that has an else part keeps an else list; without
+// one, a false condition or a selector no label matches runs nothing.
+TEST_F(ScriptTest, ElsePartsOnlyWhereWritten) {
+  struct Case {
+    const char* lang;
+    const char* text;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"PascalScript",
+       "var i: Integer; begin i := 9; if i > 10 then Print('big'); if i > 10 then Print('big') else Print('small');"
+       "case i of 1: Print('one'); end; case i of 1: Print('one'); else Print('other'); end; Print('done'); end.",
+       "small;other;done;"},
+      {"C++Script",
+       "int i = 9; { if (i > 10) Print(\"big\"); if (i > 10) Print(\"big\"); else Print(\"small\");"
+       "switch (i) { case 1: Print(\"one\"); } switch (i) { case 1: Print(\"one\"); default: Print(\"other\"); }"
+       "Print(\"done\"); }",
+       "small;other;done;"},
+  };
+  for (const Case& c : cases) {
+    Program p(c.lang, c.text);
+    EXPECT_EQ(p.Run(), c.out) << c.lang;
+  }
+}
+
 // The line hook is told the unit and the position of each statement as it
 // runs, as the syntax tree gives them (a unit's tree from the host may give
 // positions of its own form).
