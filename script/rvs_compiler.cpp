@@ -483,7 +483,8 @@ void TrvsCompiler::Call(TrvsXMLItem& e, TrvsStatement& list) {
   list.Add(st);
   st->Target = Designator(*e[0], dmValue);
   if (e.Count() > 1 && Is(e[1], "modificator")) {
-    st->Step = e[1]->Prop("text") == "-" ? -1 : 1;
+    std::string m = e[1]->Prop("text");
+    st->Step = m.empty() ? 0 : m == "-" ? -1 : 1;
     if (st->Target->ReadOnly) throw EScriptError(RvsMessage("SLeftCantAssigned"));
   }
 }
