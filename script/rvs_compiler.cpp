@@ -1,6 +1,7 @@
 // The compiler: syntax tree elements to symbols, statements, expressions and
 // designators. Errors are raised as EScriptError with the current element's
 // position; TrvsScript::Compile records them.
+#include <algorithm>
 #include <charconv>
 #include <typeinfo>
 
@@ -22,7 +23,7 @@ bool Is(const TrvsXMLItem* e, const char* name) { return e && SameText(e->Name, 
 // Compile state shared across nested scripts of one Compile call.
 struct TrvsCompileState {
   std::string Pos;    // position of the element being compiled
-  std::string Unit;   // current unit name
+  TrvsAtom Unit;      // current unit name
   const TrvsXMLItem* Types = nullptr;
   std::string Source;  // the compiled text (for SourceText of expressions)
   TrvsParser* Parser = nullptr;
@@ -90,7 +91,7 @@ class TrvsCompiler {
     if (!p.empty()) st_.Pos = p;
   }
   std::string SourceBetween(const std::string& a, const std::string& b);
-  template <class T> T* NewStmt(TrvsXMLItem& e) { return new T(&s_, e.Prop("pos"), st_.Unit); }
+  template <class T> T* NewStmt(TrvsXMLItem& e) { return new T(&s_, TrvsSourcePos(e.Prop("pos")), st_.Unit); }
 };
 
 namespace {
@@ -139,6 +140,7 @@ bool ArgsRunNoScript(const TrvsDesignatorStep& step) {
 // True when evaluating the designator node cannot run script code.
 bool DesignatorRunsNoScript(const TrvsExprNode* n) {
   auto* node = dynamic_cast<const TrvsDesignatorNode*>(n);
+  if (node && !node->Dsgn && node->Plain) return true;  // a plain variable
   if (!node || !node->Dsgn || node->Dsgn->LateSource) return false;
   const TrvsDesignator& d = *node->Dsgn;
   switch (d.Kind) {
@@ -349,7 +351,7 @@ void TrvsCompiler::Statement(TrvsXMLItem& e, TrvsStatement& list) {
 void TrvsCompiler::AddCodeLine(const TrvsXMLItem& e) { s_.AddCodeLine(st_.Unit, e.Prop("pos")); }
 
 void TrvsCompiler::Flag(TrvsXMLItem& e, TrvsStatement& list, int kind) {
-  list.Add(new TrvsFlagStmt(&s_, e.Prop("pos"), st_.Unit, static_cast<TrvsFlagStmt::TKind>(kind)));
+  list.Add(new TrvsFlagStmt(&s_, TrvsSourcePos(e.Prop("pos")), st_.Unit, static_cast<TrvsFlagStmt::TKind>(kind)));
 }
 
 // ifstmt: expr {thenstmt | elsestmt}
@@ -357,10 +359,13 @@ void TrvsCompiler::If(TrvsXMLItem& e, TrvsStatement& list) {
   auto* st = NewStmt<TrvsIfStmt>(e);
   list.Add(st);
   st->Condition = Expression(*e[0]);
-  st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
   for (int i = 1; i < e.Count(); ++i) {
-    if (Is(e[i], "thenstmt")) Children(*e[i], *st);
-    else if (Is(e[i], "elsestmt")) Children(*e[i], *st->ElsePart);
+    if (Is(e[i], "thenstmt")) {
+      Children(*e[i], *st);
+    } else if (Is(e[i], "elsestmt")) {
+      if (!st->ElsePart) st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
+      Children(*e[i], *st->ElsePart);
+    }
   }
 }
 
@@ -369,7 +374,6 @@ void TrvsCompiler::Case(TrvsXMLItem& e, TrvsStatement& list) {
   auto* st = NewStmt<TrvsCaseStmt>(e);
   list.Add(st);
   st->Selector = Expression(*e[0]);
-  st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
   for (int i = 1; i < e.Count(); ++i) {
     if (Is(e[i], "caseselector")) {
       auto* sel = NewStmt<TrvsCaseSelector>(*e[i]);
@@ -377,6 +381,7 @@ void TrvsCompiler::Case(TrvsXMLItem& e, TrvsStatement& list) {
       sel->Labels = Set(*(*e[i])[0]);
       Children(*e[i], *sel, 1);
     } else if (i == e.Count() - 1) {
+      st->ElsePart = std::make_unique<TrvsStatement>(&s_, st->SourcePos, st_.Unit);
       Statement(*e[i], *st->ElsePart);
     }
   }
@@ -420,13 +425,7 @@ void TrvsCompiler::Return(TrvsXMLItem& e, TrvsStatement& list) {
     if (!res) throw EScriptError(Quoted("SIdUndeclared", "Result"));
     auto* st = NewStmt<TrvsAssignmentStmt>(e);
     list.Add(st);
-    st->Target = std::make_unique<TrvsDesignator>(&s_);
-    auto step = std::make_unique<TrvsDesignatorStep>();
-    step->Ref = res;
-    st->Target->Steps.push_back(std::move(step));
-    st->Target->Kind = TrvsDesignator::dkVariable;
-    st->Target->VarType = res->VarType;
-    st->Target->TypeName = res->TypeName;
+    st->SetTargetVariable(res);
     st->ValueExpr = Expression(*e[0]);
     CheckAssign(res->VarType, res->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
   }
@@ -463,7 +462,7 @@ void TrvsCompiler::Assign(TrvsXMLItem& stmt, TrvsStatement& list) {
   while (inner->Count() == 1 && Is((*inner)[0], "assignstmt")) inner = (*inner)[0];
   TrvsXMLItem& e = *inner;
   if (e.Count() == 0) throw EScriptError(RvsMessage("SVarRequired"));
-  st->Target = Designator(*e[0], dmValue);
+  std::unique_ptr<TrvsDesignator> target = Designator(*e[0], dmValue);
   int next = 1;
   if (e.Count() > 1 && Is(e[1], "modificator")) {
     std::string m = e[1]->Prop("text");
@@ -471,15 +470,16 @@ void TrvsCompiler::Assign(TrvsXMLItem& stmt, TrvsStatement& list) {
     next = 2;
   }
   SetPos(e);
-  if (st->Target->ReadOnly) throw EScriptError(RvsMessage("SLeftCantAssigned"));
+  if (target->ReadOnly) throw EScriptError(RvsMessage("SLeftCantAssigned"));
   if (next >= e.Count()) throw EScriptError(RvsMessage("SIncompatibleTypes"));
   st->ValueExpr = Expression(*e[next]);
-  if (!st->Target->LateSource)
-    CheckAssign(st->Target->VarType, st->Target->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
+  if (!target->LateSource)
+    CheckAssign(target->VarType, target->TypeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
+  st->SetTarget(std::move(target));
   // target := target + x on a string variable appends in place (linear growth),
   // unless x may run script code, which could change the target before the
   // append: the target's value is then read first, as the operator does.
-  auto* sv = dynamic_cast<TrvsVariable*>(st->Target->PlainVariable());
+  auto* sv = dynamic_cast<TrvsVariable*>(st->PlainTarget());
   auto* op = dynamic_cast<TrvsOpNode*>(st->ValueExpr->Root());
   bool textual = sv && (dynamic_cast<TrvsStringVariable*>(sv) || sv->VarType == svtVariant);
   if (textual && !st->Compound && op && (op->Op == opPlus || op->Op == opStrCat)) {
@@ -493,7 +493,8 @@ void TrvsCompiler::Call(TrvsXMLItem& e, TrvsStatement& list) {
   list.Add(st);
   st->Target = Designator(*e[0], dmValue);
   if (e.Count() > 1 && Is(e[1], "modificator")) {
-    st->Modifier = e[1]->Prop("text");
+    std::string m = e[1]->Prop("text");
+    st->Step = m.empty() ? 0 : m == "-" ? -1 : 1;
     if (st->Target->ReadOnly) throw EScriptError(RvsMessage("SLeftCantAssigned"));
   }
 }
@@ -715,14 +716,10 @@ void TrvsCompiler::Var(TrvsXMLItem& e, TrvsStatement* list, TrvsProcVariable* pr
     } else if (init && list) {
       auto* st = NewStmt<TrvsAssignmentStmt>(*init);
       list->Add(st);
-      st->Target = std::make_unique<TrvsDesignator>(&s_);
-      auto step = std::make_unique<TrvsDesignatorStep>();
-      step->Ref = v;
-      st->Target->Steps.push_back(std::move(step));
-      st->Target->Kind = TrvsDesignator::dkVariable;
+      st->SetTargetVariable(v);
       st->ValueExpr = Expression(*(*init)[0]);
       CheckAssign(v->VarType, typeName, st->ValueExpr->VarType, st->ValueExpr->TypeName);
-      s_.AddCodeLine(st_.Unit, st->SourcePos);
+      s_.AddCodeLine(st_.Unit, st->SourcePos.Text());
     }
   }
 }
@@ -752,9 +749,9 @@ void TrvsCompiler::ExprChildren(TrvsXMLItem& e, TrvsExpression& x) {
     SetPos(c);
     x.SetSourcePos(st_.Pos);
     if (Is(&c, "expr")) ExprChildren(c, x);
-    else if (Is(&c, "dsgn")) x.AddDesignator(Designator(c, dmValue).release());
-    else if (Is(&c, "new")) x.AddDesignator(Designator(*c[0], dmConstructor).release());
-    else if (Is(&c, "set")) x.AddSet(Set(c).release());
+    else if (Is(&c, "dsgn")) x.AddDesignator(Designator(c, dmValue));
+    else if (Is(&c, "new")) x.AddDesignator(Designator(*c[0], dmConstructor));
+    else if (Is(&c, "set")) x.AddSet(Set(c));
     else ExprToken(c, x, i + 1 == e.Count());
   }
 }
@@ -779,8 +776,7 @@ std::unique_ptr<TrvsExpression> TrvsCompiler::Expression(TrvsXMLItem& e) {
   return x;
 }
 
-void TrvsCompiler::FinishExpression(TrvsXMLItem& e, TrvsExpression& x) {
-  x.SourceText = SourceBetween(e.Prop("pos"), e.Prop("pos1"));
+void TrvsCompiler::FinishExpression(TrvsXMLItem&, TrvsExpression& x) {
   std::string err = x.Finalize();
   if (!err.empty()) {
     st_.Pos = err;
@@ -909,8 +905,11 @@ bool TrvsCompiler::Member(TrvsDesignator& d, const std::string& text, bool& late
     step->Helper = TrvsDesignatorStep::hDeclaredArray;
     step->Ref = p;
     step->IndexUsed = true;
+    std::vector<int> lows;
     if (p->LinkedItem)
-      for (auto* lo : p->LinkedItem->Params) step->Lows.push_back(lo->Value.AsInteger());
+      for (auto* lo : p->LinkedItem->Params) lows.push_back(lo->Value.AsInteger());
+    if (std::any_of(lows.begin(), lows.end(), [](int lo) { return lo != 0; }))
+      step->Lows = std::make_unique<std::vector<int>>(std::move(lows));
     if (d.Steps.size() == 1) d.Steps.pop_back();  // the array variable itself is the step
   } else {
     throw EScriptError(RvsMessage("SArrayRequired"));
@@ -938,7 +937,11 @@ std::unique_ptr<TrvsDesignator> TrvsCompiler::Designator(TrvsXMLItem& e, TrvsDes
     SetPos(c);
     if (Is(&c, "expr")) {
       if (d->Steps.empty()) throw EScriptError(RvsMessage("SVarRequired"));
-      d->Steps.back()->Args.push_back(Expression(c));
+      TrvsDesignatorStep& step = *d->Steps.back();
+      step.Args.push_back(Expression(c));
+      // A routine given its arguments' source keeps their text.
+      if (step.Ref && step.Ref->PassesSource)
+        step.Args.back()->SetSourceText(SourceBetween(c.Prop("pos"), c.Prop("pos1")));
     } else if (!DesignatorName(*d, e, c, mode, late)) {
       break;
     }

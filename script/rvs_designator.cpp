@@ -18,7 +18,7 @@ class ArgBuffer {
       vals_ = &local_;
     }
     if (s.Ref && s.Ref->PassesSource) {
-      for (auto& a : s.Args) vals_->emplace_back(a->SourceText);
+      for (auto& a : s.Args) vals_->emplace_back(a->SourceText());
     } else {
       for (auto& a : s.Args) {
         TrvsExprNode* root = a->Root();
@@ -195,7 +195,7 @@ void TrvsDesignator::StringSet(const Variant& v) {
 Variant TrvsDesignator::ArrayAccess(bool setting, const Variant& v) {
   auto& step = *Steps[1];
   ArgBuffer args(step);
-  Variant* e = ArrayElement(Steps[0]->Ref->Value, args.Values(), &step.Lows);
+  Variant* e = ArrayElement(Steps[0]->Ref->Value, args.Values(), step.Lows.get());
   if (!setting) return *e;
   *e = v;
   return Variant();
@@ -238,7 +238,7 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
     if (s.Helper == TrvsDesignatorStep::hVarArray || s.Helper == TrvsDesignatorStep::hDeclaredArray) {
       ArgBuffer args(s);
       if (s.Helper == TrvsDesignatorStep::hDeclaredArray) {
-        Variant* e = ArrayElement(ref->Value, args.Values(), &s.Lows);
+        Variant* e = ArrayElement(ref->Value, args.Values(), s.Lows.get());
         if (set) { *e = v; return Variant(); }
         cur = *e;
         continue;

@@ -1,9 +1,12 @@
 // Expression trees: building from the flat operator sequence with precedence
 // climbing, compile-time type checks, evaluation; set constructors.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "rvs_messages.h"
 #include "rvs_scriptexec.h"
@@ -59,42 +62,101 @@ bool TypesCompatible(TrvsScript* s, TrvsVarType t, const std::string& tn, TrvsVa
   return Compatible(t, tn, v, vn, s);
 }
 
+// ---------------------------------------------------------------- atoms, positions
+const std::string* TrvsAtom::Intern(const std::string& s) {
+  if (s.empty()) return nullptr;
+  static std::mutex mutex;
+  // Never destroyed: compiled objects in static storage may outlive it.
+  static auto* texts = new std::unordered_set<std::string>;
+  std::lock_guard<std::mutex> lock(mutex);
+  return &*texts->insert(s).first;
+}
+
+const std::string& TrvsAtom::Empty() {
+  static const std::string empty;
+  return empty;
+}
+
+TrvsSourcePos::TrvsSourcePos(const std::string& text) {
+  size_t colon = text.find(':');
+  if (colon != std::string::npos) {
+    uint32_t line = 0, col = 0;
+    auto l = std::from_chars(text.data(), text.data() + colon, line);
+    auto c = std::from_chars(text.data() + colon + 1, text.data() + text.size(), col);
+    // Only a text that prints back the same (no sign, no leading zeros).
+    if (l.ec == std::errc() && l.ptr == text.data() + colon && c.ec == std::errc() &&
+        c.ptr == text.data() + text.size() && line < (1u << 31) &&
+        std::to_string(line).size() == colon && std::to_string(col).size() == text.size() - colon - 1) {
+      bits_ = kNumbers | (uint64_t(line) << 32) | col;
+      return;
+    }
+  }
+  TrvsAtom atom(text);
+  const std::string& kept = atom;
+  bits_ = text.empty() ? 0 : reinterpret_cast<uintptr_t>(&kept);
+}
+
+std::string TrvsSourcePos::Text() const {
+  if (bits_ & kNumbers)
+    return std::to_string((bits_ & ~kNumbers) >> 32) + ":" + std::to_string(bits_ & 0xFFFFFFFFu);
+  return bits_ ? *reinterpret_cast<const std::string*>(static_cast<uintptr_t>(bits_)) : std::string();
+}
+
+// ---------------------------------------------------------------- nodes
 TrvsConstNode::TrvsConstNode(Variant v) : Value(std::move(v)) {
   VarType = TypeOfValue(Value);
   LeafValue = &Value;
 }
 
-TrvsDesignatorNode::TrvsDesignatorNode(TrvsDesignator* d) : Dsgn(d) {
-  VarType = d->VarType;
-  Plain = d->PlainVariable();
-  if (Plain && typeid(*Plain) == typeid(TrvsVariable)) PlainVar = static_cast<TrvsVariable*>(Plain);
-  else if (Plain && (typeid(*Plain) == typeid(TrvsParamItem) || typeid(*Plain) == typeid(TrvsCustomVariable)))
-    PlainValue = Plain;
-  LeafVar = PlainVar;
-  if (PlainValue) LeafValue = &PlainValue->Value;
-  Call = IsCall = d->Kind == TrvsDesignator::dkScriptCall && !d->LateSource;
-  if (Call) {
-    auto& step = *d->Steps[0];
-    CallProc = static_cast<TrvsProcVariable*>(step.Ref);
-    size_t n = step.Args.size();
-    ArgCount = static_cast<uint8_t>(n > kFewArgs ? kFewArgs + 1 : n);
-    for (size_t i = 0; i < n && i < kFewArgs; ++i) {
-      ArgRoot[i] = step.Args[i]->Root();
-      if (!ArgRoot[i]) ArgCount = kFewArgs + 1;  // an empty argument: the general path
-    }
-  }
+TrvsDesignatorNode* TrvsDesignatorNode::Make(std::unique_ptr<TrvsDesignator> d) {
+  if (d->Kind == TrvsDesignator::dkScriptCall && !d->LateSource) return new TrvsCallNode(std::move(d));
+  return new TrvsDesignatorNode(std::move(d));
 }
 
+TrvsDesignatorNode::TrvsDesignatorNode(std::unique_ptr<TrvsDesignator> d) {
+  VarType = d->VarType;
+  ReadOnly = d->ReadOnly;
+  Plain = d->LateSource ? nullptr : d->PlainVariable();
+  if (Plain && typeid(*Plain) == typeid(TrvsVariable)) LeafVar = static_cast<TrvsVariable*>(Plain);
+  else if (Plain && (typeid(*Plain) == typeid(TrvsParamItem) || typeid(*Plain) == typeid(TrvsCustomVariable)))
+    LeafValue = &Plain->Value;
+  // A plain variable's designator holds nothing more than the variable.
+  if (!Plain || d->Steps[0]->OwnedRef) Dsgn = std::move(d);
+}
+
+TrvsDesignatorNode::~TrvsDesignatorNode() = default;
+
 Variant TrvsDesignatorNode::Eval() {
-  if (PlainVar && !PlainVar->Hooked()) return PlainVar->Value;
-  if (PlainValue) return PlainValue->Value;
-  if (Call) return CallDirect();
+  if (LeafVar && !LeafVar->Hooked()) return LeafVar->Value;
+  if (LeafValue) return *LeafValue;
   if (Plain) return Plain->GetValue();
   if (Dsgn->Kind == TrvsDesignator::dkScriptCall && !Dsgn->LateSource) return Dsgn->CallRoutine();
   return Dsgn->GetValue();
 }
 
-Variant TrvsDesignatorNode::CallDirect() {
+void TrvsDesignatorNode::SetValue(const Variant& v) {
+  if (Plain) Plain->SetValue(v);
+  else Dsgn->SetValue(v);
+}
+
+TrvsCustomVariable* TrvsDesignatorNode::FirstSymbol() const {
+  if (!Dsgn) return Plain;
+  return Dsgn->Steps.empty() ? nullptr : Dsgn->Steps[0]->Ref;
+}
+
+TrvsCallNode::TrvsCallNode(std::unique_ptr<TrvsDesignator> d) : TrvsDesignatorNode(std::move(d)) {
+  IsCall = true;
+  auto& step = *Dsgn->Steps[0];
+  CallProc = static_cast<TrvsProcVariable*>(step.Ref);
+  size_t n = step.Args.size();
+  ArgCount = static_cast<uint8_t>(n > kFewArgs ? kFewArgs + 1 : n);
+  for (size_t i = 0; i < n && i < kFewArgs; ++i) {
+    ArgRoot[i] = step.Args[i]->Root();
+    if (!ArgRoot[i]) ArgCount = kFewArgs + 1;  // an empty argument: the general path
+  }
+}
+
+Variant TrvsCallNode::CallDirect() {
   TrvsProcVariable* proc = CallProc;
   size_t n = ArgCount;
   if (n > kFewArgs || proc->PassesSource || proc->HasByRefParams()) return Dsgn->CallRoutine();
@@ -107,6 +169,8 @@ Variant TrvsDesignatorNode::CallDirect() {
   return proc->InvokeArgs(vals.Data(), n, nullptr, true);
 }
 
+TrvsSetNode::TrvsSetNode(std::unique_ptr<TrvsSetExpression> s) : Set(std::move(s)) {}
+TrvsSetNode::~TrvsSetNode() = default;
 Variant TrvsSetNode::Eval() { return Set->GetValue(); }
 
 int TrvsOpNode::Priority() const {
@@ -124,8 +188,18 @@ int TrvsOpNode::Priority() const {
 namespace {
 // A call operand without the virtual Eval in between: one C++ frame less
 // per script call made inside an expression.
-inline Variant EvalOperand(TrvsExprNode* n) {
-  return n->IsCall ? static_cast<TrvsDesignatorNode*>(n)->CallDirect() : n->Eval();
+[[gnu::always_inline]] inline Variant EvalOperand(TrvsExprNode* n) {
+  return n->IsCall ? static_cast<TrvsCallNode*>(n)->CallDirect() : n->Eval();
+}
+// v is X: the object in v is an instance of the class X names, or of a descendant.
+bool IsInstance(const Variant& v, TrvsExprNode* classNode) {
+  TrvsObject* obj = VariantToObject(v);
+  auto* dn = dynamic_cast<TrvsDesignatorNode*>(classNode);
+  // A class name is a designator of its own (never a plain variable).
+  auto* cls = dn && dn->Dsgn ? dynamic_cast<TrvsClassVariable*>(dn->FirstSymbol()) : nullptr;
+  if (!obj || !cls) return false;
+  auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
+  return oc && oc->InheritsFrom(cls);
 }
 }  // namespace
 
@@ -211,12 +285,7 @@ Variant TrvsOpNode::Eval() {
       return Variant(VariantArrayContains(Right->Eval(), l));
     }
     case opIs: {
-      TrvsObject* obj = VariantToObject(Left->Eval());
-      auto* dn = dynamic_cast<TrvsDesignatorNode*>(Right);
-      auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
-      if (!obj || !cls) return Variant(false);
-      auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
-      return Variant(oc && oc->InheritsFrom(cls));
+      return Variant(IsInstance(Left->Eval(), Right));
     }
     default: break;
   }
@@ -224,16 +293,6 @@ Variant TrvsOpNode::Eval() {
 }
 
 namespace {
-// v is X: the object in v is an instance of the class X names, or of a descendant.
-bool IsInstance(const Variant& v, TrvsExprNode* classNode) {
-  TrvsObject* obj = VariantToObject(v);
-  auto* dn = dynamic_cast<TrvsDesignatorNode*>(classNode);
-  auto* cls = dn ? dynamic_cast<TrvsClassVariable*>(dn->Dsgn->Steps[0]->Ref) : nullptr;
-  if (!obj || !cls) return false;
-  auto* oc = dn->Dsgn->Script->FindClass(obj->ScriptClassName());
-  return oc && oc->InheritsFrom(cls);
-}
-
 // An operator that evaluates with EvalDeep: evaluation entering the tree at
 // it (the root, an operand appended in place) walks it with stacks of our
 // own, while operators of ordinary depth keep their Eval as it is.
@@ -329,29 +388,76 @@ void TrvsOpNode::CacheLeaves() {
 }
 
 // ---------------------------------------------------------------- building
-TrvsExpression::~TrvsExpression() = default;
+TrvsExpression::TrvsExpression(TrvsScript* script) { Building().Script = script; }
+
+namespace {
+// Deletes the nodes of a tree (with a stack of our own: runs of operators
+// can be long).
+void DeleteTree(TrvsExprNode* root) {
+  if (!root) return;
+  if (!root->Left && !root->Right) {
+    delete root;
+    return;
+  }
+  std::vector<TrvsExprNode*> todo{root};
+  while (!todo.empty()) {
+    TrvsExprNode* n = todo.back();
+    todo.pop_back();
+    if (n->Left) todo.push_back(n->Left);
+    if (n->Right) todo.push_back(n->Right);
+    delete n;
+  }
+}
+}  // namespace
+
+// While building, the nodes are owned by the building state; once finished,
+// by the tree.
+TrvsExpression::~TrvsExpression() {
+  if (extra_ && extra_->Building) return;
+  DeleteTree(extra_ && extra_->Owner ? extra_->Owner : root_);
+}
+
+TrvsExpression::TBuilding& TrvsExpression::Building() {
+  TExtra& x = Extra();
+  if (!x.Building) x.Building = std::make_unique<TBuilding>();
+  return *x.Building;
+}
+
+TrvsExprNode* TrvsExpression::Make(TrvsExprNode* n) {
+  TBuilding& b = Building();
+  b.Nodes.emplace_back(n);
+  n->Index = static_cast<uint32_t>(b.Nodes.size() - 1);
+  b.Texts.resize(b.Nodes.size());
+  return n;
+}
+
+const std::string& TrvsExpression::SourceText() const {
+  static const std::string none;
+  return extra_ ? extra_->SourceText : none;
+}
+
+void TrvsExpression::SetSourceText(std::string text) {
+  if (text.empty() && !extra_) return;
+  Extra().SourceText = std::move(text);
+}
 
 void TrvsExpression::AddOperand(TrvsExprNode* node) {
-  if (!placeholder_) current_ = placeholder_ = Make(new TrvsOpNode(opNone));
-  ++operands_;
+  TBuilding& b = Building();
+  if (!b.Placeholder) b.Current = b.Placeholder = Make(new TrvsOpNode(opNone));
   Make(node);
   TextOf(node).SourcePos = SourcePos();
-  current_->AddChild(node);
-  current_ = node;
+  b.Current->AddChild(node);
+  b.Current = node;
 }
 
-void TrvsExpression::AddDesignator(TrvsDesignator* d) {
-  designators_.emplace_back(d);
-  auto* n = new TrvsDesignatorNode(d);
+void TrvsExpression::AddDesignator(std::unique_ptr<TrvsDesignator> d) {
+  std::string typeName = d->TypeName;
+  TrvsDesignatorNode* n = TrvsDesignatorNode::Make(std::move(d));
   AddOperand(n);
-  TextOf(n).TypeName = d->TypeName;
+  TextOf(n).TypeName = std::move(typeName);
 }
 
-void TrvsExpression::AddSet(TrvsSetExpression* s) {
-  sets_.emplace_back(s);
-  auto* n = new TrvsSetNode(s);
-  AddOperand(n);
-}
+void TrvsExpression::AddSet(std::unique_ptr<TrvsSetExpression> s) { AddOperand(new TrvsSetNode(std::move(s))); }
 
 namespace {
 void Replace(TrvsExprNode* parent, TrvsExprNode* old, TrvsExprNode* now) {
@@ -365,41 +471,44 @@ void TrvsExpression::AddOperator(const std::string& spelling) {
   auto it = OpCodes().find(spelling);
   if (it == OpCodes().end()) throw EScriptError(RvsMessage("SIncompatibleTypes"));
   TrvsOpCode op = it->second;
-  if (!placeholder_) current_ = placeholder_ = Make(new TrvsOpNode(opNone));
+  TBuilding& b = Building();
+  if (!b.Placeholder) b.Current = b.Placeholder = Make(new TrvsOpNode(opNone));
+  TrvsExprNode* const placeholder = b.Placeholder;
+  TrvsExprNode*& current = b.Current;
   if (op == opLeftBracket || op == opNot || op == opUnMinus) {
     auto* n = Make(new TrvsOpNode(op));
     TextOf(n).SourcePos = SourcePos();
-    current_->AddChild(n);
-    current_ = n;
+    current->AddChild(n);
+    current = n;
     return;
   }
   if (op == opRightBracket) {
-    TrvsExprNode* n = current_;
+    TrvsExprNode* n = current;
     while (n && n->Parent && 5 >= n->Priority()) n = n->Parent;
     auto* bracket = dynamic_cast<TrvsOpNode*>(n);
     if (!bracket || bracket->Op != opLeftBracket) throw EScriptError(RvsMessage("SIncompatibleTypes"));
     TrvsExprNode* content = bracket->Left;
     Replace(bracket->Parent, bracket, content);
     bracket->Left = nullptr;
-    current_ = content ? content : bracket->Parent;
+    current = content ? content : bracket->Parent;
     return;
   }
   auto* n = static_cast<TrvsOpNode*>(Make(new TrvsOpNode(op)));
   TextOf(n).SourcePos = SourcePos();
-  if (current_ == placeholder_) {
-    placeholder_->AddChild(n);
-    current_ = n;
+  if (current == placeholder) {
+    placeholder->AddChild(n);
+    current = n;
     return;
   }
   TrvsExprNode* m;
   TrvsExprNode* climb;
-  auto* cop = dynamic_cast<TrvsOpNode*>(current_);
+  auto* cop = dynamic_cast<TrvsOpNode*>(current);
   if (cop && cop->Op == opLeftBracket) {
     m = nullptr;
-    climb = current_;
+    climb = current;
   } else {
-    m = current_;
-    climb = current_->Parent;
+    m = current;
+    climb = current->Parent;
   }
   while (climb && n->Priority() >= climb->Priority()) {
     m = climb;
@@ -413,7 +522,7 @@ void TrvsExpression::AddOperator(const std::string& spelling) {
   } else {
     climb->AddChild(n);
   }
-  current_ = n;
+  current = n;
 }
 
 namespace {
@@ -430,35 +539,54 @@ bool DeeperThan(const TrvsExprNode* n, int limit) {
 }  // namespace
 
 std::string TrvsExpression::Finalize() {
-  if (!placeholder_) return "";
-  root_ = placeholder_->Left;
+  if (!extra_ || !extra_->Building) return "";
+  TBuilding& b = *extra_->Building;
+  if (!b.Placeholder) {
+    HandOver();
+    return "";
+  }
+  root_ = b.Placeholder->Left;
   if (root_) root_->Parent = nullptr;
   std::string err = root_ ? ComputeTypes() : "";
   if (root_) {
     VarType = root_->VarType;
     TypeName = TextOf(root_).TypeName;
   }
-  building_.reset();
-  if (auto* d = SingleDesignator()) ReadOnly = d->ReadOnly;
+  if (auto* d = dynamic_cast<TrvsDesignatorNode*>(root_)) ReadOnly = d->ReadOnly;
   auto* op = dynamic_cast<TrvsOpNode*>(root_);
-  if (op && IsComparison(op->Op) && op->Left && op->Right) {
-    op->CompareRoot = true;
-    compare_ = op;
-  }
-  for (auto& n : nodes_)
+  if (op && IsComparison(op->Op) && op->Left && op->Right) compare_ = op;
+  for (auto& n : b.Nodes)
     if (auto* o = dynamic_cast<TrvsOpNode*>(n.get())) o->CacheLeaves();
   if (err.empty() && DeeperThan(root_, kRecursiveDepth)) MarkDeepOperators();
-  // The placeholder the tree hung from is not needed once it is finished.
-  if (!placeholder_->Right) {
-    for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
-      if (it->get() == placeholder_) {
-        nodes_.erase(it);
-        break;
-      }
-    }
-    placeholder_ = current_ = nullptr;
-  }
+  HandOver();
   return err;
+}
+
+// The nodes become the tree's: those it does not reach (brackets, the
+// placeholder the tree hung from) are deleted. A placeholder that holds
+// operands besides the tree stays, as the node the tree is owned from.
+void TrvsExpression::HandOver() {
+  TBuilding& b = *extra_->Building;
+  TrvsExprNode* owner = root_;
+  if (b.Placeholder && b.Placeholder->Right) {
+    b.Placeholder->Left = root_;  // root_ may have been replaced (MarkDeepOperators)
+    owner = b.Placeholder;
+  }
+  std::vector<bool> reached(b.Nodes.size());
+  std::vector<TrvsExprNode*> todo;
+  if (owner) todo.push_back(owner);
+  while (!todo.empty()) {
+    TrvsExprNode* n = todo.back();
+    todo.pop_back();
+    reached[n->Index] = true;
+    if (n->Left) todo.push_back(n->Left);
+    if (n->Right) todo.push_back(n->Right);
+  }
+  for (auto& n : b.Nodes)
+    if (n && reached[n->Index]) n.release();
+  extra_->Owner = owner != root_ ? owner : nullptr;
+  extra_->Building.reset();  // deletes the nodes not reached
+  if (!extra_->Owner && extra_->SourceText.empty()) extra_.reset();
 }
 
 // Every operator whose operands nest deeper than kRecursiveDepth evaluates
@@ -484,7 +612,7 @@ void TrvsExpression::MarkDeepOperators() {
     height[n] = 1 + std::max(n->Left ? height[n->Left] : 0, n->Right ? height[n->Right] : 0);
   }
   // Each deep operator is replaced by a TrvsDeepOpNode copy of itself.
-  for (auto& owned : nodes_) {
+  for (auto& owned : Building().Nodes) {
     TrvsExprNode* old = owned.get();
     if (!old->IsOperator || height[old] <= kRecursiveDepth) continue;
     auto* deep = new TrvsDeepOpNode(*static_cast<TrvsOpNode*>(old));
@@ -543,7 +671,7 @@ std::string TrvsExpression::CheckOperator(TrvsOpNode& op) {
   bool ok = true;
   if (op.Op == opIs && l == svtClass && r == svtClass) ok = true;
   else if (op.Op == opIn || op.Op == opIs) ok = true;
-  else if (!Compatible(l, ln, r, rn, script_)) ok = false;
+  else if (!Compatible(l, ln, r, rn, Building().Script)) ok = false;
   else if (l == svtBool)
     ok = op.Op == opNonEq || op.Op == opEq || op.Op == opOr || op.Op == opXor || op.Op == opAnd || op.Op == opNot;
   else if (l == svtChar || l == svtString)
@@ -560,12 +688,8 @@ std::string TrvsExpression::CheckOperator(TrvsOpNode& op) {
 }
 
 void TrvsExpression::SetValue(const Variant& v) {
-  if (auto* d = SingleDesignator(); d && !ReadOnly) d->SetValue(v);
-}
-
-TrvsDesignator* TrvsExpression::SingleDesignator() const {
-  auto* n = dynamic_cast<TrvsDesignatorNode*>(root_);
-  return n ? n->Dsgn : nullptr;
+  if (ReadOnly) return;
+  if (auto* n = dynamic_cast<TrvsDesignatorNode*>(root_)) n->SetValue(v);
 }
 
 TrvsConstNode* TrvsExpression::SingleConst() const { return dynamic_cast<TrvsConstNode*>(root_); }

@@ -275,7 +275,7 @@ Variant TrvsCall::Arg(size_t i) const {
 
 // ---------------------------------------------------------------- the script
 TrvsScript::TrvsScript(TrvsScript* parent) : ParentScript(parent), root_(parent ? parent->root_ : this) {
-  main_ = std::make_unique<TrvsStatement>(this, "", "");
+  main_ = std::make_unique<TrvsStatement>(this, TrvsSourcePos(), TrvsAtom());
   if (parent) {
     UseClassLateBinding = parent->UseClassLateBinding;
     ExtendedCharset = parent->ExtendedCharset;

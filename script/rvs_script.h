@@ -351,6 +351,12 @@ class TrvsScript {
   void RemoveItems(intptr_t owner);
   bool IsExecutableLine(int line, const std::string& unit = "") const;
   void RunLine(TrvsScript& sender, const std::string& unit, const std::string& pos);
+  // Whether RunLine has a hook to call (OnRunLine here or in a parent).
+  bool HasRunLineHook() const {
+    for (const TrvsScript* s = this; s; s = s->ParentScript)
+      if (s->OnRunLine) return true;
+    return false;
+  }
   void AddCodeLine(const std::string& unit, const std::string& pos);
 
   TrvsStatement* MainStatement() { return main_.get(); }

@@ -11,6 +11,40 @@
 
 #include "rvs_script.h"
 
+// A text that many compiled objects repeat (type names, unit names), kept
+// once per process: the object holds a pointer to the one copy. The copies
+// are never freed; there are as many as distinct names were declared.
+class TrvsAtom {
+ public:
+  TrvsAtom() = default;
+  TrvsAtom(const std::string& s) : p_(Intern(s)) {}
+  TrvsAtom(const char* s) : p_(Intern(s)) {}
+  const std::string& str() const { return p_ ? *p_ : Empty(); }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return !p_; }
+
+ private:
+  static const std::string* Intern(const std::string& s);  // nullptr for ""
+  static const std::string& Empty();
+  const std::string* p_ = nullptr;
+};
+
+// A statement's source position "line:column" in eight bytes: the two
+// numbers, or any other text (a tree the host gave) as an atom. Text() gives
+// back the text it was made from.
+class TrvsSourcePos {
+ public:
+  TrvsSourcePos() = default;
+  explicit TrvsSourcePos(const std::string& text);
+  std::string Text() const;
+
+ private:
+  // kNumbers set: the line in bits 32-62, the column in bits 0-31; otherwise
+  // the atom's pointer (0 for "").
+  static constexpr uint64_t kNumbers = uint64_t(1) << 63;
+  uint64_t bits_ = 0;
+};
+
 // Up to kFewArgs argument values in place (in the C++ frame of a call), only
 // as many made as there are.
 class TrvsFewArgs {
@@ -32,7 +66,7 @@ class TrvsFewArgs {
 };
 
 // ---------------------------------------------------------------- expressions
-enum TrvsOpCode {
+enum TrvsOpCode : uint8_t {
   opNone = 0, opGreat, opLess, opLessEq, opGreatEq, opNonEq, opEq, opPlus, opMinus, opOr, opXor,
   opMul, opDivFloat, opDivInt, opMod, opAnd, opShl, opShr, opLeftBracket, opRightBracket,
   opNot, opUnMinus, opIn, opIs, opStrCat
@@ -41,26 +75,28 @@ enum TrvsOpCode {
 class TrvsDesignator;
 class TrvsSetExpression;
 
+// A node of an expression tree. The fields are packed (a long program has
+// millions of nodes): the small ones share the words after the pointers, and
+// the first small fields of the node kinds fill the rest of the last word.
 struct TrvsExprNode {
   virtual ~TrvsExprNode() = default;
   TrvsExprNode* Left = nullptr;
   TrvsExprNode* Right = nullptr;
   TrvsExprNode* Parent = nullptr;
-  TrvsVarType VarType = svtVariant;
-  // The node's place in its expression: its type name and source position
-  // are kept there, only while the expression is built (a long program has
-  // millions of nodes, and nothing reads either once the types are known).
-  uint32_t Index = 0;
-  virtual int Priority() const { return 0; }
-  virtual Variant Eval() = 0;
   // A leaf whose value can be read in place: a constant (LeafValue) or a
   // variable (LeafVar, unless a value hook is set). Operators read such
   // operands without copying them.
   const Variant* LeafValue = nullptr;
   TrvsVariable* LeafVar = nullptr;
-  bool CompareRoot = false;  // a comparison operator at the root of an expression
-  bool IsCall = false;       // a TrvsDesignatorNode with Call: operators call CallDirect
-  bool IsOperator = false;   // a TrvsOpNode
+  // The node's place in its expression: its type name and source position
+  // are kept there, only while the expression is built (a long program has
+  // millions of nodes, and nothing reads either once the types are known).
+  uint32_t Index = 0;
+  TrvsVarType VarType : 8 = svtVariant;
+  bool IsCall : 1 = false;       // a TrvsCallNode: operators call CallDirect
+  bool IsOperator : 1 = false;   // a TrvsOpNode
+  virtual int Priority() const { return 0; }
+  virtual Variant Eval() = 0;
   const Variant* Leaf() const {
     if (LeafValue) return LeafValue;
     if (LeafVar && !LeafVar->Hooked()) return &LeafVar->Value;
@@ -78,36 +114,56 @@ struct TrvsConstNode : TrvsExprNode {
   Variant Eval() override { return Value; }
 };
 
+// A designator operand. A plain variable (a designator of kind dkVariable,
+// bound at compile time) is kept as the variable alone, Plain, without its
+// designator: LeafVar when it is exactly a TrvsVariable (read directly unless
+// a value hook is set), LeafValue when it is exactly a symbol whose value is
+// Value as it stands. Any other designator is Dsgn.
 struct TrvsDesignatorNode : TrvsExprNode {
-  TrvsDesignator* Dsgn;
-  TrvsCustomVariable* Plain = nullptr;  // the variable of a plain variable designator
-  // Plain when it is exactly a TrvsVariable (read directly unless a value hook
-  // is set) or exactly a symbol whose value is Value as it stands.
-  TrvsVariable* PlainVar = nullptr;
-  TrvsCustomVariable* PlainValue = nullptr;
-  // A call of a script routine resolved at compile time (late binding never
-  // turns such a designator into anything else). With few arguments the
-  // routine and the argument trees are kept here, next to each other, so a
-  // call does not walk designator, step and expression objects to reach them.
-  bool Call = false;
+  bool ReadOnly = false;  // the designator's: SetValue ignores the value
+  std::unique_ptr<TrvsDesignator> Dsgn;
+  TrvsCustomVariable* Plain = nullptr;
+  // The node for d: a TrvsCallNode for a call of a script routine.
+  static TrvsDesignatorNode* Make(std::unique_ptr<TrvsDesignator> d);
+  explicit TrvsDesignatorNode(std::unique_ptr<TrvsDesignator> d);
+  ~TrvsDesignatorNode() override;
+  Variant Eval() override;
+  void SetValue(const Variant& v);
+  // The symbol the designator starts with (nullptr while it is late-bound).
+  TrvsCustomVariable* FirstSymbol() const;
+};
+
+// A call of a script routine resolved at compile time (late binding never
+// turns such a designator into anything else). With few arguments the
+// routine and the argument trees are kept here, next to each other, so a
+// call does not walk designator, step and expression objects to reach them.
+struct TrvsCallNode final : TrvsDesignatorNode {
   static constexpr size_t kFewArgs = TrvsFewArgs::kFewArgs;
   uint8_t ArgCount = 0;  // > kFewArgs: through the designator
   TrvsProcVariable* CallProc = nullptr;
   TrvsExprNode* ArgRoot[kFewArgs] = {};
-  explicit TrvsDesignatorNode(TrvsDesignator* d);
-  Variant Eval() override;
-  Variant CallDirect();  // Eval when Call
+  explicit TrvsCallNode(std::unique_ptr<TrvsDesignator> d);
+  Variant Eval() override { return CallDirect(); }
+  Variant CallDirect();
 };
 
 struct TrvsSetNode : TrvsExprNode {
-  TrvsSetExpression* Set;
-  explicit TrvsSetNode(TrvsSetExpression* s) : Set(s) {}
+  std::unique_ptr<TrvsSetExpression> Set;
+  explicit TrvsSetNode(std::unique_ptr<TrvsSetExpression> s);
+  ~TrvsSetNode() override;
   Variant Eval() override;
 };
 
 struct TrvsOpNode : TrvsExprNode {
   TrvsOpCode Op;
-  bool ShortCircuit = false;
+  bool ShortCircuit : 1 = false;
+
+ private:
+  // Whether Eval needs its switch of unary, short-circuit and membership
+  // operators (true until CacheLeaves knows better).
+  bool special_ : 1 = true;
+
+ public:
   explicit TrvsOpNode(TrvsOpCode op) : Op(op) { IsOperator = true; }
   int Priority() const override;
   Variant Eval() override;
@@ -125,9 +181,6 @@ struct TrvsOpNode : TrvsExprNode {
  private:
   Variant Apply(const Variant& l, const Variant& r);  // the binary operators
   Variant EvalBinary();  // Eval of the operators Apply covers
-  // Whether Eval needs its switch of unary, short-circuit and membership
-  // operators (true until CacheLeaves knows better).
-  bool special_ = true;
   static const Variant* CachedLeaf(const Variant* value, TrvsVariable* var) {
     if (value) return value;
     if (var && !var->Hooked()) return &var->Value;
@@ -139,9 +192,13 @@ struct TrvsOpNode : TrvsExprNode {
   TrvsVariable* rightVar_ = nullptr;
 };
 
+// An expression: a tree of nodes, owned from its root down (each node is
+// reached from the root through Left and Right; designator and set nodes own
+// their designator or set). What only building needs, and the rarely set
+// source text, are kept apart, so a compiled expression is a few words.
 class TrvsExpression {
  public:
-  explicit TrvsExpression(TrvsScript* script) : script_(script) {}
+  explicit TrvsExpression(TrvsScript* script);
   ~TrvsExpression();
   TrvsExpression(const TrvsExpression&) = delete;
   TrvsExpression& operator=(const TrvsExpression&) = delete;
@@ -149,8 +206,8 @@ class TrvsExpression {
   void AddOperand(TrvsExprNode* node);
   void AddOperator(const std::string& spelling);
   void AddConst(const Variant& v) { AddOperand(new TrvsConstNode(v)); }
-  void AddDesignator(TrvsDesignator* d);
-  void AddSet(TrvsSetExpression* s);
+  void AddDesignator(std::unique_ptr<TrvsDesignator> d);
+  void AddSet(std::unique_ptr<TrvsSetExpression> s);
   // Builds the final tree; returns the position of the first type error, or "".
   std::string Finalize();
   [[gnu::always_inline]] Variant GetValue() { return root_ ? root_->Eval() : Variant::Null(); }
@@ -175,55 +232,60 @@ class TrvsExpression {
     }
     return GetValue().AsBoolean();
   }
+  // Stores v through the expression when it is a lone designator that is
+  // not read-only (a by-reference argument); otherwise does nothing.
   void SetValue(const Variant& v);
-  // The lone designator / constant node, or nullptr.
-  TrvsDesignator* SingleDesignator() const;
+  // The lone constant node, or nullptr.
   TrvsConstNode* SingleConst() const;
   TrvsVarType VarType = svtVariant;
-  std::string TypeName;
   bool ReadOnly = true;
-  std::string SourceText;
+  TrvsAtom TypeName;
+  // The text of the expression, kept only where it is read: the arguments of
+  // routines that are given their arguments' source (PassesSource).
+  const std::string& SourceText() const;
+  void SetSourceText(std::string text);
   // The position operands and operators added from now on come from.
   void SetSourcePos(const std::string& pos) { Building().SourcePos = pos; }
   TrvsExprNode* Root() const { return root_; }
-  int OperandCount() const { return operands_; }
 
  private:
-  // What is needed only while the expression is built: the nodes' type
-  // names and positions by node Index, and the current position. Finalize
-  // drops it.
+  // What is needed only while the expression is built: every node made (the
+  // owner until Finalize hands the tree over to its root), the nodes' type
+  // names and positions by node Index, and the current position.
   struct TNodeText {
     std::string TypeName, SourcePos;
   };
   struct TBuilding {
-    std::vector<TNodeText> Nodes;
+    TrvsScript* Script = nullptr;
+    std::vector<std::unique_ptr<TrvsExprNode>> Nodes;
+    std::vector<TNodeText> Texts;
     std::string SourcePos;
+    TrvsExprNode* Placeholder = nullptr;
+    TrvsExprNode* Current = nullptr;
   };
-  std::unique_ptr<TBuilding> building_;
-  TBuilding& Building() {
-    if (!building_) building_ = std::make_unique<TBuilding>();
-    return *building_;
+  // The rarely needed parts of an expression, made on first use.
+  struct TExtra {
+    std::unique_ptr<TBuilding> Building;
+    std::string SourceText;
+    // The node the tree hangs from when it is not root_: a finished tree
+    // that kept its placeholder (operands the operators did not join).
+    TrvsExprNode* Owner = nullptr;
+  };
+  std::unique_ptr<TExtra> extra_;
+  TExtra& Extra() {
+    if (!extra_) extra_ = std::make_unique<TExtra>();
+    return *extra_;
   }
-  TNodeText& TextOf(const TrvsExprNode* n) { return Building().Nodes[n->Index]; }
+  TBuilding& Building();
+  TNodeText& TextOf(const TrvsExprNode* n) { return Building().Texts[n->Index]; }
   const std::string& SourcePos() { return Building().SourcePos; }
   std::string ComputeTypes();
   std::string CheckOperator(TrvsOpNode& op);
   void MarkDeepOperators();
-  TrvsScript* script_;
-  std::vector<std::unique_ptr<TrvsExprNode>> nodes_;
-  std::vector<std::unique_ptr<TrvsDesignator>> designators_;
-  std::vector<std::unique_ptr<TrvsSetExpression>> sets_;
-  TrvsExprNode* placeholder_ = nullptr;
-  TrvsExprNode* current_ = nullptr;
+  void HandOver();
   TrvsExprNode* root_ = nullptr;
   TrvsOpNode* compare_ = nullptr;  // root_ when it is a comparison of two operands
-  int operands_ = 0;
-  TrvsExprNode* Make(TrvsExprNode* n) {
-    nodes_.emplace_back(n);
-    n->Index = static_cast<uint32_t>(nodes_.size() - 1);
-    Building().Nodes.resize(nodes_.size());
-    return n;
-  }
+  TrvsExprNode* Make(TrvsExprNode* n);
 };
 
 class TrvsSetExpression {
@@ -239,11 +301,12 @@ struct TrvsDesignatorStep {
   TrvsCustomVariable* Ref = nullptr;
   std::unique_ptr<TrvsCustomVariable> OwnedRef;  // helpers and constants made for this step
   std::vector<std::unique_ptr<TrvsExpression>> Args;
+  std::vector<Variant> Buf;  // argument values, reused when not busy
+  // Declared arrays: the low bound of each dimension (nullptr: all 0).
+  std::unique_ptr<std::vector<int>> Lows;
   bool IndexUsed = false;
-  enum THelper { hNone, hString, hVarArray, hDeclaredArray } Helper = hNone;
-  std::vector<int> Lows;       // declared arrays: the low bound of each dimension
-  std::vector<Variant> Buf;    // argument values, reused when not busy
   bool Busy = false;
+  enum THelper : uint8_t { hNone, hString, hVarArray, hDeclaredArray } Helper = hNone;
 };
 
 enum TrvsDesignatorMode { dmValue, dmConstructor, dmDestroy };
@@ -272,7 +335,7 @@ class TrvsDesignator {
   };
   TKind Kind = dkWalk;
   TrvsVarType VarType = svtVariant;
-  std::string TypeName;
+  TrvsAtom TypeName;
   bool ReadOnly = false;
   bool ResultNeeded = true;
   std::unique_ptr<TrvsXMLItem> LateSource;  // resolved on first use
@@ -295,16 +358,42 @@ class TrvsDesignator {
 };
 
 // ---------------------------------------------------------------- statements
+// The statements a statement holds, which it owns: one pointer in every
+// statement, and for those that hold any one block with the count, the
+// capacity and the statements' pointers.
+class TrvsStatementList {
+ public:
+  TrvsStatementList() = default;
+  ~TrvsStatementList() { clear(); }
+  TrvsStatementList(const TrvsStatementList&) = delete;
+  TrvsStatementList& operator=(const TrvsStatementList&) = delete;
+  size_t size() const { return block_ ? block_->Size : 0; }
+  bool empty() const { return size() == 0; }
+  TrvsStatement* operator[](size_t i) const { return Data()[i]; }
+  TrvsStatement* const* begin() const { return block_ ? Data() : nullptr; }
+  TrvsStatement* const* end() const { return block_ ? Data() + block_->Size : nullptr; }
+  void emplace_back(TrvsStatement* s);  // takes s over (deletes it when it cannot be added)
+  void clear();
+
+ private:
+  struct TBlock {
+    uint32_t Size, Capacity;
+  };
+  TrvsStatement** Data() const { return reinterpret_cast<TrvsStatement**>(block_ + 1); }
+  TBlock* block_ = nullptr;
+};
+
 class TrvsStatement {
  public:
-  TrvsStatement(TrvsScript* program, std::string pos, std::string unit)
-      : Program(program), SourcePos(std::move(pos)), SourceUnit(std::move(unit)) {}
+  TrvsStatement(TrvsScript* program, TrvsSourcePos pos, TrvsAtom unit)
+      : Program(program), SourcePos(pos), SourceUnit(unit) {}
   virtual ~TrvsStatement() = default;
   TrvsStatement(const TrvsStatement&) = delete;
   TrvsStatement& operator=(const TrvsStatement&) = delete;
   TrvsScript* Program;
-  std::string SourcePos, SourceUnit;
-  std::vector<std::unique_ptr<TrvsStatement>> Children;
+  TrvsSourcePos SourcePos;
+  TrvsAtom SourceUnit;
+  TrvsStatementList Children;
   // The common statement kinds, which a list runs with direct calls: one
   // indirect call site shared by every statement of every list mispredicts
   // whenever consecutive statements differ in kind.
@@ -317,46 +406,57 @@ class TrvsStatement {
  protected:
   // The line hook; true when the statement should go on (not terminated).
   bool Hook();
+  // The line hook's call, out of the statements' way (it is rarely set).
+  void RunLineHook();
 };
 
 struct TrvsAssignmentStmt final : TrvsStatement {
-  TrvsAssignmentStmt(TrvsScript* program, std::string pos, std::string unit)
-      : TrvsStatement(program, std::move(pos), std::move(unit)) {
+  TrvsAssignmentStmt(TrvsScript* program, TrvsSourcePos pos, TrvsAtom unit) : TrvsStatement(program, pos, unit) {
     StmtKind = skAssignment;
   }
-  std::unique_ptr<TrvsDesignator> Target;
-  std::unique_ptr<TrvsExpression> ValueExpr;
   TrvsOpCode Compound = opNone;  // opNone plain, else opPlus/opMinus/opMul/opDivFloat (x += y ...)
+
+ private:
+  // Whether plain_ and exact_ below are known (declared here, where it
+  // shares a word with the fields before it).
+  bool targetKnown_ = false;
+
+ public:
+  // The target: a plain variable bound at compile time is kept as the
+  // variable alone (PlainTarget), any other designator as Target.
+  void SetTarget(std::unique_ptr<TrvsDesignator> d);
+  void SetTargetVariable(TrvsCustomVariable* v);
+  std::unique_ptr<TrvsDesignator> Target;
+  // The target's plain variable, when it has one by now; nullptr otherwise.
+  TrvsCustomVariable* PlainTarget() const;
+  std::unique_ptr<TrvsExpression> ValueExpr;
   // s := s + x (or s & x) on a string or variant variable: x, appended in place when both are text.
   TrvsExprNode* Append = nullptr;
   void Execute() override;
 
  private:
   // The target's plain variable, and that variable when it is exactly a
-  // TrvsVariable, worked out on the first run (once the target is bound).
-  bool targetKnown_ = false;
+  // TrvsVariable: set at compile time for a plain variable, else worked out
+  // on the first run (once the target is bound).
   TrvsCustomVariable* plain_ = nullptr;
   TrvsVariable* exact_ = nullptr;
 };
 
 struct TrvsCallStmt final : TrvsStatement {
-  TrvsCallStmt(TrvsScript* program, std::string pos, std::string unit)
-      : TrvsStatement(program, std::move(pos), std::move(unit)) {
+  TrvsCallStmt(TrvsScript* program, TrvsSourcePos pos, TrvsAtom unit) : TrvsStatement(program, pos, unit) {
     StmtKind = skCall;
   }
   std::unique_ptr<TrvsDesignator> Target;
-  std::string Modifier;
-  int Step = 0;  // +1 or -1 once Modifier has been read
+  int8_t Step = 0;  // x++ / x--: +1 or -1; 0 for a call
   void Execute() override;
 };
 
 struct TrvsIfStmt final : TrvsStatement {
-  TrvsIfStmt(TrvsScript* program, std::string pos, std::string unit)
-      : TrvsStatement(program, std::move(pos), std::move(unit)) {
+  TrvsIfStmt(TrvsScript* program, TrvsSourcePos pos, TrvsAtom unit) : TrvsStatement(program, pos, unit) {
     StmtKind = skIf;
   }
   std::unique_ptr<TrvsExpression> Condition;
-  std::unique_ptr<TrvsStatement> ElsePart;
+  std::unique_ptr<TrvsStatement> ElsePart;  // nullptr without an else part
   void Execute() override;
 };
 
@@ -368,7 +468,7 @@ struct TrvsCaseSelector : TrvsStatement {
 struct TrvsCaseStmt : TrvsStatement {
   using TrvsStatement::TrvsStatement;
   std::unique_ptr<TrvsExpression> Selector;
-  std::unique_ptr<TrvsStatement> ElsePart;
+  std::unique_ptr<TrvsStatement> ElsePart;  // nullptr without an else part
   void Execute() override;
 };
 
@@ -416,8 +516,7 @@ struct TrvsTryStmt : TrvsStatement {
 
 struct TrvsFlagStmt final : TrvsStatement {  // break, continue, exit
   enum TKind { fkBreak, fkContinue, fkExit } Kind;
-  TrvsFlagStmt(TrvsScript* p, std::string pos, std::string unit, TKind k)
-      : TrvsStatement(p, std::move(pos), std::move(unit)), Kind(k) {
+  TrvsFlagStmt(TrvsScript* p, TrvsSourcePos pos, TrvsAtom unit, TKind k) : TrvsStatement(p, pos, unit), Kind(k) {
     StmtKind = skFlag;
   }
   void Execute() override;

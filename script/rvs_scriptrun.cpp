@@ -60,13 +60,43 @@ void TrvsScript::Terminate() {
     if (auto* p = dynamic_cast<TrvsProcVariable*>(i.Symbol)) p->Body->Terminate();
 }
 
+[[gnu::noinline, gnu::cold]] void TrvsStatement::RunLineHook() {
+  Program->RunLine(*Program, SourceUnit, SourcePos.Text());
+}
+
 [[gnu::always_inline]] inline bool TrvsStatement::Hook() {
   Program->Tick();
-  Program->RunLine(*Program, SourceUnit, SourcePos);
+  if (Program->HasRunLineHook()) RunLineHook();
   return !Program->TerminateFlag && !Program->Root()->TerminateFlag;
 }
 
 // ---------------------------------------------------------------- statements
+void TrvsStatementList::emplace_back(TrvsStatement* s) {
+  std::unique_ptr<TrvsStatement> owned(s);
+  uint32_t n = block_ ? block_->Size : 0;
+  if (!block_ || n == block_->Capacity) {
+    if (n == UINT32_MAX) throw EScriptError("Too many statements");
+    uint32_t cap = n ? (n > UINT32_MAX / 2 ? UINT32_MAX : n * 2) : 1;
+    auto* grown = static_cast<TBlock*>(::operator new(sizeof(TBlock) + size_t(cap) * sizeof(TrvsStatement*)));
+    grown->Size = n;
+    grown->Capacity = cap;
+    if (n) std::memcpy(reinterpret_cast<TrvsStatement**>(grown + 1), Data(), n * sizeof(TrvsStatement*));
+    ::operator delete(block_);
+    block_ = grown;
+  }
+  Data()[n] = owned.release();
+  block_->Size = n + 1;
+}
+
+void TrvsStatementList::clear() {
+  if (!block_) return;
+  TBlock* b = block_;
+  block_ = nullptr;
+  auto** items = reinterpret_cast<TrvsStatement**>(b + 1);
+  for (uint32_t i = 0; i < b->Size; ++i) delete items[i];
+  ::operator delete(b);
+}
+
 namespace {
 // The symbol when it is exactly a TrvsVariable (no subclass behaviour), so its
 // value may be read and stored without the virtual calls.
@@ -80,9 +110,8 @@ namespace {
 // branches of ifs run, one C++ frame less per level of script calls.
 [[gnu::always_inline]] inline void RunList(TrvsStatement& list) {
   TrvsScript* p = list.Program;
-  for (auto& c : list.Children) {
+  for (TrvsStatement* s : list.Children) {
     if (p->TerminateFlag) return;
-    TrvsStatement* s = c.get();
     // Direct calls for the common kinds (see StmtKind).
     if (s->StmtKind == TrvsStatement::skAssignment) static_cast<TrvsAssignmentStmt*>(s)->TrvsAssignmentStmt::Execute();
     else if (s->StmtKind == TrvsStatement::skIf) static_cast<TrvsIfStmt*>(s)->TrvsIfStmt::Execute();
@@ -95,6 +124,26 @@ namespace {
 }  // namespace
 
 void TrvsStatement::Execute() { RunList(*this); }
+
+void TrvsAssignmentStmt::SetTargetVariable(TrvsCustomVariable* v) {
+  Target.reset();
+  plain_ = v;
+  exact_ = ExactVariable(v);
+  targetKnown_ = true;
+}
+
+void TrvsAssignmentStmt::SetTarget(std::unique_ptr<TrvsDesignator> d) {
+  // A plain variable's designator holds nothing more than the variable.
+  if (!d->LateSource && d->Kind == TrvsDesignator::dkVariable && !d->Steps[0]->OwnedRef)
+    SetTargetVariable(d->Steps[0]->Ref);
+  else
+    Target = std::move(d);
+}
+
+TrvsCustomVariable* TrvsAssignmentStmt::PlainTarget() const {
+  if (targetKnown_) return plain_;
+  return Target->LateSource ? nullptr : Target->PlainVariable();
+}
 
 void TrvsAssignmentStmt::Execute() {
   if (!Hook()) return;
@@ -158,12 +207,11 @@ void TrvsAssignmentStmt::Execute() {
 
 void TrvsCallStmt::Execute() {
   if (!Hook()) return;
-  if (Modifier.empty()) {
+  if (!Step) {
     Target->ResultNeeded = false;
     Target->GetValue();
     return;
   }
-  if (Step == 0) Step = Modifier == "-" ? -1 : 1;
   // i++ on an integer variable: in place while the result stays 32-bit.
   TrvsVariable* var = ExactVariable(Target->PlainVariable());
   if (var && !var->ReadOnly && !var->Hooked() && var->Value.Type() == varInteger &&
@@ -181,20 +229,20 @@ void TrvsCallStmt::Execute() {
 void TrvsIfStmt::Execute() {
   if (!Hook()) return;
   if (Condition->IsTrue()) RunList(*this);
-  else RunList(*ElsePart);  // a plain list: no virtual call
+  else if (TrvsStatement* e = ElsePart.get()) RunList(*e);  // a plain list: no virtual call
 }
 
 void TrvsCaseStmt::Execute() {
   Variant v = Selector->GetValue();
   if (!Hook()) return;
-  for (auto& c : Children) {
-    auto* sel = static_cast<TrvsCaseSelector*>(c.get());
+  for (TrvsStatement* c : Children) {
+    auto* sel = static_cast<TrvsCaseSelector*>(c);
     if (sel->Labels->Contains(v)) {
       sel->TrvsStatement::Execute();
       return;
     }
   }
-  ElsePart->Execute();
+  if (ElsePart) ElsePart->Execute();
 }
 
 namespace {
@@ -334,7 +382,7 @@ void TrvsFlagStmt::Execute() {
     case fkContinue: Program->ContinueFlag = true; break;
     case fkExit:
       Program->Tick();
-      Program->RunLine(*Program, SourceUnit, SourcePos);
+      if (Program->HasRunLineHook()) RunLineHook();
       Program->ExitFlag = true;
       break;
   }
@@ -578,17 +626,17 @@ TrvsExpression* ResultExpression(TrvsProcVariable& func) {
   TrvsStatement* s = func.Body ? func.Body->MainStatement() : nullptr;
   // Down through plain statement lists that hold one plain list.
   while (s && s->Children.size() == 1) {
-    TrvsStatement* only = s->Children[0].get();
+    TrvsStatement* only = s->Children[0];
     if (typeid(*only) != typeid(TrvsStatement)) break;
     s = only;
   }
   if (!s || typeid(*s) != typeid(TrvsStatement) || s->Children.empty()) return nullptr;
-  auto* assign = dynamic_cast<TrvsAssignmentStmt*>(s->Children[0].get());
-  if (!assign || assign->Compound != opNone || assign->Append || !assign->ValueExpr || !assign->Target ||
-      assign->Target->PlainVariable() != func.Body->FindLocal("Result") || func.Body->FindLocal("Result") == nullptr)
+  auto* assign = dynamic_cast<TrvsAssignmentStmt*>(s->Children[0]);
+  if (!assign || assign->Compound != opNone || assign->Append || !assign->ValueExpr ||
+      assign->PlainTarget() != func.Body->FindLocal("Result") || func.Body->FindLocal("Result") == nullptr)
     return nullptr;
   for (size_t i = 1; i < s->Children.size(); ++i) {
-    auto* flag = dynamic_cast<TrvsFlagStmt*>(s->Children[i].get());
+    auto* flag = dynamic_cast<TrvsFlagStmt*>(s->Children[i]);
     if (!flag || flag->Kind != TrvsFlagStmt::fkExit) return nullptr;
   }
   return assign->ValueExpr.get();

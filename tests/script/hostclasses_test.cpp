@@ -140,6 +140,17 @@ struct EventCase {
   const char* text;
 };
 
+// x is C: whether the object in x is of class C or of a descendant. A right
+// side that names no class gives False, a name bound late inside a with
+// block included (it is never evaluated).
+TEST(HostClasses, IsTestsTheClassOfAnObject) {
+  HostProgram p("PascalScript",
+                "var v, x: Variant; L: TStringList; b: Boolean; begin L := TStringList.Create; x := L;"
+                "Print(x is TStringList); Print(x is TStrings); Print(x is TMemoryStream); Print(x is v);"
+                "v := L; with v do b := x is Unknown; Print(b); L.Free; end.");
+  EXPECT_EQ(p.Run(), "True;True;False;False;False;");
+}
+
 TEST(HostClasses, EventsRunTheProcedureAndReadBackByReferenceArguments) {
   const EventCase cases[] = {
       {"PascalScript",

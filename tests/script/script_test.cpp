@@ -2,6 +2,9 @@
 // calls, hooks and host objects.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "program_fixture.h"
 #include "rvs_languages.h"
 #include "rvs_script.h"
@@ -246,6 +249,97 @@ TEST_F(ScriptTest, HookValueReplacesEveryRead) {
   p.s.OnGetVarValue = [](const std::string&, TrvsVarType, const Variant&) { return Variant(5); };
   p.s.Execute();
   EXPECT_EQ(p.out, "5;");
+}
+
+// A plain variable operand is kept as the variable itself: a value hook set
+// after compiling is honoured wherever it is read (an operand, an argument),
+// and a by-reference argument is written back into it.
+TEST_F(ScriptTest, PlainVariablesFollowHooksAndReferencesSetAfterCompile) {
+  struct Case {
+    const char* lang;
+    const char* text;
+    const char* out;
+  };
+  // Reads of x give 100 more than it holds: y = 103 + 1; Twice gets 103 and
+  // stores 206 into x, read as 306; x += 1 reads 306 and stores 307.
+  const Case cases[] = {
+      {"PascalScript",
+       "procedure Twice(var v: Integer); begin v := v * 2; end;"
+       "var x, y: Integer; begin x := 3; y := x + 1; Print(y); Twice(x); Print(x); end.",
+       "104;306;"},
+      {"BasicScript",
+       "Sub Twice(ByRef v)\n v = v * 2\nEnd Sub\nDim x, y\nx = 3\ny = x + 1\nPrint(y)\nTwice(x)\nPrint(x)\n"
+       "x += 1\nPrint(x)\n",
+       "104;306;407;"},
+  };
+  for (const Case& c : cases) {
+    Program p(c.lang, c.text);
+    ASSERT_TRUE(p.s.Compile()) << c.lang << ": " << p.s.ErrorMessage;
+    p.s.OnGetVarValue = [](const std::string& name, TrvsVarType, const Variant& old) {
+      return name == "x" ? Variant(old.AsInteger() + 100) : Variant::Null();  // null: the stored value
+    };
+    p.s.Execute();
+    EXPECT_EQ(p.out, c.out) << c.lang;
+  }
+}
+
+// Only an if or a case that has an else part keeps an else list; without
+// one, a false condition or a selector no label matches runs nothing.
+TEST_F(ScriptTest, ElsePartsOnlyWhereWritten) {
+  struct Case {
+    const char* lang;
+    const char* text;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"PascalScript",
+       "var i: Integer; begin i := 9; if i > 10 then Print('big'); if i > 10 then Print('big') else Print('small');"
+       "case i of 1: Print('one'); end; case i of 1: Print('one'); else Print('other'); end; Print('done'); end.",
+       "small;other;done;"},
+      {"C++Script",
+       "int i = 9; { if (i > 10) Print(\"big\"); if (i > 10) Print(\"big\"); else Print(\"small\");"
+       "switch (i) { case 1: Print(\"one\"); } switch (i) { case 1: Print(\"one\"); default: Print(\"other\"); }"
+       "Print(\"done\"); }",
+       "small;other;done;"},
+  };
+  for (const Case& c : cases) {
+    Program p(c.lang, c.text);
+    EXPECT_EQ(p.Run(), c.out) << c.lang;
+  }
+}
+
+// The line hook is told the unit and the position of each statement as it
+// runs, as the syntax tree gives them (a unit's tree from the host may give
+// positions of its own form).
+TEST_F(ScriptTest, LineHookGetsUnitsAndPositions) {
+  Program p("PascalScript", "uses 'u.pas';\nvar i: Integer;\nbegin\n  i := 1;\n  if i > 0 then\n    Shout;\nend.");
+  p.s.OnGetUnit = [](TrvsScript&, const std::string&) {
+    return std::string("procedure Shout;\nbegin\n  Print('!');\nend;\nbegin\nend.");
+  };
+  std::vector<std::string> lines;
+  p.s.OnRunLine = [&](TrvsScript&, const std::string& unit, const std::string& pos) {
+    lines.push_back(unit + "@" + pos);
+  };
+  ASSERT_TRUE(p.s.Compile()) << p.s.ErrorMessage;
+  p.s.Execute();
+  EXPECT_EQ(p.out, "!;");
+  EXPECT_EQ(lines, (std::vector<std::string>{"@4:3", "@5:3", "@6:5", "u.pas@3:3"}));
+
+  // A unit's tree from the host: its positions come back as it wrote them.
+  Program q("PascalScript", "uses 'u.pas';\nbegin\n  Print(0);\nend.");
+  q.s.OnGetUnit = [](TrvsScript&, const std::string&) { return std::string("begin end."); };
+  q.s.OnGetILUnit = [](TrvsScript&, const std::string&) {
+    std::string text = "<?xml version=\"1.0\"?><program>";
+    for (const char* pos : {"L7", "07:02", "4294967296:1", ""})
+      text += std::string("<callstmt pos=\"") + pos + "\"><dsgn><node text=\"Print\"/><expr><number text=\"1\"/></expr></dsgn></callstmt>";
+    return text + "</program>";
+  };
+  lines.clear();
+  q.s.OnRunLine = p.s.OnRunLine;
+  ASSERT_TRUE(q.s.Compile()) << q.s.ErrorMessage;
+  q.s.Execute();
+  EXPECT_EQ(q.out, "1;1;1;1;0;");
+  EXPECT_EQ(lines, (std::vector<std::string>{"u.pas@L7", "u.pas@07:02", "u.pas@4294967296:1", "u.pas@", "@3:3"}));
 }
 
 TEST_F(ScriptTest, BreakOutsideLoopAndErrorsInHandlers) {
