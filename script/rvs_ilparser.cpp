@@ -123,14 +123,15 @@ void TrvsTreeLines::Truncate(size_t index) {
   lines_.resize(index - base_);
 }
 
-void TrvsTreeLines::Release(size_t index) {
-  for (; base_ < index && !lines_.empty(); ++base_) lines_.pop_front();
+void TrvsTreeLines::Release() {
+  for (; !lines_.empty() && !lines_.front().Deferred; ++base_) lines_.pop_front();
+  if (lines_.empty()) Clear();
 }
 
 void TrvsTreeLines::Clear() {
+  base_ += lines_.size();
   std::deque<TrvsTreeLine>().swap(lines_);
   std::string().swap(text_);
-  base_ = 0;
 }
 
 // One build: the scanner, the emitted lines and the single pending error.
@@ -575,8 +576,6 @@ bool TrvsILParser::Build(const std::string& source, bool defer) {
   ClearSyntaxTree(*root);
   lines_.Clear();
   trees_.clear();
-  deferred_.clear();
-  pending_ = {};
   defer_ = defer;
   parser_.SetText(source);
   const int start = ReadLanguageDirective(source);
@@ -604,7 +603,8 @@ bool TrvsILParser::Build(const std::string& source, bool defer) {
   root->Text.clear();
   Assemble(*root, lines_.Base(), lines_.End());
   if (grammar_->Types) root->Add()->Assign(*grammar_->Types);
-  ReleaseLines();
+  lines_.Release();
+  if (lines_.End() == lines_.Base()) trees_.clear();
   return true;
 }
 
@@ -658,22 +658,28 @@ void TrvsILParser::Assemble(TrvsXMLItem& parent, size_t first, size_t end) {
       case TrvsTreeLine::tlValue: {
         TrvsXMLItem& holder = *open.back();
         TrvsXMLItem* item = holder.Add(line.Name);
-        item->Text = AttributesOf(line);
-        if (line.Kind == TrvsTreeLine::tlValue) break;
+        if (line.Kind == TrvsTreeLine::tlValue) {
+          item->Text = AttributesOf(line);
+          break;
+        }
         // Deferred builds leave out the children of the statements of the
         // program and of compound statements; compound statements hold
         // statements of their own.
         if (defer_ && (&holder == tree_.Root() || SameText(holder.Name, "compoundstmt")) &&
             !SameText(item->Name, "compoundstmt")) {
+          // The item keeps the index of its start line (plus one) and gets
+          // its attribute text with its children.
           const size_t close = MatchingEnd(i);
           if (close > i + 1) {
-            deferred_.push_back({item, i + 1, close});
-            item->Data = reinterpret_cast<void*>(deferred_.size());
-            pending_.emplace(i + 1, deferred_.size() - 1);
+            lines_[i].Deferred = 1;
+            item->Data = reinterpret_cast<void*>(i + 1);
+          } else {
+            item->Text = AttributesOf(line);
           }
           i = close;
           break;
         }
+        item->Text = AttributesOf(line);
         open.push_back(item);
         break;
       }
@@ -694,22 +700,14 @@ void TrvsILParser::Assemble(TrvsXMLItem& parent, size_t first, size_t end) {
 }
 
 void TrvsILParser::Expand(TrvsXMLItem& item) {
-  const size_t index = reinterpret_cast<size_t>(item.Data);
-  if (index == 0 || index > deferred_.size()) return;
-  TDeferred& d = deferred_[index - 1];
-  if (d.Item != &item || d.Done) return;
-  d.Done = true;
+  const size_t start = reinterpret_cast<size_t>(item.Data) - 1;
+  if (!item.Data || start < lines_.Base() || start >= lines_.End()) return;
+  TrvsTreeLine& line = lines_[start];
+  if (!line.Deferred || item.Name != line.Name) return;
+  line.Deferred = 0;
   item.Data = nullptr;
-  Assemble(item, d.First, d.End);
-  ReleaseLines();
-}
-
-void TrvsILParser::ReleaseLines() {
-  while (!pending_.empty() && deferred_[pending_.top().second].Done) pending_.pop();
-  if (pending_.empty()) {
-    lines_.Clear();
-    trees_.clear();
-  } else {
-    lines_.Release(pending_.top().first);
-  }
+  item.Text = AttributesOf(line);
+  Assemble(item, start + 1, MatchingEnd(start));
+  lines_.Release();
+  if (lines_.End() == lines_.Base()) trees_.clear();
 }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <queue>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,8 +86,10 @@ struct TrvsTreeLine {
   int32_t Pos1 = -1;        // cursor index of `pos1`, the end of an expression
   uint32_t TextStart = 0;   // the text buffer's size when the line was written: its text starts there
   uint32_t TextSize : 28;   // values and uses: the text's length
-  uint32_t Kind : 4;
-  TrvsTreeLine() : TextSize(0), Kind(tlEnd) {}
+  uint32_t Kind : 3;
+  // The start line of an element whose children wait for Expand.
+  uint32_t Deferred : 1;
+  TrvsTreeLine() : TextSize(0), Kind(tlEnd), Deferred(0) {}
 };
 
 // The lines of a build, numbered from its first line on; lines may be given
@@ -103,8 +104,8 @@ class TrvsTreeLines {
   std::string_view TextOf(const TrvsTreeLine& line) const { return {text_.data() + line.TextStart, line.TextSize}; }
   // Drops the lines from index on, and their texts.
   void Truncate(size_t index);
-  // Gives back the lines before index.
-  void Release(size_t index);
+  // Gives back the lines before the first line still deferred.
+  void Release();
   void Clear();
 
  private:
@@ -159,26 +160,14 @@ class TrvsILParser {
   friend class TrvsGrammarMatcher;
   int ReadLanguageDirective(const std::string& source);
   void CheckWholeText(TrvsGrammarMatcher& m, bool ok, int start);
-  // A statement left without its children: its item and its lines.
-  struct TDeferred {
-    TrvsXMLItem* Item;
-    size_t First, End;  // the lines of its children
-    bool Done = false;
-  };
   bool Build(const std::string& source, bool defer);
   // Makes the items of the lines first .. end-1 under parent.
   void Assemble(TrvsXMLItem& parent, size_t first, size_t end);
   size_t MatchingEnd(size_t start);
   std::string AttributesOf(const TrvsTreeLine& line) const;
-  void ReleaseLines();
   TrvsTreeLines lines_;
   std::vector<std::unique_ptr<TrvsXMLItem>> trees_;  // units' trees the lines name
   bool defer_ = false;
-  std::vector<TDeferred> deferred_;
-  // (first line, index in deferred_) of the statements not yet expanded, the
-  // lowest first line on top: no line from there on may be given back.
-  std::priority_queue<std::pair<size_t, size_t>, std::vector<std::pair<size_t, size_t>>,
-                      std::greater<std::pair<size_t, size_t>>> pending_;
   TrvsILContext& context_;
   TrvsParser parser_;
   std::shared_ptr<const TrvsGrammar> grammar_;
