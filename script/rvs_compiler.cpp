@@ -25,7 +25,7 @@ struct TrvsCompileState {
   std::string Pos;    // position of the element being compiled
   TrvsAtom Unit;      // current unit name
   const TrvsXMLItem* Types = nullptr;
-  std::string Source;  // the compiled text (for SourceText of expressions)
+  std::string_view Source;  // the compiled text (for SourceText of expressions), the caller's
   TrvsParser* Parser = nullptr;
   // The builder of a deferred tree: statements are expanded as they are
   // compiled (nullptr for a tree built whole).
@@ -735,6 +735,7 @@ std::string TrvsCompiler::SourceBetween(const std::string& a, const std::string&
   int i = at(a), j = at(b);
   if (i < 1 || j < i) return "";
   // `b` is where the parser stood after the expression: the first character past it.
+  if (static_cast<size_t>(i - 1) > st_.Source.size()) return "";
   return Trim(st_.Source.substr(static_cast<size_t>(i - 1), static_cast<size_t>(j - i)));
 }
 
