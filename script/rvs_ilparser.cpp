@@ -603,8 +603,7 @@ bool TrvsILParser::Build(const std::string& source, bool defer) {
   root->Text.clear();
   Assemble(*root, lines_.Base(), lines_.End());
   if (grammar_->Types) root->Add()->Assign(*grammar_->Types);
-  lines_.Release();
-  if (lines_.End() == lines_.Base()) trees_.clear();
+  ReleaseLines();
   return true;
 }
 
@@ -699,6 +698,13 @@ void TrvsILParser::Assemble(TrvsXMLItem& parent, size_t first, size_t end) {
   if (open.size() != 1) throw Exception("Invalid language definition");
 }
 
+// Gives back the lines before the first statement still deferred, and the
+// units' trees once no line can name them.
+void TrvsILParser::ReleaseLines() {
+  lines_.Release();
+  if (lines_.End() == lines_.Base()) trees_.clear();
+}
+
 void TrvsILParser::Expand(TrvsXMLItem& item) {
   const size_t start = reinterpret_cast<size_t>(item.Data) - 1;
   if (!item.Data || start < lines_.Base() || start >= lines_.End()) return;
@@ -708,6 +714,5 @@ void TrvsILParser::Expand(TrvsXMLItem& item) {
   item.Data = nullptr;
   item.Text = AttributesOf(line);
   Assemble(item, start + 1, MatchingEnd(start));
-  lines_.Release();
-  if (lines_.End() == lines_.Base()) trees_.clear();
+  ReleaseLines();
 }

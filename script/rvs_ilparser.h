@@ -165,6 +165,7 @@ class TrvsILParser {
   void Assemble(TrvsXMLItem& parent, size_t first, size_t end);
   size_t MatchingEnd(size_t start);
   std::string AttributesOf(const TrvsTreeLine& line) const;
+  void ReleaseLines();
   TrvsTreeLines lines_;
   std::vector<std::unique_ptr<TrvsXMLItem>> trees_;  // units' trees the lines name
   bool defer_ = false;
