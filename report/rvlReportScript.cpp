@@ -152,10 +152,11 @@ Variant TrvlReport::DoVarParamEvent(const std::string& procName, std::vector<Var
 // ------------------------------------------------------------------ building
 
 bool TrvlReport::StartRun() {
-  // A data source the host owns (no report above it) tells this report of
-  // the fields it is asked for and does not have.
+  // A data source the host owns (no report above it) tells the report that
+  // runs it of the fields it is asked for and does not have.
   for (const auto& item : DataSets)
-    if (TrvlDataSet* ds = item->DataSet.get(); ds && !ds->WorkReport()) ds->SetWorkReport(this);
+    if (TrvlDataSet* ds = item->DataSet.get(); ds && !dynamic_cast<TrvlDataSetReport*>(ds->Report()))
+      ds->SetWorkReport(this);
   if (OnBeginDoc) OnBeginDoc(*this);
   if (!PrepareScript()) return false;
   if (OnAfterScriptCompile) OnAfterScriptCompile(*this);

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "rvlClassRegistry.h"
+#include "rvlCsvCursor.h"
+#include "rvlDBSet.h"
 #include "rvlBand.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
@@ -415,6 +417,31 @@ class ReportCalcTest : public ReportTest {
   Variant score_ = Variant::Null();
   TrvlReport report_;
 };
+
+// A data source the host owns has no report above it: the report that runs
+// it hears of the fields it does not have, each run the one running it.
+TEST_F(ReportTest, AHostOwnedSourceTellsTheReportRunningItOfMissingFields) {
+  RegisterBuiltInLanguages();
+  auto cursor = CreateCsvCursor(std::string(LUMENO_TEST_DATA) + "/csv/names.csv");
+  TrvlDBDataset names;
+  names.SetName("rvlDBDataset1");
+  names.DataSource = [&] { return cursor.get(); };
+  TrvlReport first, second;
+  for (TrvlReport* r : {&first, &second}) {
+    r->EngineOptions.NewSilentMode = simSilent;
+    r->AddDataSet(&names);
+    ASSERT_TRUE(r->StartRun()) << r->ErrorsText();
+    r->CurrentObject = "Memo1";
+    names.BeginUse();
+    names.First();
+    EXPECT_TRUE(names.Value("姓").IsNull());
+    EXPECT_EQ(names.Value("姓名").AsString(), "张三");
+    names.EndUse();
+  }
+  const std::vector<std::string> missing{"Memo1: 字段不存在: rvlDBDataset1.\"姓\""};
+  EXPECT_EQ(first.Errors.Lines(), missing);
+  EXPECT_EQ(second.Errors.Lines(), missing) << "the second run's report, not the first one's";
+}
 
 TEST_F(ReportCalcTest, DataSourceFieldsAndNulls) {
   EXPECT_EQ(report_.Calc("rvlDBDataset1.\"姓名\"").AsString(), "张三");
