@@ -106,6 +106,13 @@ std::string ReadFileBytes(const std::string& fileName) {
   return f.ReadRest();
 }
 
+void RequireRegularFile(const std::string& fileName) {
+  struct stat st {};
+  if (stat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;  // a missing file says so when opened
+  if (S_ISDIR(st.st_mode)) throw EStreamError(fileName + " is a folder, not a file");
+  throw EStreamError(fileName + " is not a regular file (a device, a pipe or a socket)");
+}
+
 namespace {
 // The folder and the file name of a path ("" for the current folder).
 void SplitPath(const std::string& path, std::string& folder, std::string& name) {
@@ -148,8 +155,8 @@ TSafeFile::TSafeFile(const std::string& target) : target_(target) {
   std::string folder, name;
   SplitPath(target, folder, name);
   RemoveStaleTempFiles(folder, name + ".tmp");
+  // Private while it is written; it takes its final permissions at Commit.
   temp_ = std::make_unique<TTempFile>(target + ".tmpXXXXXX");
-  TakeOverPermissions(temp_->Fd(), target);
 }
 
 TSafeFile::~TSafeFile() = default;
@@ -159,6 +166,7 @@ const std::string& TSafeFile::TempName() const { return temp_->Name(); }
 void TSafeFile::Commit() {
   // The data reaches the disk before the name does, so a crash right after
   // the rename never leaves an empty file in place of the old one.
+  TakeOverPermissions(temp_->Fd(), target_);
   if (!temp_->Sync()) throw EStreamError(SystemReason(target_));
   if (std::rename(temp_->Name().c_str(), target_.c_str()) != 0) throw EStreamError(SystemReason(target_));
   temp_->Release();

@@ -69,12 +69,17 @@ class TFileStream : public TStream {
 
 // Reads a whole file; raises EStreamError with the system's reason.
 std::string ReadFileBytes(const std::string& fileName);
+// Raises EStreamError when `fileName` exists but is no regular file: "NAME is
+// a folder, not a file", "NAME is not a regular file (a device, a pipe or a
+// socket)". Readers of data call it first: a folder reads as an odd error,
+// and a device may never end.
+void RequireRegularFile(const std::string& fileName);
 // A new file "<target>.tmpXXXXXX" beside the target, for a writer that fills
-// it over time (by name or through its own descriptor); Commit flushes it to
-// the disk and renames it over the target. The file gets the old target's
-// permissions and, where the system allows, its owner and group (else the
-// group's permissions are dropped, never given to another group); without an
-// old target, the permissions a new file gets. Destroyed uncommitted, it
+// it over time (by name or through its own descriptor), private to the user
+// until Commit gives it the old target's permissions and, where the system
+// allows, its owner and group (else the group's permissions are dropped,
+// never given to another group), or without an old target the permissions a
+// new file gets, flushes it to the disk and renames it over the target. Destroyed uncommitted, it
 // removes the temporary file and the old target stays; a signal that ends the
 // program removes it too (InstallTempFileCleanup), and leftovers of runs that
 // died are removed when the next temporary file beside the same target is
