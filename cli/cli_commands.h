@@ -18,6 +18,7 @@ class TrvlReport;
 struct CliSource {
   std::string Source;                // SOURCE: FILE.rvp or TEMPLATE
   std::string Db, Connection, Csv;   // the data of a template (at most one)
+  bool TemplateOnly = false;         // SOURCE must be a template, whatever its name
   std::unique_ptr<QGuiApplication> App;
   std::unique_ptr<TrvlRecordCursor> Cursor;
   std::unique_ptr<TrvlDBDataset> Names;

@@ -122,7 +122,7 @@ std::string WrongKindOfFile(const std::string& fileName, bool wantPrepared) {
 
 int CliSource::Load(const std::string& command) {
   const int sources = !Db.empty() + !Connection.empty() + !Csv.empty();
-  const bool prepared = EndsWithRvp(Source);
+  const bool prepared = !TemplateOnly && EndsWithRvp(Source);
   if (sources > 1 || (prepared && sources > 0)) {
     std::fprintf(stderr, "%s: give at most one of --db, --connection and --csv, and none with a .rvp file\n",
                  command.c_str());
@@ -204,7 +204,7 @@ bool CliSource::Build(const std::string& command) {
 int CliSource::Prepare(const std::string& command) {
   if (int code = Load(command)) return code;
   TrvlReport& report = *Report;
-  if (!EndsWithRvp(Source)) Build(command);
+  if (TemplateOnly || !EndsWithRvp(Source)) Build(command);
   if (report.PreviewPages().Count() == 0) {
     std::fprintf(stderr, "%s: %s has no pages\n", command.c_str(), Source.c_str());
     return 1;

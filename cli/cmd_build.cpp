@@ -21,6 +21,7 @@ constexpr const char* kUsage = "usage: rvl build TEMPLATE [--db FILE | --connect
 
 int CmdBuild(const CliArgs& args) {
   CliSource source;
+  source.TemplateOnly = true;
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];

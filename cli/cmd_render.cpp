@@ -5,6 +5,7 @@
 // is complete). Exit code: 0; 1 when the file or the page had errors (the
 // image is still written), the page does not exist or the image cannot be
 // written; 2 for a bad command line, an unreadable file or a template.
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -34,25 +35,30 @@ bool Number(const std::string& text, double low, double high, double& value) {
   return TryTextToFloat(text, value) && value >= low && value <= high;
 }
 
-// Writes the image as PNG beside `out` and renames it over `out`; the
+// Encodes the image as PNG in memory (the encoder's own write errors say
+// little), writes the bytes beside `out` and renames them over it; the
 // reason of a failure ("No space left on device") goes to stderr.
 bool SavePng(const QImage& image, const std::string& out) {
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    if (!writer.write(image)) {
+      std::fprintf(stderr, "rvl render: cannot write %s: %s\n", out.c_str(), writer.errorString().toStdString().c_str());
+      return false;
+    }
+  }
   try {
     TSafeFile safe(out);
     QFile file(QString::fromStdString(safe.TempName()));
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      reason = file.errorString();
-    } else {
-      QImageWriter writer(&file, "PNG");
-      if (!writer.write(image)) reason = writer.error() == QImageWriter::DeviceError ? file.errorString() : writer.errorString();
-      else if (!file.flush() || file.error() != QFileDevice::NoError) reason = file.errorString();
-      file.close();
-    }
-    if (!reason.isEmpty()) {
-      std::fprintf(stderr, "rvl render: cannot write %s: %s\n", out.c_str(), reason.toStdString().c_str());
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+                         file.flush() && file.error() == QFileDevice::NoError;
+    if (!written) {
+      std::fprintf(stderr, "rvl render: cannot write %s: %s\n", out.c_str(), file.errorString().toStdString().c_str());
       return false;
     }
+    file.close();
     safe.Commit();
     return true;
   } catch (const Exception& e) {
