@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "cli_run.h"
 
@@ -152,9 +153,13 @@ TEST_F(OutcomeCli, BuiltPagesWithErrorsGiveExitCodeOneEverywhere) {
 // standard error.
 TEST_F(OutcomeCli, ASuccessfulRunSaysNothingOnStandardError) {
   const std::string pdf = Path("out.pdf");
-  for (const std::string& args : {"export " + kCertificates + " -o " + pdf, "render " + kCertificates +
-                                  " --page 1 -o " + Path("p.png"), "build " + kCertificate + " --csv " + csv_ +
-                                  " -o " + Path("b.rvp"), "layout --width 100 甲乙丙"}) {
+  const std::vector<std::string> runs = {
+      "export " + kCertificates + " -o " + pdf,
+      "render " + kCertificates + " --page 1 -o " + Path("p.png"),
+      "build " + kCertificate + " --csv " + csv_ + " -o " + Path("b.rvp"),
+      "layout --width 100 甲乙丙",
+  };
+  for (const std::string& args : runs) {
     TRun r = RvlWith("env -u XDG_RUNTIME_DIR", args);
     EXPECT_EQ(r.code, 0) << args << "\n" << r.err;
     EXPECT_EQ(r.err, "") << args;

@@ -198,7 +198,9 @@ TEST(CsvCursor, ShortRowsUnderAWideHeaderCostWhatTheyHold) {
     // Padded rows took 32 bytes per header column per row: 320 KiB a row at
     // 10,000 columns. Bounded: a few times the file, and a few MB of slack
     // for the sanitizer's own bookkeeping.
-    if (measured && peak >= 0) EXPECT_LT(peak, 16 * fileKiB + 16 * 1024) << z.columns << " x " << z.rows;
+    if (measured && peak >= 0) {
+      EXPECT_LT(peak, 16 * fileKiB + 16 * 1024) << z.columns << " x " << z.rows;
+    }
     c->Close();
   }
   std::remove(file.c_str());
