@@ -4,7 +4,8 @@
 // OUT stays until the new one is complete). The problems of the template and
 // of the build go to standard error. Exit code: 0 built without errors; 1
 // the template loaded or built with errors (the pages built are still saved)
-// or gave no pages (nothing saved); 2 bad arguments, an unreadable template or
+// or gave no pages (nothing saved), or OUT could not be written (an old one
+// stays); 2 bad arguments, an unreadable template or
 // data file, or a file that is no template (a .rvp, say): nothing saved.
 #include <QGuiApplication>
 #include <cstdio>
@@ -47,7 +48,7 @@ int CmdBuild(const CliArgs& args) {
     source.Report->PreviewPages().SaveToFile(out);
   } catch (const Exception& e) {
     std::fprintf(stderr, "rvl build: %s\n", e.Message().c_str());
-    return 2;
+    return 1;  // as for export and render: the output could not be written
   }
   return source.HadErrors ? 1 : 0;
 }
