@@ -495,7 +495,10 @@ bool PrintPages(TrvlCustomPreviewPages& pages) {
     run.SheetWidth = sheetW;
     run.SheetHeight = sheetH;
     ok = run.Run();
-    if (!ok && !report.Terminated()) ShowError(Res("prPrintFailed"));
+    if (!ok && !report.Terminated()) {
+      const std::string reason = target.LastError();
+      ShowError(reason.empty() ? Res("prPrintFailed") : Res("prPrintFailed") + "：" + reason);
+    }
   } else {
     ShowError("Printer selected is not valid");
   }

@@ -355,6 +355,15 @@ TEST_F(PrintTest, FailuresAreReportedAsFailures) {
   EXPECT_FALSE(Print());
   EXPECT_EQ(messages_.Shown, (V{"打印失败"}));
   state_->FailEnd = false;
+  // A job the print system refused said only "打印失败": the reason it gave
+  // follows.
+  state_->FailEnd = true;
+  state_->FailReason = "Destination \"Queue\" is not accepting jobs.";
+  messages_.Shown.clear();
+  EXPECT_FALSE(Print());
+  EXPECT_EQ(messages_.Shown, (V{"打印失败：Destination \"Queue\" is not accepting jobs."}));
+  state_->FailEnd = false;
+  state_->FailReason.clear();
 
   // Stopped after the first page: the document is aborted, not ended.
   state_->Log.clear();
