@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <unordered_map>
 
 #include "rvlBand.h"
 #include "rvlDBSet.h"
@@ -415,7 +416,16 @@ void TrvlDesignerWorkspace::AdjustBands(bool reattach) {
     b->SetTop(R8(std::round((prev->Top() + prev->Height() + caption + bandsGap_) / gy) * gy + extra));
   }
 
-  // Hand every view to the page, then to the band it lies in.
+  // Hand every view to the page, then to the band it lies in, keeping the
+  // drawing order. The workspace draws the objects list in order and a
+  // printed band draws its children in order, so both follow the list: a
+  // view keeps its place among the views it already shared a band with,
+  // and a new one (added last to the list) lands last, on top. Views the
+  // list does not hold follow, in their tree order.
+  std::unordered_map<const TrvlComponent*, size_t> rank;
+  if (objects_)
+    for (TrvlComponent* c : *objects_) rank.emplace(c, rank.size());
+  for (TrvlComponent* c : page_->AllObjects()) rank.emplace(c, rank.size());
   for (TrvlBand* b : ordered) {
     std::vector<TrvlComponent*> kids = b->Objects();
     for (TrvlComponent* c : kids) {
@@ -428,18 +438,27 @@ void TrvlDesignerWorkspace::AdjustBands(bool reattach) {
       c->DesignMode = design;
     }
   }
-  if (reattach) {
-    std::vector<TrvlComponent*> loose = page_->Objects();
-    for (TrvlComponent* c : loose) {
-      if (IsBand(c) || !dynamic_cast<TrvlView*>(c)) continue;
-      for (TrvlBand* b : ordered) {
+  std::vector<TrvlComponent*> views;
+  for (TrvlComponent* c : page_->Objects())
+    if (!IsBand(c) && dynamic_cast<TrvlView*>(c)) views.push_back(c);
+  std::stable_sort(views.begin(), views.end(),
+                   [&](const TrvlComponent* a, const TrvlComponent* b) { return rank[a] < rank[b]; });
+  for (TrvlComponent* c : views) {
+    TrvlBand* target = nullptr;
+    if (reattach)
+      for (TrvlBand* b : ordered)
         if (c->Top() >= b->Top() - 1e-4 && c->Top() <= b->Top() + b->Height() + 1e-4) {
-          const double top = c->Top() - b->Top();
-          c->SetParent(b);
-          ForceTop(c, R8(top));
+          target = b;
           break;
         }
-      }
+    if (target) {
+      const double top = c->Top() - target->Top();
+      c->SetParent(target);
+      ForceTop(c, R8(top));
+    } else {
+      // Views that stay on the page line up in the same order after the bands.
+      c->SetParent(nullptr);
+      c->SetParent(page_);
     }
   }
   // The objects list: bands first, each part in its previous order.
