@@ -869,6 +869,9 @@ void TrvlDesignerForm::ReloadReport() {
 
 void TrvlDesignerForm::EmptyReport() {
   report_.Clear();
+  // Nothing was read: without a name, Save asks where to write and never
+  // overwrites the file that failed.
+  report_.SetFileName("");
   auto* data = new TrvlDataPage(&report_);
   data->SetName("Data");
   data->SetBounds(0, 0, 1000, 1000);
@@ -885,13 +888,24 @@ void TrvlDesignerForm::LoadFile(const std::string& fileName) {
     TrvlSilentMode mode;
     ~Restore() { r.EngineOptions.NewSilentMode = mode; }
   } restore{report_, silent};
+  bool read = false;
   try {
-    if (!report_.LoadFromFile(fileName)) ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"),
-                                                        Res("dsCantLoad") + " " + fileName, mbOK);
+    read = report_.LoadFromFile(fileName);
+    if (!read) ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"), Res("dsCantLoad") + " " + fileName, mbOK);
   } catch (const std::exception& e) {
-    EmptyReport();
+    read = false;
     ShowError(e.what());
   }
+  // A file whose structure could not be read gives no page to design (the
+  // load adds only a data page): that is a failed open as well. Its errors
+  // were shown by the load; a file that held no report at all is said here.
+  if (read) {
+    const std::vector<TrvlPage*> pages = PagesOf(report_);
+    read = std::any_of(pages.begin(), pages.end(), [](TrvlPage* p) { return !dynamic_cast<TrvlDataPage*>(p); });
+    if (!read && report_.Errors.Empty())
+      ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"), Res("dsCantLoad") + " " + fileName, mbOK);
+  }
+  if (!read) EmptyReport();
 }
 
 void TrvlDesignerForm::Open(const std::string& fileName) {

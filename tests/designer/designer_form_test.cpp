@@ -268,6 +268,46 @@ TEST_F(DesignerFormTest, OpeningBadOrMissingTemplates) {
   EXPECT_EQ(TabTexts(form->Tabs()), (std::vector<std::string>{"代码", "数据", "Page1"}));
 }
 
+// A template that cannot be read must not be written over: the designer
+// shows a new empty report without a file name, so Save asks for one.
+TEST_F(DesignerFormTest, AFailedOpenNeverOverwritesTheDamagedFile) {
+  PrivateSettings();
+  const std::string good = WriteTemplate("good.rvt");
+  const std::string damaged = Path("damaged.rvt");
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"not XML at all", std::string("\x01\x02PK this is no template \xff\xfe")},
+      {"a broken tag", "<?xml version=\"1.0\"?><TrvlReport><TrvlReportPage Name=\"P1\" Left=\"1"},
+      {"a stray end tag", "<TrvlReport></TrvlReportPage></TrvlReport>"},
+  };
+  for (const auto& c : cases) {
+    {
+      TFileStream out(damaged, TFileStream::fmCreate);
+      out.Write(c.bytes.data(), static_cast<int64_t>(c.bytes.size()));
+    }
+    report.LoadFromFile(good);
+    Open();
+    messages.asked.clear();
+    form->Open(damaged);
+    EXPECT_FALSE(messages.asked.empty()) << c.what << ": the failure is shown";
+    EXPECT_EQ(TabTexts(form->Tabs()), (std::vector<std::string>{"代码", "数据", "Page1"})) << c.what;
+    EXPECT_EQ(form->Page(), report.FindObject("Page1")) << c.what << ": a page to design";
+    EXPECT_EQ(report.FileName(), "") << c.what;
+    EXPECT_FALSE(form->windowTitle().contains(QStringLiteral("damaged"))) << form->windowTitle().toStdString();
+    // A change, then Save: the save dialog (cancelled here), nothing written.
+    form->NewPage();
+    fileDialogs = 0;
+    dialogAnswer.clear();
+    ASSERT_TRUE(form->Action("SaveCmd")->isEnabled());
+    form->Action("SaveCmd")->trigger();
+    EXPECT_EQ(fileDialogs, 1) << c.what << ": Save asks where to write";
+    EXPECT_EQ(ReadFile(damaged), c.bytes) << c.what << ": the damaged file is unchanged";
+    form.reset();
+  }
+}
+
 TEST_F(DesignerFormTest, CodeAndDataTabsCannotBeDragged) {
   AddPage(report, "Page1");
   AddPage(report, "Page2");
