@@ -133,6 +133,8 @@ void TrvlDesignerForm::Paste() {
   RebuildObjects();
   workspace_->AdjustBands(true);
   stack_->setCurrentWidget(designPanel_);
+  modifiedBeforePaste_ = modified_;
+  reportModifiedBeforePaste_ = report_.Modified;
   if (!pasted.empty()) SetModified(true);
   SelectionChanged(nullptr);
   // Dialog components stay where they are; anything else follows the mouse
@@ -140,7 +142,32 @@ void TrvlDesignerForm::Paste() {
   const bool components = std::all_of(top.begin(), top.end(), [](TrvlComponent* c) {
     return dynamic_cast<TrvlDialogComponent*>(c) != nullptr;
   });
-  if (!top.empty() && !components) workspace_->StartPlacement();
+  pasteSnapshots_ = -1;
+  if (!top.empty() && !components) {
+    pasteSnapshots_ = undo_.UndoCount();
+    workspace_->StartPlacement();
+  }
+}
+
+// The paste recorded its snapshot; putting the objects down completes that
+// change and Esc withdraws it, so a paste is one undo step either way.
+void TrvlDesignerForm::EndPlacement(bool placed) {
+  const bool ours = pasteSnapshots_ >= 0 && pasteSnapshots_ == undo_.UndoCount();
+  pasteSnapshots_ = -1;
+  if (placed) {
+    if (ours) undo_.DropNewestUndo();
+    SetModified(true);
+    return;
+  }
+  if (!ours) {
+    SetModified(true);
+    return;
+  }
+  // Back to the state before the paste, which the snapshot before it holds.
+  undo_.DropNewestUndo();
+  modified_ = modifiedBeforePaste_;
+  report_.Modified = reportModifiedBeforePaste_;
+  UpdateActions();
 }
 
 void TrvlDesignerForm::SelectAll() {

@@ -291,6 +291,7 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   workspace_->OnModify = [this] { Guard([this] { SetModified(true); }); };
   workspace_->OnSelectionChanged = [this] { Guard([this] { SelectionChanged(workspace_); }); };
   workspace_->OnInsert = [this](const TrvlInsertion& ins) { InsertObject(ins); };
+  workspace_->OnPlacementEnd = [this](bool placed) { Guard([&] { EndPlacement(placed); }); };
   workspace_->OnNotifyPosition = [this](double l, double t, double w, double h) { UpdateStatus(l, t, w, h); };
   workspace_->OnError = [this](const std::string& text) { ShowError(text); };
   workspace_->OnEdit = [] {};  // no object editors are registered yet

@@ -219,6 +219,7 @@ class TrvlDesignerForm : public QMainWindow {
   void TabSelected(int index);
   void SetPageDimensions();
   void InsertObject(const TrvlInsertion& insertion);
+  void EndPlacement(bool placed);
   void Guard(const std::function<void()>& action);
   void ShowError(const std::string& text);
   void LoadFile(const std::string& fileName);
@@ -282,6 +283,10 @@ class TrvlDesignerForm : public QMainWindow {
   QComboBox* styleBox_ = nullptr;
   bool updatingControls_ = false;
   bool insertingChild_ = false;
+  // The paste being placed: the undo count with its snapshot, and the
+  // modified flags before it.
+  int pasteSnapshots_ = -1;
+  bool modifiedBeforePaste_ = false, reportModifiedBeforePaste_ = false;
   std::vector<std::string> recentFonts_;  // the top of the font list, newest first
   std::string findText_, replaceText_;
   bool findCase_ = false, replaceMode_ = false, searched_ = false;

@@ -483,22 +483,25 @@ void TrvlDesignerWorkspace::Clear() {
   update();
 }
 
-void TrvlDesignerWorkspace::DeleteSelection() {
+void TrvlDesignerWorkspace::DeleteSelection() { DeleteSelected(true); }
+
+void TrvlDesignerWorkspace::DeleteSelected(bool report) {
   if (locked_ || !selection_ || !objects_) return;
   std::vector<TrvlComponent*> sel = Selected();
   bool changed = false;
   struct Finish {
     TrvlDesignerWorkspace* w;
     bool& changed;
+    bool report;
     ~Finish() {
       if (!changed) return;
       if (w->Selected().empty()) w->SelectOnly(nullptr);
       w->AdjustBands(true);
-      if (w->OnModify) w->OnModify();
+      if (report && w->OnModify) w->OnModify();
       if (w->OnSelectionChanged) w->OnSelectionChanged();
       w->update();
     }
-  } finish{this, changed};
+  } finish{this, changed, report};
   for (TrvlComponent* c : sel) {
     // An object may have gone with a band deleted before it.
     if (std::find(objects_->begin(), objects_->end(), c) == objects_->end()) continue;
@@ -655,6 +658,7 @@ void TrvlDesignerWorkspace::Hover(double x, double y) {
 void TrvlDesignerWorkspace::StartPlacement() {
   if (locked_ || Selected().empty()) return;
   placing_ = true;
+  modified_ = false;
 }
 
 // The placed block's top-left corner (the views' absolute corner, bands by
@@ -679,14 +683,18 @@ void TrvlDesignerWorkspace::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (placing_) {
-    // The click puts the pasted objects down where they are.
+    // The click puts the pasted objects down where they are. Following the
+    // mouse moved them, but that is the paste's own change, told once here
+    // (not again on the next key release).
     placing_ = false;
+    modified_ = false;
     Guard([&] {
       const QPointF p = ToPage(event->position());
       Place(p.x(), p.y());
       for (TrvlComponent* c : Selected()) c->SetBounds(R8(c->Left()), R8(c->Top()), R8(c->Width()), R8(c->Height()));
       AdjustBands(true);
-      if (OnModify) OnModify();
+      if (OnPlacementEnd) OnPlacementEnd(true);
+      else if (OnModify) OnModify();
       if (OnSelectionChanged) OnSelectionChanged();
       update();
     });
@@ -1172,7 +1180,9 @@ void TrvlDesignerWorkspace::keyPressEvent(QKeyEvent* event) {
     if (placing_ && key == Qt::Key_Escape) {
       // Esc takes the pasted objects away again.
       placing_ = false;
-      DeleteSelection();
+      modified_ = false;
+      DeleteSelected(!OnPlacementEnd);
+      if (OnPlacementEnd) OnPlacementEnd(false);
       return;
     }
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
