@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <QLineEdit>
@@ -148,6 +149,36 @@ TEST_F(ClipboardTest, UnreadableTextShowsAnErrorAndChangesNothing) {
   QGuiApplication::clipboard()->setText(QStringLiteral("<TrvlMemoView Name=\"New\"/>"));
   form->UpdateActions();
   EXPECT_FALSE(form->Action("PasteCmd")->isEnabled());
+}
+
+// A position or size no page can hold (1e308 turns into infinity at the
+// first rounding) is refused like unreadable text; the largest sane one pastes.
+TEST_F(ClipboardTest, PositionsOutsideTheSaneRangeAreRefused) {
+  const std::string marker = "#RVT clipboard#\n\r";
+  const struct {
+    const char* attributes;
+    bool pasted;
+  } cases[] = {
+      {"Left=\"1e308\"", false},  {"Top=\"-1e308\"", false},     {"Width=\"1E7\"", false},
+      {"Height=\"-1000001\"", false}, {"Left=\"nan\"", false},    {"Top=\"inf\"", false},
+      {"Left=\"1000000\" Top=\"-1000000\"", true},
+  };
+  for (const auto& c : cases) {
+    messages.asked.clear();
+    const int memos = CountOf("TrvlMemoView");
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(marker + "<TrvlMemoView Name=\"Far\" " + c.attributes + "/>"));
+    form->UpdateActions();
+    form->Action("PasteCmd")->trigger();
+    if (ws->Placing()) QTest::keyClick(ws, Qt::Key_Escape);
+    EXPECT_EQ(messages.asked.size(), c.pasted ? 0u : 1u) << c.attributes;
+    if (!c.pasted) {
+      EXPECT_EQ(CountOf("TrvlMemoView"), memos) << c.attributes;
+    }
+    for (TrvlComponent* o : form->Page()->AllObjects())
+      for (double v : {o->Left(), o->Top(), o->Width(), o->Height()})
+        EXPECT_TRUE(std::isfinite(v)) << c.attributes << ": " << o->Name();
+  }
 }
 
 TEST_F(ClipboardTest, ObjectsThatDoNotSuitThePageAreLeftOut) {

@@ -105,6 +105,31 @@ TEST_F(InspectorTest, BadValuesShowAnErrorAndKeepTheOldValue) {
   EXPECT_DOUBLE_EQ(Memo()->Left(), 20);
 }
 
+// Lengths no page can hold are refused with a message; the limits themselves pass.
+TEST_F(InspectorTest, LengthsOutsideTheSaneRangeAreRefused) {
+  SelectByName({"Memo1"});
+  const struct {
+    const char* path;
+    const char* text;
+    bool taken;
+  } cases[] = {
+      {"Left", "1e308", false},      {"Top", "-1e308", false}, {"Width", "nan", false},
+      {"Height", "inf", false},      {"Left", "1000000.5", false}, {"Frame.Width", "2e6", false},
+      {"Left", "-1000000", true},    {"Width", "1000000", true},
+  };
+  for (const auto& c : cases) {
+    messages.asked.clear();
+    const std::string before = insp->ValueText(c.path);
+    Type(c.path, QString::fromLatin1(c.text));
+    EXPECT_EQ(messages.asked.size(), c.taken ? 0u : 1u) << c.path << " " << c.text;
+    if (!c.taken) {
+      EXPECT_EQ(insp->ValueText(c.path), before) << c.path << " " << c.text;
+    }
+  }
+  EXPECT_DOUBLE_EQ(Memo()->Left(), -1000000);
+  EXPECT_DOUBLE_EQ(Memo()->Width(), 1000000);
+}
+
 // A click picks the row under the pointer and gives its edit box the focus:
 // rows keep their height when the box moves to another row (the point
 // still lies on the clicked row), typing goes into the box, and Up and
