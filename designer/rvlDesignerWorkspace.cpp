@@ -709,6 +709,16 @@ void TrvlDesignerWorkspace::mousePressEvent(QMouseEvent* event) {
     modified_ = false;
     if (event->button() == Qt::RightButton) {
       mode_ = insertionState_ == 1 ? mode_ : wmNone;
+      // The context menu acts on what was clicked: an object outside the
+      // selection becomes the selection first (a selected one keeps the
+      // whole selection, so several objects share one menu).
+      if (insertionState_ != 1)
+        if (TrvlComponent* hit = ObjectAt(p.x(), p.y()); hit && !IsSelected(hit)) {
+          SelectOnly(hit);
+          ExpandGroups();
+          if (OnSelectionChanged) OnSelectionChanged();
+          update();
+        }
       return;
     }
     if (event->button() != Qt::LeftButton) return;

@@ -3,14 +3,18 @@
 // the status bar and the context menu.
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include "designer_fixture.h"
 #include "rvlFrame.h"
+#include "rvlObjectInspector.h"
 #include "rvlStyles.h"
 
 namespace {
@@ -306,6 +310,27 @@ TEST_F(CommandsTest, ContextMenuOffersTheEditCommands) {
   EXPECT_EQ(names, (QStringList{"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd",
                                 "SendToBackCmd"}));
   delete menu;
+}
+
+// The context menu acts on what was right-clicked: an object outside the
+// selection is selected first; a selected one keeps the whole selection.
+TEST_F(CommandsTest, RightClickSelectsTheObjectUnderThePointerFirst) {
+  SelectByName({"Memo1"});
+  auto rightClick = [&](const char* name) {
+    const QPointF at = CentreOf(Find(name));
+    SendMouse(ws, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    SendMouse(ws, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  };
+  rightClick("Memo2");
+  EXPECT_EQ(SelectedNames(), std::vector<std::string>{"Memo2"});
+  EXPECT_EQ(form->Inspector()->ValueText("Name"), "Memo2") << "the inspector follows";
+  form->Action("DeleteCmd")->trigger();
+  EXPECT_EQ(Find("Memo2"), nullptr) << "the menu's Delete removes the clicked object";
+  EXPECT_NE(Find("Memo1"), nullptr);
+
+  SelectByName({"Memo1", "Memo3"});
+  rightClick("Memo3");
+  EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"Memo1", "Memo3"}));
 }
 
 TEST_F(CommandsTest, AddChildBandGoesBetweenABandAndItsChild) {
