@@ -523,6 +523,12 @@ void TrvlDesignerForm::UpdateActions() {
   enable("SelectAllCmd", !page_ || Objects.size() > 2);
   enable("BringToFrontCmd", views);
   enable("SendToBackCmd", views);
+  // The page and the report are never deleted or grouped from here.
+  const bool reportSelected =
+      std::any_of(SelectedObjects.begin(), SelectedObjects.end(), [](TrvlComponent* c) { return c && c->IsReport(); });
+  enable("DeleteCmd", views);
+  enable("GroupCmd", views && !reportSelected);
+  enable("UngroupCmd", views && !reportSelected);
   enable("FindCmd", page_ != nullptr);
   enable("ReplaceCmd", page_ != nullptr);
   enable("FindNextCmd", page_ != nullptr && searched_);

@@ -333,6 +333,31 @@ TEST_F(CommandsTest, RightClickSelectsTheObjectUnderThePointerFirst) {
   EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"Memo1", "Memo3"}));
 }
 
+// Delete, Group and Ungroup need objects: the page or the report alone
+// leaves them off.
+TEST_F(CommandsTest, DeleteAndGroupNeedSelectedObjects) {
+  const struct {
+    std::vector<TrvlComponent*> selection;
+    bool on;
+  } cases[] = {
+      {{form->Page()}, false},
+      {{&report}, false},
+      {{Find("Memo1")}, true},
+      {{Find("Memo1"), Find("Memo2")}, true},
+      {{Find("MasterData1")}, true},
+  };
+  for (const auto& c : cases) {
+    form->Select(c.selection);
+    for (const char* name : {"DeleteCmd", "GroupCmd", "UngroupCmd"})
+      EXPECT_EQ(form->Action(name)->isEnabled(), c.on) << name << " with " << c.selection[0]->Name();
+  }
+  // With the page alone the commands do nothing even when triggered anyway.
+  form->Select({form->Page()});
+  const size_t objects = form->Objects.size();
+  form->Action("DeleteCmd")->activate(QAction::Trigger);
+  EXPECT_EQ(form->Objects.size(), objects);
+}
+
 TEST_F(CommandsTest, AddChildBandGoesBetweenABandAndItsChild) {
   SelectByName({"MasterData1"});
   QMenu* menu = form->BuildContextMenu();
