@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -758,6 +759,7 @@ void TrvlDesignerForm::SetPage(TrvlPage* page) {
     workspace_->SetAlignToGrid(gridAlign_);
     workspace_->SetScale(1);
   }
+  ShowScale(workspace_->Scale());
   SetPageDimensions();
   scrollBox_->horizontalScrollBar()->setValue(0);
   scrollBox_->verticalScrollBar()->setValue(0);
@@ -1369,11 +1371,20 @@ void TrvlDesignerForm::SetScale(double scale) {
   if (!std::isfinite(scale) || scale <= 0) scale = 1;
   if (scale > 20) scale = 20;
   scale_ = scale;
-  scaleBox_->setEditText(QString::number(std::lround(scale * 100)) + QLatin1Char('%'));
+  ShowScale(scale_);
   if (dynamic_cast<TrvlReportPage*>(page_)) {
     workspace_->SetScale(scale_);
     SetPageDimensions();
   }
+}
+
+// The box shows the scale the page is drawn at, also when it comes from
+// the settings or a page that is always drawn at 100 %.
+void TrvlDesignerForm::ShowScale(double scale) {
+  const QString text = QString::number(std::lround(scale * 100)) + QLatin1Char('%');
+  const QSignalBlocker block(scaleBox_);
+  scaleBox_->setCurrentIndex(scaleBox_->findText(text));  // -1 when it is no item
+  scaleBox_->setEditText(text);
 }
 
 void TrvlDesignerForm::ApplyScaleText(const QString& text) {

@@ -155,6 +155,8 @@ class TrvlDesignerForm : public QMainWindow {
   double Scale() const { return scale_; }
   // What the scale box does with a typed or chosen text.
   void ApplyScaleText(const QString& text);
+  // Puts the percentage of `scale` into the scale box.
+  void ShowScale(double scale);
   void SetUnits(TrvlRulerUnits units);
   TrvlRulerUnits Units() const { return units_; }
   // The unit the user chose (options, status bar): report pages return to it.

@@ -4,7 +4,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QAbstractButton>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -121,6 +125,30 @@ TEST_F(DesignerFormTest, ScaleBoxTakesTypedPercentages) {
   form->ApplyScaleText(form->ScaleBox()->itemText(7));
   EXPECT_LT(form->Scale(), 1);
   EXPECT_LE(ws->height(), form->ScrollBox()->viewport()->height());
+}
+
+// The scale box shows the scale the page is drawn at: the default, the one
+// stored by the last session, and 100 % on the data page.
+TEST_F(DesignerFormTest, ScaleBoxShowsTheScaleInUse) {
+  PrivateSettings();
+  AddPage(report);
+  auto shown = [&] { return form->ScaleBox()->currentText().toStdString(); };
+  form = std::make_unique<TrvlDesignerForm>(report);
+  EXPECT_EQ(form->Workspace()->Scale(), 1);
+  EXPECT_EQ(shown(), "100%") << "a first session";
+  form->SetScale(0.5);
+  ASSERT_TRUE(form->close());
+  form = std::make_unique<TrvlDesignerForm>(report);
+  form->show();
+  EXPECT_EQ(form->Workspace()->Scale(), 0.5);
+  EXPECT_EQ(shown(), "50%") << "the stored scale, as drawn";
+  form->Tabs()->setCurrentIndex(1);  // the data page is drawn at 100 %
+  EXPECT_EQ(form->Workspace()->Scale(), 1);
+  EXPECT_EQ(shown(), "100%");
+  form->Tabs()->setCurrentIndex(2);
+  EXPECT_EQ(shown(), "50%");
+  form->SetScale(1.37);
+  EXPECT_EQ(shown(), "137%");
 }
 
 TEST_F(DesignerFormTest, RecentFilesKeepEightAndReopeningMovesToTheEnd) {
