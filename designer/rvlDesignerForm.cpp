@@ -390,7 +390,7 @@ void TrvlDesignerForm::CreateActions() {
   edit->addAction(group);
   edit->addAction(ungroup);
 
-  QToolBar* standard = addToolBar(QStringLiteral("StandardTB"));
+  QToolBar* standard = addToolBar(QRes(2389));
   standard->setObjectName(QStringLiteral("StandardTB"));
   standard->addAction(newReport);
   standard->addAction(open);
@@ -411,7 +411,9 @@ void TrvlDesignerForm::CreateActions() {
   for (const char* s : {"25%", "50%", "75%", "100%", "150%", "200%"}) scaleBox_->addItem(QString::fromLatin1(s));
   scaleBox_->addItem(QRes("zmPageWidth"));
   scaleBox_->addItem(QRes("zmWholePage"));
-  scaleBox_->setMinimumWidth(80);
+  // Wide enough for "2000%" and the longest item.
+  scaleBox_->setMinimumContentsLength(6);
+  scaleBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   standard->addWidget(scaleBox_);
   connect(scaleBox_, &QComboBox::activated, this,
           [this](int index) { Guard([&] { ApplyScaleText(scaleBox_->itemText(index)); }); });
@@ -422,7 +424,7 @@ void TrvlDesignerForm::CreateActions() {
 
 void TrvlDesignerForm::CreateObjectToolbar() {
   const TrvlImageList& images = TrvlImageLists::Instance().List(TrvlImageListKind::Designer);
-  QToolBar* objects = new QToolBar(QStringLiteral("ObjectsTB"), this);
+  QToolBar* objects = new QToolBar(QRes("dsObjectsTB"), this);
   objects->setObjectName(QStringLiteral("ObjectsTB"));
   addToolBar(Qt::LeftToolBarArea, objects);
   auto* tools = new QActionGroup(this);
@@ -589,7 +591,8 @@ void TrvlDesignerForm::SetModified(bool value) {
 void TrvlDesignerForm::SelectionChanged(QObject* sender) {
   if (reloadingTabs_) return;
   if (sender != workspace_) workspace_->Refresh();
-  TrvlComponent* primary = SelectedObjects.empty() ? nullptr : SelectedObjects.front();
+  // One object (or the page) is described; several are not one of them.
+  TrvlComponent* primary = SelectedObjects.size() == 1 ? SelectedObjects.front() : nullptr;
   if (primary) {
     descriptionLabel_->setText(QString::fromStdString(primary->Name() + ": " + primary->ClassDescription()));
   } else {

@@ -288,6 +288,54 @@ TEST_F(CommandsTest, StatusBarDescribesTheSelectionAndCyclesUnits) {
   EXPECT_EQ(form->Units(), ruPixels);
 }
 
+// What a user reads: toolbar names from the string table, a find dialog
+// whose label is not covered, a status bar that does not name one of
+// several selected objects, and a frame-width box that shows 3.77953 whole.
+TEST_F(CommandsTest, CaptionsComeFromTheStringTableAndFitTheirWidgets) {
+  QMenu* bars = nullptr;
+  for (QAction* a : form->findChild<QMenu*>(QStringLiteral("ViewMenu"))->actions())
+    if (a->menu() && a->text() == QStringLiteral("工具栏")) bars = a->menu();
+  ASSERT_NE(bars, nullptr);
+  QStringList texts;
+  for (QAction* a : bars->actions()) texts << a->text();
+  EXPECT_EQ(texts, (QStringList{"标准", "文本", "框线", "对齐", "对象查看器"}));
+  for (QToolBar* bar : form->findChildren<QToolBar*>())
+    EXPECT_FALSE(bar->windowTitle().endsWith(QStringLiteral("TB"))) << bar->windowTitle().toStdString();
+
+  // The find dialog: no widget lies over a label.
+  for (bool replace : {false, true}) {
+    bool checked = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        for (QWidget* other : dialog->findChildren<QWidget*>())
+          if (other != label && other->isVisible() && other->parentWidget() == dialog) {
+            EXPECT_FALSE(other->geometry().intersects(label->geometry()))
+                << label->text().toStdString() << " covered by " << other->metaObject()->className();
+          }
+      checked = true;
+      dialog->reject();
+    });
+    form->Action(replace ? "ReplaceCmd" : "FindCmd")->trigger();
+    EXPECT_TRUE(checked);
+  }
+
+  SelectByName({"Memo1", "Memo2"});
+  EXPECT_FALSE(form->SelectionLabel()->text().contains(QStringLiteral("Memo"))) << form->SelectionLabel()->text().toStdString();
+  SelectByName({"Memo2"});
+  EXPECT_TRUE(form->SelectionLabel()->text().startsWith(QStringLiteral("Memo2")));
+
+  Memo("Memo1")->Frame.SetWidth(3.77953);
+  SelectByName({"Memo1"});
+  QLineEdit* edit = form->FrameWidthBox()->lineEdit();
+  ASSERT_EQ(edit->text(), QStringLiteral("3.77953"));
+  EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + 4, edit->contentsRect().width())
+      << "the frame-width box shows the whole width";
+  EXPECT_LE(form->ScaleBox()->fontMetrics().horizontalAdvance(QStringLiteral("2000%")) + 4,
+            form->ScaleBox()->lineEdit()->contentsRect().width());
+}
+
 TEST_F(CommandsTest, CtrlWheelZoomsNeverBelowThirtyPercent) {
   auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
     const QPointF at(50, 50);
