@@ -287,8 +287,10 @@ void TrvlPrintDialog::accept() {
   // A range that cannot be read is shown here, with the dialog still open.
   try {
     ParsePageNumbers(range, pages.Count());
-  } catch (const Exception& e) {
-    ShowMessageBox(TrvlMsgKind::mkError, Res("mbError").toStdString(), e.Message());
+  } catch (const Exception&) {
+    QString message = Res("clBadPageNumbers");
+    message.replace(QStringLiteral("%s"), QString::fromStdString(range));
+    ShowMessageBox(TrvlMsgKind::mkError, Res("mbError").toStdString(), message.toStdString());
     PageNumbersRB->setChecked(true);
     PageNumbersE->setFocus();
     PageNumbersE->selectAll();

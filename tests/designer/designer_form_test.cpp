@@ -151,6 +151,38 @@ TEST_F(DesignerFormTest, ScaleBoxShowsTheScaleInUse) {
   EXPECT_EQ(shown(), "137%");
 }
 
+// The open and save dialogs are the toolkit's own: with its Chinese
+// translation loaded they speak Chinese, and the filter is the string table's.
+TEST_F(DesignerFormTest, OpenAndSaveDialogsSpeakChinese) {
+  PrivateSettings();
+  AddPage(report);
+  Open();
+  form->FileDialog = nullptr;
+  for (bool save : {false, true}) {
+    bool checked = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      QStringList texts{dialog->windowTitle()};
+      for (QLabel* l : dialog->findChildren<QLabel*>())
+        if (l->isVisible()) texts << l->text();
+      for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+        if (b->isVisible()) texts << b->text();
+      for (QString t : texts) {
+        t.remove(QRegularExpression(QStringLiteral("&.")));  // the keyboard letters
+        EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) << t.toStdString();
+      }
+      EXPECT_TRUE(dialog->nameFilters().contains(QStringLiteral("报表 (*.rvt)")))
+          << dialog->nameFilters().join(QLatin1Char('|')).toStdString();
+      checked = true;
+      dialog->reject();
+    });
+    if (save) form->Save(true);
+    else form->Open();
+    EXPECT_TRUE(checked) << (save ? "save" : "open");
+  }
+}
+
 TEST_F(DesignerFormTest, RecentFilesKeepEightAndReopeningMovesToTheEnd) {
   PrivateSettings();
   std::vector<std::string> files;
