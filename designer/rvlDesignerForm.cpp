@@ -381,6 +381,7 @@ void TrvlDesignerForm::CreateActions() {
   exitSeparator_ = fileMenu_->addSeparator();
   fileMenu_->addAction(exit);
   QMenu* edit = menuBar()->addMenu(QRes("dsEditMenu"));
+  edit->setObjectName(QStringLiteral("EditMenu"));
   edit->addAction(undo);
   edit->addAction(redo);
   edit->addSeparator();
@@ -532,6 +533,7 @@ void TrvlDesignerForm::UpdateActions() {
   enable("DeleteCmd", views);
   enable("GroupCmd", views && !reportSelected);
   enable("UngroupCmd", views && !reportSelected);
+  enable("DeleteGuidesCmd", dynamic_cast<TrvlReportPage*>(page_) != nullptr);
   enable("FindCmd", page_ != nullptr);
   enable("ReplaceCmd", page_ != nullptr);
   enable("FindNextCmd", page_ != nullptr && searched_);

@@ -206,6 +206,10 @@ class TrvlDesignerForm : public QMainWindow {
   void CreateEditActions(QMenu* edit, QToolBar* standard);
   void CreateFormatToolbars();
   void CreateViewMenu();
+  // View > Options, View > Delete Guides, Help > About.
+  void ShowOptions();
+  void DeleteGuides();
+  void ShowAbout();
   bool PickColor(long long& color);
   void FillFontList();
   void ChooseRecentFont(int index);
