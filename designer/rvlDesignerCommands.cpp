@@ -335,6 +335,12 @@ QMenu* TrvlDesignerForm::BuildContextMenu() {
   }
   for (const char* name : {"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd", "SendToBackCmd"})
     if (QAction* a = Action(name)) menu->addAction(a);
+  // Edit... heads the menu (greyed, with its reason, until objects have editors).
+  if (QAction* edit = Action("EditCmd")) {
+    menu->insertAction(menu->actions().value(0), edit);
+    menu->setDefaultAction(edit);
+    menu->setToolTipsVisible(true);
+  }
   return menu;
 }
 

@@ -274,7 +274,9 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   connect(tabs_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const char* name : {"NewPageCmd", "DeletePageCmd"}) menu->addAction(Action(name));
+    menu->setToolTipsVisible(true);  // a greyed item says why
+    for (const char* name : {"NewPageCmd", "NewDialogCmd", "DeletePageCmd", "PageSettingsCmd"})
+      if (QAction* a = Action(name)) menu->addAction(a);
     menu->popup(tabs_->mapToGlobal(at));
   });
 

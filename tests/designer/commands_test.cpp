@@ -355,8 +355,9 @@ TEST_F(CommandsTest, ContextMenuOffersTheEditCommands) {
   QMenu* menu = form->BuildContextMenu();
   QStringList names;
   for (QAction* a : menu->actions()) names << a->objectName();
-  EXPECT_EQ(names, (QStringList{"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd",
-                                "SendToBackCmd"}));
+  EXPECT_EQ(names, (QStringList{"EditCmd", "CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd",
+                                "BringToFrontCmd", "SendToBackCmd"}));
+  EXPECT_EQ(menu->defaultAction(), form->Action("EditCmd"));
   delete menu;
 }
 
