@@ -63,15 +63,22 @@ void TrvlPreviewPages::DrawPage(int index, TrvlCanvas* canvas, double scaleX, do
   for (TrvlComponent* object : page->AllObjects()) {
     auto* view = dynamic_cast<TrvlView*>(object);
     if (!view || (target.Printer && !view->Printable)) continue;
+    auto* memo = dynamic_cast<TrvlCustomMemoView*>(view);
+    if (memo) {
+      memo->TotalPages = Count();
+      memo->CopyName = copyName;
+      // The store keeps no width for a text that sizes itself: the width is
+      // measured again from the final text, before the visibility test.
+      if (memo->AutoWidth) {
+        memo->ApplyTotalPages();
+        memo->ApplyAutoWidth();
+      }
+    }
     const double left = view->AbsLeft(), top = view->AbsTop();
     const TrvlRectF r{std::round(left * scaleX - 20) + x0, std::round(top * scaleY - 20) + y0,
                       std::round((left + view->Width()) * scaleX + 20) + x0,
                       std::round((top + view->Height()) * scaleY + 20) + y0};
     if (!Meets(r, clip)) continue;
-    if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(view)) {
-      memo->TotalPages = Count();
-      memo->CopyName = copyName;
-    }
     view->Printing = target.Printer;
     view->Draw(canvas, scaleX, scaleY, x0, y0);
     view->Printing = false;

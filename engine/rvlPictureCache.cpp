@@ -31,6 +31,7 @@ void TrvlPictureCache::SetFileMode(bool inFile, const std::string& folder) {
 
 void TrvlPictureCache::Clear() {
   records_.clear();
+  byContent_.clear();
   streams_.clear();  // closes the files before they are removed
   for (const std::string& name : fileNames_) ::unlink(name.c_str());
   fileNames_.clear();
@@ -63,9 +64,28 @@ int TrvlPictureCache::Append(const std::string& bytes) {
   return Count();
 }
 
+int TrvlPictureCache::Find(const std::string& bytes, size_t hash) {
+  auto [first, last] = byContent_.equal_range(hash);
+  std::string stored;
+  for (auto it = first; it != last; ++it)
+    if (PictureBytes(it->second, stored) && stored == bytes) return it->second;
+  return 0;
+}
+
 void TrvlPictureCache::StorePicture(TrvlPictureView& view) {
   const TrvlPicture& picture = view.Picture.Picture;
-  view.ImageIndex = picture.Empty() ? 0 : Append(picture.Bytes());
+  if (picture.Empty()) {
+    view.ImageIndex = 0;
+    return;
+  }
+  const std::string& bytes = picture.Bytes();
+  const size_t hash = std::hash<std::string_view>{}(bytes);
+  int index = Find(bytes, hash);
+  if (index == 0) {
+    index = Append(bytes);
+    byContent_.emplace(hash, index);
+  }
+  view.ImageIndex = index;
 }
 
 bool TrvlPictureCache::PictureBytes(int index, std::string& bytes) {

@@ -1,7 +1,9 @@
 #pragma once
-// The pictures of built pages. Each picture is stored once, when it changed,
-// as its own bytes appended to a stream; picture views on built pages name it
-// by ImageIndex (1-based; 0 is no picture). The streams are memory streams, or
+// The pictures of built pages. Each picture is stored once by content: when a
+// view's picture changed, its bytes are appended to a stream unless the same
+// bytes are stored already (a picture loaded from the same file for every
+// row), and picture views on built pages name it by ImageIndex (1-based; 0 is
+// no picture). The streams are memory streams, or
 // temporary files when the preview options ask for it.
 //
 // A record (TrvlCacheList) is 8 bytes: stream and offset. A picture runs from
@@ -10,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TStream;
@@ -36,7 +40,8 @@ class TrvlPictureCache {
   void SetFileMode(bool inFile, const std::string& folder);
   bool InFile() const { return inFile_; }
 
-  // Stores the view's picture and sets its ImageIndex (0 without a picture).
+  // Stores the view's picture, or finds the same bytes stored before, and
+  // sets its ImageIndex (0 without a picture).
   void StorePicture(TrvlPictureView& view);
   // Gives the view picture ImageIndex; an index outside the cache clears it.
   void RestorePicture(TrvlPictureView& view);
@@ -57,9 +62,13 @@ class TrvlPictureCache {
 
  private:
   int Append(const std::string& bytes);
+  // The index of a stored picture with exactly these bytes, else 0.
+  int Find(const std::string& bytes, size_t hash);
   TStream& StreamFor(size_t size);
 
   TrvlCacheList records_;
+  // Content hash -> index, for the pictures stored by StorePicture.
+  std::unordered_multimap<size_t, int> byContent_;
   std::vector<std::unique_ptr<TStream>> streams_;
   std::vector<std::string> fileNames_;
   bool inFile_ = false;

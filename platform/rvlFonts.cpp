@@ -12,18 +12,26 @@
 #include <cmath>
 
 namespace {
+// Appended to a name's key for the chain of its bold text.
+const char* const kBoldKey = "|bold";
+
 std::string Upper(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
 
 struct TableEntry {
   std::vector<const char*> names;
   std::vector<const char*> families;
+  // Families with a drawn bold weight of the same design, put first for bold
+  // text: a face without one is emboldened by doubling its strokes, which
+  // makes a thin light face look smudged rather than bold.
+  std::vector<const char*> bold = {};
 };
 
 // Names as templates write them -> the families that stand in for them here.
 const std::vector<TableEntry>& DefaultTable() {
   static const std::vector<TableEntry> table = {
       {{"宋体", "SimSun", "新宋体", "NSimSun", "宋体-18030", "仿宋", "仿宋_GB2312", "FangSong"},
-       {"AR PL SungtiL GB", "AR PL UMing CN", "Noto Serif CJK SC"}},
+       {"AR PL SungtiL GB", "AR PL UMing CN", "Noto Serif CJK SC"},
+       {"Noto Serif CJK SC"}},
       {{"黑体", "SimHei", "微软雅黑", "Microsoft YaHei"}, {"Noto Sans CJK SC", "AR PL UMing CN"}},
       {{"楷体", "楷体_GB2312", "KaiTi"}, {"AR PL UMing CN", "Noto Serif CJK SC"}},
       {{"Arial", "Helvetica", "MS Sans Serif", "Microsoft Sans Serif"}, {"Liberation Sans"}},
@@ -60,9 +68,13 @@ TrvlFontService& TrvlFontService::Instance() {
 void TrvlFontService::InstallDefaultTable() {
   std::lock_guard lock(mutex_);
   table_.clear();
+  boldTable_.clear();
   resolved_.clear();
   for (const auto& e : DefaultTable())
-    for (const char* n : e.names) table_[Upper(n)] = std::vector<std::string>(e.families.begin(), e.families.end());
+    for (const char* n : e.names) {
+      table_[Upper(n)] = std::vector<std::string>(e.families.begin(), e.families.end());
+      if (!e.bold.empty()) boldTable_[Upper(n)] = std::vector<std::string>(e.bold.begin(), e.bold.end());
+    }
   // Widgets resolve the same names through Qt's own substitution list.
   for (const auto& e : DefaultTable()) {
     QStringList families;
@@ -74,12 +86,16 @@ void TrvlFontService::InstallDefaultTable() {
 
 void TrvlFontService::SetChain(const std::string& name, std::vector<std::string> families) {
   std::lock_guard lock(mutex_);
+  // A chain set by hand is the whole answer, for bold text too.
   table_[Upper(name)] = std::move(families);
+  boldTable_.erase(Upper(name));
   resolved_.erase(Upper(name));
+  resolved_.erase(Upper(name) + kBoldKey);
 }
 
-std::vector<std::string>& TrvlFontService::ChainLocked(const std::string& name) {
-  std::string key = Upper(name);
+std::vector<std::string>& TrvlFontService::ChainLocked(const std::string& name, int style) {
+  const bool bold = (style & fsBoldBit) && boldTable_.count(Upper(name));
+  std::string key = Upper(name) + (bold ? kBoldKey : "");
   auto it = resolved_.find(key);
   if (it != resolved_.end()) return it->second;
   if (!haveInstalled_) {
@@ -94,7 +110,9 @@ std::vector<std::string>& TrvlFontService::ChainLocked(const std::string& name) 
   auto add = [&](const std::string& fam) {
     if (installed(fam) && std::find(chain.begin(), chain.end(), fam) == chain.end()) chain.push_back(fam);
   };
-  auto t = table_.find(key);
+  if (bold)
+    for (const auto& f : boldTable_[Upper(name)]) add(f);
+  auto t = table_.find(Upper(name));
   if (t != table_.end())
     for (const auto& f : t->second) add(f);
   add(name);
@@ -103,9 +121,9 @@ std::vector<std::string>& TrvlFontService::ChainLocked(const std::string& name) 
   return resolved_[key] = chain;
 }
 
-std::vector<std::string> TrvlFontService::Chain(const std::string& name) {
+std::vector<std::string> TrvlFontService::Chain(const std::string& name, int style) {
   std::lock_guard lock(mutex_);
-  return ChainLocked(name);
+  return ChainLocked(name, style);
 }
 
 std::string TrvlFontService::ResolvedFamily(const std::string& name) { return Chain(name).front(); }
@@ -124,8 +142,9 @@ std::vector<std::string> TrvlFontService::ResolutionLog() {
   std::vector<std::string> log;
   for (const auto& e : DefaultTable()) {
     std::string chain;
-    for (const auto& f : ChainLocked(e.names.front())) chain += (chain.empty() ? "" : ", ") + f;
+    for (const auto& f : ChainLocked(e.names.front(), 0)) chain += (chain.empty() ? "" : ", ") + f;
     log.push_back(std::string(e.names.front()) + " -> " + chain);
+    if (!e.bold.empty()) log.push_back(std::string(e.names.front()) + " bold -> " + ChainLocked(e.names.front(), fsBoldBit).front());
   }
   return log;
 }
@@ -149,7 +168,7 @@ TrvlFontService::Face& TrvlFontService::FaceOf(const std::string& family, int st
 
 std::vector<int> TrvlFontService::FacesFor(const TrvlFontSpec& font, const std::u16string& text) {
   std::lock_guard lock(mutex_);
-  const auto& chain = ChainLocked(font.Name);
+  const auto& chain = ChainLocked(font.Name, font.Style);
   std::vector<int> faces(text.size(), 0);
   int last = 0;  // characters without a face anywhere keep the face of their neighbour
   for (size_t i = 0; i < text.size();) {
@@ -174,7 +193,7 @@ std::vector<double> TrvlFontService::Advances(const TrvlFontSpec& font, const st
   std::lock_guard lock(mutex_);
   std::vector<double> adv(text.size(), 0.0);
   if (text.empty()) return adv;
-  const auto& chain = ChainLocked(font.Name);
+  const auto& chain = ChainLocked(font.Name, font.Style);
   std::vector<int> faces = FacesFor(font, text);
   const double px600 = font.Size * kMeasureDpi / 72.0;
   const double toLayout = kLayoutDpi / kMeasureDpi;
@@ -215,7 +234,7 @@ void UseTextMeasurer(TrvlTextMeasurer* measurer) { gMeasurer.store(measurer, std
 
 TrvlFontMetrics TrvlFontService::Metrics(const TrvlFontSpec& font) {
   std::lock_guard lock(mutex_);
-  Face& face = FaceOf(ChainLocked(font.Name).front(), font.Style);
+  Face& face = FaceOf(ChainLocked(font.Name, font.Style).front(), font.Style);
   const double scale = font.Size * kMeasureDpi / 72.0 / face.unitsPerEm * (kLayoutDpi / kMeasureDpi);
   TrvlFontMetrics m;
   m.Ascent = face.raw.ascent() * scale;
@@ -228,7 +247,7 @@ TrvlFontMetrics TrvlFontService::Metrics(const TrvlFontSpec& font) {
 
 QRawFont TrvlFontService::RawFont(const TrvlFontSpec& font, int chainIndex, double pixelSize) {
   std::lock_guard lock(mutex_);
-  const auto& chain = ChainLocked(font.Name);
+  const auto& chain = ChainLocked(font.Name, font.Style);
   size_t k = std::min(static_cast<size_t>(std::max(chainIndex, 0)), chain.size() - 1);
   QRawFont raw = FaceOf(chain[k], font.Style).raw;
   raw.setPixelSize(pixelSize);

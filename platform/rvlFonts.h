@@ -32,10 +32,11 @@ class TrvlFontService : public TrvlTextMeasurer {
   void InstallDefaultTable();
   // Replaces the chain of one font name (matched ignoring case).
   void SetChain(const std::string& name, std::vector<std::string> families);
-  // The installed families that serve `name`, in order: the name's own chain,
-  // the name itself when installed, then the common CJK fallback. Never empty
-  // while any font is installed.
-  std::vector<std::string> Chain(const std::string& name);
+  // The installed families that serve `name` in `style` (fsBoldBit, ...), in
+  // order: for bold text the families of the name with a drawn bold weight,
+  // then the name's own chain, the name itself when installed, then the
+  // common CJK fallback. Never empty while any font is installed.
+  std::vector<std::string> Chain(const std::string& name, int style = 0);
   // First installed family of the chain.
   std::string ResolvedFamily(const std::string& name);
   // Families of the default table that are not installed ("family (package)").
@@ -54,11 +55,12 @@ class TrvlFontService : public TrvlTextMeasurer {
   TrvlFontService() = default;
   struct Face;
   Face& FaceOf(const std::string& family, int style);
-  std::vector<std::string>& ChainLocked(const std::string& name);
+  std::vector<std::string>& ChainLocked(const std::string& name, int style);
 
   std::recursive_mutex mutex_;
   std::map<std::string, std::vector<std::string>> table_;      // upper-cased name -> wanted families
-  std::map<std::string, std::vector<std::string>> resolved_;   // upper-cased name -> installed chain
+  std::map<std::string, std::vector<std::string>> boldTable_;  // upper-cased name -> bold families first
+  std::map<std::string, std::vector<std::string>> resolved_;   // upper-cased name (+ bold key) -> installed chain
   std::map<std::string, std::unique_ptr<Face>> faces_;         // family + style -> measuring face
   std::vector<std::string> installed_;
   bool haveInstalled_ = false;

@@ -9,6 +9,7 @@
 #include "rvlPreviewPages.h"
 #include "rvlPrint.h"
 #include "rvlReport.h"
+#include "rvlView.h"
 #include "rvs_exception.h"
 
 namespace {
@@ -66,7 +67,16 @@ void ExportObjects(TrvlCustomExportFilter& filter, TrvlReportPage& page, int ind
            (band->BandNumber() == bkPageFooter && index < count - 1)))
         continue;
       filter.ExportObject(*band);
-      for (TrvlComponent* child : band->AllObjects()) filter.ExportObject(*child);
+      for (TrvlComponent* child : band->AllObjects()) {
+        // Texts reach the filter final: the page count filled in and, for a
+        // text that sizes itself, the width measured from that text.
+        if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(child)) {
+          memo->TotalPages = count;
+          memo->ApplyTotalPages();
+          memo->ApplyAutoWidth();
+        }
+        filter.ExportObject(*child);
+      }
     } else {
       filter.ExportObject(*object);
     }

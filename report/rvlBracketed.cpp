@@ -45,6 +45,60 @@ std::optional<TrvlBracketed> ExtractBracketed(std::string_view text, std::string
   return std::nullopt;  // never closed
 }
 
+namespace {
+constexpr size_t kUnknown = static_cast<size_t>(-1);
+constexpr size_t kNever = static_cast<size_t>(-2);
+}  // namespace
+
+TrvlBracketScanner::TrvlBracketScanner(std::string_view text, std::string_view open, std::string_view close)
+    : text_(text), open_(open), close_(close) {}
+
+std::optional<TrvlBracketed> TrvlBracketScanner::At(size_t start) {
+  if (open_.empty() || close_.empty() || start >= text_.size() || !StartsAt(text_, start, open_)) return std::nullopt;
+  if (close_at_.empty()) close_at_.assign(text_.size(), kUnknown);
+  if (close_at_[start] == kUnknown) Walk(start);
+  const size_t at = close_at_[start];
+  if (at == kNever || at == kUnknown) return std::nullopt;
+  TrvlBracketed r;
+  r.Begin = start;
+  r.End = at + close_.size();
+  r.Expression = std::string(text_.substr(start + open_.size(), at - start - open_.size()));
+  return r;
+}
+
+// The walk of ExtractBracketed, noting the closing delimiter of every opening
+// one met outside quotes; it stops where the start's own delimiter closes.
+void TrvlBracketScanner::Walk(size_t start) {
+  std::vector<size_t> opens;
+  bool inSingle = false, inDouble = false;
+  size_t pos = start;
+  while (pos < text_.size()) {
+    size_t step = 1;
+    bool matched = false;
+    if (!inSingle && !inDouble) {
+      if (StartsAt(text_, pos, open_)) {
+        opens.push_back(pos);
+        step = open_.size();
+        matched = true;
+      } else if (StartsAt(text_, pos, close_)) {
+        close_at_[opens.back()] = pos;
+        opens.pop_back();
+        if (opens.empty()) break;
+        step = close_.size();
+        matched = true;
+      }
+    }
+    if (!matched) {
+      char c = text_[pos];
+      if (c == '"' && !inSingle) inDouble = !inDouble;
+      else if (c == '\'' && !inDouble) inSingle = !inSingle;
+    }
+    pos += step;
+  }
+  walked_ += pos - start;
+  for (size_t open : opens) close_at_[open] = kNever;
+}
+
 std::optional<TrvlDelimiters> SplitDelimiters(std::string_view delimiters) {
   size_t comma = delimiters.find(',');
   if (comma == std::string_view::npos) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TrvlBracketed {
   size_t Begin = 0;        // first byte of the opening delimiter
@@ -19,6 +20,31 @@ struct TrvlBracketed {
 // delimiter is never closed (an unclosed bracket stays plain text).
 std::optional<TrvlBracketed> ExtractBracketed(std::string_view text, std::string_view open, std::string_view close,
                                               size_t start);
+
+// ExtractBracketed at many starting points of one text, in time linear in
+// the text however many delimiters stay unclosed. One walk from a start
+// matches every opening delimiter it meets outside quotes with its closing
+// one (a stack), and a later start at such a delimiter walks the same path
+// from there, so its answer is known without walking again. Only a start that
+// every earlier walk passed inside quotes walks anew; quote characters
+// permute the three quote states, so at most three walks overlap.
+class TrvlBracketScanner {
+ public:
+  TrvlBracketScanner(std::string_view text, std::string_view open, std::string_view close);
+  // What ExtractBracketed(text, open, close, start) answers.
+  std::optional<TrvlBracketed> At(size_t start);
+  // Bytes walked so far, for tests of the linear bound.
+  size_t Walked() const { return walked_; }
+
+ private:
+  void Walk(size_t start);
+
+  std::string_view text_, open_, close_;
+  // Per byte where an opening delimiter starts: the position of its closing
+  // delimiter, kNever, or kUnknown before a walk met it outside quotes.
+  std::vector<size_t> close_at_;
+  size_t walked_ = 0;
+};
 
 struct TrvlDelimiters {
   std::string Open, Close;

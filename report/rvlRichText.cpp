@@ -217,10 +217,13 @@ bool SubstituteExpressions(TrvlRichDocument& doc, std::string_view open, std::st
   out.DefaultTab = doc.DefaultTab;
   size_t pos = 0, copied = 0;
   bool any = false;
+  // An unclosed delimiter does not end the search here, so every later one
+  // is tried too: the scanner keeps that linear.
+  TrvlBracketScanner scanner(utf8, open, close);
   for (;;) {
     size_t k = utf8.find(open, pos);
     if (k == std::string::npos) break;
-    std::optional<TrvlBracketed> br = ExtractBracketed(utf8, open, close, k);
+    std::optional<TrvlBracketed> br = scanner.At(k);
     if (!br) {
       pos = k + open.size();
       continue;

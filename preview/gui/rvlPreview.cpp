@@ -26,6 +26,7 @@
 #include "rvlEngineIntf.h"
 #include "rvlExportFilter.h"
 #include "rvlPrint.h"
+#include "rvlPrinter.h"
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
@@ -37,6 +38,7 @@
 #include "rvlSearchDialog.h"
 #include "rvlView.h"
 #include "rvs_exception.h"
+#include "rvs_format.h"
 #include "rvs_unicode.h"
 
 namespace {
@@ -806,6 +808,7 @@ void TrvlPreview::ProgressStart() {
   ForgetSearch();
   if (report_) report_->DrillState.clear();
   building_ = true;
+  cancelled_ = false;
   buildClock_.start();
   if (OnStateChanged) OnStateChanged();
 }
@@ -860,10 +863,23 @@ void TrvlPreview::ProgressStop() {
   thumbnails_->SetScrollRanges();
   BuildOutline();
   if (OnStateChanged) OnStateChanged();
+  // A build the user stopped leaves the pages made so far; say so, or they
+  // pass for the whole report.
+  if (cancelled_) {
+    cancelled_ = false;
+    Status(Format(Res("clBuildCancelled"), {Variant(static_cast<int64_t>(PageCount()))}));
+  }
 }
 
 void TrvlPreview::CancelBuild() {
-  if (building_ && report_) report_->SetTerminated(true);
+  if (building_ && report_) {
+    report_->SetTerminated(true);
+    cancelled_ = true;
+  }
+}
+
+void TrvlPreview::Status(const std::string& text) {
+  if (OnOutcome) OnOutcome(text);
 }
 
 void TrvlPreview::RefreshReport() {
@@ -905,21 +921,26 @@ void TrvlPreview::RefreshReport() {
 
 // ------------------------------------------------------------------ commands
 
-void TrvlPreview::PrintReport() {
+bool TrvlPreview::PrintReport() {
   TrvlCustomPreviewPages* pages = Pages();
-  if (building_ || !pages || pages->Count() == 0) return;
+  if (building_ || !pages || pages->Count() == 0) return false;
   pages->ShownPage = currentPage_;
-  Freeze();
-  struct Thawed {
-    TrvlPreview& p;
-    ~Thawed() { p.Thaw(); }
-  } thawed{*this};
-  PrintPages(*pages);  // shows its own failures
+  bool ok;
+  {
+    Freeze();
+    struct Thawed {
+      TrvlPreview& p;
+      ~Thawed() { p.Thaw(); }
+    } thawed{*this};
+    ok = PrintPages(*pages);  // shows its own failures
+  }
+  if (ok) Status(Format(Res("clPrintDone"), {Variant(Printers().Printer().Name())}));
+  return ok;
 }
 
-void TrvlPreview::ExportReport(TrvlCustomExportFilter& filter) {
+bool TrvlPreview::ExportReport(TrvlCustomExportFilter& filter) {
   TrvlCustomPreviewPages* pages = Pages();
-  if (building_ || !pages || pages->Count() == 0) return;
+  if (building_ || !pages || pages->Count() == 0) return false;
   pages->ShownPage = currentPage_;
   TrvlCustomExportFilter* used = &filter;
   if (report_->DotMatrixReport && filter.ClassName() == "TrvlTextExport") {
@@ -927,12 +948,18 @@ void TrvlPreview::ExportReport(TrvlCustomExportFilter& filter) {
     for (int i = 0; i < filters.Count(); ++i)
       if (filters.Items(i).ClassName() == "TrvlDotMatrixExport") used = &filters.Items(i);
   }
-  Freeze();
-  struct Thawed {
-    TrvlPreview& p;
-    ~Thawed() { p.Thaw(); }
-  } thawed{*this};
-  ExportPages(*pages, used);  // shows its own failures
+  bool ok;
+  {
+    Freeze();
+    struct Thawed {
+      TrvlPreview& p;
+      ~Thawed() { p.Thaw(); }
+    } thawed{*this};
+    ok = ExportPages(*pages, used);  // shows its own failures
+  }
+  if (ok)
+    Status(used->FileName.empty() ? Res("clExportDone") : Format(Res("clExportDoneTo"), {Variant(used->FileName)}));
+  return ok;
 }
 
 void TrvlPreview::SaveWithDialog() {

@@ -235,12 +235,14 @@ class TrvlPreview : public QWidget, public TrvlCustomPreview {
   void SetColors(TColor back, TColor frame, TColor activeFrame);
 
   // --- commands
-  void PrintReport();
+  // True when the pages went to the printer (or the filter); the outcome is
+  // also said in the status text.
+  bool PrintReport();
   void SaveWithDialog();
   void SaveReportFile(const std::string& fileName);
   void OpenWithDialog();
   void OpenReportFile(const std::string& fileName);
-  void ExportReport(TrvlCustomExportFilter& filter);
+  bool ExportReport(TrvlCustomExportFilter& filter);
   void EditPageSetup();
   void EditPageInDesigner();
   void ShowTemplate();
@@ -276,6 +278,8 @@ class TrvlPreview : public QWidget, public TrvlCustomPreview {
   std::function<void()> OnStateChanged;
   std::function<void()> OnZoomChanged;
   std::function<void(const std::string& text, bool hint)> OnStatusText;
+  // How a print, an export or a cancelled build ended, for the status bar.
+  std::function<void(const std::string& text)> OnOutcome;
   // Opens a web or mail address (the default hands it to the desktop).
   std::function<void(const std::string& url)> OnOpenUrl;
   // Asks for a file name (save: true for saving); empty: cancelled. The
@@ -305,6 +309,8 @@ class TrvlPreview : public QWidget, public TrvlCustomPreview {
   void RepaintWorkspaces();
   void ForgetSearch();
   void ApplyVisibility();
+  // How a command ended, for the window's status bar (through OnOutcome).
+  void Status(const std::string& text);
 
   TrvlReport* report_ = nullptr;
   QSplitter* splitter_ = nullptr;
@@ -318,6 +324,7 @@ class TrvlPreview : public QWidget, public TrvlCustomPreview {
   double zoom_ = 1.0;
   TrvlZoomMode zoomMode_ = zmDefault;
   bool building_ = false, frozen_ = false, refreshing_ = false, searchReady_ = false;
+  bool cancelled_ = false;  // the build running now was cancelled by the user
   bool outlineVisible_ = false, thumbnailVisible_ = false;
   int outlineWidth_ = 120;
   qint64 refreshStep_ = 0;

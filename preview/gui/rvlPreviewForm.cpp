@@ -197,6 +197,10 @@ TrvlPreviewForm::TrvlPreviewForm(QWidget* parent) : QDialog(parent) {
   Preview->OnStateChanged = [this] { UpdateControls(); };
   Preview->OnZoomChanged = [this] { UpdateZoomText(); };
   Preview->OnStatusText = [this](const std::string& text, bool hint) { SetStatusText(text, hint); };
+  Preview->OnOutcome = [this](const std::string& text) {
+    outcome_ = QString::fromStdString(text);
+    Panels[1]->setText(outcome_);
+  };
   Preview->setFocus();
   setContextMenuPolicy(Qt::DefaultContextMenu);
 }
@@ -207,6 +211,7 @@ TrvlPreviewForm::~TrvlPreviewForm() {
   Preview->OnStateChanged = nullptr;
   Preview->OnZoomChanged = nullptr;
   Preview->OnStatusText = nullptr;
+  Preview->OnOutcome = nullptr;
   Preview->OnDblClick = nullptr;
   Preview->SetReport(nullptr);
 }
@@ -371,7 +376,10 @@ void TrvlPreviewForm::UpdateControls() {
   OutlineB->setChecked(Preview->OutlineVisible());
   ThumbB->setChecked(Preview->ThumbnailVisible());
   CancelB->setText(QRes(building ? "clCancel" : "clClose"));
-  if (!building) Panels[1]->clear();
+  // The middle panel shows a link under the pointer, else how the last
+  // command ended; a new build forgets that.
+  if (building) outcome_.clear();
+  else Panels[1]->setText(outcome_);
   if (!building && building_ && closePending_) {
     building_ = false;
     QTimer::singleShot(0, this, [this] { close(); });
@@ -433,25 +441,23 @@ void TrvlPreviewForm::ZoomBoxChanged() {
 void TrvlPreviewForm::SetStatusText(const std::string& text, bool hint) {
   QLabel* panel = Panels[hint ? 2 : 1];
   if (hint && text.empty() && panel->text().isEmpty()) return;
-  panel->setText(QString::fromStdString(text));
+  panel->setText(!hint && text.empty() ? outcome_ : QString::fromStdString(text));
 }
 
+// Full screen is a window state, never a change of window flags: changing the
+// flags re-creates the native window, which hides the dialog and so ends its
+// modal run while the caller still waits on it.
 void TrvlPreviewForm::ToggleFullScreen() {
   if (!fullScreen_) {
+    savedState_ = windowState() & ~Qt::WindowFullScreen;
     StatusBar->hide();
     ToolBar->hide();
-    savedState_ = windowState();
-    savedFlags_ = windowFlags();
-    setWindowFlags(savedFlags_ | Qt::FramelessWindowHint);
-    setWindowState(Qt::WindowMaximized);
-    show();
+    setWindowState((savedState_ & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
     fullScreen_ = true;
   } else {
-    setWindowFlags(savedFlags_);
     setWindowState(savedState_);
     StatusBar->show();
     ToolBar->show();
-    show();
     fullScreen_ = false;
   }
 }

@@ -76,12 +76,12 @@ class TrvlPreviewForm : public QDialog {
   std::map<const QWidget*, QAction*> actions_;
   std::map<QToolButton*, QAction*> menuItems_;
   bool fullScreen_ = false;
+  QString outcome_;  // how the last print, export or build ended
   bool closePending_ = false;
   bool building_ = false;
   bool applyingZoom_ = false;
   bool zoomEntered_ = false;
   Qt::WindowStates savedState_;
-  Qt::WindowFlags savedFlags_;
   TrvlCustomExportFilter* pdfFilter_ = nullptr;
   TrvlCustomExportFilter* mailFilter_ = nullptr;
 };

@@ -26,6 +26,7 @@
 #include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvs_exception.h"
+#include "rvs_format.h"
 
 namespace {
 
@@ -285,15 +286,29 @@ void TrvlPrintDialog::accept() {
   if (CurPageRB->isChecked()) range = std::to_string(std::max(1, pages.ShownPage));
   else if (PageNumbersRB->isChecked()) range = PageNumbersE->text().toStdString();
   // A range that cannot be read is shown here, with the dialog still open.
-  try {
-    ParsePageNumbers(range, pages.Count());
-  } catch (const Exception&) {
-    QString message = Res("clBadPageNumbers");
-    message.replace(QStringLiteral("%s"), QString::fromStdString(range));
-    ShowMessageBox(TrvlMsgKind::mkError, Res("mbError").toStdString(), message.toStdString());
+  // So is one that names no page to print (beyond the last page, or only
+  // pages of the other parity): printing it would do nothing without a word.
+  auto refuse = [this](const std::string& message) {
+    ShowMessageBox(TrvlMsgKind::mkError, Res("mbError").toStdString(), message);
     PageNumbersRB->setChecked(true);
     PageNumbersE->setFocus();
     PageNumbersE->selectAll();
+  };
+  try {
+    const TrvlPageFilter filter = ParsePageNumbers(range, pages.Count());
+    const int parity = PrintPagesCB->currentIndex();
+    bool any = false;
+    for (int n = 1; n <= pages.Count() && !any; ++n)
+      any = filter.Contains(n) && (parity == ppAll || (parity == ppOdd) == (n % 2 == 1));
+    if (!any && pages.Count() > 0) {
+      refuse(Format(Res("clNoPagesInRange").toStdString(), {Variant(static_cast<int64_t>(pages.Count()))}));
+      return;
+    }
+  } catch (const Exception&) {
+    // The parser's own message is English; the user reads which range failed.
+    QString message = Res("clBadPageNumbers");
+    message.replace(QStringLiteral("%s"), QString::fromStdString(range));
+    refuse(message.toStdString());
     return;
   }
   TrvlCustomPrinter& printer = Printers().Printer();

@@ -7,6 +7,7 @@
 
 #include "pages_fixture.h"
 #include "rvlRecordingCanvas.h"
+#include "rvs_hex.h"
 
 namespace {
 
@@ -57,6 +58,33 @@ TEST_F(PagesDrawTest, DrawsThePageAndItsViewsAtTheMargins) {
   canvas.Clear();
   Pages().DrawPage(0, &canvas, 2, 2, 0, 0);
   EXPECT_EQ(Fills(canvas, 0x00FF00), (std::vector<TrvlRectF>{{378, 843, 2230, 1063}}));
+}
+
+// A text that sizes itself keeps no width in the store; drawing measures it
+// again, so the whole name shows in a frame that fits it, also after the
+// pages are saved and loaded.
+TEST_F(PagesDrawTest, AutoWidthTextDrawsAtItsMeasuredWidth) {
+  TrvlMemoView* memo = Memo("Memo2");
+  memo->Color = 0x00FF00;
+  memo->AutoWidth = true;
+  memo->SetWidth(30);
+  const std::string name = "欧阳司马慕容长孙上官";
+  memo->SetText(name);
+  const double wide = memo->CalcWidth();
+  memo->SetText("x");
+  ASSERT_GT(wide, 100);
+  Build({name});
+  auto drawnWidth = [&](TrvlPreviewPages& pages) {
+    TrvlRecordingCanvas canvas;
+    pages.DrawPage(0, &canvas, 1, 1, 0, 0);
+    std::vector<TrvlRectF> fills = Fills(canvas, 0x00FF00);
+    return fills.size() == 1 ? fills[0].Right - fills[0].Left : -1.0;
+  };
+  EXPECT_NEAR(drawnWidth(Pages()), wide, 1.0);
+  auto other = MakeReport();
+  TMemoryStream in(Saved());
+  Pages(*other).LoadFromStream(in);
+  EXPECT_NEAR(drawnWidth(Pages(*other)), wide, 1.0);
 }
 
 TEST_F(PagesDrawTest, PrintersVisiblePartsAndMirroredMargins) {
@@ -120,6 +148,38 @@ TEST_F(PagesDrawTest, PicturesAreStoredOncePerChange) {
   EXPECT_EQ(static_cast<TrvlPictureView*>(Pages(*other).GetPage(2)->FindObject("Picture1"))->Picture.Picture.Bytes(),
             PictureBytes("red16x8.jpg"));
   EXPECT_EQ(Saved(), saved);
+}
+
+// A picture loaded again from the same file for every row is one entry: the
+// cache keeps pictures by content, not by change.
+TEST_F(PagesDrawTest, TheSamePictureOnEveryRowIsStoredOnce) {
+  auto* picture = new TrvlPictureView(Band());
+  picture->SetName("Picture1");
+  picture->SetBounds(10, 10, 32, 16);
+  Start();
+  auto row = [&](const char* file, const char* name) {
+    ASSERT_TRUE(picture->LoadPictureFromStream(*std::make_unique<TMemoryStream>(PictureBytes(file))));
+    AddNames({name});
+  };
+  row("rgba.png", "甲");
+  row("rgba.png", "乙");
+  row("red16x8.jpg", "丙");
+  row("rgba.png", "丁");
+  Pages().FinishBuild();
+  EXPECT_EQ(Pages().PictureCache().Count(), 2);
+  const std::vector<int> expected{1, 1, 2, 1};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(static_cast<TrvlPictureView*>(Pages().GetPage(i)->FindObject("Picture1"))->ImageIndex, expected[i])
+        << "page " << i + 1;
+  EXPECT_EQ(static_cast<TrvlPictureView*>(Pages().GetPage(3)->FindObject("Picture1"))->Picture.Picture.Bytes(),
+            PictureBytes("rgba.png"));
+  // The saved file holds each picture once and loads back the same.
+  std::string saved = Saved();
+  EXPECT_EQ(saved.find(HexEncode(PictureBytes("rgba.png"))), saved.rfind(HexEncode(PictureBytes("rgba.png"))));
+  auto other = MakeReport();
+  TMemoryStream in(saved);
+  Pages(*other).LoadFromStream(in);
+  EXPECT_EQ(Pages(*other).PictureCache().Count(), 2);
 }
 
 // The page cache holds no more decoded pictures than its budget.

@@ -243,6 +243,7 @@ TEST_F(PreviewFormTest, ClosingWhileBuildingStopsTheBuildThenCloses) {
   form_->BuildNow();
   EXPECT_EQ(form_->Preview->PageCount(), 11);
   EXPECT_TRUE(form_->isVisible());
+  EXPECT_EQ(Panel(1), QString::fromUtf8("已取消生成，只有前 11 页")) << "a cut-short report says so";
   EXPECT_EQ(form_->CancelB->text(), QString::fromUtf8("关闭(&X)"));
 }
 
@@ -255,6 +256,70 @@ TEST_F(PreviewFormTest, FullScreenHidesBarsAndADoubleClickLeavesIt) {
   QTest::mouseDClick(form_->Preview->Workspace()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
   EXPECT_FALSE(form_->FullScreen());
   EXPECT_TRUE(form_->ToolBar->isVisible());
+}
+
+// An export says when it is done, and the word stays while the pointer
+// moves over the pages; a new build forgets it.
+TEST_F(PreviewFormTest, ExportSaysWhenItIsDone) {
+  Show(2);
+  struct Recorder : TrvlCustomExportFilter {
+    std::string_view ClassName() const override { return "TrvlRecordExport"; }
+    std::string Description() const override { return "record"; }
+    bool WholePages() const override { return true; }
+    bool Start() override { return true; }
+    void ExportPage(TrvlCustomPreviewPages&, int) override { ++pages; }
+    void Finish() override {}
+    int pages = 0;
+  } recorder;
+  recorder.ShowDialog = false;
+  EXPECT_TRUE(form_->Preview->ExportReport(recorder));
+  EXPECT_EQ(recorder.pages, 2);
+  EXPECT_EQ(Panel(1), QString::fromUtf8("导出完成"));
+  recorder.FileName = "/tmp/证书.pdf";
+  EXPECT_TRUE(form_->Preview->ExportReport(recorder));
+  EXPECT_EQ(Panel(1), QString::fromUtf8("已导出到 /tmp/证书.pdf"));
+  QWidget* viewport = form_->Preview->Workspace()->viewport();
+  QTest::mouseMove(viewport, viewport->rect().center());
+  QTest::mouseMove(viewport, viewport->rect().center() + QPoint(3, 3));
+  EXPECT_EQ(Panel(1), QString::fromUtf8("已导出到 /tmp/证书.pdf"));
+  form_->BuildNow();
+  EXPECT_EQ(Panel(1), QString());
+}
+
+// Shown modally, as the certificate tool shows it: full screen and back keep
+// the window up and the modal run going, which ends only when the window is
+// closed.
+TEST_F(PreviewFormTest, FullScreenKeepsTheModalRun) {
+  SetNames(2);
+  form_->InitForm(*report_);
+  struct Seen {
+    bool visible, fullScreen, stateFull;
+  };
+  std::vector<Seen> seen;
+  auto note = [&] {
+    seen.push_back({form_->isVisible(), form_->FullScreen(), (form_->windowState() & Qt::WindowFullScreen) != 0});
+  };
+  QTimer::singleShot(0, form_.get(), [&] {
+    QTest::keyClick(form_.get(), Qt::Key_F11);
+    note();
+    QTimer::singleShot(20, form_.get(), [&] {
+      note();
+      form_->FullScreenBtn->click();
+      note();
+      QTimer::singleShot(20, form_.get(), [&] {
+        note();
+        form_->done(42);
+      });
+    });
+  });
+  EXPECT_EQ(form_->exec(), 42) << "the modal run ended before the window was closed";
+  ASSERT_EQ(seen.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(seen[i].visible) << i;
+  EXPECT_TRUE(seen[0].fullScreen && seen[0].stateFull);
+  EXPECT_TRUE(seen[1].fullScreen && seen[1].stateFull);
+  EXPECT_FALSE(seen[2].fullScreen || seen[2].stateFull);
+  EXPECT_FALSE(seen[3].fullScreen || seen[3].stateFull);
+  EXPECT_TRUE(form_->ToolBar->isVisibleTo(form_.get()));
 }
 
 // ------------------------------------------------------------------ the report's hooks

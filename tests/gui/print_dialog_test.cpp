@@ -185,6 +185,36 @@ TEST_F(PrintDialogTest, OkWritesTheOptionsAndABadRangeStaysOpen) {
   EXPECT_EQ(o.OutputFileName, "/tmp/lumeno-print.prn");
 }
 
+// A range that names no page of the report (past its end, or only pages of
+// the other parity) would print nothing: the dialog says so and stays open.
+TEST_F(PrintDialogTest, ARangeWithoutPagesStaysOpen) {
+  Build({"甲", "乙", "丙"});
+  struct Case {
+    const char* range;
+    int parity;
+    bool refused;
+  };
+  const Case cases[] = {{"5-9", ppAll, true}, {"0", ppAll, true},  {"2", ppOdd, true},
+                        {"1,3", ppEven, true}, {"3-9", ppAll, false}, {"2", ppEven, false}};
+  for (const Case& c : cases) {
+    messages_.Shown.clear();
+    TrvlPrintDialog d(*report_);
+    d.show();
+    Tick(d.PageNumbersRB);
+    d.PageNumbersE->clear();
+    QTest::keyClicks(d.PageNumbersE, c.range);
+    Choose(d.PrintPagesCB, c.parity);
+    Click(d.OKB);
+    EXPECT_EQ(d.isVisible(), c.refused) << c.range;
+    if (c.refused) {
+      ASSERT_EQ(messages_.Shown.size(), 1u) << c.range;
+      EXPECT_EQ(messages_.Shown[0], "所选范围内没有要打印的页（报表共 3 页）");
+    } else {
+      EXPECT_TRUE(messages_.Shown.empty()) << c.range;
+    }
+  }
+}
+
 TEST_F(PrintDialogTest, PrintingAsksTheDialogFirst) {
   Build({"甲", "乙", "丙"});
   InstallPrintDialogs();

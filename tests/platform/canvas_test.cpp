@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -61,6 +62,33 @@ TEST(FontService, ResolvesNamesThroughTheTable) {
   auto chain = fs.Chain("No Such Font");
   ASSERT_FALSE(chain.empty());
   EXPECT_NE(std::find(chain.begin(), chain.end(), "AR PL UMing CN"), chain.end());
+}
+
+// Bold text of a family whose first face has no bold weight comes from the
+// face of that family that has one, so bold Chinese is drawn bold rather than
+// as doubled strokes of a light face; regular text keeps its face.
+TEST(FontService, BoldTextUsesAFaceWithARealBoldWeight) {
+  auto& fs = TrvlFontService::Instance();
+  EXPECT_EQ(fs.Chain("宋体").front(), "AR PL SungtiL GB");
+  const std::vector<std::string> bold = fs.Chain("宋体", fsBoldBit);
+  ASSERT_GE(bold.size(), 2u);
+  EXPECT_EQ(bold[0], "Noto Serif CJK SC");
+  EXPECT_EQ(bold[1], "AR PL SungtiL GB") << "the rest of the chain follows for characters the bold face lacks";
+  EXPECT_EQ(fs.Chain("SimSun", fsBoldBit | fsItalicBit).front(), "Noto Serif CJK SC");
+  EXPECT_EQ(fs.Chain("黑体", fsBoldBit).front(), "Noto Sans CJK SC");
+  EXPECT_EQ(fs.Chain("Arial", fsBoldBit).front(), "Liberation Sans");
+  for (const char* name : {"宋体", "黑体"}) {
+    TrvlFontSpec spec = Song(12);
+    spec.Name = name;
+    spec.Style = fsBoldBit;
+    EXPECT_EQ(fs.FacesFor(spec, u"王")[0], 0);
+    EXPECT_EQ(fs.RawFont(spec, 0, 20).styleName(), "Bold") << name;
+  }
+  // A chain set by hand holds for bold text as well.
+  fs.SetChain("FangSong", {"AR PL UMing CN"});
+  EXPECT_EQ(fs.Chain("FangSong", fsBoldBit).front(), "AR PL UMing CN");
+  fs.InstallDefaultTable();
+  EXPECT_EQ(fs.Chain("FangSong", fsBoldBit).front(), "Noto Serif CJK SC");
 }
 
 TEST(FontService, CharacterMissingFromTheFirstFaceComesFromTheNext) {

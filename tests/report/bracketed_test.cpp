@@ -42,6 +42,67 @@ TEST(ExtractBracketed, Table) {
   }
 }
 
+// The scanner answers what ExtractBracketed answers at every start, on
+// texts with nesting, quotes, unclosed delimiters and long delimiters, and
+// on random texts over the characters that matter.
+TEST(BracketScanner, AgreesWithExtractBracketedAtEveryStart) {
+  struct Text {
+    std::string text, open, close;
+  };
+  std::vector<Text> texts = {
+      {"a [b] [c", "[", "]"},
+      {"[ [x] 'y [z] [w]", "[", "]"},
+      {"[IIF(a > 1, '[x]', \"]\")] [1] [", "[", "]"},
+      {"['it''s ]'] [\"don't\" [2]", "[", "]"},
+      {"<<a<<<b>>c>>>! <<<<", "<<", ">>"},
+      {"[[[[[[[[1]", "[", "]"},
+      {"名[字]【x】【", "【", "】"},
+  };
+  unsigned seed = 12345;
+  for (int n = 0; n < 300; ++n) {
+    std::string t;
+    for (int i = 0; i < 40; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      t += "[]'\"x"[(seed >> 16) % 5];
+    }
+    texts.push_back({t, "[", "]"});
+  }
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.text);
+    TrvlBracketScanner scanner(t.text, t.open, t.close);
+    // Starts in the order the rich text asks them, then all again.
+    for (int round = 0; round < 2; ++round)
+      for (size_t k = 0; k <= t.text.size(); ++k) {
+        auto want = ExtractBracketed(t.text, t.open, t.close, k);
+        auto got = scanner.At(k);
+        ASSERT_EQ(got.has_value(), want.has_value()) << "start " << k;
+        if (!want) continue;
+        EXPECT_EQ(got->End, want->End) << "start " << k;
+        EXPECT_EQ(got->Expression, want->Expression) << "start " << k;
+      }
+  }
+}
+
+// Unclosed delimiters one after another cost one walk over the text, not one
+// per delimiter, also when quotes hide some of them from the first walks.
+TEST(BracketScanner, UnclosedDelimitersAreWalkedOnce) {
+  const size_t n = 20000;
+  const std::vector<std::string> texts = {
+      std::string(n, '['),
+      "[" + std::string(n, 'a'),
+      [&] {
+        std::string t;
+        while (t.size() < n) t += "['[\"[";
+        return t;
+      }(),
+  };
+  for (const std::string& t : texts) {
+    TrvlBracketScanner scanner(t, "[", "]");
+    for (size_t k = t.find('['); k != std::string::npos; k = t.find('[', k + 1)) EXPECT_FALSE(scanner.At(k));
+    EXPECT_LE(scanner.Walked(), 3 * t.size()) << t.substr(0, 12);
+  }
+}
+
 TEST(SplitDelimiters, EmptyOrHalfDelimitersSwitchExpressionsOff) {
   auto d = SplitDelimiters("[,]");
   ASSERT_TRUE(d);
