@@ -10,6 +10,7 @@
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlDBSet.h"
+#include "rvlDesignerLimits.h"
 #include "rvlPage.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
@@ -121,6 +122,8 @@ std::vector<ReadObject> ReadAll(TrvlReport& report, const std::string& text) {
       item.SetAttribute("Name", "");
       r.object.reset(serializer.ReadObjectText(nullptr, "<" + item.Name + " " + item.Text + "/>"));
       if (!r.object) throw Exception(InvalidText());
+      for (double v : {r.object->Left(), r.object->Top(), r.object->Width(), r.object->Height()})
+        if (!IsSaneLength(v)) throw Exception(InvalidText());
       out.push_back(std::move(r));
     }
   } catch (const Exception& e) {

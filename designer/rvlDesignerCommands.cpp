@@ -13,6 +13,8 @@
 #include "rvlBand.h"
 #include "rvlDesignerClipboard.h"
 #include "rvlDesignerForm.h"
+#include "rvlDesignerOptionsDialog.h"
+#include "rvlMessageBox.h"
 #include "rvlImages.h"
 #include "rvlPage.h"
 #include "rvlReport.h"
@@ -133,6 +135,8 @@ void TrvlDesignerForm::Paste() {
   RebuildObjects();
   workspace_->AdjustBands(true);
   stack_->setCurrentWidget(designPanel_);
+  modifiedBeforePaste_ = modified_;
+  reportModifiedBeforePaste_ = report_.Modified;
   if (!pasted.empty()) SetModified(true);
   SelectionChanged(nullptr);
   // Dialog components stay where they are; anything else follows the mouse
@@ -140,7 +144,32 @@ void TrvlDesignerForm::Paste() {
   const bool components = std::all_of(top.begin(), top.end(), [](TrvlComponent* c) {
     return dynamic_cast<TrvlDialogComponent*>(c) != nullptr;
   });
-  if (!top.empty() && !components) workspace_->StartPlacement();
+  pasteSnapshots_ = -1;
+  if (!top.empty() && !components) {
+    pasteSnapshots_ = undo_.UndoCount();
+    workspace_->StartPlacement();
+  }
+}
+
+// The paste recorded its snapshot; putting the objects down completes that
+// change and Esc withdraws it, so a paste is one undo step either way.
+void TrvlDesignerForm::EndPlacement(bool placed) {
+  const bool ours = pasteSnapshots_ >= 0 && pasteSnapshots_ == undo_.UndoCount();
+  pasteSnapshots_ = -1;
+  if (placed) {
+    if (ours) undo_.DropNewestUndo();
+    SetModified(true);
+    return;
+  }
+  if (!ours) {
+    SetModified(true);
+    return;
+  }
+  // Back to the state before the paste, which the snapshot before it holds.
+  undo_.DropNewestUndo();
+  modified_ = modifiedBeforePaste_;
+  report_.Modified = reportModifiedBeforePaste_;
+  UpdateActions();
 }
 
 void TrvlDesignerForm::SelectAll() {
@@ -199,6 +228,97 @@ void TrvlDesignerForm::CreateViewMenu() {
   inspector->setObjectName(QStringLiteral("InspectorTBCmd"));
   inspector->setShortcut(QKeySequence(Qt::Key_F11));
   bars->addAction(inspector);
+  QAction* guides = MakeAction("ShowGuidesCmd", QRes(2398), -1, {}, [this] {
+    showGuides_ = !showGuides_;
+    workspace_->SetShowGuides(showGuides_);
+  });
+  guides->setCheckable(true);
+  guides->setChecked(showGuides_);
+  view->addAction(guides);
+  view->addAction(MakeAction("DeleteGuidesCmd", QRes(2399), -1, {}, [this] { DeleteGuides(); }));
+  view->addSeparator();
+  view->addAction(MakeAction("OptionsCmd", QRes(2400), -1, {}, [this] { ShowOptions(); }));
+
+  // Commands whose dialogs are not part of this designer yet stay in their
+  // menus, greyed, and say so when the pointer rests on them.
+  auto later = [this](QMenu* menu, QAction* before, const char* name, int caption) {
+    QAction* a = MakeAction(name, QRes(caption), -1, {}, [] {});
+    a->setEnabled(false);
+    a->setToolTip(QString::fromStdString(TrvlResources::Instance().Get("dsNotBuilt")));
+    a->setStatusTip(a->toolTip());
+    menu->setToolTipsVisible(true);
+    menu->insertAction(before, a);
+    return a;
+  };
+  later(fileMenu_, Action("NewReportCmd"), "NewItemCmd", 2418);
+  later(fileMenu_, Action("OpenCmd"), "NewDialogCmd", 2421);
+  later(fileMenu_, recentSeparator_, "PageSettingsCmd", 2426);
+  if (auto* edit = findChild<QMenu*>(QStringLiteral("EditMenu"))) later(edit, nullptr, "EditCmd", 2415);
+  QMenu* report = menuBar()->addMenu(QString::fromStdString(TrvlResources::Instance().Get("dsReportMenu")));
+  report->setObjectName(QStringLiteral("ReportMenu"));
+  later(report, nullptr, "ReportDataCmd", 2384);
+  later(report, nullptr, "VariablesCmd", 2425);
+  later(report, nullptr, "ReportStylesCmd", 2386);
+  later(report, nullptr, "ReportOptionsCmd", 2385);
+
+  QMenu* help = menuBar()->addMenu(QString::fromStdString(TrvlResources::Instance().Get("dsHelpMenu")));
+  help->setObjectName(QStringLiteral("HelpMenu"));
+  QAction* contents = later(help, nullptr, "HelpContentsCmd", 2402);
+  contents->setShortcut(QKeySequence(Qt::Key_F1));
+  help->addAction(MakeAction("AboutCmd", QRes(2403), -1, {}, [this] { ShowAbout(); }));
+}
+
+void TrvlDesignerForm::DeleteGuides() {
+  auto* page = dynamic_cast<TrvlReportPage*>(page_);
+  if (!page || (page->HGuides.empty() && page->VGuides.empty())) return;
+  page->HGuides.clear();
+  page->VGuides.clear();
+  workspace_->update();
+  SetModified(true);
+}
+
+void TrvlDesignerForm::ShowAbout() {
+  const TrvlResources& res = TrvlResources::Instance();
+  ShowMessageBox(TrvlMsgKind::mkInformation, res.Get(2403), res.Get("dsAboutText"), mbOK);
+}
+
+// View > Options: a changed unit becomes the chosen one, the grid, band and
+// insertion settings apply to the page shown at once.
+void TrvlDesignerForm::ShowOptions() {
+  TrvlDesignerOptionValues values;
+  values.Units = storedUnits_;
+  std::copy(std::begin(grid_), std::end(grid_), values.Grid);
+  values.ShowGrid = showGrid_;
+  values.AlignToGrid = gridAlign_;
+  values.ShowBandCaptions = showBandCaptions_;
+  values.FreeBands = freeBands_;
+  values.BandsGap = bandsGap_;
+  values.EditAfterInsert = editAfterInsert_;
+  TrvlDesignerOptionsDialog dialog(values, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  values = dialog.Values();
+  std::copy(std::begin(values.Grid), std::end(values.Grid), grid_);
+  showGrid_ = values.ShowGrid;
+  gridAlign_ = values.AlignToGrid;
+  showBandCaptions_ = values.ShowBandCaptions;
+  freeBands_ = values.FreeBands;
+  bandsGap_ = values.BandsGap;
+  editAfterInsert_ = values.EditAfterInsert;
+  storedUnits_ = static_cast<TrvlRulerUnits>(values.Units);
+  if (QAction* a = Action("ShowGuidesCmd")) a->setChecked(showGuides_);
+  // The page shown takes the new settings (its objects and selection stay).
+  if (page_) {
+    workspace_->SetShowGrid(showGrid_);
+    workspace_->SetAlignToGrid(gridAlign_);
+    workspace_->SetFreeBandPlacement(freeBands_);
+    workspace_->SetBandsGap(bandsGap_);
+    workspace_->SetShowBandCaptions(showBandCaptions_);
+    if (dynamic_cast<TrvlReportPage*>(page_)) SetUnits(page_->IsDotMatrixPage() ? ruChars : storedUnits_);
+    else workspace_->SetGrid(grid_[3], grid_[3]);
+    workspace_->AdjustBands(true);
+    workspace_->Refresh();
+    UpdateRulers();
+  }
 }
 
 QMenu* TrvlDesignerForm::BuildContextMenu() {
@@ -215,6 +335,12 @@ QMenu* TrvlDesignerForm::BuildContextMenu() {
   }
   for (const char* name : {"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd", "SendToBackCmd"})
     if (QAction* a = Action(name)) menu->addAction(a);
+  // Edit... heads the menu (greyed, with its reason, until objects have editors).
+  if (QAction* edit = Action("EditCmd")) {
+    menu->insertAction(menu->actions().value(0), edit);
+    menu->setDefaultAction(edit);
+    menu->setToolTipsVisible(true);
+  }
   return menu;
 }
 

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -273,7 +274,9 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   connect(tabs_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const char* name : {"NewPageCmd", "DeletePageCmd"}) menu->addAction(Action(name));
+    menu->setToolTipsVisible(true);  // a greyed item says why
+    for (const char* name : {"NewPageCmd", "NewDialogCmd", "DeletePageCmd", "PageSettingsCmd"})
+      if (QAction* a = Action(name)) menu->addAction(a);
     menu->popup(tabs_->mapToGlobal(at));
   });
 
@@ -291,6 +294,7 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   workspace_->OnModify = [this] { Guard([this] { SetModified(true); }); };
   workspace_->OnSelectionChanged = [this] { Guard([this] { SelectionChanged(workspace_); }); };
   workspace_->OnInsert = [this](const TrvlInsertion& ins) { InsertObject(ins); };
+  workspace_->OnPlacementEnd = [this](bool placed) { Guard([&] { EndPlacement(placed); }); };
   workspace_->OnNotifyPosition = [this](double l, double t, double w, double h) { UpdateStatus(l, t, w, h); };
   workspace_->OnError = [this](const std::string& text) { ShowError(text); };
   workspace_->OnEdit = [] {};  // no object editors are registered yet
@@ -379,6 +383,7 @@ void TrvlDesignerForm::CreateActions() {
   exitSeparator_ = fileMenu_->addSeparator();
   fileMenu_->addAction(exit);
   QMenu* edit = menuBar()->addMenu(QRes("dsEditMenu"));
+  edit->setObjectName(QStringLiteral("EditMenu"));
   edit->addAction(undo);
   edit->addAction(redo);
   edit->addSeparator();
@@ -388,7 +393,7 @@ void TrvlDesignerForm::CreateActions() {
   edit->addAction(group);
   edit->addAction(ungroup);
 
-  QToolBar* standard = addToolBar(QStringLiteral("StandardTB"));
+  QToolBar* standard = addToolBar(QRes(2389));
   standard->setObjectName(QStringLiteral("StandardTB"));
   standard->addAction(newReport);
   standard->addAction(open);
@@ -409,7 +414,9 @@ void TrvlDesignerForm::CreateActions() {
   for (const char* s : {"25%", "50%", "75%", "100%", "150%", "200%"}) scaleBox_->addItem(QString::fromLatin1(s));
   scaleBox_->addItem(QRes("zmPageWidth"));
   scaleBox_->addItem(QRes("zmWholePage"));
-  scaleBox_->setMinimumWidth(80);
+  // Wide enough for "2000%" and the longest item.
+  scaleBox_->setMinimumContentsLength(6);
+  scaleBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   standard->addWidget(scaleBox_);
   connect(scaleBox_, &QComboBox::activated, this,
           [this](int index) { Guard([&] { ApplyScaleText(scaleBox_->itemText(index)); }); });
@@ -420,7 +427,7 @@ void TrvlDesignerForm::CreateActions() {
 
 void TrvlDesignerForm::CreateObjectToolbar() {
   const TrvlImageList& images = TrvlImageLists::Instance().List(TrvlImageListKind::Designer);
-  QToolBar* objects = new QToolBar(QStringLiteral("ObjectsTB"), this);
+  QToolBar* objects = new QToolBar(QRes("dsObjectsTB"), this);
   objects->setObjectName(QStringLiteral("ObjectsTB"));
   addToolBar(Qt::LeftToolBarArea, objects);
   auto* tools = new QActionGroup(this);
@@ -522,6 +529,13 @@ void TrvlDesignerForm::UpdateActions() {
   enable("SelectAllCmd", !page_ || Objects.size() > 2);
   enable("BringToFrontCmd", views);
   enable("SendToBackCmd", views);
+  // The page and the report are never deleted or grouped from here.
+  const bool reportSelected =
+      std::any_of(SelectedObjects.begin(), SelectedObjects.end(), [](TrvlComponent* c) { return c && c->IsReport(); });
+  enable("DeleteCmd", views);
+  enable("GroupCmd", views && !reportSelected);
+  enable("UngroupCmd", views && !reportSelected);
+  enable("DeleteGuidesCmd", dynamic_cast<TrvlReportPage*>(page_) != nullptr);
   enable("FindCmd", page_ != nullptr);
   enable("ReplaceCmd", page_ != nullptr);
   enable("FindNextCmd", page_ != nullptr && searched_);
@@ -581,7 +595,8 @@ void TrvlDesignerForm::SetModified(bool value) {
 void TrvlDesignerForm::SelectionChanged(QObject* sender) {
   if (reloadingTabs_) return;
   if (sender != workspace_) workspace_->Refresh();
-  TrvlComponent* primary = SelectedObjects.empty() ? nullptr : SelectedObjects.front();
+  // One object (or the page) is described; several are not one of them.
+  TrvlComponent* primary = SelectedObjects.size() == 1 ? SelectedObjects.front() : nullptr;
   if (primary) {
     descriptionLabel_->setText(QString::fromStdString(primary->Name() + ": " + primary->ClassDescription()));
   } else {
@@ -751,6 +766,7 @@ void TrvlDesignerForm::SetPage(TrvlPage* page) {
     workspace_->SetAlignToGrid(gridAlign_);
     workspace_->SetScale(1);
   }
+  ShowScale(workspace_->Scale());
   SetPageDimensions();
   scrollBox_->horizontalScrollBar()->setValue(0);
   scrollBox_->verticalScrollBar()->setValue(0);
@@ -869,6 +885,9 @@ void TrvlDesignerForm::ReloadReport() {
 
 void TrvlDesignerForm::EmptyReport() {
   report_.Clear();
+  // Nothing was read: without a name, Save asks where to write and never
+  // overwrites the file that failed.
+  report_.SetFileName("");
   auto* data = new TrvlDataPage(&report_);
   data->SetName("Data");
   data->SetBounds(0, 0, 1000, 1000);
@@ -885,13 +904,24 @@ void TrvlDesignerForm::LoadFile(const std::string& fileName) {
     TrvlSilentMode mode;
     ~Restore() { r.EngineOptions.NewSilentMode = mode; }
   } restore{report_, silent};
+  bool read = false;
   try {
-    if (!report_.LoadFromFile(fileName)) ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"),
-                                                        Res("dsCantLoad") + " " + fileName, mbOK);
+    read = report_.LoadFromFile(fileName);
+    if (!read) ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"), Res("dsCantLoad") + " " + fileName, mbOK);
   } catch (const std::exception& e) {
-    EmptyReport();
+    read = false;
     ShowError(e.what());
   }
+  // A file whose structure could not be read gives no page to design (the
+  // load adds only a data page): that is a failed open as well. Its errors
+  // were shown by the load; a file that held no report at all is said here.
+  if (read) {
+    const std::vector<TrvlPage*> pages = PagesOf(report_);
+    read = std::any_of(pages.begin(), pages.end(), [](TrvlPage* p) { return !dynamic_cast<TrvlDataPage*>(p); });
+    if (!read && report_.Errors.Empty())
+      ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"), Res("dsCantLoad") + " " + fileName, mbOK);
+  }
+  if (!read) EmptyReport();
 }
 
 void TrvlDesignerForm::Open(const std::string& fileName) {
@@ -1348,11 +1378,20 @@ void TrvlDesignerForm::SetScale(double scale) {
   if (!std::isfinite(scale) || scale <= 0) scale = 1;
   if (scale > 20) scale = 20;
   scale_ = scale;
-  scaleBox_->setEditText(QString::number(std::lround(scale * 100)) + QLatin1Char('%'));
+  ShowScale(scale_);
   if (dynamic_cast<TrvlReportPage*>(page_)) {
     workspace_->SetScale(scale_);
     SetPageDimensions();
   }
+}
+
+// The box shows the scale the page is drawn at, also when it comes from
+// the settings or a page that is always drawn at 100 %.
+void TrvlDesignerForm::ShowScale(double scale) {
+  const QString text = QString::number(std::lround(scale * 100)) + QLatin1Char('%');
+  const QSignalBlocker block(scaleBox_);
+  scaleBox_->setCurrentIndex(scaleBox_->findText(text));  // -1 when it is no item
+  scaleBox_->setEditText(text);
 }
 
 void TrvlDesignerForm::ApplyScaleText(const QString& text) {

@@ -155,6 +155,8 @@ class TrvlDesignerForm : public QMainWindow {
   double Scale() const { return scale_; }
   // What the scale box does with a typed or chosen text.
   void ApplyScaleText(const QString& text);
+  // Puts the percentage of `scale` into the scale box.
+  void ShowScale(double scale);
   void SetUnits(TrvlRulerUnits units);
   TrvlRulerUnits Units() const { return units_; }
   // The unit the user chose (options, status bar): report pages return to it.
@@ -204,6 +206,10 @@ class TrvlDesignerForm : public QMainWindow {
   void CreateEditActions(QMenu* edit, QToolBar* standard);
   void CreateFormatToolbars();
   void CreateViewMenu();
+  // View > Options, View > Delete Guides, Help > About.
+  void ShowOptions();
+  void DeleteGuides();
+  void ShowAbout();
   bool PickColor(long long& color);
   void FillFontList();
   void ChooseRecentFont(int index);
@@ -219,6 +225,7 @@ class TrvlDesignerForm : public QMainWindow {
   void TabSelected(int index);
   void SetPageDimensions();
   void InsertObject(const TrvlInsertion& insertion);
+  void EndPlacement(bool placed);
   void Guard(const std::function<void()>& action);
   void ShowError(const std::string& text);
   void LoadFile(const std::string& fileName);
@@ -282,6 +289,10 @@ class TrvlDesignerForm : public QMainWindow {
   QComboBox* styleBox_ = nullptr;
   bool updatingControls_ = false;
   bool insertingChild_ = false;
+  // The paste being placed: the undo count with its snapshot, and the
+  // modified flags before it.
+  int pasteSnapshots_ = -1;
+  bool modifiedBeforePaste_ = false, reportModifiedBeforePaste_ = false;
   std::vector<std::string> recentFonts_;  // the top of the font list, newest first
   std::string findText_, replaceText_;
   bool findCase_ = false, replaceMode_ = false, searched_ = false;

@@ -38,6 +38,7 @@ namespace {
 
 std::string Res(const std::string& key) { return TrvlResources::Instance().Get(key); }
 QString QRes(const std::string& key) { return QString::fromStdString(Res(key)); }
+QString QRes(int key) { return QString::fromStdString(TrvlResources::Instance().Get(key)); }
 
 // Tags of the format controls.
 enum : int {
@@ -77,7 +78,7 @@ void TrvlDesignerForm::CreateFormatToolbars() {
   };
 
   addToolBarBreak(Qt::TopToolBarArea);
-  QToolBar* text = addToolBar(QStringLiteral("TextTB"));
+  QToolBar* text = addToolBar(QRes(2390));
   text->setObjectName(QStringLiteral("TextTB"));
   fontNameBox_ = new QComboBox(text);
   fontNameBox_->setObjectName(QStringLiteral("FontNameCB"));
@@ -139,7 +140,7 @@ void TrvlDesignerForm::CreateFormatToolbars() {
   vertical->addAction(button(text, "TextAlignMiddleB", ilDsgVAlignCenter, tgAlignMiddle, true, "dsAlignMiddle"));
   vertical->addAction(button(text, "TextAlignBottomB", ilDsgVAlignBottom, tgAlignBottom, true, "dsAlignBottom"));
 
-  QToolBar* frame = addToolBar(QStringLiteral("FrameTB"));
+  QToolBar* frame = addToolBar(QRes(2391));
   frame->setObjectName(QStringLiteral("FrameTB"));
   button(frame, "FrameTopB", ilDsgFrameTop, tgFrameTop, true, "dsFrameTop");
   button(frame, "FrameBottomB", ilDsgFrameBottom, tgFrameBottom, true, "dsFrameBottom");
@@ -168,7 +169,9 @@ void TrvlDesignerForm::CreateFormatToolbars() {
   frameWidthBox_->setInsertPolicy(QComboBox::NoInsert);
   for (const char* w : {"0,1", "0,5", "1", "1,5", "2", "3", "4", "5", "6", "7", "8", "9", "10"})
     frameWidthBox_->addItem(QString::fromLatin1(w));
-  frameWidthBox_->setMinimumWidth(55);
+  // Room for a width such as 3.77953 (one millimetre) in full.
+  frameWidthBox_->setMinimumContentsLength(8);
+  frameWidthBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   frame->addWidget(frameWidthBox_);
   frameWidthBox_->lineEdit()->installEventFilter(this);
   connect(frameWidthBox_, &QComboBox::activated, this, [this] {
@@ -176,7 +179,7 @@ void TrvlDesignerForm::CreateFormatToolbars() {
   });
   button(frame, "SetToGridB", ilDsgSetToGrid, tgSetToGrid, false, "dsSetToGrid");
 
-  QToolBar* align = addToolBar(QStringLiteral("AlignTB"));
+  QToolBar* align = addToolBar(QRes(2392));
   align->setObjectName(QStringLiteral("AlignTB"));
   auto palette = [&](const char* name, int image, TrvlAlignCommand command, const char* hint) {
     auto* a = new QAction(QIcon(QPixmap::fromImage(images.Image(image))), QRes(hint), this);
@@ -551,8 +554,13 @@ bool TrvlDesignerForm::AskFind(bool replace) {
   auto* form = new QFormLayout(&dialog);
   auto* what = new QLineEdit(QString::fromStdString(findText_), &dialog);
   form->addRow(QRes("dsFindWhat"), what);
-  auto* with = new QLineEdit(QString::fromStdString(replaceText_), &dialog);
-  if (replace) form->addRow(QRes("dsReplaceWith"), with);
+  // The replacement box exists only in the layout that shows it (a box
+  // outside the layout would sit on top of the first label).
+  QLineEdit* with = nullptr;
+  if (replace) {
+    with = new QLineEdit(QString::fromStdString(replaceText_), &dialog);
+    form->addRow(QRes("dsReplaceWith"), with);
+  }
   auto* caseBox = new QCheckBox(QRes("dsCaseSensitive"), &dialog);
   caseBox->setChecked(findCase_);
   form->addRow(caseBox);
@@ -562,7 +570,7 @@ bool TrvlDesignerForm::AskFind(bool replace) {
   form->addRow(buttons);
   if (dialog.exec() != QDialog::Accepted || what->text().isEmpty()) return false;
   findText_ = what->text().toStdString();
-  replaceText_ = with->text().toStdString();
+  if (with) replaceText_ = with->text().toStdString();
   findCase_ = caseBox->isChecked();
   return true;
 }

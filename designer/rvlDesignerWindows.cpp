@@ -3,6 +3,8 @@
 #include "rvlDesignerHooks.h"
 #include <QApplication>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPointer>
 #include <map>
 
@@ -46,4 +48,16 @@ bool OpenPreviewDesignerWindow(TrvlReport& report) { return Run(report, true, tr
 
 void InstallDesignerWindows() {
   SetDesignerHooks({OpenDesignerWindow, DesignerWindowOpen, OpenPreviewDesignerWindow});
+}
+
+bool InstallQtTranslation() {
+  static bool installed = false;
+  if (installed || !qApp) return installed;
+  auto* translator = new QTranslator(qApp);
+  if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  installed = QCoreApplication::installTranslator(translator);
+  return installed;
 }

@@ -18,3 +18,11 @@ bool OpenPreviewDesignerWindow(TrvlReport& report);
 // Makes these the designer the report's window hooks and the preview open;
 // called once at start-up, after the preview window is installed.
 void InstallDesignerWindows();
+
+// Loads Qt's own Chinese translation (qtbase_zh_CN from the translations
+// folder of the Qt installation, Debian package qt6-translations-l10n), so
+// the toolkit's standard dialogs (open and save, colour, font, the buttons
+// of its message boxes) speak Chinese like the rest of the program. Once per
+// process; false when the translation is not installed (those dialogs then
+// stay English).
+bool InstallQtTranslation();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <unordered_map>
 
 #include "rvlBand.h"
 #include "rvlDBSet.h"
@@ -415,7 +416,16 @@ void TrvlDesignerWorkspace::AdjustBands(bool reattach) {
     b->SetTop(R8(std::round((prev->Top() + prev->Height() + caption + bandsGap_) / gy) * gy + extra));
   }
 
-  // Hand every view to the page, then to the band it lies in.
+  // Hand every view to the page, then to the band it lies in, keeping the
+  // drawing order. The workspace draws the objects list in order and a
+  // printed band draws its children in order, so both follow the list: a
+  // view keeps its place among the views it already shared a band with,
+  // and a new one (added last to the list) lands last, on top. Views the
+  // list does not hold follow, in their tree order.
+  std::unordered_map<const TrvlComponent*, size_t> rank;
+  if (objects_)
+    for (TrvlComponent* c : *objects_) rank.emplace(c, rank.size());
+  for (TrvlComponent* c : page_->AllObjects()) rank.emplace(c, rank.size());
   for (TrvlBand* b : ordered) {
     std::vector<TrvlComponent*> kids = b->Objects();
     for (TrvlComponent* c : kids) {
@@ -428,18 +438,27 @@ void TrvlDesignerWorkspace::AdjustBands(bool reattach) {
       c->DesignMode = design;
     }
   }
-  if (reattach) {
-    std::vector<TrvlComponent*> loose = page_->Objects();
-    for (TrvlComponent* c : loose) {
-      if (IsBand(c) || !dynamic_cast<TrvlView*>(c)) continue;
-      for (TrvlBand* b : ordered) {
+  std::vector<TrvlComponent*> views;
+  for (TrvlComponent* c : page_->Objects())
+    if (!IsBand(c) && dynamic_cast<TrvlView*>(c)) views.push_back(c);
+  std::stable_sort(views.begin(), views.end(),
+                   [&](const TrvlComponent* a, const TrvlComponent* b) { return rank[a] < rank[b]; });
+  for (TrvlComponent* c : views) {
+    TrvlBand* target = nullptr;
+    if (reattach)
+      for (TrvlBand* b : ordered)
         if (c->Top() >= b->Top() - 1e-4 && c->Top() <= b->Top() + b->Height() + 1e-4) {
-          const double top = c->Top() - b->Top();
-          c->SetParent(b);
-          ForceTop(c, R8(top));
+          target = b;
           break;
         }
-      }
+    if (target) {
+      const double top = c->Top() - target->Top();
+      c->SetParent(target);
+      ForceTop(c, R8(top));
+    } else {
+      // Views that stay on the page line up in the same order after the bands.
+      c->SetParent(nullptr);
+      c->SetParent(page_);
     }
   }
   // The objects list: bands first, each part in its previous order.
@@ -464,22 +483,25 @@ void TrvlDesignerWorkspace::Clear() {
   update();
 }
 
-void TrvlDesignerWorkspace::DeleteSelection() {
+void TrvlDesignerWorkspace::DeleteSelection() { DeleteSelected(true); }
+
+void TrvlDesignerWorkspace::DeleteSelected(bool report) {
   if (locked_ || !selection_ || !objects_) return;
   std::vector<TrvlComponent*> sel = Selected();
   bool changed = false;
   struct Finish {
     TrvlDesignerWorkspace* w;
     bool& changed;
+    bool report;
     ~Finish() {
       if (!changed) return;
       if (w->Selected().empty()) w->SelectOnly(nullptr);
       w->AdjustBands(true);
-      if (w->OnModify) w->OnModify();
+      if (report && w->OnModify) w->OnModify();
       if (w->OnSelectionChanged) w->OnSelectionChanged();
       w->update();
     }
-  } finish{this, changed};
+  } finish{this, changed, report};
   for (TrvlComponent* c : sel) {
     // An object may have gone with a band deleted before it.
     if (std::find(objects_->begin(), objects_->end(), c) == objects_->end()) continue;
@@ -636,6 +658,7 @@ void TrvlDesignerWorkspace::Hover(double x, double y) {
 void TrvlDesignerWorkspace::StartPlacement() {
   if (locked_ || Selected().empty()) return;
   placing_ = true;
+  modified_ = false;
 }
 
 // The placed block's top-left corner (the views' absolute corner, bands by
@@ -660,14 +683,18 @@ void TrvlDesignerWorkspace::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (placing_) {
-    // The click puts the pasted objects down where they are.
+    // The click puts the pasted objects down where they are. Following the
+    // mouse moved them, but that is the paste's own change, told once here
+    // (not again on the next key release).
     placing_ = false;
+    modified_ = false;
     Guard([&] {
       const QPointF p = ToPage(event->position());
       Place(p.x(), p.y());
       for (TrvlComponent* c : Selected()) c->SetBounds(R8(c->Left()), R8(c->Top()), R8(c->Width()), R8(c->Height()));
       AdjustBands(true);
-      if (OnModify) OnModify();
+      if (OnPlacementEnd) OnPlacementEnd(true);
+      else if (OnModify) OnModify();
       if (OnSelectionChanged) OnSelectionChanged();
       update();
     });
@@ -682,6 +709,16 @@ void TrvlDesignerWorkspace::mousePressEvent(QMouseEvent* event) {
     modified_ = false;
     if (event->button() == Qt::RightButton) {
       mode_ = insertionState_ == 1 ? mode_ : wmNone;
+      // The context menu acts on what was clicked: an object outside the
+      // selection becomes the selection first (a selected one keeps the
+      // whole selection, so several objects share one menu).
+      if (insertionState_ != 1)
+        if (TrvlComponent* hit = ObjectAt(p.x(), p.y()); hit && !IsSelected(hit)) {
+          SelectOnly(hit);
+          ExpandGroups();
+          if (OnSelectionChanged) OnSelectionChanged();
+          update();
+        }
       return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -1153,7 +1190,9 @@ void TrvlDesignerWorkspace::keyPressEvent(QKeyEvent* event) {
     if (placing_ && key == Qt::Key_Escape) {
       // Esc takes the pasted objects away again.
       placing_ = false;
-      DeleteSelection();
+      modified_ = false;
+      DeleteSelected(!OnPlacementEnd);
+      if (OnPlacementEnd) OnPlacementEnd(false);
       return;
     }
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);

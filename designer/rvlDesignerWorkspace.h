@@ -89,8 +89,10 @@ class TrvlDesignerWorkspace : public QWidget {
   const TrvlInsertion& Insertion() const { return insertion_; }
   bool InsertionArmed() const { return insertionState_ == 1; }
   // Pasted objects (the selection) follow the mouse, their top-left corner
-  // at the pointer on the grid, until a click puts them down (OnModify);
-  // Esc deletes them instead.
+  // at the pointer on the grid, until a click puts them down; Esc deletes
+  // them instead. Either end is told to OnPlacementEnd (true: placed), the
+  // paste and its placement being one change; without it a click raises
+  // OnModify and Esc deletes as the Delete key does.
   void StartPlacement();
   bool Placing() const { return placing_; }
   TrvlWorkspaceMode Mode() const { return mode_; }
@@ -107,6 +109,7 @@ class TrvlDesignerWorkspace : public QWidget {
   std::function<void()> OnSelectionChanged;
   std::function<void()> OnEdit;
   std::function<void(const TrvlInsertion&)> OnInsert;
+  std::function<void(bool placed)> OnPlacementEnd;
   std::function<void(double left, double top, double width, double height)> OnNotifyPosition;
   // Shows an error raised while handling input (the window's message box).
   std::function<void(const std::string&)> OnError;
@@ -151,6 +154,8 @@ class TrvlDesignerWorkspace : public QWidget {
   double GroupGap() const;
   void NotifySelectionRect();
   void Guard(const std::function<void()>& action);
+  // Deletes the selection; `report` raises OnModify afterwards.
+  void DeleteSelected(bool report);
   void DrawBand(QPainter& p, TrvlBand* band);
   void DrawGrid(QPainter& p, const QRect& clip);
   void DrawSelection(QPainter& p);

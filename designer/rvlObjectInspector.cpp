@@ -1,6 +1,7 @@
 #include "rvlObjectInspector.h"
 
 #include <QColorDialog>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontDialog>
@@ -81,6 +82,19 @@ TrvlObjectInspector::TrvlObjectInspector(QWidget* parent) : QDockWidget(parent) 
   tree_->setIndentation(12);
   tree_->setAlternatingRowColors(false);
   tree_->viewport()->installEventFilter(this);
+  tree_->installEventFilter(this);
+  // Every row is as high as the edit box it gets: rows keep their height
+  // when the box moves from one row to another, so a click lands on the
+  // row that was under the pointer.
+  {
+    QComboBox combo;
+    combo.setEditable(true);
+    QLineEdit line;
+    QToolButton button;
+    button.setText(QStringLiteral("..."));
+    rowHeight_ = std::max({combo.sizeHint().height(), line.sizeHint().height(), button.sizeHint().height(),
+                           fontMetrics().height() + 3});
+  }
   layout->addWidget(tree_, 1);
   description_ = new QLabel(body);
   description_->setObjectName(QStringLiteral("InspectorDescription"));
@@ -93,6 +107,10 @@ TrvlObjectInspector::TrvlObjectInspector(QWidget* parent) : QDockWidget(parent) 
 
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (!rebuilding_) CurrentChanged(item);
+  });
+  // A click on a row gives its edit box the focus, so typing goes there.
+  connect(tree_, &QTreeWidget::itemPressed, this, [this] {
+    if (line_) line_->setFocus(Qt::MouseFocusReason);
   });
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
     if (!rebuilding_) expanded_.insert(item->data(0, kPathRole).toString().toStdString());
@@ -214,6 +232,7 @@ void TrvlObjectInspector::AddItems(QTreeWidgetItem* parent, const TrvlPropertyRo
     item->setText(0, QString::fromStdString(row->Name));
     item->setText(1, QString::fromStdString(ShownText(row.get())));
     item->setData(0, kPathRole, QString::fromStdString(row->Path));
+    item->setSizeHint(0, QSize(0, rowHeight_));
     item->setForeground(1, QColor(0x00, 0x00, 0x80));
     if (row->Level == 0 && std::any_of(std::begin(kBold), std::end(kBold), [&](const char* n) { return row->Name == n; })) {
       QFont bold = item->font(0);
@@ -343,6 +362,7 @@ void TrvlObjectInspector::MakeEditor(QTreeWidgetItem* item) {
   const std::string path = row->Path;
   auto* box = new QWidget;
   box->setAutoFillBackground(true);
+  box->setFixedHeight(rowHeight_);
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -357,6 +377,9 @@ void TrvlObjectInspector::MakeEditor(QTreeWidgetItem* item) {
     combo->lineEdit()->setReadOnly(row->ReadOnly());
     layout->addWidget(combo, 1);
     list_ = combo;
+    // The box takes the keys of its line (its focus proxy): Up and Down
+    // must reach the inspector before the box picks a neighbouring value.
+    combo->installEventFilter(this);
     connect(combo, &QComboBox::activated, this, [this, combo, path](int index) {
       if (combo != list_) return;
       Apply(path, combo->itemText(index).toStdString());
@@ -409,7 +432,18 @@ void TrvlObjectInspector::CommitEdit() {
 }
 
 bool TrvlObjectInspector::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == line_ && event->type() == QEvent::KeyPress) {
+  if (watched == tree_ && event->type() == QEvent::KeyPress && line_ && !line_->isReadOnly()) {
+    // Typing on a row edits its value instead of searching the rows.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      line_->setFocus(Qt::OtherFocusReason);
+      line_->selectAll();
+      QApplication::sendEvent(list_ ? static_cast<QWidget*>(list_) : static_cast<QWidget*>(line_), event);
+      return true;
+    }
+  }
+  if ((watched == line_ || (list_ && watched == list_)) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape) {
       // Back to the stored value.
@@ -420,11 +454,14 @@ bool TrvlObjectInspector::eventFilter(QObject* watched, QEvent* event) {
     if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
       QTreeWidgetItem* cur = tree_->currentItem();
       QTreeWidgetItem* next = cur ? (key->key() == Qt::Key_Up ? tree_->itemAbove(cur) : tree_->itemBelow(cur)) : nullptr;
-      if (next) tree_->setCurrentItem(next);
+      if (next) {
+        tree_->setCurrentItem(next);
+        if (line_) line_->setFocus(Qt::OtherFocusReason);  // the keys go on to the next row's box
+      }
       return true;
     }
   }
-  if (watched == line_ && event->type() == QEvent::FocusOut) CommitEdit();
+  if ((watched == line_ || (list_ && watched == list_)) && event->type() == QEvent::FocusOut) CommitEdit();
   if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress) {
     // A click at the start of a Boolean row's value toggles it at once.
     auto* mouse = static_cast<QMouseEvent*>(event);

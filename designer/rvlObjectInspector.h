@@ -109,6 +109,7 @@ class TrvlObjectInspector : public QDockWidget {
   std::string currentPath_;  // the row the user chose last, kept across selections
   bool rebuilding_ = false;
   int generation_ = 0;  // counts rebuilds
+  int rowHeight_ = 22;
 
   QComboBox* selector_ = nullptr;
   QTabBar* tabs_ = nullptr;

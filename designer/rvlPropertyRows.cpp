@@ -7,6 +7,7 @@
 
 #include "rvlClass.h"
 #include "rvlClassRegistry.h"
+#include "rvlDesignerLimits.h"
 #include "rvlRes.h"
 #include "rvs_colornames.h"
 #include "rvs_exception.h"
@@ -15,6 +16,14 @@
 namespace {
 
 std::string InvalidValue() { return TrvlResources::Instance().Get("prInvProp"); }
+
+// The string table's text of `key` with the typed text in place of "%s".
+std::string Message(const char* key, const std::string& text) {
+  std::string m = TrvlResources::Instance().Get(key);
+  const size_t at = m.find("%s");
+  if (at != std::string::npos) m.replace(at, 2, text);
+  return m;
+}
 
 std::string Trim(const std::string& s) {
   size_t a = 0, b = s.size();
@@ -39,7 +48,7 @@ int64_t ReadInteger(const std::string& text) {
     if (used == t.size()) return v;
   } catch (const std::exception&) {
   }
-  throw Exception("'" + text + "' is not a valid integer value");
+  throw Exception(Message("dsNotInteger", text));
 }
 
 // A colour as templates keep it: system colours 80000000 plus their index.
@@ -280,7 +289,8 @@ void TrvlPropertyRow::SetText(const std::string& text) const {
     case TrvlRowKind::rkInteger: value = Variant(ReadInteger(text)); break;
     case TrvlRowKind::rkFloat: {
       double d = 0;
-      if (!ReadLocalFloat(text, d)) throw Exception("'" + text + "' is not a valid floating point value");
+      if (!ReadLocalFloat(text, d)) throw Exception(Message("dsNotFloat", text));
+      if (!IsSaneLength(d)) throw Exception(Message("dsValueOutOfRange", Trim(text)));
       value = Variant(d);
       break;
     }
@@ -292,7 +302,7 @@ void TrvlPropertyRow::SetText(const std::string& text) const {
       break;
     case TrvlRowKind::rkColor: {
       long long c = 0;
-      if (!TextToColor(text, c)) throw Exception("'" + text + "' is not a valid integer value");
+      if (!TextToColor(text, c)) throw Exception(Message("dsNotInteger", text));
       value = Variant(static_cast<int64_t>(c));
       break;
     }

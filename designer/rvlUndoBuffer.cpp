@@ -61,6 +61,12 @@ bool TrvlUndoBuffer::GetRedo(TrvlComponent& component) {
   return true;
 }
 
+void TrvlUndoBuffer::DropNewestUndo() {
+  if (undo_.size() < 2) return;
+  undoBytes_ -= undo_.back().size();
+  undo_.pop_back();
+}
+
 void TrvlUndoBuffer::ClearUndo() {
   undo_.clear();
   undoBytes_ = 0;

@@ -24,6 +24,9 @@ class TrvlUndoBuffer {
   // Reloads `component` from the newest redo snapshot and drops it; false
   // when there is none.
   bool GetRedo(TrvlComponent& component);
+  // Drops the newest undo snapshot (the oldest one always stays): a gesture
+  // that finishes or withdraws the change that snapshot recorded.
+  void DropNewestUndo();
   void ClearUndo();
   void ClearRedo();
   int UndoCount() const { return static_cast<int>(undo_.size()); }

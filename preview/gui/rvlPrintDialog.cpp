@@ -304,8 +304,11 @@ void TrvlPrintDialog::accept() {
       refuse(Format(Res("clNoPagesInRange").toStdString(), {Variant(static_cast<int64_t>(pages.Count()))}));
       return;
     }
-  } catch (const Exception& e) {
-    refuse(e.Message());
+  } catch (const Exception&) {
+    // The parser's own message is English; the user reads which range failed.
+    QString message = Res("clBadPageNumbers");
+    message.replace(QStringLiteral("%s"), QString::fromStdString(range));
+    refuse(message.toStdString());
     return;
   }
   TrvlCustomPrinter& printer = Printers().Printer();

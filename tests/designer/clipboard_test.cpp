@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <QLineEdit>
@@ -150,6 +151,36 @@ TEST_F(ClipboardTest, UnreadableTextShowsAnErrorAndChangesNothing) {
   EXPECT_FALSE(form->Action("PasteCmd")->isEnabled());
 }
 
+// A position or size no page can hold (1e308 turns into infinity at the
+// first rounding) is refused like unreadable text; the largest sane one pastes.
+TEST_F(ClipboardTest, PositionsOutsideTheSaneRangeAreRefused) {
+  const std::string marker = "#RVT clipboard#\n\r";
+  const struct {
+    const char* attributes;
+    bool pasted;
+  } cases[] = {
+      {"Left=\"1e308\"", false},  {"Top=\"-1e308\"", false},     {"Width=\"1E7\"", false},
+      {"Height=\"-1000001\"", false}, {"Left=\"nan\"", false},    {"Top=\"inf\"", false},
+      {"Left=\"1000000\" Top=\"-1000000\"", true},
+  };
+  for (const auto& c : cases) {
+    messages.asked.clear();
+    const int memos = CountOf("TrvlMemoView");
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(marker + "<TrvlMemoView Name=\"Far\" " + c.attributes + "/>"));
+    form->UpdateActions();
+    form->Action("PasteCmd")->trigger();
+    if (ws->Placing()) QTest::keyClick(ws, Qt::Key_Escape);
+    EXPECT_EQ(messages.asked.size(), c.pasted ? 0u : 1u) << c.attributes;
+    if (!c.pasted) {
+      EXPECT_EQ(CountOf("TrvlMemoView"), memos) << c.attributes;
+    }
+    for (TrvlComponent* o : form->Page()->AllObjects())
+      for (double v : {o->Left(), o->Top(), o->Width(), o->Height()})
+        EXPECT_TRUE(std::isfinite(v)) << c.attributes << ": " << o->Name();
+  }
+}
+
 TEST_F(ClipboardTest, ObjectsThatDoNotSuitThePageAreLeftOut) {
   SelectByName({"Memo1", "MasterData1"});
   const std::string text = TrvlDesignerClipboard::CopyText(*form->Page(), form->SelectedObjects);
@@ -213,8 +244,6 @@ TEST_F(ClipboardTest, PastedObjectsFollowTheMouseUntilAClick) {
   EXPECT_DOUBLE_EQ(copy->Left(), 240);
   EXPECT_DOUBLE_EQ(copy->Top(), 32);
   EXPECT_EQ(form->SelectedObjects, std::vector<TrvlComponent*>{copy}) << "the click only put it down";
-  form->Undo();
-  EXPECT_NE(Find("Memo3"), nullptr) << "undo goes back to the pasted objects before placing";
 
   // Esc takes a pasted object away.
   SelectByName({"Memo1"});
@@ -226,6 +255,39 @@ TEST_F(ClipboardTest, PastedObjectsFollowTheMouseUntilAClick) {
   QTest::keyClick(ws, Qt::Key_Escape);
   EXPECT_FALSE(ws->Placing());
   EXPECT_EQ(CountOf("TrvlMemoView"), memos - 1);
+}
+
+// Paste and the click that puts the objects down are one change: one Ctrl+Z
+// takes the whole paste back. Esc withdraws a paste without leaving a step.
+TEST_F(ClipboardTest, OnePasteIsOneUndoStep) {
+  SelectByName({"Memo2"});
+  form->CopySelection();
+  const int before = form->UndoBuffer().UndoCount();
+  const int memos = CountOf("TrvlMemoView");
+  form->Paste();
+  ASSERT_TRUE(ws->Placing());
+  SendMouse(ws, QEvent::MouseMove, At(240, Band()->Top() + 32), Qt::NoButton, Qt::NoButton);
+  Click(ws, At(240, Band()->Top() + 32));
+  ASSERT_FALSE(ws->Placing());
+  EXPECT_EQ(CountOf("TrvlMemoView"), memos + 1);
+  EXPECT_EQ(form->UndoBuffer().UndoCount(), before + 1) << "one snapshot for the paste and its placing";
+  form->Action("UndoCmd")->trigger();
+  EXPECT_EQ(CountOf("TrvlMemoView"), memos) << "one undo takes the paste back";
+  EXPECT_EQ(Find("Memo3"), nullptr);
+  form->Action("RedoCmd")->trigger();
+  ASSERT_NE(Find("Memo3"), nullptr) << "redo brings it back where it was put down";
+  EXPECT_DOUBLE_EQ(Find("Memo3")->Left(), 240);
+
+  // Esc right after Paste: the objects go and no undo step is left behind.
+  const int snapshots = form->UndoBuffer().UndoCount();
+  const bool modified = form->Modified();
+  form->Paste();
+  ASSERT_TRUE(ws->Placing());
+  ws->setFocus();
+  QTest::keyClick(ws, Qt::Key_Escape);
+  EXPECT_EQ(CountOf("TrvlMemoView"), memos + 1);
+  EXPECT_EQ(form->UndoBuffer().UndoCount(), snapshots);
+  EXPECT_EQ(form->Modified(), modified);
 }
 
 TEST_F(ClipboardTest, APictureSurvivesCopyPasteUndoAndRedo) {

@@ -3,14 +3,18 @@
 // the status bar and the context menu.
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include "designer_fixture.h"
 #include "rvlFrame.h"
+#include "rvlObjectInspector.h"
 #include "rvlStyles.h"
 
 namespace {
@@ -284,6 +288,54 @@ TEST_F(CommandsTest, StatusBarDescribesTheSelectionAndCyclesUnits) {
   EXPECT_EQ(form->Units(), ruPixels);
 }
 
+// What a user reads: toolbar names from the string table, a find dialog
+// whose label is not covered, a status bar that does not name one of
+// several selected objects, and a frame-width box that shows 3.77953 whole.
+TEST_F(CommandsTest, CaptionsComeFromTheStringTableAndFitTheirWidgets) {
+  QMenu* bars = nullptr;
+  for (QAction* a : form->findChild<QMenu*>(QStringLiteral("ViewMenu"))->actions())
+    if (a->menu() && a->text() == QStringLiteral("工具栏")) bars = a->menu();
+  ASSERT_NE(bars, nullptr);
+  QStringList texts;
+  for (QAction* a : bars->actions()) texts << a->text();
+  EXPECT_EQ(texts, (QStringList{"标准", "文本", "框线", "对齐", "对象查看器"}));
+  for (QToolBar* bar : form->findChildren<QToolBar*>())
+    EXPECT_FALSE(bar->windowTitle().endsWith(QStringLiteral("TB"))) << bar->windowTitle().toStdString();
+
+  // The find dialog: no widget lies over a label.
+  for (bool replace : {false, true}) {
+    bool checked = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        for (QWidget* other : dialog->findChildren<QWidget*>())
+          if (other != label && other->isVisible() && other->parentWidget() == dialog) {
+            EXPECT_FALSE(other->geometry().intersects(label->geometry()))
+                << label->text().toStdString() << " covered by " << other->metaObject()->className();
+          }
+      checked = true;
+      dialog->reject();
+    });
+    form->Action(replace ? "ReplaceCmd" : "FindCmd")->trigger();
+    EXPECT_TRUE(checked);
+  }
+
+  SelectByName({"Memo1", "Memo2"});
+  EXPECT_FALSE(form->SelectionLabel()->text().contains(QStringLiteral("Memo"))) << form->SelectionLabel()->text().toStdString();
+  SelectByName({"Memo2"});
+  EXPECT_TRUE(form->SelectionLabel()->text().startsWith(QStringLiteral("Memo2")));
+
+  Memo("Memo1")->Frame.SetWidth(3.77953);
+  SelectByName({"Memo1"});
+  QLineEdit* edit = form->FrameWidthBox()->lineEdit();
+  ASSERT_EQ(edit->text(), QStringLiteral("3.77953"));
+  EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + 4, edit->contentsRect().width())
+      << "the frame-width box shows the whole width";
+  EXPECT_LE(form->ScaleBox()->fontMetrics().horizontalAdvance(QStringLiteral("2000%")) + 4,
+            form->ScaleBox()->lineEdit()->contentsRect().width());
+}
+
 TEST_F(CommandsTest, CtrlWheelZoomsNeverBelowThirtyPercent) {
   auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
     const QPointF at(50, 50);
@@ -303,9 +355,56 @@ TEST_F(CommandsTest, ContextMenuOffersTheEditCommands) {
   QMenu* menu = form->BuildContextMenu();
   QStringList names;
   for (QAction* a : menu->actions()) names << a->objectName();
-  EXPECT_EQ(names, (QStringList{"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd",
-                                "SendToBackCmd"}));
+  EXPECT_EQ(names, (QStringList{"EditCmd", "CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd",
+                                "BringToFrontCmd", "SendToBackCmd"}));
+  EXPECT_EQ(menu->defaultAction(), form->Action("EditCmd"));
   delete menu;
+}
+
+// The context menu acts on what was right-clicked: an object outside the
+// selection is selected first; a selected one keeps the whole selection.
+TEST_F(CommandsTest, RightClickSelectsTheObjectUnderThePointerFirst) {
+  SelectByName({"Memo1"});
+  auto rightClick = [&](const char* name) {
+    const QPointF at = CentreOf(Find(name));
+    SendMouse(ws, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    SendMouse(ws, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  };
+  rightClick("Memo2");
+  EXPECT_EQ(SelectedNames(), std::vector<std::string>{"Memo2"});
+  EXPECT_EQ(form->Inspector()->ValueText("Name"), "Memo2") << "the inspector follows";
+  form->Action("DeleteCmd")->trigger();
+  EXPECT_EQ(Find("Memo2"), nullptr) << "the menu's Delete removes the clicked object";
+  EXPECT_NE(Find("Memo1"), nullptr);
+
+  SelectByName({"Memo1", "Memo3"});
+  rightClick("Memo3");
+  EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"Memo1", "Memo3"}));
+}
+
+// Delete, Group and Ungroup need objects: the page or the report alone
+// leaves them off.
+TEST_F(CommandsTest, DeleteAndGroupNeedSelectedObjects) {
+  const struct {
+    std::vector<TrvlComponent*> selection;
+    bool on;
+  } cases[] = {
+      {{form->Page()}, false},
+      {{&report}, false},
+      {{Find("Memo1")}, true},
+      {{Find("Memo1"), Find("Memo2")}, true},
+      {{Find("MasterData1")}, true},
+  };
+  for (const auto& c : cases) {
+    form->Select(c.selection);
+    for (const char* name : {"DeleteCmd", "GroupCmd", "UngroupCmd"})
+      EXPECT_EQ(form->Action(name)->isEnabled(), c.on) << name << " with " << c.selection[0]->Name();
+  }
+  // With the page alone the commands do nothing even when triggered anyway.
+  form->Select({form->Page()});
+  const size_t objects = form->Objects.size();
+  form->Action("DeleteCmd")->activate(QAction::Trigger);
+  EXPECT_EQ(form->Objects.size(), objects);
 }
 
 TEST_F(CommandsTest, AddChildBandGoesBetweenABandAndItsChild) {

@@ -4,7 +4,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QAbstractButton>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -121,6 +125,62 @@ TEST_F(DesignerFormTest, ScaleBoxTakesTypedPercentages) {
   form->ApplyScaleText(form->ScaleBox()->itemText(7));
   EXPECT_LT(form->Scale(), 1);
   EXPECT_LE(ws->height(), form->ScrollBox()->viewport()->height());
+}
+
+// The scale box shows the scale the page is drawn at: the default, the one
+// stored by the last session, and 100 % on the data page.
+TEST_F(DesignerFormTest, ScaleBoxShowsTheScaleInUse) {
+  PrivateSettings();
+  AddPage(report);
+  auto shown = [&] { return form->ScaleBox()->currentText().toStdString(); };
+  form = std::make_unique<TrvlDesignerForm>(report);
+  EXPECT_EQ(form->Workspace()->Scale(), 1);
+  EXPECT_EQ(shown(), "100%") << "a first session";
+  form->SetScale(0.5);
+  ASSERT_TRUE(form->close());
+  form = std::make_unique<TrvlDesignerForm>(report);
+  form->show();
+  EXPECT_EQ(form->Workspace()->Scale(), 0.5);
+  EXPECT_EQ(shown(), "50%") << "the stored scale, as drawn";
+  form->Tabs()->setCurrentIndex(1);  // the data page is drawn at 100 %
+  EXPECT_EQ(form->Workspace()->Scale(), 1);
+  EXPECT_EQ(shown(), "100%");
+  form->Tabs()->setCurrentIndex(2);
+  EXPECT_EQ(shown(), "50%");
+  form->SetScale(1.37);
+  EXPECT_EQ(shown(), "137%");
+}
+
+// The open and save dialogs are the toolkit's own: with its Chinese
+// translation loaded they speak Chinese, and the filter is the string table's.
+TEST_F(DesignerFormTest, OpenAndSaveDialogsSpeakChinese) {
+  PrivateSettings();
+  AddPage(report);
+  Open();
+  form->FileDialog = nullptr;
+  for (bool save : {false, true}) {
+    bool checked = false;
+    QTimer::singleShot(0, form.get(), [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      QStringList texts{dialog->windowTitle()};
+      for (QLabel* l : dialog->findChildren<QLabel*>())
+        if (l->isVisible()) texts << l->text();
+      for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+        if (b->isVisible()) texts << b->text();
+      for (QString t : texts) {
+        t.remove(QRegularExpression(QStringLiteral("&.")));  // the keyboard letters
+        EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) << t.toStdString();
+      }
+      EXPECT_TRUE(dialog->nameFilters().contains(QStringLiteral("报表 (*.rvt)")))
+          << dialog->nameFilters().join(QLatin1Char('|')).toStdString();
+      checked = true;
+      dialog->reject();
+    });
+    if (save) form->Save(true);
+    else form->Open();
+    EXPECT_TRUE(checked) << (save ? "save" : "open");
+  }
 }
 
 TEST_F(DesignerFormTest, RecentFilesKeepEightAndReopeningMovesToTheEnd) {
@@ -266,6 +326,46 @@ TEST_F(DesignerFormTest, OpeningBadOrMissingTemplates) {
   form->Open(dir.path().toStdString());
   EXPECT_FALSE(messages.asked.empty());
   EXPECT_EQ(TabTexts(form->Tabs()), (std::vector<std::string>{"代码", "数据", "Page1"}));
+}
+
+// A template that cannot be read must not be written over: the designer
+// shows a new empty report without a file name, so Save asks for one.
+TEST_F(DesignerFormTest, AFailedOpenNeverOverwritesTheDamagedFile) {
+  PrivateSettings();
+  const std::string good = WriteTemplate("good.rvt");
+  const std::string damaged = Path("damaged.rvt");
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"not XML at all", std::string("\x01\x02PK this is no template \xff\xfe")},
+      {"a broken tag", "<?xml version=\"1.0\"?><TrvlReport><TrvlReportPage Name=\"P1\" Left=\"1"},
+      {"a stray end tag", "<TrvlReport></TrvlReportPage></TrvlReport>"},
+  };
+  for (const auto& c : cases) {
+    {
+      TFileStream out(damaged, TFileStream::fmCreate);
+      out.Write(c.bytes.data(), static_cast<int64_t>(c.bytes.size()));
+    }
+    report.LoadFromFile(good);
+    Open();
+    messages.asked.clear();
+    form->Open(damaged);
+    EXPECT_FALSE(messages.asked.empty()) << c.what << ": the failure is shown";
+    EXPECT_EQ(TabTexts(form->Tabs()), (std::vector<std::string>{"代码", "数据", "Page1"})) << c.what;
+    EXPECT_EQ(form->Page(), report.FindObject("Page1")) << c.what << ": a page to design";
+    EXPECT_EQ(report.FileName(), "") << c.what;
+    EXPECT_FALSE(form->windowTitle().contains(QStringLiteral("damaged"))) << form->windowTitle().toStdString();
+    // A change, then Save: the save dialog (cancelled here), nothing written.
+    form->NewPage();
+    fileDialogs = 0;
+    dialogAnswer.clear();
+    ASSERT_TRUE(form->Action("SaveCmd")->isEnabled());
+    form->Action("SaveCmd")->trigger();
+    EXPECT_EQ(fileDialogs, 1) << c.what << ": Save asks where to write";
+    EXPECT_EQ(ReadFile(damaged), c.bytes) << c.what << ": the damaged file is unchanged";
+    form.reset();
+  }
 }
 
 TEST_F(DesignerFormTest, CodeAndDataTabsCannotBeDragged) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "rvlClassRegistry.h"
+#include "rvlDesignerWindows.h"
 #include "rvlEngine.h"
 #include "rvlFonts.h"
 #include "rvlSettings.h"
@@ -21,6 +22,7 @@ std::unique_ptr<QTemporaryDir> settingsDir;
 void TestEnvironmentSetUp(int& argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   app = std::make_unique<QApplication>(argc, argv);
+  InstallQtTranslation();
   TrvlFontService::Instance().InstallDefaultTable();
   RegisterBuiltInLanguages();
   RegisterAll();

@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <set>
 
 #include "designer_fixture.h"
 #include "rvlFrame.h"
@@ -102,6 +103,81 @@ TEST_F(InspectorTest, BadValuesShowAnErrorAndKeepTheOldValue) {
   }
   EXPECT_EQ(Memo()->Name(), "Memo1");
   EXPECT_DOUBLE_EQ(Memo()->Left(), 20);
+}
+
+// Lengths no page can hold are refused with a message; the limits themselves pass.
+TEST_F(InspectorTest, LengthsOutsideTheSaneRangeAreRefused) {
+  SelectByName({"Memo1"});
+  const struct {
+    const char* path;
+    const char* text;
+    bool taken;
+  } cases[] = {
+      {"Left", "1e308", false},      {"Top", "-1e308", false}, {"Width", "nan", false},
+      {"Height", "inf", false},      {"Left", "1000000.5", false}, {"Frame.Width", "2e6", false},
+      {"Left", "-1000000", true},    {"Width", "1000000", true},
+  };
+  for (const auto& c : cases) {
+    messages.asked.clear();
+    const std::string before = insp->ValueText(c.path);
+    Type(c.path, QString::fromLatin1(c.text));
+    EXPECT_EQ(messages.asked.size(), c.taken ? 0u : 1u) << c.path << " " << c.text;
+    if (!c.taken) {
+      EXPECT_EQ(insp->ValueText(c.path), before) << c.path << " " << c.text;
+    }
+  }
+  EXPECT_DOUBLE_EQ(Memo()->Left(), -1000000);
+  EXPECT_DOUBLE_EQ(Memo()->Width(), 1000000);
+}
+
+// A click picks the row under the pointer and gives its edit box the focus:
+// rows keep their height when the box moves to another row (the point
+// still lies on the clicked row), typing goes into the box, and Up and
+// Down in a list row move between rows without changing the value.
+TEST_F(InspectorTest, ClicksAndKeysReachTheRowUnderThem) {
+  SelectByName({"Memo1"});
+  QTreeWidget* tree = insp->Tree();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  auto heights = [&] {
+    std::set<int> h;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) h.insert(tree->visualItemRect(tree->topLevelItem(i)).height());
+    return h;
+  };
+  const std::set<int> before = heights();
+  ASSERT_EQ(before.size(), 1u) << "one row height";
+  EXPECT_GE(*before.begin(), insp->EditBox()->sizeHint().height()) << "the edit box fits a row";
+  for (const char* path : {"Top", "Height", "Left"}) {
+    QTreeWidgetItem* item = insp->Item(path);
+    ASSERT_NE(item, nullptr);
+    tree->scrollToItem(item);
+    const QPoint at(10, tree->visualItemRect(item).center().y());
+    ASSERT_TRUE(tree->viewport()->rect().contains(at)) << path;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(insp->CurrentPath(), path);
+    EXPECT_EQ(heights(), before) << "rows keep their height after clicking " << path;
+    EXPECT_EQ(tree->itemAt(at), insp->Item(path)) << "the clicked row is still under the pointer";
+    EXPECT_EQ(QApplication::focusWidget(), insp->EditBox()) << "the edit box has the focus after clicking " << path;
+  }
+  // Typing right after the click goes into the value.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("36"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(Memo()->Left(), 36);
+
+  // A list row: Down and Up go to the next and previous rows; the value stays.
+  insp->SelectRow("HAlign");
+  ASSERT_NE(insp->ListBox(), nullptr);
+  insp->EditBox()->setFocus();
+  const std::string below = tree->itemBelow(insp->Item("HAlign"))->text(0).toStdString();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(Memo()->HAlign, haLeft) << "Down did not pick another alignment";
+  EXPECT_EQ(insp->CurrentPath(), below);
+  insp->SelectRow("HAlign");
+  insp->EditBox()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  EXPECT_EQ(Memo()->HAlign, haLeft);
+  EXPECT_NE(insp->CurrentPath(), "HAlign");
 }
 
 TEST_F(InspectorTest, SetElementsRoundTripThroughTheTemplate) {

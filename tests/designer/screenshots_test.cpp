@@ -4,9 +4,15 @@
 // real window decorations; the offscreen platform works too). Skipped
 // otherwise.
 #include <QDir>
+#include <QDialog>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "designer_fixture.h"
+#include "rvlObjectInspector.h"
 
 namespace {
 
@@ -55,6 +61,57 @@ TEST_F(DesignerTest, ScreenshotsForReview) {
   Save(form.get(), QStringLiteral("designer-bands.png"));
   form->SetScale(2);
   Save(form.get(), QStringLiteral("designer-bands-200.png"));
+  form.reset();
+
+  // A fresh window as it opens (the scale box), then the menus, the
+  // inspector after a click, and the dialogs a user meets.
+  form = std::make_unique<TrvlDesignerForm>(report);
+  form->resize(1400, 900);
+  form->show();
+  ws = form->Workspace();
+  Save(form.get(), QStringLiteral("designer-opened.png"));
+  Click(ws, CentreOf(memo));
+  Click(ws, CentreOf(report.FindObject("Place")), Qt::ShiftModifier);
+  Save(form.get(), QStringLiteral("designer-two-selected.png"));
+  static_cast<TrvlMemoView*>(memo)->Frame.SetWidth(3.77953);
+  Click(ws, At(300, 1000));  // the page, then the memo alone
+  Click(ws, CentreOf(memo));
+  QTreeWidget* rows = form->Inspector()->Tree();
+  if (QTreeWidgetItem* top = form->Inspector()->Item("Top")) {
+    rows->scrollToItem(top);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(10, rows->visualItemRect(top).center().y()));
+  }
+  Save(form.get(), QStringLiteral("designer-inspector-click.png"));
+  for (QMenu* menu : form->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+    menu->popup(form->mapToGlobal(QPoint(20, 40)));
+    Save(menu, QStringLiteral("menu-%1.png").arg(menu->objectName().isEmpty() ? menu->title() : menu->objectName()));
+    for (QAction* a : menu->actions())
+      if (a->menu()) {
+        a->menu()->popup(form->mapToGlobal(QPoint(220, 40)));
+        Save(a->menu(), QStringLiteral("menu-%1-%2.png").arg(menu->objectName(), a->text()));
+        a->menu()->hide();
+      }
+    menu->hide();
+  }
+  for (const char* name : {"FindCmd", "ReplaceCmd", "OptionsCmd"}) {
+    if (!form->Action(name)) continue;
+    QTimer::singleShot(100, form.get(), [name] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        Save(dialog, QStringLiteral("dialog-%1.png").arg(QString::fromLatin1(name)));
+        static_cast<QDialog*>(dialog)->reject();
+      }
+    });
+    form->Action(name)->trigger();
+  }
+  form->FileDialog = nullptr;
+  QTimer::singleShot(300, form.get(), [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      Save(dialog, QStringLiteral("dialog-open.png"));
+      static_cast<QDialog*>(dialog)->reject();
+    }
+  });
+  form->Open();
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // resizing, inserting, the band arrangement, deleting and guides, all through
 // synthetic mouse and key events at scale 1 on a 4-pixel grid.
 #include <QKeyEvent>
+#include <functional>
+
 
 #include "designer_fixture.h"
+#include "rvs_stream.h"
 
 namespace {
 
@@ -120,6 +123,61 @@ TEST_F(WorkspaceTest, InsertionClickMakesDefaultSizeAndDragDrawsTheRectangle) {
     EXPECT_FALSE(ws->InsertionArmed()) << "a text object ends insertion";
   }
   EXPECT_EQ(master->Objects().size(), 4u);
+}
+
+// A filled border covers the band; whatever is added over it must stay on
+// top: in the designer (the click finds it), in the band's children (the
+// order the page prints) and after the template is read back.
+TEST_F(WorkspaceTest, AddedObjectsGoOnTopOfTheExistingOnes) {
+  auto* border = AddMemo(master, "Border", 0, 0, 400, 100);
+  border->Color = 0xF0F0F0;
+  Open();
+  const double y = master->Top() + 40;
+  struct Gesture {
+    const char* what;
+    std::function<void()> add;
+  } const gestures[] = {
+      {"text object", [&] {
+         form->ChooseInsertTool("TrvlMemoView");
+         Click(ws, At(120, y));
+       }},
+      {"picture", [&] {
+         form->ChooseInsertTool("TrvlPictureView");
+         Click(ws, At(240, y));
+       }},
+      {"pasted text object", [&] {
+         form->Select({memo});
+         form->CopySelection();
+         form->Paste();
+         SendMouse(ws, QEvent::MouseMove, At(300, y), Qt::NoButton, Qt::NoButton);
+         Click(ws, At(300, y));
+       }},
+  };
+  std::vector<std::string> order = {"Memo1", "Border"};
+  for (const Gesture& g : gestures) {
+    g.add();
+    ASSERT_EQ(form->SelectedObjects.size(), 1u) << g.what;
+    TrvlComponent* added = form->SelectedObjects[0];
+    order.push_back(added->Name());
+    std::vector<std::string> children;
+    for (TrvlComponent* c : master->Objects()) children.push_back(c->Name());
+    EXPECT_EQ(children, order) << g.what << ": existing order kept, the new one last";
+    EXPECT_EQ(ws->ObjectAt(added->AbsLeft() + 2, added->AbsTop() + 2), added) << g.what;
+  }
+  // Moving an object inside its band keeps the order too.
+  Drag(ws, CentreOf(memo), CentreOf(memo) + QPointF(8, 4), Qt::NoModifier, 2);
+  std::vector<std::string> children;
+  for (TrvlComponent* c : master->Objects()) children.push_back(c->Name());
+  EXPECT_EQ(children, order);
+
+  TMemoryStream stream;
+  report.SaveToStream(stream);
+  stream.SetPosition(0);
+  TrvlReport reread;
+  reread.LoadFromStream(stream);
+  std::vector<std::string> stored;
+  for (TrvlComponent* c : reread.FindObject("MasterData1")->Objects()) stored.push_back(c->Name());
+  EXPECT_EQ(stored, order) << "the template keeps the order the designer showed";
 }
 
 TEST_F(WorkspaceTest, LinesStayArmedAndKeepTheLongerDirection) {

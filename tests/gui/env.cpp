@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "rvlDesignerWindows.h"
 #include "rvlFonts.h"
 #include "rvlSettings.h"
 #include "test_env.h"
@@ -18,6 +19,7 @@ void TestEnvironmentSetUp(int& argc, char** argv) {
   // Also when the tests are only listed (CTest's discovery at build time).
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   app = std::make_unique<QApplication>(argc, argv);
+  InstallQtTranslation();  // the toolkit's own dialogs in Chinese, as in the program
   TrvlFontService::Instance().InstallDefaultTable();
   settingsDir = std::make_unique<QTemporaryDir>();
   TrvlSettingsStore::SetUserSettingsFile(settingsDir->filePath(QStringLiteral("settings.ini")).toStdString());

@@ -379,10 +379,10 @@ TEST_F(PreviewTest, F3FindsTheSecondMatchOnThePageBeforeMovingOn) {
   // The match is shown inverted on its page.
   EXPECT_TRUE(preview_->Workspace()->FoundShown);
   EXPECT_GT(preview_->FoundRect().width(), 0);
-  // Past the last page: "Text not found", and the position stays.
+  // Past the last page: "找不到文本", and the position stays.
   QTest::keyClick(preview_->Workspace(), Qt::Key_F3);
   QTest::keyClick(preview_->Workspace(), Qt::Key_F3);
-  EXPECT_EQ(messages_.shown, (std::vector<std::string>{"Text not found"}));
+  EXPECT_EQ(messages_.shown, (std::vector<std::string>{"找不到文本"}));
   EXPECT_EQ(preview_->CurrentPage(), 3);
   // Case-sensitive search of a Latin text that is not there in that case.
   messages_.shown.clear();

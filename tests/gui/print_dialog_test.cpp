@@ -142,7 +142,7 @@ TEST_F(PrintDialogTest, OkWritesTheOptionsAndABadRangeStaysOpen) {
   Click(d.OKB);
   EXPECT_TRUE(d.isVisible()) << "a range that cannot be read keeps the dialog open";
   ASSERT_EQ(messages_.Shown.size(), 1u);
-  EXPECT_EQ(messages_.Shown[0], "'x' is not a valid page number");
+  EXPECT_EQ(messages_.Shown[0], "页码范围 '1-x' 无效: 请输入页码或页码范围, 例如 1,3,5-12");
   EXPECT_EQ(report_->PrintOptions.PageNumbers, "");
 
   d.PageNumbersE->clear();
