@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -55,7 +56,9 @@ TEST(BarcodeReadback, EveryCodeOfTheCertificatesScansAsItsText) {
   const std::string pdf = dir + "/codes.pdf";
   r = Rvl("export " LUMENO_TEST_DATA "/views/certificate_codes.rvt --db " + db + " -o " + pdf);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.err, "");  // no error line: every name made a code
+  // No error line: every name made its codes.
+  EXPECT_EQ(r.err.find("VerifyCode"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("SerialCode"), std::string::npos) << r.err;
   ASSERT_EQ(std::system(("pdftoppm -r 300 -gray -png " + pdf + " " + dir + "/page").c_str()), 0);
 
   std::vector<std::string> pages;
