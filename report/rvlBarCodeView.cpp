@@ -34,6 +34,19 @@ double RunUnits(int length, double encoderRatio, double ratio) {
   return length;
 }
 
+// What the designer shows for data that only a run gives (an expression, a
+// field) where the symbology cannot take the expression's own text.
+const char* SampleData(TrvlSymbology s) {
+  switch (s) {
+    case TrvlSymbology::EAN13: return "590123412345";
+    case TrvlSymbology::EAN8: return "9638507";
+    case TrvlSymbology::UPCA: return "03600029145";
+    case TrvlSymbology::ITF14: return "1234567890123";
+    case TrvlSymbology::Codabar: return "A123456B";
+    default: return "12345678";
+  }
+}
+
 }  // namespace
 
 TrvlBarCodeView::TrvlBarCodeView(TrvlComponent* owner) : TrvlView(owner) {
@@ -239,7 +252,13 @@ void TrvlBarCodeView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, dou
   if (!canvas) return;
   TrvlRectF r = PixelRect(scaleX, scaleY, offsetX, offsetY);
   DrawBackground(*canvas, r);
-  const TrvlBarcodeResult& symbol = Symbol();
+  const TrvlBarcodeResult* found = &Symbol();
+  TrvlBarcodeResult sample;
+  if (DesignMode && !found->Ok() && (IsDataBound() || Text.find('[') != std::string::npos)) {
+    sample = EncodeBarcode(SampleData(Options().Symbology), Options());
+    found = &sample;
+  }
+  const TrvlBarcodeResult& symbol = *found;
   const bool turned = rotation_ == 90 || rotation_ == 270;
   TrvlBarcodeLayout layout;
   if (symbol.Ok())

@@ -285,6 +285,31 @@ TEST_F(ViewsTest, BarCodeFetchesExpressionsAndFields) {
   EXPECT_EQ(bound->Text, "ignored");
 }
 
+// The designer has no record: a code whose data comes from an expression or
+// a field shows a sample of its type where the expression's own text would
+// not encode; a text that does encode shows as it is.
+TEST_F(ViewsTest, BarCodeInTheDesignerShowsASampleForDataOfARun) {
+  TViewsReport report;
+  auto* ean = Add<TrvlBarCodeView>(report, "Ean1", 0, 0, 200, 80);
+  ean->BarType = bcEAN13;
+  ean->Text = "[rvlDBDataset1.\"编号\"]";
+  auto* bound = Add<TrvlBarCodeView>(report, "Itf1", 0, 100, 200, 80);
+  bound->BarType = bcITF14;
+  bound->DataSetName = "Names";
+  bound->DataField = "Serial";
+  auto* wrong = Add<TrvlBarCodeView>(report, "Ean2", 0, 200, 200, 80);
+  wrong->BarType = bcEAN13;
+  wrong->Text = "ABC";
+  for (auto* v : {ean, bound, wrong}) {
+    SCOPED_TRACE(v->Name());
+    v->DesignMode = true;
+    TrvlRecordingCanvas canvas;
+    v->Draw(&canvas, 1, 1, 0, 0);
+    EXPECT_EQ(FilledRects(canvas).empty(), v == wrong);
+    EXPECT_EQ(canvas.OpsOf(TrvlCanvasOp::opLine).size(), v == wrong ? 2u : 0u);
+  }
+}
+
 // Only what differs from the defaults is written; the type by name; all of
 // it reads back.
 TEST_F(ViewsTest, BarCodeStoresWhatDiffersFromTheDefaults) {
