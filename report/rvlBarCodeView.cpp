@@ -95,7 +95,8 @@ TrvlBarcodeLayout TrvlBarCodeView::Layout(const TrvlBarcodeSymbol& symbol, doubl
   TrvlBarcodeLayout out;
   const TrvlSymbology sym = Options().Symbology;
   const int quiet = QuietZone ? QuietZoneModules(sym) : 0;
-  const double zoom = Zoom > 0 ? Zoom : 1;
+  // Never beyond the box: a larger symbol would draw over its neighbours.
+  const double zoom = Zoom > 0 ? std::min(Zoom, 1.0) : 1;
 
   // The text under a linear code, measured in layout pixels.
   std::u16string text;

@@ -44,7 +44,7 @@ class TrvlBarCodeView : public TrvlView {
   // Wide to narrow elements of Code 39, Codabar and ITF-14; 0 keeps the
   // symbology's usual ratio, other values are held between 2 and 3.
   double WideBarRatio = 0;
-  // The symbol's size as a part of what fits in the view (1 fills it).
+  // The symbol's size as a part of what fits in the view (1, the most, fills it).
   double Zoom = 1;
   int Rotation() const { return rotation_; }
   void SetRotation(int degrees);  // a quarter turn, counter-clockwise: 0, 90, 180 or 270

@@ -213,6 +213,38 @@ TEST_F(ViewsTest, BarCodeWideBarRatioWidensTheWideElements) {
   }
 }
 
+// A QR code fills its box but for the quiet zone (four modules a side),
+// centred; Zoom shrinks it about the centre and never grows it past the box.
+TEST_F(ViewsTest, BarCodeZoomAndQuietZoneSizeTheSymbol) {
+  const Matrix ref = ZintMatrix(BARCODE_QRCODE, "SN-2026-00042", false);
+  const double full = 300.0 * ref.cols / (ref.cols + 8);
+  const struct {
+    double zoom;
+    bool quiet;
+    double extent;
+  } cases[] = {{1, true, full}, {1, false, 300}, {0.5, true, full / 2}, {3, false, 300}, {0, true, full}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("zoom " + std::to_string(c.zoom) + (c.quiet ? " with" : " without") + " quiet zone");
+    TViewsReport report;
+    auto* v = Add<TrvlBarCodeView>(report, "QR1", 100, 50, 300, 400);
+    v->BarType = bcQR;
+    v->Text = "SN-2026-00042";
+    v->Zoom = c.zoom;
+    v->QuietZone = c.quiet;
+    TrvlRecordingCanvas canvas;
+    v->Draw(&canvas, 1, 1, 0, 0);
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (const TrvlRectF& b : FilledRects(canvas)) {
+      left = std::min(left, b.Left), right = std::max(right, b.Right);
+      top = std::min(top, b.Top), bottom = std::max(bottom, b.Bottom);
+    }
+    EXPECT_NEAR(right - left, c.extent, 1e-9);
+    EXPECT_NEAR(bottom - top, c.extent, 1e-9);
+    EXPECT_NEAR((left + right) / 2, 250, 1e-9);
+    EXPECT_NEAR((top + bottom) / 2, 250, 1e-9);
+  }
+}
+
 // Data a symbology cannot take: no modules, a red cross in the box, and one
 // error line naming the view and what is wrong.
 TEST_F(ViewsTest, BarCodeDataItCannotEncodeIsAnErrorWithAMark) {
