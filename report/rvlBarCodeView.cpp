@@ -116,10 +116,15 @@ TrvlBarcodeLayout TrvlBarCodeView::Layout(const TrvlBarcodeSymbol& symbol, doubl
   if (symbol.Linear()) {
     const double encoderRatio = EncoderWideRatio(sym);
     const double ratio = encoderRatio > 0 && WideBarRatio > 0 ? std::clamp(WideBarRatio, 2.0, 3.0) : encoderRatio;
+    // From the first bar to the last: zint ends some symbols (Codabar) with
+    // the gap that follows each character; the quiet zone stands for it.
+    int first = 0, last = symbol.Columns;
+    while (first < last && !symbol.Dark(0, first)) ++first;
+    while (last > first && !symbol.Dark(0, last - 1)) --last;
     double units = 2.0 * quiet;
-    for (int c = 0; c < symbol.Columns;) {
+    for (int c = first; c < last;) {
       int e = c;
-      while (e < symbol.Columns && symbol.Dark(0, e) == symbol.Dark(0, c)) ++e;
+      while (e < last && symbol.Dark(0, e) == symbol.Dark(0, c)) ++e;
       units += RunUnits(e - c, encoderRatio, ratio);
       c = e;
     }
@@ -128,9 +133,9 @@ TrvlBarcodeLayout TrvlBarCodeView::Layout(const TrvlBarcodeSymbol& symbol, doubl
     blockHeight = zoom * (height - textHeight);
     const double x0 = (width - blockWidth) / 2, y0 = (height - blockHeight - textHeight) / 2;
     double x = x0 + quiet * module;
-    for (int c = 0; c < symbol.Columns;) {
+    for (int c = first; c < last;) {
       int e = c;
-      while (e < symbol.Columns && symbol.Dark(0, e) == symbol.Dark(0, c)) ++e;
+      while (e < last && symbol.Dark(0, e) == symbol.Dark(0, c)) ++e;
       double w = RunUnits(e - c, encoderRatio, ratio) * module;
       if (symbol.Dark(0, c)) out.Bars.push_back({x, y0, x + w, y0 + blockHeight});
       x += w;

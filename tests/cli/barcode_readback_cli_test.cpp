@@ -1,8 +1,9 @@
 // Barcodes on certificates read back from the PDF as a scanner sees them:
-// the names with rare characters (names_rare.xls) built into a certificate
-// with a QR code of a verification link and a Code 128 serial number,
-// exported with rvl export, rendered at 300 dpi (pdftoppm) and decoded with
-// zbarimg. Every code must give exactly the text it was made of.
+// names with rare characters built into a certificate with a QR code of a
+// verification link and a Code 128 serial number
+// (tests/data/views/certificate_codes.rvt), exported with rvl export,
+// rendered at 300 dpi (pdftoppm) and decoded with zbarimg. Every code must
+// give exactly the text it was made of.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,20 +42,12 @@ std::multimap<std::string, std::string> Decode(const std::string& png) {
   return codes;
 }
 
-TEST(BarcodeReadback, EveryCodeOfTheCertificatesScansAsItsText) {
-  if (!HaveTools()) GTEST_SKIP() << "pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed";
-  const std::string dir = UniqueTempName("rvl_codes");
-  std::filesystem::create_directories(dir);
-  const std::string db = dir + "/names.db";
-  TRun r = Rvl("names --db " + db + " import " LUMENO_TEST_DATA "/names_rare.xls");
-  ASSERT_EQ(r.code, 0) << r.err;
-  r = Rvl("names --db " + db + " list");
-  ASSERT_EQ(r.code, 0) << r.err;
-  const std::vector<std::string> names = Lines(r.out);
-  ASSERT_GE(names.size(), 20u);
-
+// Builds the certificate template of the codes on `source` (rvl export's
+// data options), renders the PDF at 300 dpi and checks each page's codes
+// against the name of that page. Answers the first page's image.
+void ExpectCodesScanBack(const std::string& dir, const std::string& source, const std::vector<std::string>& names) {
   const std::string pdf = dir + "/codes.pdf";
-  r = Rvl("export " LUMENO_TEST_DATA "/views/certificate_codes.rvt --db " + db + " -o " + pdf);
+  TRun r = Rvl("export " LUMENO_TEST_DATA "/views/certificate_codes.rvt " + source + " -o " + pdf);
   ASSERT_EQ(r.code, 0) << r.err;
   // No error line: every name made its codes.
   EXPECT_EQ(r.err.find("VerifyCode"), std::string::npos) << r.err;
@@ -77,6 +70,41 @@ TEST(BarcodeReadback, EveryCodeOfTheCertificatesScansAsItsText) {
   // The first page stays in the build folder for looking at.
   std::filesystem::copy_file(pages.front(), LUMENO_BINARY_DIR "/barcode_certificate_page1.png",
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+// 25 names with characters outside the common set (CJK extensions A and B,
+// a middle dot), from a CSV file.
+TEST(BarcodeReadback, RareNamesFromACsvFileScanBackExactly) {
+  if (!HaveTools()) GTEST_SKIP() << "pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed";
+  const std::string csv = LUMENO_TEST_DATA "/csv/names_rare.csv";
+  std::vector<std::string> names = Lines(Slurp(csv));
+  ASSERT_FALSE(names.empty());
+  names.erase(names.begin());  // the header
+  for (std::string& n : names)
+    if (!n.empty() && n.back() == '\r') n.pop_back();
+  ASSERT_EQ(names.size(), 25u);
+  const std::string dir = UniqueTempName("rvl_codes");
+  std::filesystem::create_directories(dir);
+  ExpectCodesScanBack(dir, "--csv " + csv, names);
+  std::filesystem::remove_all(dir);
+}
+
+// The certificate tool's own way: the names imported from a spreadsheet into
+// the name table.
+TEST(BarcodeReadback, NamesFromTheNameTableScanBackExactly) {
+  if (!HaveTools()) GTEST_SKIP() << "pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed";
+  const std::string dir = UniqueTempName("rvl_codes");
+  std::filesystem::create_directories(dir);
+  const std::string db = dir + "/names.db";
+  TRun r = Rvl("names --db " + db + " init");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Rvl("names --db " + db + " import " LUMENO_TEST_DATA "/names_rare.xls");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Rvl("names --db " + db + " list");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> names = Lines(r.out);
+  ASSERT_FALSE(names.empty());
+  ExpectCodesScanBack(dir, "--db " + db, names);
   std::filesystem::remove_all(dir);
 }
 

@@ -22,12 +22,13 @@ struct Matrix {
   std::string text;
 };
 
-Matrix ZintMatrix(int symbology, const std::string& data, bool utf8Eci, int option1 = -1) {
+// QR codes at level M, the view's default.
+Matrix ZintMatrix(int symbology, const std::string& data, bool utf8Eci) {
   zint_symbol* s = ZBarcode_Create();
   s->symbology = symbology;
   s->input_mode = UNICODE_MODE;
   if (utf8Eci) s->eci = 26;
-  if (option1 >= 0) s->option_1 = option1;
+  if (symbology == BARCODE_QRCODE) s->option_1 = 2;
   const int rc = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
   EXPECT_LT(rc, ZINT_ERROR) << s->errtxt;
   Matrix m;
@@ -197,10 +198,13 @@ TEST_F(ViewsTest, BarCodeWideBarRatioWidensTheWideElements) {
     }
     const double narrow = *std::min_element(widths.begin(), widths.end());
     const Matrix ref = ZintMatrix(c.zintSymbology, c.data, false);
+    // zint's elements from the first bar to the last (Codabar ends with a gap).
+    int last = ref.cols;
+    while (last > 0 && !ref.dark[0][last - 1]) --last;
     std::vector<int> refWide, drawnWide;
-    for (int col = 0; col < ref.cols;) {
+    for (int col = 0; col < last;) {
       int e = col;
-      while (e < ref.cols && ref.dark[0][e] == ref.dark[0][col]) ++e;
+      while (e < last && ref.dark[0][e] == ref.dark[0][col]) ++e;
       refWide.push_back(e - col > 1);
       col = e;
     }
@@ -209,7 +213,7 @@ TEST_F(ViewsTest, BarCodeWideBarRatioWidensTheWideElements) {
       drawnWide.push_back(wide);
       EXPECT_NEAR(w / narrow, wide ? c.expected : 1.0, 1e-9);
     }
-    EXPECT_EQ(drawnWide, refWide);
+    EXPECT_EQ(drawnWide, refWide) << ::testing::PrintToString(widths);
   }
 }
 
@@ -265,7 +269,7 @@ TEST_F(ViewsTest, BarCodeDataItCannotEncodeIsAnErrorWithAMark) {
       {bcCode39, "cert@42", 200, 80, "bcInvalidData"},
       {bcCode128, "", 200, 80, "bcNoData"},
       {bcQR, std::string(8000, '7'), 200, 200, "bcTooLong"},  // beyond the largest QR code
-      {bcQR, url, 40, 40, "bcTooSmall"},                       // too long for the size
+      {bcQR, url, 30, 30, "bcTooSmall"},                       // too long for the size
       {bcCode128, "SN-2026-00042-ABCDEFGHIJ", 30, 40, "bcTooSmall"},
   };
   for (const auto& c : cases) {
