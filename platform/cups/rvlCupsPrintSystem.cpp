@@ -374,6 +374,12 @@ bool TrvlCupsDevice::SubmitSpool() {
   if (job > 0) return true;
   const char* reason = cupsLastErrorString();
   lastError_ = reason && *reason ? reason : "the print system did not accept the job";
+  // Without a server the reason is only the socket's ("No such file or
+  // directory", "Connection refused"): say what it means.
+  if (http_t* probe = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr))
+    httpClose(probe);
+  else
+    lastError_ = "the print system cannot be reached (" + lastError_ + ")";
   return false;
 }
 

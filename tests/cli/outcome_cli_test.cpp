@@ -245,13 +245,14 @@ TEST_F(OutcomeCli, DevicesAndFoldersAreRefusedAtOnce) {
       {"render " + zero + " --page 1 -o " + Path("out.png"), "is not a regular file"},
       {"build " + kCertificate + " --csv /dev/zero -o " + Path("out.rvp"), "/dev/zero is not a regular file"},
       {"build " + kCertificate + " --csv " + dir_ + " -o " + Path("out.rvp"), dir_ + " is a folder, not a file"},
+      {"xml " + zero + " -o " + Path("out.xml"), "is not a regular file"},
   };
   for (const Case& c : cases) {
     TRun r = RvlWith("timeout 120", c.args);
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
   }
-  for (const char* name : {"out.pdf", "out.png", "out.rvp"}) EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+  for (const char* name : {"out.pdf", "out.png", "out.rvp", "out.xml"}) EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
 }
 
 }  // namespace

@@ -281,7 +281,8 @@ if [ -n "${2:-}" ]; then
   jobs_before=$(lpstat -W all -o "$queue" | wc -l)
   interrupted_print "rvl print stopped by SIGTERM" "$2" 'kill -TERM $rvl'
   interrupted_print "rvl print while the server stops" "$2" 'kill $pid; wait $pid 2>/dev/null; pid='
-  grep -q '打印失败' "$dir/stop.err" || { echo "FAIL: no 打印失败 when the server stopped"; rc=1; }
+  grep -q '打印失败：the print system cannot be reached' "$dir/stop.err" ||
+    { echo "FAIL: no 打印失败 with its reason when the server stopped"; rc=1; }
   # The server comes back for the count of jobs.
   "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
   pid=$!

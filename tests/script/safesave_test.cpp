@@ -66,6 +66,20 @@ TEST_F(SafeSave, TheNewFileKeepsTheOldFilesPermissions) {
     EXPECT_EQ(ReadFileBytes(target), "new");
     fs::remove(target);
   }
+  // Owner and group stay where the system allows it: here, for a privileged
+  // user, someone else's file.
+  if (geteuid() == 0) {
+    const std::string target = Path("theirs.pdf");
+    SaveFileSafely(target, [](TStream& s) { s.WriteString("old"); });
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    chmod(target.c_str(), 0640);
+    SaveFileSafely(target, [](TStream& s) { s.WriteString("new"); });
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
   // A new file gets what the user's umask gives.
   SaveFileSafely(Path("fresh"), [](TStream& s) { s.WriteString("x"); });
   EXPECT_EQ(ModeOf(Path("fresh")), 0644u);
