@@ -294,7 +294,10 @@ void TrvlBarCodeView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, dou
     TrvlBrushSpec brush;
     brush.Color = BarColor;
     canvas->SetBrush(brush);
-    for (const TrvlRectF& bar : layout.Bars) canvas->FillRect(TurnRect(r, rotation_, bar));
+    std::vector<TrvlRectF> bars;
+    bars.reserve(layout.Bars.size());
+    for (const TrvlRectF& bar : layout.Bars) bars.push_back(TurnRect(r, rotation_, bar));
+    canvas->FillRects(bars);
     if (layout.TextWidth > 0) {
       TrvlFontSpec font = TextFont();
       std::u16string text = Utf8ToUtf16(symbol.Symbol.Text);
