@@ -80,14 +80,33 @@ void LayOutMatrix(const TrvlBarcodeSymbol& symbol, int quiet, double zoom, doubl
       zoom * std::min(width / (symbol.Columns + 2.0 * quiet), height / (rowsHeight + 2.0 * quiet));
   const double x0 = (width - module * symbol.Columns) / 2;
   double y = (height - module * rowsHeight) / 2;
+  // A run of the row above with the same columns grows down instead of
+  // starting a rectangle of its own: fewer rectangles, a smaller page.
+  struct Run {
+    int first, end;
+    size_t bar;
+  };
+  std::vector<Run> above, here;
   for (int r = 0; r < symbol.Rows; ++r) {
     const double h = module * symbol.RowHeights[static_cast<size_t>(r)];
+    here.clear();
+    size_t a = 0;
     for (int c = 0; c < symbol.Columns;) {
       int e = c;
       while (e < symbol.Columns && symbol.Dark(r, e) == symbol.Dark(r, c)) ++e;
-      if (symbol.Dark(r, c)) out.Bars.push_back({x0 + c * module, y, x0 + e * module, y + h});
+      if (symbol.Dark(r, c)) {
+        while (a < above.size() && above[a].first < c) ++a;
+        if (a < above.size() && above[a].first == c && above[a].end == e) {
+          out.Bars[above[a].bar].Bottom = y + h;
+          here.push_back({c, e, above[a].bar});
+        } else {
+          out.Bars.push_back({x0 + c * module, y, x0 + e * module, y + h});
+          here.push_back({c, e, out.Bars.size() - 1});
+        }
+      }
       c = e;
     }
+    above.swap(here);
     y += h;
   }
   out.Module = module;
