@@ -250,10 +250,17 @@ void TrvlDrawText::DrawLine(TrvlCanvas& canvas, size_t index, int align, double 
     for (double a : runAdv_) runWidth += a;
     if (visible) {
       int32_t ascent, descent;
-      TrvlFontSpec measure = MeasureFont(tag.FontStyle);
-      measure.Size = tag.FontSize;
-      cache_.VerticalMetrics(measure, ascent, descent);
-      // Runs hang from the line's top, so a smaller superscript sits high;
+      if (tag.FontSize == fontSize_) {
+        // A run of the text's own size stands on the line's baseline, also
+        // when its style is drawn by another face (bold 宋体).
+        FontHeight600();
+        ascent = fontAscent_;
+      } else {
+        TrvlFontSpec measure = MeasureFont(tag.FontStyle);
+        measure.Size = tag.FontSize;
+        cache_.VerticalMetrics(measure, ascent, descent);
+      }
+      // Smaller runs hang from the line's top, so a superscript sits high;
       // a subscript is moved down by its size.
       double down = ascent / kRatio * scaleY_ + (tag.Lowered ? std::round(tag.FontSize * scaleY_) : 0);
       canvas.SetFont(RunFont(tag, tag.FontSize * scaleY_ * kScreenPPI / dpi));

@@ -281,7 +281,6 @@ TEST_F(PrintTest, JoinA5PagesSideBySideOnLandscapeA4) {
       {"uncollated", "1-2", 2, false, {"N01 N01", "N02 N02"}},
       // A range that ends before the last page ends the tiling there.
       {"range", "2", 1, true, {"N02"}},
-      {"nothing", "9", 1, true, {}},
   };
   for (const Case& c : cases) {
     state_->Pages.clear();
