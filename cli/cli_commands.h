@@ -18,27 +18,46 @@ class TrvlReport;
 struct CliSource {
   std::string Source;                // SOURCE: FILE.rvp or TEMPLATE
   std::string Db, Connection, Csv;   // the data of a template (at most one)
+  bool TemplateOnly = false;         // SOURCE must be a template, whatever its name
   std::unique_ptr<QGuiApplication> App;
   std::unique_ptr<TrvlRecordCursor> Cursor;
   std::unique_ptr<TrvlDBDataset> Names;
   std::unique_ptr<TrvlReport> Report;
+  // Errors were reported while loading or building (exit code 1, though the
+  // output is written as far as it goes).
+  bool HadErrors = false;
   CliSource();
   ~CliSource();
   // Takes --db FILE, --connection STRING or --csv FILE at args[i] (advancing
   // i past the value); false when args[i] is none of them.
   bool TakeDataOption(const CliArgs& args, size_t& i);
   // Makes the application object, opens the data and loads the template
-  // (bound to the data) or the .rvp file: 0, or 2 with the reason on stderr.
+  // (bound to the data) or the .rvp file: 0, or 2 with the reason on stderr
+  // for bad data options, an unreadable file or a file of the wrong kind (a
+  // .rvp given as a template, a template named .rvp, anything else of which
+  // no page could be read). Problems of a file that did load go to stderr
+  // and set HadErrors.
   int Load(const std::string& command);
   // Builds the loaded template; the error lines and the engine's warnings
-  // go to stderr. True when built without errors.
+  // go to stderr. True when built without errors (else HadErrors is set).
   bool Build(const std::string& command);
-  // Loads or builds the pages. 0 when the report has pages; otherwise the
-  // reason went to stderr prefixed with `command` and the result is the exit
-  // code: 2 for an unreadable file or bad data options, 1 when building
-  // failed or made no pages.
+  // Loads and builds the pages. 0 when the report has pages, whether or not
+  // there were errors on the way (HadErrors); otherwise the reason went to
+  // stderr prefixed with `command` and the result is the exit code: 2 as for
+  // Load, 1 when there are no pages.
   int Prepare(const std::string& command);
+  // Prints the report's errors gathered since (pages of a .rvp are read as
+  // they are drawn) and sets HadErrors; false when there were none.
+  bool ReportNewErrors(const std::string& command);
 };
+
+// The name of the first element of an XML file ("" when there is none or
+// the file cannot be read); only the file's start is read.
+std::string RootElementOf(const std::string& fileName);
+// Why the file is of the wrong kind for a command that wants a template
+// (wantPrepared false) or built pages: "... is a file of built pages (.rvp),
+// not a template"; "" when nothing says so.
+std::string WrongKindOfFile(const std::string& fileName, bool wantPrepared);
 
 // Runs a command and turns an escaping exception into its message on standard
 // error and exit code 1.

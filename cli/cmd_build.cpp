@@ -1,9 +1,12 @@
 // rvl build TEMPLATE [--db FILE | --connection STRING | --csv FILE] -o OUT.rvp
 // Builds a template, with the name table of a database or a CSV file as the
-// data source "rvlDBDataset1", and saves the built pages. The report's error
-// lines and the engine's warnings go to standard error. Exit code: 0 built
-// without errors, 1 the report's error list is not empty (the pages built are
-// still saved), 2 bad arguments or an unreadable template or data file.
+// data source "rvlDBDataset1", and saves the built pages (safe save: an old
+// OUT stays until the new one is complete). The problems of the template and
+// of the build go to standard error. Exit code: 0 built without errors; 1
+// the template loaded or built with errors (the pages built are still saved)
+// or gave no pages (nothing saved), or OUT could not be written (an old one
+// stays); 2 bad arguments, an unreadable template or
+// data file, or a file that is no template (a .rvp, say): nothing saved.
 #include <QGuiApplication>
 #include <cstdio>
 #include <string>
@@ -19,6 +22,7 @@ constexpr const char* kUsage = "usage: rvl build TEMPLATE [--db FILE | --connect
 
 int CmdBuild(const CliArgs& args) {
   CliSource source;
+  source.TemplateOnly = true;
   std::string out;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -35,12 +39,16 @@ int CmdBuild(const CliArgs& args) {
     return 2;
   }
   if (int code = source.Load("rvl build")) return code;
-  const bool ok = source.Build("rvl build");
+  source.Build("rvl build");
+  if (source.Report->PreviewPages().Count() == 0) {
+    std::fprintf(stderr, "rvl build: %s has no pages; %s not written\n", source.Source.c_str(), out.c_str());
+    return 1;
+  }
   try {
     source.Report->PreviewPages().SaveToFile(out);
   } catch (const Exception& e) {
     std::fprintf(stderr, "rvl build: %s\n", e.Message().c_str());
-    return 2;
+    return 1;  // as for export and render: the output could not be written
   }
-  return ok ? 0 : 1;
+  return source.HadErrors ? 1 : 0;
 }

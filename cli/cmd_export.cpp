@@ -3,8 +3,10 @@
 // built with the name table or CSV file as "rvlDBDataset1") through the
 // export filter that writes files of OUT's extension (.pdf: the PDF filter).
 // The file is written under a temporary name and renamed over OUT at the end.
-// Exit code: 0 written; 1 building or exporting failed, or there are no
-// pages; 2 a bad command line, page range or an unreadable file.
+// Exit code: 0 written; 1 the source loaded or built with errors (the pages
+// there are are still written), exporting failed, or there are no pages to
+// write; 2 a bad command line, page range, an unreadable file or one of the
+// wrong kind. Nothing is written over OUT unless the export completes.
 #include <cstdio>
 #include <string>
 
@@ -64,6 +66,6 @@ int CmdExport(const CliArgs& args) {
   filter->CurPage = false;
   filter->ShowProgress = false;
   const bool ok = ExportPages(pages, filter);
-  for (const std::string& line : report.Errors.Lines()) std::fprintf(stderr, "rvl export: %s\n", line.c_str());
-  return ok ? 0 : 1;
+  source.ReportNewErrors("rvl export");
+  return ok && !source.HadErrors ? 0 : 1;
 }

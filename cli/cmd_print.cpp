@@ -5,9 +5,11 @@
 // NAME or the current one, without the print dialog. Split, join and scale
 // use the printer's current paper as the sheet; --duplex prints both sides
 // (long edge).
-// Exit code: 0 the job went to the printer; 1 building or printing failed,
-// there are no pages or no printers; 2 a bad command line, page range,
-// printer name or an unreadable file.
+// Exit code: 0 the print system accepted the job; 1 the source loaded or
+// built with errors (nothing is printed), the range names no page, the
+// print system did not take the job ("打印失败" and its reason), there are no
+// pages or no printers; 2 a bad command line, page range, printer name, an
+// unreadable file or one of the wrong kind.
 #include <cstdio>
 #include <string>
 
@@ -75,11 +77,25 @@ int CmdPrint(const CliArgs& args) {
   if (source.Source.empty()) return Usage();
   if (int rc = source.Prepare("rvl print")) return rc;
   TrvlReport& report = *source.Report;
+  const int count = report.PreviewPages().Count();
+  int selected = 0;
   try {
-    ParsePageNumbers(range, report.PreviewPages().Count());
+    const TrvlPageFilter filter = ParsePageNumbers(range, count);
+    // Joined pages print every page of the range; odd and even pick pages otherwise.
+    for (int n = 1; n <= count; ++n)
+      if (filter.Contains(n) && (mode == pmJoin || which == ppAll || (which == ppOdd) == (n % 2 == 1))) ++selected;
   } catch (const Exception& e) {
     std::fprintf(stderr, "rvl print: --pages: %s\n", e.Message().c_str());
     return 2;
+  }
+  if (source.HadErrors) {
+    std::fprintf(stderr, "rvl print: %s has errors; nothing was printed\n", source.Source.c_str());
+    return 1;
+  }
+  if (selected == 0) {
+    std::fprintf(stderr, "rvl print: the pages chosen (%s%s) name no page of the report, which has %d; nothing was printed\n",
+                 range.empty() ? "all" : range.c_str(), which == ppOdd ? ", odd" : which == ppEven ? ", even" : "", count);
+    return 1;
   }
   TrvlPrinters& printers = Printers();
   if (!printer.empty() && printers.HasPhysicalPrinters() && printers.IndexOfName(printer) < 0) {
@@ -98,7 +114,7 @@ int CmdPrint(const CliArgs& args) {
   o.PrintOnSheet = 256;  // the printer's current paper
   o.Duplex = duplex ? dmVertical : dmNone;  // without --duplex each page's own setting
   const bool ok = PrintPages(report.PreviewPages());
-  for (const std::string& line : report.Errors.Lines()) std::fprintf(stderr, "rvl print: %s\n", line.c_str());
+  const bool errors = source.ReportNewErrors("rvl print");
   if (ok) std::printf("printed on %s\n", Printers().Printer().Name().c_str());
-  return ok ? 0 : 1;
+  return ok && !errors ? 0 : 1;
 }

@@ -1,10 +1,15 @@
 // rvl render FILE.rvp --page N [--dpi D] -o OUT.png
 // Draws one page of a prepared report file through the store's DrawPage on a
 // white image of the paper's size at D dots per inch (96 by default) and
-// saves it as PNG. Exit code: 0, 1 when the page does not exist or the image
-// cannot be written, 2 for a bad command line or an unreadable file.
+// saves it as PNG through the safe save (an old OUT stays until the new one
+// is complete). Exit code: 0; 1 when the file or the page had errors (the
+// image is still written), the page does not exist or the image cannot be
+// written; 2 for a bad command line, an unreadable file or a template.
+#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +23,7 @@
 #include "rvlReport.h"
 #include "rvs_exception.h"
 #include "rvs_floattext.h"
+#include "rvs_stream.h"
 
 namespace {
 int Usage() {
@@ -27,6 +33,38 @@ int Usage() {
 
 bool Number(const std::string& text, double low, double high, double& value) {
   return TryTextToFloat(text, value) && value >= low && value <= high;
+}
+
+// Encodes the image as PNG in memory (the encoder's own write errors say
+// little), writes the bytes beside `out` and renames them over it; the
+// reason of a failure ("No space left on device") goes to stderr.
+bool SavePng(const QImage& image, const std::string& out) {
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    if (!writer.write(image)) {
+      std::fprintf(stderr, "rvl render: cannot write %s: %s\n", out.c_str(), writer.errorString().toStdString().c_str());
+      return false;
+    }
+  }
+  try {
+    TSafeFile safe(out);
+    QFile file(QString::fromStdString(safe.TempName()));
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+                         file.flush() && file.error() == QFileDevice::NoError;
+    if (!written) {
+      std::fprintf(stderr, "rvl render: cannot write %s: %s\n", out.c_str(), file.errorString().toStdString().c_str());
+      return false;
+    }
+    file.close();
+    safe.Commit();
+    return true;
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "rvl render: cannot write %s: %s\n", out.c_str(), e.Message().c_str());
+    return false;
+  }
 }
 }  // namespace
 
@@ -49,6 +87,10 @@ int CmdRender(const CliArgs& args) {
     }
   }
   if (file.empty() || out.empty() || page < 1) return Usage();
+  if (std::string wrong = WrongKindOfFile(file, true); !wrong.empty()) {
+    std::fprintf(stderr, "rvl render: %s\n", wrong.c_str());
+    return 2;
+  }
 
   // Fonts and images need an application object; no window is shown.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -68,6 +110,9 @@ int CmdRender(const CliArgs& args) {
     std::fprintf(stderr, "rvl render: %s: %s\n", file.c_str(), e.Message().c_str());
     return 2;
   }
+  bool errors = !report.Errors.Empty();
+  for (const std::string& line : report.Errors.Lines()) std::fprintf(stderr, "rvl render: %s\n", line.c_str());
+  report.Errors.Clear();
   const int index = static_cast<int>(page) - 1;
   if (index >= pages.Count()) {
     std::fprintf(stderr, "rvl render: %s has %d pages\n", file.c_str(), pages.Count());
@@ -92,10 +137,9 @@ int CmdRender(const CliArgs& args) {
     TrvlQtCanvas canvas(painter, dpi);
     pages.DrawPage(index, &canvas, scale, scale, 0, 0);
   }
-  for (const std::string& line : report.Errors.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
-  if (!image.save(QString::fromStdString(out), "PNG")) {
-    std::fprintf(stderr, "rvl render: cannot write %s\n", out.c_str());
-    return 1;
-  }
-  return 0;
+  // Problems of the page itself show when it is read for drawing.
+  errors = errors || !report.Errors.Empty();
+  for (const std::string& line : report.Errors.Lines()) std::fprintf(stderr, "rvl render: %s\n", line.c_str());
+  if (!SavePng(image, out)) return 1;
+  return errors ? 1 : 0;
 }

@@ -45,6 +45,7 @@ bool ParseArgs(const CliArgs& args, XmlOptions& o) {
 
 void Load(TrvlXMLDocument& doc, const XmlOptions& o) {
   if (o.input != "-") {
+    RequireRegularFile(o.input);  // "-" is the way to read a pipe; a device may never end
     doc.LoadFromFile(o.input, o.partial);
     return;
   }

@@ -445,6 +445,7 @@ void TrvlDesignerForm::CreateObjectToolbar() {
   tool("InsertPicture", ilDsgPicture, QRes("obPicture"), [this] { ChooseInsertTool("TrvlPictureView"); });
   tool("InsertLine", ilDsgLine, QRes("obLine"), [this] { ChooseInsertTool("TrvlLineView"); });
   tool("InsertShape", ilDsgRect, QRes("obShape"), [this] { ChooseInsertTool("TrvlShapeView"); });
+  tool("InsertBarCode", ilDsgBarCode, QRes("obBarCode"), [this] { ChooseInsertTool("TrvlBarCodeView"); });
 
   bandsMenu_ = new QMenu(this);
   bandsMenu_->setObjectName(QStringLiteral("BandsPopup"));

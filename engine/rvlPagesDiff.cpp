@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "rvlBand.h"
+#include "rvlBarCodeView.h"
 #include "rvlCodePage.h"
 #include "rvlPreviewPages.h"
 #include "rvlReport.h"
@@ -24,6 +25,10 @@ const char* const kViewProps[] = {
 };
 const char* const kMemoProps[] = {
     "AutoWidth", "CharSpacing", "GapX", "GapY", "HAlign", "Highlight.Active", "LineSpacing", "UseDefaultCharset",
+};
+// A barcode's data is written always (as a text's is); these when a script changed them.
+const char* const kBarCodeProps[] = {
+    "BarColor", "BarType", "CalcCheckSum", "QRErrorLevel", "QuietZone", "Rotation", "ShowText", "WideBarRatio", "Zoom",
 };
 const char* const kMemoAfterText[] = {
     "ParagraphGap", "Rotation", "RTLReading", "Underlines", "VAlign", "WordWrap", "DisplayFormat.Kind",
@@ -98,6 +103,8 @@ const TrvlPreviewPages::DiffPlan& TrvlPreviewPages::PlanFor(const TrvlComponent&
     resolve(plan.Class, "DrillName");
   } else if (dynamic_cast<const TrvlShapeView*>(&object)) {
     resolve(plan.Class, "Shape");
+  } else if (dynamic_cast<const TrvlBarCodeView*>(&object)) {
+    for (const char* name : kBarCodeProps) resolve(plan.Class, name);
   }
   return plans_.emplace(cls, std::move(plan)).first->second;
 }
@@ -185,6 +192,8 @@ std::string TrvlPreviewPages::Differences(TrvlComponent& object, TrvlComponent& 
       BoolAttribute(out, "LastParaBreak", memo->LastParaBreak);
   } else if (auto* picture = dynamic_cast<TrvlPictureView*>(&object)) {
     IntAttribute(out, "ImageIndex", picture->ImageIndex);
+  } else if (auto* barcode = dynamic_cast<TrvlBarCodeView*>(&object)) {
+    StringAttribute(out, "Text", barcode->Text);
   }
   return out;
 }

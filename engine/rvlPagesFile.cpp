@@ -135,6 +135,8 @@ bool TrvlPreviewPages::LoadFromFile(const std::string& fileName, bool loadEvenIf
   std::error_code ec;
   const bool exists = std::filesystem::exists(fileName, ec);
   if (!exists && !loadEvenIfMissing) return false;
+  // A folder or a device is no file of pages (and /dev/zero never ends).
+  RequireRegularFile(fileName);
   LoadFromStream(std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead), allowPartialLoading);
   return exists;
 }

@@ -20,10 +20,16 @@ class CsvParser {
 
   bool AtEnd() const { return i_ >= s_.size(); }
 
-  std::vector<std::string> Row() {
-    std::vector<std::string> row;
+  // Reads one row, handing each field to `take(text)`; returns how many
+  // fields the row has.
+  template <typename Take>
+  size_t Row(Take take) {
+    size_t fields = 0;
+    std::string field;
     for (;;) {
-      row.push_back(Field());
+      Field(field);
+      take(field);
+      ++fields;
       if (AtEnd()) break;
       char c = s_[i_++];
       if (c == ',') continue;
@@ -31,12 +37,12 @@ class CsvParser {
       ++line_;
       break;
     }
-    return row;
+    return fields;
   }
 
  private:
-  std::string Field() {
-    std::string out;
+  void Field(std::string& out) {
+    out.clear();
     if (i_ < s_.size() && s_[i_] == '"') {
       size_t startLine = line_;
       for (++i_;; ++i_) {
@@ -57,7 +63,6 @@ class CsvParser {
       // Text after the closing quote up to the separator belongs to the field.
     }
     while (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '\r' && s_[i_] != '\n') out.push_back(s_[i_++]);
-    return out;
   }
 
   const std::string& s_;
@@ -81,13 +86,13 @@ class TrvlCsvCursor final : public TrvlRecordCursor {
   void Last() override;
   bool Eof() const override { return eof_; }
   bool Bof() const override { return bof_; }
-  int64_t RecordCount() const override { return static_cast<int64_t>(rows_.size()); }
+  int64_t RecordCount() const override { return static_cast<int64_t>(Rows()); }
   int64_t RecNo() const override { return pos_ + 1; }
   void SetRecNo(int64_t recNo) override;
 
   TrvlBookmark GetBookmark() const override { return pos_ < 0 ? TrvlBookmark{} : TrvlBookmark{pos_ + 1}; }
   bool BookmarkValid(const TrvlBookmark& b) const override {
-    return active_ && b.id >= 1 && b.id <= static_cast<int64_t>(rows_.size());
+    return active_ && b.id >= 1 && b.id <= static_cast<int64_t>(Rows());
   }
   void GotoBookmark(const TrvlBookmark& b) override;
   int CompareBookmarks(const TrvlBookmark& a, const TrvlBookmark& b) const override {
@@ -119,6 +124,10 @@ class TrvlCsvCursor final : public TrvlRecordCursor {
   }
   size_t FieldIndex(const std::string& name) const;
   void Move(int64_t pos, bool fromFirst);
+  size_t Rows() const { return rowFirst_.empty() ? 0 : rowFirst_.size() - 1; }
+  // The text of cell `column` of row `row` (0-based); "" for a cell the row
+  // does not have.
+  std::string Cell(size_t row, size_t column) const;
 
   std::string file_;
   bool active_ = false;
@@ -126,44 +135,84 @@ class TrvlCsvCursor final : public TrvlRecordCursor {
   // Field names with ASCII case folded, as lookups compare them: the first
   // column of a name wins.
   std::unordered_map<std::string, size_t> index_;
-  std::vector<std::vector<std::string>> rows_;
+  // The rows, kept in one block: the texts of all cells one after the other,
+  // where each cell ends, and where each row's cells start (one entry more
+  // than rows). A row keeps only the cells it has, up to the header's width,
+  // so a short row costs what it holds, whatever the width of the header.
+  std::string text_;
+  std::vector<size_t> cellEnd_;
+  std::vector<size_t> rowFirst_;
   int64_t pos_ = -1;
   bool eof_ = true, bof_ = true;
 };
 
+// Larger files are refused: names for certificates never come near it, and
+// the rows read from it take a few times its size in memory.
+constexpr int64_t kMaxCsvBytes = int64_t{1} << 30;
+
 void TrvlCsvCursor::Open() {
   if (active_) return;
-  std::string bytes = ReadFileBytes(file_);
+  RequireRegularFile(file_);
+  std::string bytes;
+  {
+    TFileStream f(file_, TFileStream::fmOpenRead);
+    if (f.Size() > kMaxCsvBytes) throw EConvertError(file_ + " is larger than 1 GB, more than a list of names holds");
+    bytes = f.ReadRest();
+  }
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
   else if (!IsValidUtf8(bytes)) bytes = CodePageToUtf8(bytes, SystemCodePage());
   CsvParser p(bytes, file_);
   if (p.AtEnd()) throw EConvertError(file_ + " has no header row");
-  std::vector<std::string> header = p.Row();
   std::vector<TrvlFieldDef> defs;
-  for (size_t i = 0; i < header.size(); ++i) {
+  p.Row([&](const std::string& name) {
     TrvlFieldDef d;
-    d.name = header[i].empty() ? "Field" + std::to_string(i + 1) : header[i];
+    d.name = name.empty() ? "Field" + std::to_string(defs.size() + 1) : name;
     d.type = TrvlFieldType::ftWideString;
     defs.push_back(d);
-  }
-  std::vector<std::vector<std::string>> rows;
+  });
+  std::string text;
+  std::vector<size_t> cellEnd, rowFirst{0};
   while (!p.AtEnd()) {
-    std::vector<std::string> row = p.Row();
-    if (row.size() == 1 && row[0].empty()) continue;  // blank line
-    row.resize(defs.size());
-    rows.push_back(std::move(row));
+    const size_t first = cellEnd.size(), textSize = text.size();
+    size_t kept = 0;
+    const size_t fields = p.Row([&](const std::string& field) {
+      if (kept++ >= defs.size()) return;  // cells beyond the header are ignored
+      text += field;
+      cellEnd.push_back(text.size());
+    });
+    if (fields == 1 && text.size() == textSize) {  // blank line
+      cellEnd.resize(first);
+      continue;
+    }
+    // Empty cells at a row's end read as the missing cells they stand for.
+    while (cellEnd.size() > first && (cellEnd.size() == 1 ? 0 : cellEnd[cellEnd.size() - 2]) == cellEnd.back())
+      cellEnd.pop_back();
+    rowFirst.push_back(cellEnd.size());
   }
+  text.shrink_to_fit();
+  cellEnd.shrink_to_fit();
+  rowFirst.shrink_to_fit();
   defs_ = std::move(defs);
   index_.clear();
   index_.reserve(defs_.size());
   for (size_t i = 0; i < defs_.size(); ++i) index_.emplace(LowerCase(defs_[i].name), i);
-  rows_ = std::move(rows);
+  text_ = std::move(text);
+  cellEnd_ = std::move(cellEnd);
+  rowFirst_ = std::move(rowFirst);
   active_ = true;
-  pos_ = rows_.empty() ? -1 : 0;
+  pos_ = Rows() == 0 ? -1 : 0;
   bof_ = true;
-  eof_ = rows_.empty();
+  eof_ = Rows() == 0;
   NotifyAfterOpen();
   NotifyDataChange();
+}
+
+std::string TrvlCsvCursor::Cell(size_t row, size_t column) const {
+  const size_t first = rowFirst_[row], cells = rowFirst_[row + 1] - first;
+  if (column >= cells) return std::string();
+  const size_t cell = first + column;
+  const size_t begin = cell == 0 ? 0 : cellEnd_[cell - 1];
+  return text_.substr(begin, cellEnd_[cell] - begin);
 }
 
 void TrvlCsvCursor::Close() {
@@ -172,7 +221,9 @@ void TrvlCsvCursor::Close() {
   active_ = false;
   defs_.clear();
   index_.clear();
-  rows_.clear();
+  text_.clear();
+  cellEnd_.clear();
+  rowFirst_.clear();
   pos_ = -1;
   eof_ = bof_ = true;
   NotifyDataChange();
@@ -180,33 +231,33 @@ void TrvlCsvCursor::Close() {
 
 void TrvlCsvCursor::Move(int64_t pos, bool) {
   CheckActive();
-  pos_ = rows_.empty() ? -1 : pos;
+  pos_ = Rows() == 0 ? -1 : pos;
   bof_ = true;
-  eof_ = rows_.empty();
+  eof_ = Rows() == 0;
   NotifyDataChange();
 }
 
 void TrvlCsvCursor::Next() {
   CheckActive();
-  TrvlRowMoves::Next(pos_, bof_, eof_, static_cast<int64_t>(rows_.size()));
+  TrvlRowMoves::Next(pos_, bof_, eof_, static_cast<int64_t>(Rows()));
   NotifyDataChange();
 }
 
 void TrvlCsvCursor::Prior() {
   CheckActive();
-  TrvlRowMoves::Prior(pos_, bof_, eof_, static_cast<int64_t>(rows_.size()));
+  TrvlRowMoves::Prior(pos_, bof_, eof_, static_cast<int64_t>(Rows()));
   NotifyDataChange();
 }
 
 void TrvlCsvCursor::Last() {
   CheckActive();
-  TrvlRowMoves::Last(pos_, bof_, eof_, static_cast<int64_t>(rows_.size()));
+  TrvlRowMoves::Last(pos_, bof_, eof_, static_cast<int64_t>(Rows()));
   NotifyDataChange();
 }
 
 void TrvlCsvCursor::SetRecNo(int64_t recNo) {
   CheckActive();
-  if (recNo < 1 || recNo > static_cast<int64_t>(rows_.size()))
+  if (recNo < 1 || recNo > static_cast<int64_t>(Rows()))
     throw Exception("Record number " + std::to_string(recNo) + " out of range");
   pos_ = recNo - 1;
   eof_ = bof_ = false;
@@ -230,18 +281,18 @@ size_t TrvlCsvCursor::FieldIndex(const std::string& name) const {
 Variant TrvlCsvCursor::FieldValue(const std::string& name) const {
   size_t i = FieldIndex(name);
   if (pos_ < 0) return Variant::Null();
-  return Variant(rows_[static_cast<size_t>(pos_)][i]);
+  return Variant(Cell(static_cast<size_t>(pos_), i));
 }
 
 std::string TrvlCsvCursor::DisplayText(const std::string& name) const {
   size_t i = FieldIndex(name);
-  return pos_ < 0 ? std::string() : rows_[static_cast<size_t>(pos_)][i];
+  return pos_ < 0 ? std::string() : Cell(static_cast<size_t>(pos_), i);
 }
 
 std::string TrvlCsvCursor::DisplayTextAt(int64_t recNo, const std::string& name) const {
   size_t i = FieldIndex(name);
-  if (recNo < 1 || recNo > static_cast<int64_t>(rows_.size())) return std::string();
-  return rows_[static_cast<size_t>(recNo - 1)][i];
+  if (recNo < 1 || recNo > static_cast<int64_t>(Rows())) return std::string();
+  return Cell(static_cast<size_t>(recNo - 1), i);
 }
 
 int TrvlCsvCursor::DisplayWidth(const std::string& name) const {

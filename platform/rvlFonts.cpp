@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QLoggingCategory>
 #include <QRawFont>
 #include <QString>
 #include <QtDebug>
@@ -11,7 +12,12 @@
 #include <atomic>
 #include <cmath>
 
+// The resolution table is logged under a category of its own, so a program
+// can keep it for a verbose mode ("font.info=false"). Qt writes the category
+// in front of each line: "font: 宋体 -> ...".
 namespace {
+Q_LOGGING_CATEGORY(lcFontTable, "font")
+
 // Appended to a name's key for the chain of its bold text.
 const char* const kBoldKey = "|bold";
 
@@ -81,7 +87,7 @@ void TrvlFontService::InstallDefaultTable() {
     for (const char* f : e.families) families << QString::fromUtf8(f);
     for (const char* n : e.names) QFont::insertSubstitutions(QString::fromUtf8(n), families);
   }
-  for (const auto& line : ResolutionLog()) qInfo("font: %s", line.c_str());
+  for (const auto& line : ResolutionLog()) qCInfo(lcFontTable, "%s", line.c_str());
 }
 
 void TrvlFontService::SetChain(const std::string& name, std::vector<std::string> families) {

@@ -45,6 +45,9 @@ struct TrvlDevMode {
   int Orientation = 1;    // 1 portrait, 2 landscape
   int PaperLength = 0;    // tenths of millimetres, portrait; used with code 256
   int PaperWidth = 0;
+  // Copies the device makes of each page, one after the other (uncollated):
+  // collated copies are made by the print run, which sends the document
+  // that many times.
   int Copies = 1;
   int DefaultSource = kAutoBin;  // bin code
   int Duplex = ddSimplex;
@@ -97,6 +100,10 @@ class TrvlPrintDevice {
   virtual bool StartRawDocument(const std::string& title) = 0;
   virtual bool WriteRaw(const std::string& bytes) = 0;
   virtual bool EndRawDocument() = 0;
+
+  // Why the last document or raw job failed (a job the print system did not
+  // accept, a file that could not be written); "" when nothing is known.
+  virtual std::string LastError() const { return {}; }
 
   // Shows the printer's settings dialog on `mode` (see SetPrinterSettingsDialog);
   // true when the user confirmed it and `mode` holds the new settings.

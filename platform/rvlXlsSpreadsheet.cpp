@@ -12,6 +12,7 @@
 #include <QTime>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -28,6 +29,13 @@ std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 constexpr std::streamoff kMaxFileSize = std::streamoff{1} << 30;
 
 std::string ReadFile(const std::string& fileName) {
+  // A folder opens for reading here and tells an absurd size; a device may
+  // never end.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(fileName, ec);
+  if (std::filesystem::is_directory(status)) throw Exception("it is a folder, not a file");
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw Exception("it is not a regular file (a device, a pipe or a socket)");
   std::ifstream in(fileName, std::ios::binary | std::ios::ate);
   if (!in) throw Exception("the file does not exist or cannot be read");
   std::streamoff size = in.tellg();

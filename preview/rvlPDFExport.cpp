@@ -24,6 +24,14 @@ QPageLayout LayoutOf(const TrvlReportPage& page) {
   return QPageLayout(QPageSize(mm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0));
 }
+
+// The file's own failure (a full disk: "No space left on device") is the
+// reason the writer gave up; `what` only where the file has none.
+Exception WriteFailure(const QFile* file, const std::string& fileName, const std::string& what) {
+  if (file && file->error() != QFileDevice::NoError)
+    return Exception("Cannot write the PDF file " + fileName + ": " + file->errorString().toStdString());
+  return Exception(what);
+}
 }  // namespace
 
 TrvlPDFExport::TrvlPDFExport() = default;
@@ -63,10 +71,10 @@ void TrvlPDFExport::ExportPage(TrvlCustomPreviewPages& pages, int index) {
   if (pagesWritten_ == 0) {
     writer_->setPageLayout(layout);
     painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(writer_.get())) throw Exception("Cannot start the PDF document");
+    if (!painter_->begin(writer_.get())) throw WriteFailure(file_.get(), FileName, "Cannot start the PDF document");
   } else {
     writer_->setPageLayout(layout);
-    if (!writer_->newPage()) throw Exception("Cannot start a new PDF page");
+    if (!writer_->newPage()) throw WriteFailure(file_.get(), FileName, "Cannot start a new PDF page");
   }
   painter_->setRenderHint(QPainter::Antialiasing);
   TrvlQtCanvas canvas(*painter_, Resolution);

@@ -11,6 +11,7 @@
 #include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvs_exception.h"
+#include "rvs_format.h"
 
 namespace {
 std::string Res(const std::string& key) { return TrvlResources::Instance().Get(key); }
@@ -35,6 +36,12 @@ long long PageNumber(const std::string& piece) {
 
 // ---------------------------------------------------------------------------
 // Page ranges
+
+bool SelectsAnyPage(const TrvlPageFilter& filter, TrvlPrintPages parity, int pageCount) {
+  for (int n = 1; n <= pageCount; ++n)
+    if (filter.Contains(n) && (parity == ppAll || (parity == ppOdd) == (n % 2 == 1))) return true;
+  return false;
+}
 
 bool TrvlPageFilter::Contains(int number) const {
   if (all_) return true;
@@ -487,6 +494,11 @@ bool PrintPages(TrvlCustomPreviewPages& pages) {
   }
 
   const TrvlPageFilter filter = ParsePageNumbers(options.PageNumbers, pages.Count());
+  // Nothing to print is said, not passed off as a print.
+  if (!SelectsAnyPage(filter, options.PrintPages, pages.Count())) {
+    ShowError(Format(Res("clNoPagesInRange"), {Variant(static_cast<int64_t>(pages.Count()))}));
+    return false;
+  }
   if (report.OnPrintReport) report.OnPrintReport(report);
   bool ok = false;
   if (target.Initialized()) {
@@ -495,7 +507,10 @@ bool PrintPages(TrvlCustomPreviewPages& pages) {
     run.SheetWidth = sheetW;
     run.SheetHeight = sheetH;
     ok = run.Run();
-    if (!ok && !report.Terminated()) ShowError(Res("prPrintFailed"));
+    if (!ok && !report.Terminated()) {
+      const std::string reason = target.LastError();
+      ShowError(reason.empty() ? Res("prPrintFailed") : Res("prPrintFailed") + "：" + reason);
+    }
   } else {
     ShowError("Printer selected is not valid");
   }

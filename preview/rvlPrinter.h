@@ -105,6 +105,9 @@ class TrvlCustomPrinter {
                               int duplex, int copies) = 0;
   // True when the user confirmed the printer's settings dialog.
   virtual bool PropertiesDlg() = 0;
+  // Why the last document failed, as the print system says it; "" when it
+  // gave no reason.
+  virtual std::string LastError() const { return {}; }
 
   int PaperIndex(int code) const { return paperList_.IndexOfCode(code); }
   int BinIndex(int code) const { return binList_.IndexOfCode(code); }
@@ -181,6 +184,7 @@ class TrvlPrinter : public TrvlCustomPrinter {
   void SetPrintParams(int paper, TrvlPrinterOrientation orientation, double width, double height, int bin,
                       int duplex, int copies) override;
   bool PropertiesDlg() override;
+  std::string LastError() const override { return device_ ? device_->LastError() : std::string(); }
 
   // The device's settings record; nullptr while the printer is not initialized.
   const TrvlDevMode* DevMode() const { return devMode_.get(); }

@@ -4,30 +4,38 @@ namespace {
 bool StartsAt(std::string_view text, size_t pos, std::string_view what) {
   return text.compare(pos, what.size(), what) == 0 && pos + what.size() <= text.size();
 }
-}  // namespace
 
-std::optional<TrvlBracketed> ExtractBracketed(std::string_view text, std::string_view open, std::string_view close,
-                                              size_t start) {
-  if (open.empty() || close.empty() || start >= text.size() || !StartsAt(text, start, open)) return std::nullopt;
-  int depth = 0;
+constexpr size_t kUnknown = static_cast<size_t>(-1);
+constexpr size_t kNever = static_cast<size_t>(-2);
+
+// The walk from the opening delimiter at `start`, with a nesting depth and
+// the two quote states: answers where its closing delimiter starts, or kNever.
+// With `closes`, every opening delimiter met outside quotes gets the position
+// of its own closing delimiter there (kNever when it stays open).
+size_t WalkBracketed(std::string_view text, std::string_view open, std::string_view close, size_t start,
+                     std::vector<size_t>* closes, size_t& walked) {
+  std::vector<size_t> opens;  // kept only for `closes`
+  size_t depth = 0;
   bool inSingle = false, inDouble = false;
-  size_t pos = start;
+  size_t pos = start, found = kNever;
   while (pos < text.size()) {
     size_t step = 1;
     bool matched = false;
     if (!inSingle && !inDouble) {
       if (StartsAt(text, pos, open)) {
         ++depth;
+        if (closes) opens.push_back(pos);
         step = open.size();
         matched = true;
       } else if (StartsAt(text, pos, close)) {
         --depth;
+        if (closes) {
+          (*closes)[opens.back()] = pos;
+          opens.pop_back();
+        }
         if (depth == 0) {
-          TrvlBracketed r;
-          r.Begin = start;
-          r.End = pos + close.size();
-          r.Expression = std::string(text.substr(start + open.size(), pos - start - open.size()));
-          return r;
+          found = pos;
+          break;
         }
         step = close.size();
         matched = true;
@@ -42,13 +50,30 @@ std::optional<TrvlBracketed> ExtractBracketed(std::string_view text, std::string
     }
     pos += step;
   }
-  return std::nullopt;  // never closed
+  walked += pos - start;
+  if (closes)
+    for (size_t o : opens) (*closes)[o] = kNever;
+  return found;
 }
 
-namespace {
-constexpr size_t kUnknown = static_cast<size_t>(-1);
-constexpr size_t kNever = static_cast<size_t>(-2);
+TrvlBracketed Bracketed(std::string_view text, std::string_view open, std::string_view close, size_t start,
+                        size_t at) {
+  TrvlBracketed r;
+  r.Begin = start;
+  r.End = at + close.size();
+  r.Expression = std::string(text.substr(start + open.size(), at - start - open.size()));
+  return r;
+}
 }  // namespace
+
+std::optional<TrvlBracketed> ExtractBracketed(std::string_view text, std::string_view open, std::string_view close,
+                                              size_t start) {
+  if (open.empty() || close.empty() || start >= text.size() || !StartsAt(text, start, open)) return std::nullopt;
+  size_t walked = 0;
+  const size_t at = WalkBracketed(text, open, close, start, nullptr, walked);
+  if (at == kNever) return std::nullopt;  // never closed
+  return Bracketed(text, open, close, start, at);
+}
 
 TrvlBracketScanner::TrvlBracketScanner(std::string_view text, std::string_view open, std::string_view close)
     : text_(text), open_(open), close_(close) {}
@@ -56,47 +81,10 @@ TrvlBracketScanner::TrvlBracketScanner(std::string_view text, std::string_view o
 std::optional<TrvlBracketed> TrvlBracketScanner::At(size_t start) {
   if (open_.empty() || close_.empty() || start >= text_.size() || !StartsAt(text_, start, open_)) return std::nullopt;
   if (close_at_.empty()) close_at_.assign(text_.size(), kUnknown);
-  if (close_at_[start] == kUnknown) Walk(start);
+  if (close_at_[start] == kUnknown) WalkBracketed(text_, open_, close_, start, &close_at_, walked_);
   const size_t at = close_at_[start];
   if (at == kNever || at == kUnknown) return std::nullopt;
-  TrvlBracketed r;
-  r.Begin = start;
-  r.End = at + close_.size();
-  r.Expression = std::string(text_.substr(start + open_.size(), at - start - open_.size()));
-  return r;
-}
-
-// The walk of ExtractBracketed, noting the closing delimiter of every opening
-// one met outside quotes; it stops where the start's own delimiter closes.
-void TrvlBracketScanner::Walk(size_t start) {
-  std::vector<size_t> opens;
-  bool inSingle = false, inDouble = false;
-  size_t pos = start;
-  while (pos < text_.size()) {
-    size_t step = 1;
-    bool matched = false;
-    if (!inSingle && !inDouble) {
-      if (StartsAt(text_, pos, open_)) {
-        opens.push_back(pos);
-        step = open_.size();
-        matched = true;
-      } else if (StartsAt(text_, pos, close_)) {
-        close_at_[opens.back()] = pos;
-        opens.pop_back();
-        if (opens.empty()) break;
-        step = close_.size();
-        matched = true;
-      }
-    }
-    if (!matched) {
-      char c = text_[pos];
-      if (c == '"' && !inSingle) inDouble = !inDouble;
-      else if (c == '\'' && !inDouble) inSingle = !inSingle;
-    }
-    pos += step;
-  }
-  walked_ += pos - start;
-  for (size_t open : opens) close_at_[open] = kNever;
+  return Bracketed(text_, open_, close_, start, at);
 }
 
 std::optional<TrvlDelimiters> SplitDelimiters(std::string_view delimiters) {

@@ -37,8 +37,6 @@ class TrvlBracketScanner {
   size_t Walked() const { return walked_; }
 
  private:
-  void Walk(size_t start);
-
   std::string_view text_, open_, close_;
   // Per byte where an opening delimiter starts: the position of its closing
   // delimiter, kNever, or kUnknown before a walk met it outside quotes.

@@ -1,16 +1,19 @@
 // Published properties of the view classes, in template order (base class
 // first). The serializer, the script engine and the inspector read them here.
+#include <algorithm>
+
 #include "rvlClassBuilder.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlStyles.h"
 #include "rvlViews.h"
+#include "rvlBarCodeView.h"
 #include "rvs_unicode.h"
 
 namespace {
 
 struct ViewEnums {
   const TrvlEnumInfo *align, *shiftMode, *stretchMode, *frameStyle, *frameTypes, *hAlign, *vAlign, *formatKind,
-      *shapeKind, *brushStyle, *restrictions;
+      *shapeKind, *brushStyle, *restrictions, *barType, *qrLevel;
 };
 
 ViewEnums RegisterEnums(TrvlClassRegistry& r) {
@@ -29,6 +32,9 @@ ViewEnums RegisterEnums(TrvlClassRegistry& r) {
   e.brushStyle = &r.RegisterEnum("TBrushStyle", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
                                                  "bsBDiagonal", "bsCross", "bsDiagCross"});
   e.restrictions = r.FindEnum("TrvlRestriction");
+  e.barType = &r.RegisterEnum("TrvlBarType", {"bcCode128", "bcCode39", "bcEAN13", "bcEAN8", "bcUPCA", "bcITF14",
+                                              "bcCodabar", "bcQR", "bcDataMatrix", "bcPDF417", "bcAztec"});
+  e.qrLevel = &r.RegisterEnum("TrvlQRErrorLevel", {"qrLevelL", "qrLevelM", "qrLevelQ", "qrLevelH"});
   return e;
 }
 
@@ -352,6 +358,37 @@ void RegisterRichAndSubreport(TrvlClassRegistry& r, const ViewEnums& e) {
   Bool(s, "PrintOnParent", [](const S& x) { return x.PrintOnParent; }, [](S& x, bool v) { x.PrintOnParent = v; }, false);
 }
 
+void RegisterBarCode(TrvlClassRegistry& r, const ViewEnums& e) {
+  using B = TrvlBarCodeView;
+  TrvlClassBuilder<B> b(r.Register("TrvlBarCodeView", "TrvlView", [](TrvlComponent* o) { return new B(o); }));
+  Shared<B> sh{b, e};
+  b.Color("BarColor", [](const B& x) { return x.BarColor; }, [](B& x, int64_t v) { x.BarColor = static_cast<TColor>(v); })
+      .Default(clBlack);
+  b.Enum("BarType", *e.barType, [](const B& x) { return x.BarType; },
+         [](B& x, int64_t v) { x.BarType = static_cast<int>(std::clamp<int64_t>(v, bcCode128, bcAztec)); })
+      .Default(bcCode128);
+  sh.BrushStyle();
+  Bool(b, "CalcCheckSum", [](const B& x) { return x.CalcCheckSum; }, [](B& x, bool v) { x.CalcCheckSum = v; }, false);
+  sh.Color();
+  sh.Cursor();
+  sh.Data();
+  b.Object("Font", "TFont", [](B& x) -> TrvlPersistent& { return x.Font(); })
+      .StoredIf([](const TrvlPersistent& o) { return !As<B>(o).ParentFont(); });
+  sh.Frame();
+  Bool(b, "ParentFont", &TrvlComponent::ParentFont, &TrvlComponent::SetParentFont, true);
+  b.Enum("QRErrorLevel", *e.qrLevel, [](const B& x) { return x.QRErrorLevel; },
+         [](B& x, int64_t v) { x.QRErrorLevel = static_cast<int>(std::clamp<int64_t>(v, qrLevelL, qrLevelH)); })
+      .Default(qrLevelM);
+  Bool(b, "QuietZone", [](const B& x) { return x.QuietZone; }, [](B& x, bool v) { x.QuietZone = v; }, true);
+  b.Integer("Rotation", &B::Rotation, [](B& x, int64_t v) { x.SetRotation(static_cast<int>(v % 360)); }).Default(0);
+  Bool(b, "ShowText", [](const B& x) { return x.ShowText; }, [](B& x, bool v) { x.ShowText = v; }, true);
+  sh.TagStr();
+  b.String("Text", [](const B& x) { return x.Text; }, [](B& x, const std::string& v) { x.Text = v; });
+  sh.URL();
+  Gap(b, "WideBarRatio", [](const B& x) { return x.WideBarRatio; }, [](B& x, double v) { x.WideBarRatio = v; }, 0);
+  Gap(b, "Zoom", [](const B& x) { return x.Zoom; }, [](B& x, double v) { x.Zoom = v; }, 1);
+}
+
 }  // namespace
 
 void RegisterViewClasses(TrvlClassRegistry& registry) {
@@ -365,4 +402,5 @@ void RegisterViewClasses(TrvlClassRegistry& registry) {
   RegisterShapeAndLine(registry, e);
   RegisterPicture(registry, e);
   RegisterRichAndSubreport(registry, e);
+  RegisterBarCode(registry, e);
 }

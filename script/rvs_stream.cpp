@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "rvs_exception.h"
+#include "rvs_tempfile.h"
 
 namespace {
 std::string SystemReason(const std::string& fileName) {
@@ -104,23 +106,73 @@ std::string ReadFileBytes(const std::string& fileName) {
   return f.ReadRest();
 }
 
-TSafeFile::TSafeFile(const std::string& target) : target_(target), temp_(target + ".tmpXXXXXX") {
-  int fd = mkstemp(temp_.data());
-  if (fd < 0) throw EStreamError(SystemReason(target));
-  // mkstemp makes the file private; give it the permissions a new file gets.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+void RequireRegularFile(const std::string& fileName) {
+  struct stat st {};
+  if (stat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;  // a missing file says so when opened
+  if (S_ISDIR(st.st_mode)) throw EStreamError(fileName + " is a folder, not a file");
+  throw EStreamError(fileName + " is not a regular file (a device, a pipe or a socket)");
+}
+
+namespace {
+// The folder and the file name of a path ("" for the current folder).
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+  const size_t slash = path.find_last_of('/');
+  folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The old target's owner, group and permissions for the new file; a new
+// target gets the permissions a new file gets.
+void TakeOverPermissions(int fd, const std::string& target) {
+  struct stat old {};
+  if (stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return;
+  }
+  mode_t mode = old.st_mode & 07777;
+  struct stat now {};
+  if (fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+    // The owner only changes for a privileged user; the group for a member.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Another group would get the old group's rights: it gets none.
+      mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+    }
+  }
+  fchmod(fd, mode);
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
   close(fd);
 }
+}  // namespace
 
-TSafeFile::~TSafeFile() {
-  if (!committed_) std::remove(temp_.c_str());
+TSafeFile::TSafeFile(const std::string& target) : target_(target) {
+  std::string folder, name;
+  SplitPath(target, folder, name);
+  RemoveStaleTempFiles(folder, name + ".tmp");
+  // Private while it is written; it takes its final permissions at Commit.
+  temp_ = std::make_unique<TTempFile>(target + ".tmpXXXXXX");
 }
 
+TSafeFile::~TSafeFile() = default;
+
+const std::string& TSafeFile::TempName() const { return temp_->Name(); }
+
 void TSafeFile::Commit() {
-  if (std::rename(temp_.c_str(), target_.c_str()) != 0) throw EStreamError(SystemReason(target_));
-  committed_ = true;
+  // The data reaches the disk before the name does, so a crash right after
+  // the rename never leaves an empty file in place of the old one.
+  TakeOverPermissions(temp_->Fd(), target_);
+  if (!temp_->Sync()) throw EStreamError(SystemReason(target_));
+  if (std::rename(temp_->Name().c_str(), target_.c_str()) != 0) throw EStreamError(SystemReason(target_));
+  temp_->Release();
+  std::string folder, name;
+  SplitPath(target_, folder, name);
+  SyncFolder(folder);
 }
 
 void SaveFileSafely(const std::string& target, const std::function<void(TStream&)>& write) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -68,22 +69,36 @@ class TFileStream : public TStream {
 
 // Reads a whole file; raises EStreamError with the system's reason.
 std::string ReadFileBytes(const std::string& fileName);
-// A new file "<target>.tmpXXXXXX" beside the target, with the permissions a
-// new file gets, for a writer that fills it over time; Commit renames it over
-// the target. Destroyed uncommitted, it removes the temporary file and the
-// old target stays. Raises EStreamError when the file cannot be made.
+// Raises EStreamError when `fileName` exists but is no regular file: "NAME is
+// a folder, not a file", "NAME is not a regular file (a device, a pipe or a
+// socket)". Readers of data call it first: a folder reads as an odd error,
+// and a device may never end.
+void RequireRegularFile(const std::string& fileName);
+// A new file "<target>.tmpXXXXXX" beside the target, for a writer that fills
+// it over time (by name or through its own descriptor), private to the user
+// until Commit gives it the old target's permissions and, where the system
+// allows, its owner and group (else the group's permissions are dropped,
+// never given to another group), or without an old target the permissions a
+// new file gets, flushes it to the disk and renames it over the target. Destroyed uncommitted, it
+// removes the temporary file and the old target stays; a signal that ends the
+// program removes it too (InstallTempFileCleanup), and leftovers of runs that
+// died are removed when the next temporary file beside the same target is
+// made. Raises EStreamError when the file cannot be made.
+class TTempFile;
 class TSafeFile {
  public:
   explicit TSafeFile(const std::string& target);
   ~TSafeFile();
   TSafeFile(const TSafeFile&) = delete;
   TSafeFile& operator=(const TSafeFile&) = delete;
-  const std::string& TempName() const { return temp_; }
+  const std::string& TempName() const;
+  // Raises EStreamError (the temporary file stays until destruction) when the
+  // data cannot be flushed or the file cannot be renamed.
   void Commit();
 
  private:
-  std::string target_, temp_;
-  bool committed_ = false;
+  std::string target_;
+  std::unique_ptr<TTempFile> temp_;
 };
 
 // Writes through `write` into a TSafeFile and commits it. On any failure the

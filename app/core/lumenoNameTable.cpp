@@ -118,8 +118,10 @@ std::string ConnectionOption(const std::vector<std::string>& args) {
 
 std::string CountMessage(int64_t count) { return "共有" + std::to_string(count) + "条数据！"; }
 
-std::string ImportMessage(int64_t imported, int64_t total) {
-  return std::to_string(imported) + "条数据已成功导入！" + "\r" + "共有数据" + std::to_string(total) + "条！";
+std::string ImportMessage(int64_t imported, int64_t total, int64_t changed) {
+  std::string text = std::to_string(imported) + "条数据已成功导入！" + "\r" + "共有数据" + std::to_string(total) + "条！";
+  if (changed > 0) text += "\r" + std::to_string(changed) + "个姓名含有空字符（NUL），已删除该字符！";
+  return text;
 }
 
 TNameTableController::TNameTableController(TrvlRecordCursor& query, TMessageBoxHook& messages,
@@ -162,25 +164,31 @@ int64_t TNameTableController::Import(const std::string& fileName) {
   SheetCloser closer(*sheet);
   sheet->Open(fileName);  // an unreadable file fails here, before anything changed
   ReadAfresh();
-  int64_t imported = 0;
+  int64_t imported = 0, changed = 0;
   {
     TrvlDisableControls quiet(query_);
     query_.Last();
-    imported = InOneTransaction(query_, [&] { return AppendRows(*sheet); });
+    imported = InOneTransaction(query_, [&] { return AppendRows(*sheet, changed); });
   }
-  messages_.ShowMessageBox(ImportMessage(imported, query_.RecordCount()), TMessageBoxKind::mkInformation);
+  messages_.ShowMessageBox(ImportMessage(imported, query_.RecordCount(), changed), TMessageBoxKind::mkInformation);
   return imported;
 }
 
 // Rows 1, 2, ... of column A up to the first empty cell; there is no header row.
-int64_t TNameTableController::AppendRows(TrvlSpreadsheet& sheet) {
+int64_t TNameTableController::AppendRows(TrvlSpreadsheet& sheet, int64_t& changed) {
   int64_t row = 0;
+  changed = 0;
   if (sheet.CellText(1, 1).empty()) return 0;
   bool last = false;
   do {
     ++row;
+    std::string name = sheet.CellText(row, 1);
+    if (name.find('\0') != std::string::npos) {
+      std::erase(name, '\0');
+      ++changed;
+    }
     query_.Append();
-    query_.SetFieldValue(kNameField, Variant(sheet.CellText(row, 1)));
+    query_.SetFieldValue(kNameField, Variant(name));
     last = sheet.CellText(row + 1, 1).empty();
     query_.Post();
   } while (!last);

@@ -58,7 +58,8 @@ std::string ToolConnectionString(const std::string& commandLineOption);
 std::string ConnectionOption(const std::vector<std::string>& args);
 
 std::string CountMessage(int64_t count);
-std::string ImportMessage(int64_t imported, int64_t total);
+// `changed`: names that held NUL characters, which were dropped.
+std::string ImportMessage(int64_t imported, int64_t total, int64_t changed = 0);
 inline constexpr const char* kNothingToClear = "没有需要清除的数据！";
 inline constexpr const char* kCleared = "数据已成功清除！";
 
@@ -75,12 +76,14 @@ class TNameTableController {
   int64_t Count();
   void Clear();
   // Appends the first column of the first worksheet, from row 1 down to the
-  // first empty cell. Returns how many rows were imported.
+  // first empty cell. A NUL character in a name is dropped (the database
+  // would cut the name there or refuse it) and the rest kept; the message
+  // says how many names were changed so. Returns how many rows were imported.
   int64_t Import(const std::string& fileName);
   std::vector<std::string> Names();
 
  private:
-  int64_t AppendRows(TrvlSpreadsheet& sheet);
+  int64_t AppendRows(TrvlSpreadsheet& sheet, int64_t& changed);
   void ReadAfresh();
 
   TrvlRecordCursor& query_;

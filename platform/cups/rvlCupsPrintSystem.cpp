@@ -4,7 +4,7 @@
 // papers the printer reports are matched to table codes by their size.
 #include <cups/cups.h>
 
-#include <QFile>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -17,9 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "rvlCupsPrintSystem.h"
 #include "rvlQtCanvas.h"
+#include "rvs_exception.h"
+#include "rvs_stream.h"
+#include "rvs_tempfile.h"
 
 namespace {
 
@@ -105,6 +109,7 @@ class TrvlCupsDevice : public TrvlPrintDevice {
   bool StartRawDocument(const std::string& title) override;
   bool WriteRaw(const std::string& bytes) override;
   bool EndRawDocument() override;
+  std::string LastError() const override { return lastError_; }
   bool SettingsDialog(TrvlDevMode& mode) override {
     const TrvlSettingsDialogFn& dialog = PrinterSettingsDialog();
     return dialog && dialog(name_, mode);
@@ -114,6 +119,8 @@ class TrvlCupsDevice : public TrvlPrintDevice {
   QPrinter& Printer();
   void Configure(QPrinter& printer, bool active);
   QPageSize PageSizeOf(const TrvlDevMode& mode) const;
+  bool SubmitSpool();
+  std::vector<std::pair<std::string, std::string>> JobOptions() const;
 
   QPrinterInfo info_;
   std::string name_;
@@ -123,7 +130,10 @@ class TrvlCupsDevice : public TrvlPrintDevice {
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<TrvlQtCanvas> canvas_;
   bool firstPage_ = true;
-  std::string outputFile_, tempFile_;
+  std::string title_;
+  std::unique_ptr<TSafeFile> file_;   // printing to a file: written beside it, renamed at the end
+  std::unique_ptr<TTempFile> spool_;  // printing to the queue: the document, sent when it ends
+  std::string lastError_;
   int rawJob_ = 0;
   std::map<int, std::string> binKeywords_;  // bin code -> media-source keyword
 };
@@ -183,6 +193,9 @@ void TrvlCupsDevice::Configure(QPrinter& printer, bool active) {
   printer.setPageMargins(layout.minimumMargins(), layout.units());
   if (active) return;  // copies, duplex and source cannot change inside a document
   printer.setCopyCount(std::max(1, mode_.Copies));
+  // The device's copies are uncollated (the print run makes collated ones);
+  // QPrinter would collate by default.
+  printer.setCollateCopies(false);
   printer.setDuplex(QtDuplex(mode_.Duplex));
   QPrinter::PaperSource source;
   if (QtPaperSource(mode_.DefaultSource, source)) printer.setPaperSource(source);
@@ -255,20 +268,41 @@ std::vector<TrvlCodedName> TrvlCupsDevice::Bins() {
   return bins;
 }
 
+// The folder of print spool files: the user's temporary folder.
+std::string SpoolFolder() { return S(QDir::tempPath()); }
+constexpr const char* kSpoolPrefix = "lumeno-print-";
+
 bool TrvlCupsDevice::StartDocument(const std::string& title, const std::string& outputFile) {
   if (info_.isNull() || painter_) return false;
+  lastError_.clear();
   QPrinter& p = Printer();
   Configure(p, false);
   p.setDocName(Q(title));
+  title_ = title;
   // A file is written under a temporary name and renamed when the document
   // ends, so an aborted job never leaves half a file in place of an old one.
-  outputFile_ = outputFile;
-  tempFile_ = outputFile.empty() ? std::string() : outputFile + ".part";
-  p.setOutputFileName(Q(tempFile_));
+  // A job for the queue is written to a spool file of ours and sent when it
+  // ends, so the print system's answer is known (Qt's own sending drops it).
+  try {
+    if (!outputFile.empty()) {
+      file_ = std::make_unique<TSafeFile>(outputFile);
+      p.setOutputFileName(Q(file_->TempName()));
+    } else {
+      RemoveStaleTempFiles(SpoolFolder(), kSpoolPrefix);
+      spool_ = std::make_unique<TTempFile>(SpoolFolder() + "/" + kSpoolPrefix + "XXXXXX");
+      p.setOutputFileName(Q(spool_->Name()));
+    }
+  } catch (const Exception& e) {
+    lastError_ = e.Message();
+    return false;
+  }
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(&p)) {
     painter_.reset();
-    if (!tempFile_.empty()) QFile::remove(Q(tempFile_));
+    p.setOutputFileName(QString());
+    file_.reset();
+    spool_.reset();
+    lastError_ = "the document could not be started";
     return false;
   }
   firstPage_ = true;
@@ -289,13 +323,64 @@ bool TrvlCupsDevice::EndDocument() {
   bool ok = painter_->end();
   painter_.reset();
   printer_->setOutputFileName(QString());
-  if (!tempFile_.empty()) {
-    QFile::remove(Q(outputFile_));
-    ok = ok && QFile::rename(Q(tempFile_), Q(outputFile_));
-    if (!ok) QFile::remove(Q(tempFile_));
+  if (!ok) lastError_ = "the printed pages could not be written";
+  if (file_) {
+    try {
+      if (ok) file_->Commit();
+    } catch (const Exception& e) {
+      lastError_ = e.Message();
+      ok = false;
+    }
+    file_.reset();
+  } else if (spool_) {
+    ok = ok && SubmitSpool();
+    spool_.reset();
   }
-  tempFile_.clear();
   return ok;
+}
+
+// What QPrinter would tell the print system about the job (paper, copies,
+// sides, orientation), with the copies uncollated and the paper source.
+std::vector<std::pair<std::string, std::string>> TrvlCupsDevice::JobOptions() const {
+  std::vector<std::pair<std::string, std::string>> options;
+  const QPageLayout layout = printer_->pageLayout();
+  options.emplace_back("media", S(layout.pageSize().key()));
+  if (mode_.Copies > 1) {
+    options.emplace_back("copies", std::to_string(mode_.Copies));
+    options.emplace_back("multiple-document-handling", "separate-documents-uncollated-copies");
+    options.emplace_back("Collate", "False");
+  }
+  switch (QtDuplex(mode_.Duplex)) {
+    case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
+    default: options.emplace_back("sides", "one-sided"); break;
+  }
+  if (layout.orientation() == QPageLayout::Landscape) options.emplace_back("landscape", "");
+  auto keyword = binKeywords_.find(mode_.DefaultSource);
+  if (keyword != binKeywords_.end() && mode_.DefaultSource != kAutoBin)
+    options.emplace_back("media-source", keyword->second);
+  return options;
+}
+
+bool TrvlCupsDevice::SubmitSpool() {
+  cups_option_t* options = nullptr;
+  int count = 0;
+  for (const auto& [name, value] : JobOptions()) count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+  // A queue name may carry an instance ("queue/instance"); jobs go to the queue.
+  const std::string queue = name_.substr(0, name_.find('/'));
+  const std::string title = title_.empty() ? std::string("Ravelle Document") : title_;
+  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), spool_->Name().c_str(), title.c_str(), count, options);
+  cupsFreeOptions(count, options);
+  if (job > 0) return true;
+  const char* reason = cupsLastErrorString();
+  lastError_ = reason && *reason ? reason : "the print system did not accept the job";
+  // Without a server the reason is only the socket's ("No such file or
+  // directory", "Connection refused"): say what it means.
+  if (http_t* probe = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr))
+    httpClose(probe);
+  else
+    lastError_ = "the print system cannot be reached (" + lastError_ + ")";
+  return false;
 }
 
 void TrvlCupsDevice::AbortDocument() {
@@ -305,17 +390,22 @@ void TrvlCupsDevice::AbortDocument() {
   painter_->end();
   painter_.reset();
   printer_->setOutputFileName(QString());
-  if (!tempFile_.empty()) QFile::remove(Q(tempFile_));
-  tempFile_.clear();
+  file_.reset();
+  spool_.reset();
 }
 
 bool TrvlCupsDevice::StartRawDocument(const std::string& title) {
   if (rawJob_) return false;
   std::string name = title.empty() ? std::string("Ravelle Document") : title;
+  lastError_.clear();
   int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name_.c_str(), name.c_str(), 0, nullptr);
-  if (job <= 0) return false;
+  if (job <= 0) {
+    lastError_ = cupsLastErrorString();
+    return false;
+  }
   if (cupsStartDocument(CUPS_HTTP_DEFAULT, name_.c_str(), job, name.c_str(), CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
+    lastError_ = cupsLastErrorString();
     cupsCancelJob2(CUPS_HTTP_DEFAULT, name_.c_str(), job, 0);
     return false;
   }
@@ -332,7 +422,9 @@ bool TrvlCupsDevice::WriteRaw(const std::string& bytes) {
 bool TrvlCupsDevice::EndRawDocument() {
   if (!rawJob_) return false;
   rawJob_ = 0;
-  return cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.c_str()) == IPP_STATUS_OK;
+  if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name_.c_str()) == IPP_STATUS_OK) return true;
+  lastError_ = cupsLastErrorString();
+  return false;
 }
 
 class TrvlCupsPrintSystem : public TrvlPrintSystem {

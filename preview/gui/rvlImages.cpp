@@ -461,6 +461,12 @@ std::vector<Entry> DesignerEntries() {
          Box(p, QRectF(0.5, 0.5, 9, 9), QColor(0xe6, 0xf1, 0xfd), kBlue);
          Arrow(p, QPointF(5, 5), QPointF(14.5, 14.5), kBlue, 4, 1.8);
        }},
+      {ilDsgBarCode, [](QPainter& p) {
+         Box(p, QRectF(0.5, 1.5, 15, 13), kPaper, kLine);
+         for (double x : {2.0, 4.0, 7.0, 8.0, 10.0, 13.0}) Line(p, QPointF(x + 0.5, 3), QPointF(x + 0.5, 13), kInk);
+         Line(p, QPointF(5.5, 3), QPointF(5.5, 13), kInk, 2.0);
+         Line(p, QPointF(11.5, 3), QPointF(11.5, 13), kInk, 2.0);
+       }},
   };
 }
 
@@ -708,7 +714,7 @@ static_assert(ilDsgReportPage == 35 && ilDsgDialogPage == 36 && ilDsgDataPage ==
 static_assert(ilDsgFunction == 52 && ilDsgData == 53 && ilDsgField == 54 && ilDsgPosition == 62);
 static_assert(ilDsgSize == 63 && ilDsgLineArrowEnd == 64 && ilDsgLineArrowBoth == 65 && ilDsgCategory == 66);
 static_assert(ilDsgDataSource == 72 && ilDsgProperty == 73 && ilDsgMethod == 74 && ilDsgClass == 78);
-static_assert(ilDsgEvent == 79 && ilDsgVariable == 80 && ilDsgInherited == 99 && ilDesignerCount == 100);
+static_assert(ilDsgEvent == 79 && ilDsgVariable == 80 && ilDsgInherited == 99 && ilDsgBarCode == 100);
 static_assert(ilPreviewOpen == 0 && ilPreviewSave == 1 && ilPreviewPrint == 2 && ilPreviewExport == 3);
 static_assert(ilPreviewFind == 4 && ilPreviewThumbnails == 5 && ilPreviewPageSetup == 7 && ilPreviewFirst == 8);
 static_assert(ilPreviewPrior == 9 && ilPreviewNext == 10 && ilPreviewLast == 11 && ilPreviewOutline == 12);

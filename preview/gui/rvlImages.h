@@ -124,6 +124,7 @@ enum TrvlDesignerImage {
   ilDsgRunScript,
   ilDsgGuides,
   ilDsgInherited,   // marks an object inherited from a base report
+  ilDsgBarCode,     // barcode object
   ilDesignerCount
 };
 

@@ -921,19 +921,20 @@ void TrvlPreview::RefreshReport() {
 
 // ------------------------------------------------------------------ commands
 
+bool TrvlPreview::WhileFrozen(const std::function<bool()>& operation) {
+  Freeze();
+  struct Thawed {
+    TrvlPreview& p;
+    ~Thawed() { p.Thaw(); }
+  } thawed{*this};
+  return operation();
+}
+
 bool TrvlPreview::PrintReport() {
   TrvlCustomPreviewPages* pages = Pages();
   if (building_ || !pages || pages->Count() == 0) return false;
   pages->ShownPage = currentPage_;
-  bool ok;
-  {
-    Freeze();
-    struct Thawed {
-      TrvlPreview& p;
-      ~Thawed() { p.Thaw(); }
-    } thawed{*this};
-    ok = PrintPages(*pages);  // shows its own failures
-  }
+  const bool ok = WhileFrozen([pages] { return PrintPages(*pages); });  // shows its own failures
   if (ok) Status(Format(Res("clPrintDone"), {Variant(Printers().Printer().Name())}));
   return ok;
 }
@@ -948,15 +949,7 @@ bool TrvlPreview::ExportReport(TrvlCustomExportFilter& filter) {
     for (int i = 0; i < filters.Count(); ++i)
       if (filters.Items(i).ClassName() == "TrvlDotMatrixExport") used = &filters.Items(i);
   }
-  bool ok;
-  {
-    Freeze();
-    struct Thawed {
-      TrvlPreview& p;
-      ~Thawed() { p.Thaw(); }
-    } thawed{*this};
-    ok = ExportPages(*pages, used);  // shows its own failures
-  }
+  const bool ok = WhileFrozen([pages, used] { return ExportPages(*pages, used); });  // shows its own failures
   if (ok)
     Status(used->FileName.empty() ? Res("clExportDone") : Format(Res("clExportDoneTo"), {Variant(used->FileName)}));
   return ok;

@@ -309,6 +309,8 @@ class TrvlPreview : public QWidget, public TrvlCustomPreview {
   void RepaintWorkspaces();
   void ForgetSearch();
   void ApplyVisibility();
+  // Runs `operation` between Freeze and Thaw (thawed also when it throws).
+  bool WhileFrozen(const std::function<bool()>& operation);
   // How a command ended, for the window's status bar (through OnOutcome).
   void Status(const std::string& text);
 

@@ -296,11 +296,8 @@ void TrvlPrintDialog::accept() {
   };
   try {
     const TrvlPageFilter filter = ParsePageNumbers(range, pages.Count());
-    const int parity = PrintPagesCB->currentIndex();
-    bool any = false;
-    for (int n = 1; n <= pages.Count() && !any; ++n)
-      any = filter.Contains(n) && (parity == ppAll || (parity == ppOdd) == (n % 2 == 1));
-    if (!any && pages.Count() > 0) {
+    const auto parity = static_cast<TrvlPrintPages>(PrintPagesCB->currentIndex());
+    if (pages.Count() > 0 && !SelectsAnyPage(filter, parity, pages.Count())) {
       refuse(Format(Res("clNoPagesInRange").toStdString(), {Variant(static_cast<int64_t>(pages.Count()))}));
       return;
     }

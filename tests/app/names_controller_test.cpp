@@ -168,6 +168,41 @@ TEST_P(NameTableTest, ImportReadsColumnAUpToTheFirstEmptyCell) {
   }
 }
 
+// A worksheet of column A only, from a list: what a workbook can hold that
+// the fixtures do not.
+class ListSheet : public TrvlSpreadsheet {
+ public:
+  explicit ListSheet(std::vector<std::string> cells) : cells_(std::move(cells)) {}
+  void Open(const std::string&) override { open_ = true; }
+  void Close() override { open_ = false; }
+  bool IsOpen() const override { return open_; }
+  int64_t RowCount() const override { return static_cast<int64_t>(cells_.size()); }
+  int ColumnCount() const override { return 1; }
+  TrvlCellKind CellKind(int64_t, int) const override { return TrvlCellKind{}; }
+  std::string CellText(int64_t row, int col) const override {
+    return col == 1 && row >= 1 && row <= RowCount() ? cells_[static_cast<size_t>(row - 1)] : std::string();
+  }
+
+ private:
+  std::vector<std::string> cells_;
+  bool open_ = false;
+};
+
+// A NUL inside a name cut it there ("nul\0byte" was stored as "nul"; a
+// server refuses the name whole). The NUL is dropped, the rest kept, every
+// other character left as it is, and the message says how many changed.
+TEST_P(NameTableTest, ANulInsideANameIsDroppedAndTheRestKept) {
+  using namespace std::string_literals;
+  const std::vector<std::string> cells = {"nul\0byte"s, "张三"s, "\0\0王五"s, "tab\tand\x01kept"s, "末\0"s};
+  auto q = Query();
+  FakeMessages m;
+  TNameTableController c(*q, m, [&] { return std::make_unique<ListSheet>(cells); });
+  EXPECT_EQ(c.Import("list.xls"), 5);
+  EXPECT_EQ(Stored(), (std::vector<std::string>{"nulbyte", "张三", "王五", "tab\tand\x01kept", "末"}));
+  const std::string text = "5条数据已成功导入！\r共有数据5条！\r3个姓名含有空字符（NUL），已删除该字符！";
+  EXPECT_EQ(m.shown, (std::vector<Shown>{{text, TMessageBoxKind::mkInformation}}));
+}
+
 TEST_P(NameTableTest, MoreThan256RecordsAreCountedRight) {
   auto q = Query();
   TNameTableController c(*q, messages_);

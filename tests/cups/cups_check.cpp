@@ -7,8 +7,14 @@
 //       landscape by default, has unprintable margins, lists its paper
 //       sources, and gets a page sent to its lower tray
 //   cups_check none                       only the virtual printer exists
+//   cups_check job <queue>                prints the attributes of the newest
+//       job on <queue> as the server keeps them, one "name=value" a line
+#include <cups/cups.h>
+
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -65,7 +71,8 @@ void CheckServer(const std::string& queue, const std::string& pdf) {
     p.EndSheet();
     Check(p.EndDocument(), "document ended");
     Check(QFile::exists(QString::fromStdString(pdf)), "output file written");
-    Check(!QFile::exists(QString::fromStdString(pdf + ".part")), "no temporary file left");
+    const QFileInfo info(QString::fromStdString(pdf));
+    Check(info.dir().entryList({info.fileName() + ".tmp*"}, QDir::Files).isEmpty(), "no temporary file left");
   }
   p.SetOutputFileName("");
 
@@ -110,6 +117,36 @@ void CheckTrays(const std::string& queue) {
   }
 }
 
+// The job's attributes as the server answers Get-Job-Attributes.
+int PrintNewestJob(const std::string& queue) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  int id = 0;
+  for (int i = 0; i < n; ++i) id = std::max(id, jobs[i].id);
+  cupsFreeJobs(n, jobs);
+  if (id == 0) {
+    std::fprintf(stderr, "no job on %s\n", queue.c_str());
+    return 1;
+  }
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/jobs/" + std::to_string(id);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  if (!response) {
+    std::fprintf(stderr, "%s\n", cupsLastErrorString());
+    return 1;
+  }
+  for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+    if (!ippGetName(a)) continue;
+    char value[1024];
+    ippAttributeString(a, value, sizeof value);
+    std::printf("%s=%s\n", ippGetName(a), value);
+  }
+  ippDelete(response);
+  return 0;
+}
+
 void CheckNone() {
   TrvlPrinters& list = Printers();
   Check(!list.HasPhysicalPrinters(), "no physical printers");
@@ -128,8 +165,10 @@ int main(int argc, char** argv) {
     CheckTrays(argv[3]);
   } else if (mode == "none") {
     CheckNone();
+  } else if (mode == "job" && argc == 3) {
+    return PrintNewestJob(argv[2]);
   } else {
-    std::fprintf(stderr, "usage: cups_check server <queue> <trays-queue> <pdf-file> | none\n");
+    std::fprintf(stderr, "usage: cups_check server <queue> <trays-queue> <pdf-file> | none | job <queue>\n");
     return 2;
   }
   // No ResetPrinters here: the list must free itself with the application.

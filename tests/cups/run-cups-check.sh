@@ -183,6 +183,45 @@ if [ -n "${2:-}" ]; then
     else
       echo "ok: rvl print to a missing queue fails"
     fi
+    # Copies without --collate: one document whose copies the print system
+    # makes page by page (the job used to say Collate=True).
+    if "$2" print "$certs" --pages 1-2 --copies 2; then
+      check_job "rvl print --copies 2" 2 "张三 李四 "
+      attrs=$("$check" job "$queue")
+      copies=$(sed -n 's/^copies=//p' <<<"$attrs")
+      handling=$(sed -n 's/^multiple-document-handling=//p' <<<"$attrs")
+      collate=$(sed -n 's/^Collate=//p' <<<"$attrs")
+      if [ "$copies" = 2 ] && [ "$handling" = separate-documents-uncollated-copies ] && [ "${collate,,}" != true ]; then
+        echo "ok: uncollated copies: copies=$copies, $handling, Collate=$collate"
+      else
+        echo "FAIL: uncollated copies: copies='$copies' handling='$handling' Collate='$collate'"; rc=1
+      fi
+    else
+      echo "FAIL: rvl print --copies 2 exited with $?"; rc=1
+    fi
+    # Nothing printed is no success: a range naming no page, a queue that
+    # rejects jobs. Neither leaves a job.
+    jobs_before=$(lpstat -W all -o "$queue" | wc -l)
+    for range in 0 5-9; do
+      if "$2" print "$certs" --pages "$range" 2>"$dir/print.err"; then
+        echo "FAIL: rvl print --pages $range succeeded"; rc=1
+      elif grep -q 'name no page' "$dir/print.err"; then
+        echo "ok: rvl print --pages $range fails: $(cat "$dir/print.err")"
+      else
+        echo "FAIL: rvl print --pages $range said: $(cat "$dir/print.err")"; rc=1
+      fi
+    done
+    cupsreject "$queue"
+    if "$2" print "$certs" 2>"$dir/print.err" >"$dir/print.out"; then
+      echo "FAIL: rvl print to a queue rejecting jobs succeeded"; rc=1
+    elif grep -q '打印失败：.*not accepting jobs' "$dir/print.err" && [ ! -s "$dir/print.out" ]; then
+      echo "ok: a queue rejecting jobs: $(cat "$dir/print.err")"
+    else
+      echo "FAIL: a queue rejecting jobs: $(cat "$dir/print.err" "$dir/print.out")"; rc=1
+    fi
+    cupsaccept "$queue"
+    jobs_after=$(lpstat -W all -o "$queue" | wc -l)
+    if [ "$jobs_after" -ne "$jobs_before" ]; then echo "FAIL: $jobs_before -> $jobs_after jobs"; rc=1; fi
   else
     echo "pdfinfo or pdftotext (poppler-utils) is not installed: rvl print not checked"
   fi
@@ -212,6 +251,45 @@ if [ -n "${3:-}" ] && command -v pdfinfo >/dev/null && command -v pdftotext >/de
   else
     echo "FAIL: tool_print_check:"; cat "$dir/tool.log"; rc=1
   fi
+fi
+
+# A print stopped by a signal (SIGTERM: a background job of a script ignores
+# SIGINT), or by the server going away while the pages
+# are drawn, leaves no spool file and reports no success. 300 certificates
+# take long enough to draw to step in once the spool file shows.
+if [ -n "${2:-}" ]; then
+  spool="$dir/rvltmp"
+  mkdir -p "$spool"
+  { echo 姓名; for i in $(seq 300); do echo "名$i"; done; } >"$dir/many.csv"
+  "$2" build "$(dirname "$0")/../../app/zhengshu.rvt" --csv "$dir/many.csv" -o "$dir/many.rvp" || rc=1
+  interrupted_print() {  # <what> <action once the spool file shows>
+    TMPDIR="$spool" "$2" print "$dir/many.rvp" --printer "$queue" >"$dir/stop.out" 2>"$dir/stop.err" &
+    local rvl=$! seen=
+    for _ in $(seq 1200); do
+      if compgen -G "$spool/lumeno-print-*" >/dev/null; then seen=1; break; fi
+      sleep 0.05
+    done
+    eval "$3"
+    wait "$rvl"; local code=$?
+    left=$(ls "$spool")
+    if [ -n "$seen" ] && [ "$code" -ne 0 ] && [ -z "$left" ] && [ ! -s "$dir/stop.out" ]; then
+      echo "ok: $1: exit $code, nothing left in the spool folder $(head -c 200 "$dir/stop.err")"
+    else
+      echo "FAIL: $1: spool file seen '$seen', exit $code, left '$left', said $(cat "$dir/stop.out" "$dir/stop.err")"; rc=1
+    fi
+  }
+  jobs_before=$(lpstat -W all -o "$queue" | wc -l)
+  interrupted_print "rvl print stopped by SIGTERM" "$2" 'kill -TERM $rvl'
+  interrupted_print "rvl print while the server stops" "$2" 'kill $pid; wait $pid 2>/dev/null; pid='
+  grep -q '打印失败：the print system cannot be reached' "$dir/stop.err" ||
+    { echo "FAIL: no 打印失败 with its reason when the server stopped"; rc=1; }
+  # The server comes back for the count of jobs.
+  "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
+  pid=$!
+  for _ in $(seq 100); do running && break; sleep 0.1; done
+  jobs_after=$(lpstat -W all -o "$queue" | wc -l)
+  if [ "$jobs_after" -eq "$jobs_before" ]; then echo "ok: no job from the stopped prints"; else
+    echo "FAIL: $jobs_before -> $jobs_after jobs from the stopped prints"; rc=1; fi
 fi
 
 # Without a server the list falls back to the virtual printer.

@@ -1,6 +1,8 @@
 // The CSV record cursor over small fixture files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,6 +124,85 @@ TEST(CsvCursor, OddLayouts) {
   SaveFileSafely(file, [](TStream&) {});
   auto empty = CreateCsvCursor(file);
   EXPECT_NE(ErrorOf([&] { empty->Open(); }).find("has no header row"), std::string::npos);
+  std::remove(file.c_str());
+  rmdir(dir);
+}
+
+// A folder was said to have "no header row"; /dev/zero was read without end.
+TEST(CsvCursor, WhatIsNoFileIsRefusedByName) {
+  struct Case {
+    std::string file, reason;
+  } cases[] = {
+      {LUMENO_TEST_DATA "/csv", "is a folder, not a file"},
+      {"/dev/zero", "is not a regular file"},
+      {"/dev/null", "is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    auto cursor = CreateCsvCursor(c.file);
+    const std::string error = ErrorOf([&] { cursor->Open(); });
+    EXPECT_NE(error.find(c.file + " " + c.reason), std::string::npos) << error;
+    EXPECT_FALSE(cursor->Active());
+  }
+}
+
+namespace {
+// The peak of the resident set since the last reset (Linux: VmHWM, reset by
+// writing 5 to clear_refs), in KiB; -1 where it cannot be read.
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+bool ResetPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+long CurrentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+}  // namespace
+
+// A header of many columns and many short rows: every row was padded to the
+// header's width (a 239 KB file of 10,000 columns and 20,000 rows took 3.9
+// GB). A short row costs what it holds; the table printed shows the peak
+// memory of opening such files against their size.
+TEST(CsvCursor, ShortRowsUnderAWideHeaderCostWhatTheyHold) {
+  char dir[] = "/tmp/csvcursor_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/wide.csv";
+  struct Size {
+    int columns, rows;
+  } sizes[] = {{100, 2000}, {1000, 5000}, {10000, 20000}};
+  std::printf("%8s %8s %10s %12s\n", "columns", "rows", "file KiB", "peak KiB");
+  for (const Size& z : sizes) {
+    std::string text;
+    for (int c = 0; c < z.columns; ++c) text += (c ? ",c" : "c") + std::to_string(c);
+    text += "\n";
+    for (int r = 0; r < z.rows; ++r) text += "名" + std::to_string(r % 10) + (r % 3 == 0 ? ",x\n" : "\n");
+    SaveFileSafely(file, [&](TStream& s) { s.WriteString(text); });
+    auto c = CreateCsvCursor(file);
+    const bool measured = ResetPeak();
+    const long before = CurrentKiB();
+    c->Open();
+    const long peak = PeakKiB() - before;
+    ASSERT_EQ(c->RecordCount(), z.rows);
+    EXPECT_EQ(c->DisplayTextAt(4, "c0"), "名3");
+    EXPECT_EQ(c->DisplayTextAt(4, "c1"), "x");
+    EXPECT_EQ(c->DisplayTextAt(5, "c1"), "");
+    EXPECT_EQ(c->DisplayTextAt(5, "c" + std::to_string(z.columns - 1)), "");
+    const long fileKiB = static_cast<long>(text.size() / 1024);
+    std::printf("%8d %8d %10ld %12ld\n", z.columns, z.rows, fileKiB, measured ? peak : -1L);
+    // Padded rows took 32 bytes per header column per row: 320 KiB a row at
+    // 10,000 columns. Bounded: a few times the file, and a few MB of slack
+    // for the sanitizer's own bookkeeping.
+    if (measured && peak >= 0) {
+      EXPECT_LT(peak, 16 * fileKiB + 16 * 1024) << z.columns << " x " << z.rows;
+    }
+    c->Close();
+  }
   std::remove(file.c_str());
   rmdir(dir);
 }

@@ -118,6 +118,9 @@ TEST_F(SpreadsheetTest, UnreadableFilesGiveTheReadersReason) {
       {"names_five_bad_record_length.xls", "runs past the end of the workbook stream"},
       {"names_five_bad_stream_start.xls", "workbook stream cannot be read in full"},
       {"names_five_bad_stream_size.xls", "workbook stream cannot be read in full"},
+      // A folder was said to be "larger than 1 GB".
+      {"prepared", "is a folder, not a file"},
+      {"../../../../../../../../dev/zero", "not a regular file"},
   };
   for (const auto& c : cases) {
     auto x = CreateXlsSpreadsheet();

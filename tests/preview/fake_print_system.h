@@ -31,6 +31,7 @@ struct FakePrintState {
   std::string Raw;
   bool FailStart = false;             // StartDocument fails
   bool FailEnd = false;               // EndDocument reports an error
+  std::string FailReason;             // what LastError answers
 };
 
 class FakePrintDevice : public TrvlPrintDevice {
@@ -77,6 +78,7 @@ class FakePrintDevice : public TrvlPrintDevice {
     return !state_->FailEnd;
   }
   void AbortDocument() override { state_->Log.push_back("abort"); }
+  std::string LastError() const override { return state_->FailReason; }
   bool StartRawDocument(const std::string& title) override {
     state_->Log.push_back("raw " + title);
     return true;

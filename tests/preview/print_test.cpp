@@ -182,16 +182,25 @@ TEST_F(PrintTest, RangesOrderAndCopies) {
   }
 }
 
-TEST_F(PrintTest, ARangeThatNamesNoPageStartsNoDocument) {
+// A range that leaves no page to print (past the end, backwards, or only
+// pages of the other parity) starts no document and is no success: the user
+// is told so instead of hearing that the pages went to the printer.
+TEST_F(PrintTest, ARangeThatNamesNoPageStartsNoDocumentAndSaysSo) {
   BuildPages(5);
-  for (const char* range : {"9", "4-2", "7-"}) {
+  struct Case {
+    const char* range;
+    TrvlPrintPages parity;
+  };
+  for (const Case c : {Case{"9", ppAll}, Case{"4-2", ppAll}, Case{"7-", ppAll}, Case{"2,4", ppOdd}, Case{"5", ppEven}}) {
     state_->Log.clear();
-    report_->PrintOptions.PageNumbers = range;
-    EXPECT_TRUE(Print()) << range;
-    EXPECT_FALSE(Logged("start Ravelle Document|")) << range;
-    EXPECT_FALSE(Logged("end doc")) << range;
+    messages_.Shown.clear();
+    report_->PrintOptions.PageNumbers = c.range;
+    report_->PrintOptions.PrintPages = c.parity;
+    EXPECT_FALSE(Print()) << c.range;
+    EXPECT_FALSE(Logged("start Ravelle Document|")) << c.range;
+    EXPECT_FALSE(Logged("end doc")) << c.range;
+    EXPECT_EQ(messages_.Shown, std::vector<std::string>{"所选范围内没有要打印的页（报表共 5 页）"}) << c.range;
   }
-  EXPECT_TRUE(messages_.Shown.empty());
 }
 
 TEST_F(PrintTest, CollatedDuplexCopiesStartOnAFreshSheet) {
@@ -355,6 +364,15 @@ TEST_F(PrintTest, FailuresAreReportedAsFailures) {
   EXPECT_FALSE(Print());
   EXPECT_EQ(messages_.Shown, (V{"打印失败"}));
   state_->FailEnd = false;
+  // A job the print system refused said only "打印失败": the reason it gave
+  // follows.
+  state_->FailEnd = true;
+  state_->FailReason = "Destination \"Queue\" is not accepting jobs.";
+  messages_.Shown.clear();
+  EXPECT_FALSE(Print());
+  EXPECT_EQ(messages_.Shown, (V{"打印失败：Destination \"Queue\" is not accepting jobs."}));
+  state_->FailEnd = false;
+  state_->FailReason.clear();
 
   // Stopped after the first page: the document is aborted, not ended.
   state_->Log.clear();

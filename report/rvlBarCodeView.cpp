@@ -1,0 +1,291 @@
+#include "rvlBarCodeView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rvlCodePage.h"
+#include "rvlRes.h"
+#include "rvlTextMeasure.h"
+#include "rvs_errorlist.h"
+#include "rvs_unicode.h"
+
+namespace {
+
+// Maps a point of the unrotated box (width x height as Layout saw it) onto
+// the view's rectangle turned `degrees` counter-clockwise.
+TrvlPointF Turn(const TrvlRectF& r, int degrees, double x, double y) {
+  switch (degrees) {
+    case 90: return {r.Left + y, r.Bottom - x};
+    case 180: return {r.Right - x, r.Bottom - y};
+    case 270: return {r.Right - y, r.Top + x};
+    default: return {r.Left + x, r.Top + y};
+  }
+}
+
+TrvlRectF TurnRect(const TrvlRectF& r, int degrees, const TrvlRectF& local) {
+  TrvlPointF a = Turn(r, degrees, local.Left, local.Top), b = Turn(r, degrees, local.Right, local.Bottom);
+  return {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+}
+
+// Width units of a run of `length` dark or light modules: the two-width
+// symbologies draw their wide elements `ratio` narrow ones wide.
+double RunUnits(int length, double encoderRatio, double ratio) {
+  if (encoderRatio > 0 && length > 1) return ratio;
+  return length;
+}
+
+// What the designer shows for data that only a run gives (an expression, a
+// field) where the symbology cannot take the expression's own text.
+const char* SampleData(TrvlSymbology s) {
+  switch (s) {
+    case TrvlSymbology::EAN13: return "590123412345";
+    case TrvlSymbology::EAN8: return "9638507";
+    case TrvlSymbology::UPCA: return "03600029145";
+    case TrvlSymbology::ITF14: return "1234567890123";
+    case TrvlSymbology::Codabar: return "A123456B";
+    default: return "12345678";
+  }
+}
+
+}  // namespace
+
+TrvlBarCodeView::TrvlBarCodeView(TrvlComponent* owner) : TrvlView(owner) {
+  // The built pages keep the data and the changed properties (rvlPagesDiff).
+  ComponentStyle &= ~static_cast<uint32_t>(csWholeDiff);
+}
+
+std::string TrvlBarCodeView::ClassDescription() const { return TrvlResources::Instance().Get("obBarCode"); }
+
+void TrvlBarCodeView::SetRotation(int degrees) {
+  int d = ((degrees % 360) + 360) % 360;
+  rotation_ = d / 90 * 90;
+}
+
+TrvlBarcodeOptions TrvlBarCodeView::Options() const {
+  TrvlBarcodeOptions o;
+  o.Symbology = static_cast<TrvlSymbology>(std::clamp(BarType, 0, static_cast<int>(bcAztec)));
+  o.CheckCharacter = CalcCheckSum;
+  o.QRLevel = std::clamp(QRErrorLevel, 0, 3);
+  return o;
+}
+
+const TrvlBarcodeResult& TrvlBarCodeView::Symbol() const {
+  const TrvlBarcodeOptions o = Options();
+  std::string key = std::to_string(static_cast<int>(o.Symbology)) + (o.CheckCharacter ? "c" : "-") +
+                    std::to_string(o.QRLevel) + ":" + Text;
+  if (key != cacheKey_) {
+    cached_ = EncodeBarcode(Text, o);
+    cacheKey_ = std::move(key);
+  }
+  return cached_;
+}
+
+TrvlFontSpec TrvlBarCodeView::TextFont() const {
+  TrvlFontSpec font;
+  font.Name = Font().Name();
+  font.Size = Font().Size();
+  font.Style = static_cast<int>(Font().Style());
+  font.Color = static_cast<TColor>(Font().Color());
+  font.Rotation = rotation_;
+  return font;
+}
+
+TrvlBarcodeLayout TrvlBarCodeView::Layout(const TrvlBarcodeSymbol& symbol, double width, double height,
+                                          double pixelsPerUnit, double dpi) const {
+  TrvlBarcodeLayout out;
+  const TrvlSymbology sym = Options().Symbology;
+  const int quiet = QuietZone ? QuietZoneModules(sym) : 0;
+  // Never beyond the box: a larger symbol would draw over its neighbours.
+  const double zoom = Zoom > 0 ? std::min(Zoom, 1.0) : 1;
+
+  // The text under a linear code, measured in layout pixels.
+  std::u16string text;
+  double textHeight = 0, ascent = 0, textWidth = 0;
+  const double k = dpi / TrvlTextMeasurer::kLayoutDpi;
+  if (ShowText && symbol.Linear() && !symbol.Text.empty()) {
+    text = Utf8ToUtf16(symbol.Text);
+    TrvlTextMeasurer& fonts = TextMeasurer();
+    TrvlFontSpec font = TextFont();
+    TrvlFontMetrics m = fonts.Metrics(font);
+    ascent = m.Ascent * k;
+    textHeight = (m.Ascent + m.Descent) * k;
+    textWidth = fonts.TextWidth(font, text) * k;
+  }
+
+  double blockWidth = 0, blockHeight = 0, module = 0;
+  if (symbol.Linear()) {
+    const double encoderRatio = EncoderWideRatio(sym);
+    const double ratio = encoderRatio > 0 && WideBarRatio > 0 ? std::clamp(WideBarRatio, 2.0, 3.0) : encoderRatio;
+    // From the first bar to the last: zint ends some symbols (Codabar) with
+    // the gap that follows each character; the quiet zone stands for it.
+    int first = 0, last = symbol.Columns;
+    while (first < last && !symbol.Dark(0, first)) ++first;
+    while (last > first && !symbol.Dark(0, last - 1)) --last;
+    double units = 2.0 * quiet;
+    for (int c = first; c < last;) {
+      int e = c;
+      while (e < last && symbol.Dark(0, e) == symbol.Dark(0, c)) ++e;
+      units += RunUnits(e - c, encoderRatio, ratio);
+      c = e;
+    }
+    module = zoom * width / units;
+    blockWidth = module * units;
+    blockHeight = zoom * (height - textHeight);
+    const double x0 = (width - blockWidth) / 2, y0 = (height - blockHeight - textHeight) / 2;
+    double x = x0 + quiet * module;
+    for (int c = first; c < last;) {
+      int e = c;
+      while (e < last && symbol.Dark(0, e) == symbol.Dark(0, c)) ++e;
+      double w = RunUnits(e - c, encoderRatio, ratio) * module;
+      if (symbol.Dark(0, c)) out.Bars.push_back({x, y0, x + w, y0 + blockHeight});
+      x += w;
+      c = e;
+    }
+    out.TextWidth = textWidth;
+    out.TextOrigin = {width / 2 - textWidth / 2, y0 + blockHeight + ascent};
+  } else {
+    double rowsHeight = 0;
+    for (double h : symbol.RowHeights) rowsHeight += h;
+    module = zoom * std::min(width / (symbol.Columns + 2.0 * quiet), height / (rowsHeight + 2.0 * quiet));
+    const double x0 = (width - module * symbol.Columns) / 2;
+    double y = (height - module * rowsHeight) / 2;
+    for (int r = 0; r < symbol.Rows; ++r) {
+      const double h = module * symbol.RowHeights[static_cast<size_t>(r)];
+      for (int c = 0; c < symbol.Columns;) {
+        int e = c;
+        while (e < symbol.Columns && symbol.Dark(r, e) == symbol.Dark(r, c)) ++e;
+        if (symbol.Dark(r, c)) out.Bars.push_back({x0 + c * module, y, x0 + e * module, y + h});
+        c = e;
+      }
+      y += h;
+    }
+  }
+  out.Module = module;
+  if (!(module >= kMinModule * pixelsPerUnit) || !(height - textHeight > 0)) {
+    out.TooSmall = true;
+    out.Error = TrvlBarcodeError::Failed;
+    out.Bars.clear();
+  }
+  return out;
+}
+
+std::string TrvlBarCodeView::ErrorText(TrvlBarcodeError error, bool tooSmall, const std::string& detail) {
+  const TrvlResources& res = TrvlResources::Instance();
+  std::string text;
+  if (tooSmall) return res.Get("bcTooSmall");
+  switch (error) {
+    case TrvlBarcodeError::NoData: text = res.Get("bcNoData"); break;
+    case TrvlBarcodeError::InvalidData: text = res.Get("bcInvalidData"); break;
+    case TrvlBarcodeError::WrongLength: text = res.Get("bcWrongLength"); break;
+    case TrvlBarcodeError::TooLong: text = res.Get("bcTooLong"); break;
+    case TrvlBarcodeError::InvalidCheck: text = res.Get("bcInvalidCheck"); break;
+    default: text = res.Get("bcFailed"); break;
+  }
+  if (!detail.empty()) text += "（" + detail + "）";
+  return text;
+}
+
+void TrvlBarCodeView::BeforePrint() {
+  TrvlView::BeforePrint();
+  savedText_ = Text;
+}
+
+void TrvlBarCodeView::AfterPrint() {
+  TrvlView::AfterPrint();
+  Text = savedText_;
+}
+
+// The bound field's text, or Text with each bracketed expression replaced by
+// its value. An expression the report could not evaluate (it says why in its
+// error list) fails the symbol: a code of a part of the data would scan as
+// something else.
+std::string TrvlBarCodeView::FetchText(TrvlEvaluator& ev, bool& failed) {
+  if (IsDataBound()) {
+    TrvlFieldValue field;
+    if (!ev.GetFieldValue(DataSet.get(), DataSetName, DataField, field)) {
+      failed = true;
+      return {};
+    }
+    if (field.IsBlob) return IsValidUtf8(field.Blob) ? field.Blob : CodePageToUtf8(field.Blob, SystemCodePage());
+    return field.DisplayText.empty() && !field.Value.IsNull() ? field.Value.AsString() : field.DisplayText;
+  }
+  if (Text.find('[') == std::string::npos) return Text;
+  TrvsErrorList* errors = Report() ? Report()->ErrorList() : nullptr;
+  const int before = errors ? errors->Count() : 0;
+  TrvlFormatData noFormat;
+  std::string data = ReplaceBracketed(Text, TrvlDelimiters{"[", "]"}, [&](const std::string& e) {
+    return EvaluateAndFormat(e, ev, noFormat, false);
+  });
+  if (errors && errors->Count() > before) failed = true;
+  return data;
+}
+
+void TrvlBarCodeView::FetchData() {
+  TrvlView::FetchData();
+  TrvlEvaluator* ev = Evaluator();
+  if (!ev) return;
+  bool failed = false;
+  Text = FetchText(*ev, failed);
+  if (failed) Text.clear();
+  ev->NoteValue(*this, Variant(Text));
+  TrvsErrorList* errors = Report() ? Report()->ErrorList() : nullptr;
+  if (!errors) return;
+  const TrvlBarcodeResult& symbol = Symbol();
+  if (!symbol.Ok()) {
+    errors->Add(Name() + ": " + ErrorText(symbol.Error, false, symbol.Detail));
+    return;
+  }
+  const bool turned = rotation_ == 90 || rotation_ == 270;
+  TrvlBarcodeLayout layout = Layout(symbol.Symbol, turned ? Height() : Width(), turned ? Width() : Height(), 1,
+                                    TrvlTextMeasurer::kLayoutDpi);
+  if (layout.TooSmall) errors->Add(Name() + ": " + ErrorText(layout.Error, true, {}));
+}
+
+void TrvlBarCodeView::DrawErrorMark(TrvlCanvas& canvas, const TrvlRectF& r, double scale) const {
+  TrvlPenSpec pen;
+  pen.Color = clRed;
+  pen.Width = std::max(1.0, 2 * scale);
+  canvas.SetPen(pen);
+  TrvlBrushSpec brush;
+  brush.Style = TrvlBrushStyle::bsClear;
+  canvas.SetBrush(brush);
+  canvas.Rectangle(r);
+  canvas.Line({r.Left, r.Top}, {r.Right, r.Bottom});
+  canvas.Line({r.Left, r.Bottom}, {r.Right, r.Top});
+}
+
+void TrvlBarCodeView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, double offsetX, double offsetY) {
+  if (!canvas) return;
+  TrvlRectF r = PixelRect(scaleX, scaleY, offsetX, offsetY);
+  DrawBackground(*canvas, r);
+  const TrvlBarcodeResult* found = &Symbol();
+  TrvlBarcodeResult sample;
+  if (DesignMode && !found->Ok() && (IsDataBound() || Text.find('[') != std::string::npos)) {
+    sample = EncodeBarcode(SampleData(Options().Symbology), Options());
+    found = &sample;
+  }
+  const TrvlBarcodeResult& symbol = *found;
+  const bool turned = rotation_ == 90 || rotation_ == 270;
+  TrvlBarcodeLayout layout;
+  if (symbol.Ok())
+    layout = Layout(symbol.Symbol, turned ? r.Height() : r.Width(), turned ? r.Width() : r.Height(),
+                    std::min(scaleX, scaleY), canvas->Dpi());
+  if (!symbol.Ok() || layout.TooSmall) {
+    DrawErrorMark(*canvas, r, std::min(scaleX, scaleY));
+  } else {
+    TrvlBrushSpec brush;
+    brush.Color = BarColor;
+    canvas->SetBrush(brush);
+    for (const TrvlRectF& bar : layout.Bars) canvas->FillRect(TurnRect(r, rotation_, bar));
+    if (layout.TextWidth > 0) {
+      TrvlFontSpec font = TextFont();
+      std::u16string text = Utf8ToUtf16(symbol.Symbol.Text);
+      const double k = canvas->Dpi() / TrvlTextMeasurer::kLayoutDpi;
+      std::vector<double> advances = TextMeasurer().Advances(font, text);
+      for (double& a : advances) a *= k;
+      canvas->SetFont(font);
+      canvas->TextRun(Turn(r, rotation_, layout.TextOrigin.X, layout.TextOrigin.Y), text, advances);
+    }
+  }
+  DrawFrame(*canvas, r, scaleX, scaleY);
+}
