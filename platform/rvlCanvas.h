@@ -88,6 +88,11 @@ class TrvlCanvas {
   // Shapes are outlined with the pen and filled with the brush.
   virtual void Rectangle(const TrvlRectF& r) = 0;
   virtual void FillRect(const TrvlRectF& r) = 0;  // brush only, no outline
+  // Rectangles filled with the brush as one shape (barcode modules): a device
+  // that can fills them in one operation, without seams where they touch.
+  virtual void FillRects(const std::vector<TrvlRectF>& rects) {
+    for (const TrvlRectF& r : rects) FillRect(r);
+  }
   virtual void RoundRect(const TrvlRectF& r, double rx, double ry) = 0;
   virtual void Ellipse(const TrvlRectF& r) = 0;
   virtual void Polygon(const std::vector<TrvlPointF>& points) = 0;

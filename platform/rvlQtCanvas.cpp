@@ -89,6 +89,14 @@ void TrvlQtCanvas::Rectangle(const TrvlRectF& r) { p_.drawRect(ToQRect(r)); }
 
 void TrvlQtCanvas::FillRect(const TrvlRectF& r) { p_.fillRect(ToQRect(r), p_.brush()); }
 
+// One path: a PDF gets one fill of many rectangles instead of one object each.
+void TrvlQtCanvas::FillRects(const std::vector<TrvlRectF>& rects) {
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  for (const TrvlRectF& r : rects) path.addRect(ToQRect(r));
+  p_.fillPath(path, p_.brush());
+}
+
 void TrvlQtCanvas::RoundRect(const TrvlRectF& r, double rx, double ry) { p_.drawRoundedRect(ToQRect(r), rx, ry); }
 
 void TrvlQtCanvas::Ellipse(const TrvlRectF& r) { p_.drawEllipse(ToQRect(r)); }

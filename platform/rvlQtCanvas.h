@@ -39,6 +39,7 @@ class TrvlQtCanvas : public TrvlCanvas {
   void Polyline(const std::vector<TrvlPointF>& points) override;
   void Rectangle(const TrvlRectF& r) override;
   void FillRect(const TrvlRectF& r) override;
+  void FillRects(const std::vector<TrvlRectF>& rects) override;
   void RoundRect(const TrvlRectF& r, double rx, double ry) override;
   void Ellipse(const TrvlRectF& r) override;
   void Polygon(const std::vector<TrvlPointF>& points) override;

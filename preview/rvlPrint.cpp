@@ -37,7 +37,7 @@ long long PageNumber(const std::string& piece) {
 // ---------------------------------------------------------------------------
 // Page ranges
 
-bool SelectsAnyPage(const TrvlPageFilter& filter, TrvlPrintPages parity, int pageCount) {
+bool SelectsAnyPage(const TrvlPageFilter& filter, int parity, int pageCount) {
   for (int n = 1; n <= pageCount; ++n)
     if (filter.Contains(n) && (parity == ppAll || (parity == ppOdd) == (n % 2 == 1))) return true;
   return false;

@@ -37,9 +37,9 @@ class TrvlPageFilter {
 // is not a decimal number.
 TrvlPageFilter ParsePageNumbers(const std::string& text, int pageCount);
 
-// Whether the filter and the odd/even choice leave any of `pageCount` pages
-// to print.
-bool SelectsAnyPage(const TrvlPageFilter& filter, TrvlPrintPages parity, int pageCount);
+// Whether the filter and the odd/even choice (a TrvlPrintPages value) leave
+// any of `pageCount` pages to print.
+bool SelectsAnyPage(const TrvlPageFilter& filter, int parity, int pageCount);
 
 // How many sheets of length b a page of length a needs along one axis
 // (millimetres): a remainder of 11 mm or more takes one sheet more, a smaller

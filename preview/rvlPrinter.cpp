@@ -79,6 +79,9 @@ void TrvlPrinterCanvas::Rectangle(const TrvlRectF& r) {
 void TrvlPrinterCanvas::FillRect(const TrvlRectF& r) {
   if (target_) target_->FillRect(r);
 }
+void TrvlPrinterCanvas::FillRects(const std::vector<TrvlRectF>& rects) {
+  if (target_) target_->FillRects(rects);
+}
 void TrvlPrinterCanvas::RoundRect(const TrvlRectF& r, double rx, double ry) {
   if (target_) target_->RoundRect(r, rx, ry);
 }

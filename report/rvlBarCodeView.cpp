@@ -34,6 +34,84 @@ double RunUnits(int length, double encoderRatio, double ratio) {
   return length;
 }
 
+struct BarWidths {
+  double EncoderRatio, Ratio;  // wide to narrow as zint draws it, and as wanted
+  int Quiet;                   // modules on each side
+  double Zoom;
+};
+
+// The bars of a linear code across `width`, `height` high, centred (the text
+// goes below `height`): one rectangle per bar from the first to the last, as
+// zint ends some symbols (Codabar) with the gap that follows each character
+// and the quiet zone stands for it.
+void LayOutBars(const TrvlBarcodeSymbol& symbol, const BarWidths& w, double width, double height,
+                TrvlBarcodeLayout& out) {
+  int first = 0, last = symbol.Columns;
+  while (first < last && !symbol.Dark(0, first)) ++first;
+  while (last > first && !symbol.Dark(0, last - 1)) --last;
+  // Calls `run` with each element's colour and width in narrow units.
+  auto elements = [&](auto run) {
+    for (int c = first; c < last;) {
+      int e = c;
+      while (e < last && symbol.Dark(0, e) == symbol.Dark(0, c)) ++e;
+      run(symbol.Dark(0, c), RunUnits(e - c, w.EncoderRatio, w.Ratio));
+      c = e;
+    }
+  };
+  double units = 2.0 * w.Quiet;
+  elements([&](bool, double u) { units += u; });
+  out.Module = w.Zoom * width / units;
+  const double barHeight = w.Zoom * height;
+  const double y0 = (height - barHeight) / 2;
+  double x = (width - out.Module * units) / 2 + w.Quiet * out.Module;
+  elements([&](bool dark, double u) {
+    if (dark) out.Bars.push_back({x, y0, x + u * out.Module, y0 + barHeight});
+    x += u * out.Module;
+  });
+}
+
+// The modules of a 2-D code, square, as large as fit with the quiet zone,
+// centred; rows as high as zint makes them (three modules in PDF417).
+void LayOutMatrix(const TrvlBarcodeSymbol& symbol, int quiet, double zoom, double width, double height,
+                    TrvlBarcodeLayout& out) {
+  double rowsHeight = 0;
+  for (double h : symbol.RowHeights) rowsHeight += h;
+  const double module =
+      zoom * std::min(width / (symbol.Columns + 2.0 * quiet), height / (rowsHeight + 2.0 * quiet));
+  const double x0 = (width - module * symbol.Columns) / 2;
+  double y = (height - module * rowsHeight) / 2;
+  // A run of the row above with the same columns grows down instead of
+  // starting a rectangle of its own: fewer rectangles, a smaller page.
+  struct Run {
+    int first, end;
+    size_t bar;
+  };
+  std::vector<Run> above, here;
+  for (int r = 0; r < symbol.Rows; ++r) {
+    const double h = module * symbol.RowHeights[static_cast<size_t>(r)];
+    here.clear();
+    size_t a = 0;
+    for (int c = 0; c < symbol.Columns;) {
+      int e = c;
+      while (e < symbol.Columns && symbol.Dark(r, e) == symbol.Dark(r, c)) ++e;
+      if (symbol.Dark(r, c)) {
+        while (a < above.size() && above[a].first < c) ++a;
+        if (a < above.size() && above[a].first == c && above[a].end == e) {
+          out.Bars[above[a].bar].Bottom = y + h;
+          here.push_back({c, e, above[a].bar});
+        } else {
+          out.Bars.push_back({x0 + c * module, y, x0 + e * module, y + h});
+          here.push_back({c, e, out.Bars.size() - 1});
+        }
+      }
+      c = e;
+    }
+    above.swap(here);
+    y += h;
+  }
+  out.Module = module;
+}
+
 // What the designer shows for data that only a run gives (an expression, a
 // field) where the symbology cannot take the expression's own text.
 const char* SampleData(TrvlSymbology s) {
@@ -99,11 +177,10 @@ TrvlBarcodeLayout TrvlBarCodeView::Layout(const TrvlBarcodeSymbol& symbol, doubl
   const double zoom = Zoom > 0 ? std::min(Zoom, 1.0) : 1;
 
   // The text under a linear code, measured in layout pixels.
-  std::u16string text;
   double textHeight = 0, ascent = 0, textWidth = 0;
   const double k = dpi / TrvlTextMeasurer::kLayoutDpi;
   if (ShowText && symbol.Linear() && !symbol.Text.empty()) {
-    text = Utf8ToUtf16(symbol.Text);
+    const std::u16string text = Utf8ToUtf16(symbol.Text);
     TrvlTextMeasurer& fonts = TextMeasurer();
     TrvlFontSpec font = TextFont();
     TrvlFontMetrics m = fonts.Metrics(font);
@@ -112,56 +189,16 @@ TrvlBarcodeLayout TrvlBarCodeView::Layout(const TrvlBarcodeSymbol& symbol, doubl
     textWidth = fonts.TextWidth(font, text) * k;
   }
 
-  double blockWidth = 0, blockHeight = 0, module = 0;
-  if (symbol.Linear()) {
+  if (!symbol.Linear()) {
+    LayOutMatrix(symbol, quiet, zoom, width, height, out);
+  } else {
     const double encoderRatio = EncoderWideRatio(sym);
     const double ratio = encoderRatio > 0 && WideBarRatio > 0 ? std::clamp(WideBarRatio, 2.0, 3.0) : encoderRatio;
-    // From the first bar to the last: zint ends some symbols (Codabar) with
-    // the gap that follows each character; the quiet zone stands for it.
-    int first = 0, last = symbol.Columns;
-    while (first < last && !symbol.Dark(0, first)) ++first;
-    while (last > first && !symbol.Dark(0, last - 1)) --last;
-    double units = 2.0 * quiet;
-    for (int c = first; c < last;) {
-      int e = c;
-      while (e < last && symbol.Dark(0, e) == symbol.Dark(0, c)) ++e;
-      units += RunUnits(e - c, encoderRatio, ratio);
-      c = e;
-    }
-    module = zoom * width / units;
-    blockWidth = module * units;
-    blockHeight = zoom * (height - textHeight);
-    const double x0 = (width - blockWidth) / 2, y0 = (height - blockHeight - textHeight) / 2;
-    double x = x0 + quiet * module;
-    for (int c = first; c < last;) {
-      int e = c;
-      while (e < last && symbol.Dark(0, e) == symbol.Dark(0, c)) ++e;
-      double w = RunUnits(e - c, encoderRatio, ratio) * module;
-      if (symbol.Dark(0, c)) out.Bars.push_back({x, y0, x + w, y0 + blockHeight});
-      x += w;
-      c = e;
-    }
+    LayOutBars(symbol, {encoderRatio, ratio, quiet, zoom}, width, height - textHeight, out);
     out.TextWidth = textWidth;
-    out.TextOrigin = {width / 2 - textWidth / 2, y0 + blockHeight + ascent};
-  } else {
-    double rowsHeight = 0;
-    for (double h : symbol.RowHeights) rowsHeight += h;
-    module = zoom * std::min(width / (symbol.Columns + 2.0 * quiet), height / (rowsHeight + 2.0 * quiet));
-    const double x0 = (width - module * symbol.Columns) / 2;
-    double y = (height - module * rowsHeight) / 2;
-    for (int r = 0; r < symbol.Rows; ++r) {
-      const double h = module * symbol.RowHeights[static_cast<size_t>(r)];
-      for (int c = 0; c < symbol.Columns;) {
-        int e = c;
-        while (e < symbol.Columns && symbol.Dark(r, e) == symbol.Dark(r, c)) ++e;
-        if (symbol.Dark(r, c)) out.Bars.push_back({x0 + c * module, y, x0 + e * module, y + h});
-        c = e;
-      }
-      y += h;
-    }
+    out.TextOrigin = {width / 2 - textWidth / 2, out.Bars.empty() ? 0 : out.Bars.front().Bottom + ascent};
   }
-  out.Module = module;
-  if (!(module >= kMinModule * pixelsPerUnit) || !(height - textHeight > 0)) {
+  if (!(out.Module >= kMinModule * pixelsPerUnit) || !(height - textHeight > 0)) {
     out.TooSmall = true;
     out.Error = TrvlBarcodeError::Failed;
     out.Bars.clear();
@@ -276,7 +313,10 @@ void TrvlBarCodeView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, dou
     TrvlBrushSpec brush;
     brush.Color = BarColor;
     canvas->SetBrush(brush);
-    for (const TrvlRectF& bar : layout.Bars) canvas->FillRect(TurnRect(r, rotation_, bar));
+    std::vector<TrvlRectF> bars;
+    bars.reserve(layout.Bars.size());
+    for (const TrvlRectF& bar : layout.Bars) bars.push_back(TurnRect(r, rotation_, bar));
+    canvas->FillRects(bars);
     if (layout.TextWidth > 0) {
       TrvlFontSpec font = TextFont();
       std::u16string text = Utf8ToUtf16(symbol.Symbol.Text);

@@ -296,7 +296,7 @@ void TrvlPrintDialog::accept() {
   };
   try {
     const TrvlPageFilter filter = ParsePageNumbers(range, pages.Count());
-    const auto parity = static_cast<TrvlPrintPages>(PrintPagesCB->currentIndex());
+    const int parity = PrintPagesCB->currentIndex();
     if (pages.Count() > 0 && !SelectsAnyPage(filter, parity, pages.Count())) {
       refuse(Format(Res("clNoPagesInRange").toStdString(), {Variant(static_cast<int64_t>(pages.Count()))}));
       return;

@@ -52,7 +52,10 @@ void ExpectCodesScanBack(const std::string& dir, const std::string& source, cons
   // No error line: every name made its codes.
   EXPECT_EQ(r.err.find("VerifyCode"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("SerialCode"), std::string::npos) << r.err;
-  ASSERT_EQ(std::system(("pdftoppm -r 300 -gray -png " + pdf + " " + dir + "/page").c_str()), 0);
+  // The lower left of each page (where the template has its codes), so
+  // zbarimg has a quarter of the pixels to search.
+  ASSERT_EQ(std::system(("pdftoppm -r 300 -gray -png -x 0 -y 1400 -W 2400 -H 1434 " + pdf + " " + dir + "/page").c_str()),
+            0);
 
   std::vector<std::string> pages;
   for (const auto& e : std::filesystem::directory_iterator(dir))

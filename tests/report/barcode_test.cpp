@@ -148,9 +148,9 @@ TEST_F(ViewsTest, BarCodeDrawsTheModulesZintEncodes) {
     EXPECT_EQ(drawn, ref.dark);
     // Square modules in the matrix codes, whatever the box's shape.
     if (c.barType == bcQR || c.barType == bcDataMatrix || c.barType == bcAztec) {
-      double narrowest = 1e9;
-      for (const TrvlRectF& b : bars) narrowest = std::min(narrowest, b.Width());
-      EXPECT_NEAR(bars.front().Height(), narrowest, 1e-9);
+      double narrowest = 1e9, lowest = 1e9;
+      for (const TrvlRectF& b : bars) narrowest = std::min(narrowest, b.Width()), lowest = std::min(lowest, b.Height());
+      EXPECT_NEAR(lowest, narrowest, 1e-9);
     }
     // Linear codes show zint's text (with its check digit), turned with the bars.
     auto texts = canvas.OpsOf(TrvlCanvasOp::opText);
