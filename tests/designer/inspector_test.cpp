@@ -297,6 +297,39 @@ TEST_F(InspectorTest, NoStaleObjectsAfterDeleteOrUndo) {
   insp->CommitEdit();
 }
 
+// The pane below the rows explains the chosen property, by the key of the
+// property and the class that holds it where a name means different things.
+TEST_F(InspectorTest, EveryRowExplainsItsProperty) {
+  const struct {
+    const char* object;
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {"Memo1", "Name", "对象名称"},
+      {"Memo1", "Top", "对象的上边座标"},
+      {"Memo1", "Width", "对象的宽度"},
+      {"Memo1", "Frame.Width", "边框线的宽度"},         // Width of a frame
+      {"Memo1", "Frame.LeftLine.Width", "此边框线的宽度"},  // of one frame line
+      {"Memo1", "Font.Name", "字体名称"},
+      {"Memo1", "Font.Color", "字体颜色"},
+      {"Memo1", "Color", "对象的填充颜色"},
+      {"Memo1", "WordWrap", "自动换行"},
+      {"MasterData1", "PrintIfDetailEmpty", "明细数据为空时仍打印"},
+      {"Page1", "PaperWidth", "纸张宽度 (毫米)"},
+      {"Page1", "TitleBeforeHeader", "报表标题打印在页眉之前"},
+  };
+  for (const auto& c : cases) {
+    SelectByName({c.object});
+    if (!insp->Row(c.path)) {
+      ADD_FAILURE() << c.object << " has no row " << c.path;
+      continue;
+    }
+    insp->SelectRow(c.path);
+    EXPECT_TRUE(insp->Description().contains(QString::fromUtf8(c.text)))
+        << c.object << "." << c.path << ": " << insp->Description().toStdString();
+  }
+}
+
 TEST_F(InspectorTest, TheChosenRowComesBackWhenASelectionHasIt) {
   SelectByName({"Memo1"});
   insp->SelectRow("HAlign");
