@@ -29,10 +29,10 @@ inline std::string UniqueTempName(const std::string& stem) {
       .string();
 }
 
-inline TRun Rvl(const std::string& args) {
+// Runs a shell command and captures its exit code and output.
+inline TRun Sh(const std::string& command) {
   std::string out = UniqueTempName("rvl_out"), err = UniqueTempName("rvl_err");
-  std::string cmd = std::string(RVL_EXE) + " " + args + " >" + out + " 2>" + err;
-  int status = std::system(cmd.c_str());
+  int status = std::system((command + " >" + out + " 2>" + err).c_str());
   TRun r;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = Slurp(out);
@@ -41,6 +41,8 @@ inline TRun Rvl(const std::string& args) {
   std::filesystem::remove(err);
   return r;
 }
+
+inline TRun Rvl(const std::string& args) { return Sh(std::string(RVL_EXE) + " " + args); }
 
 // Writes a file under a unique name that ends with `name` (so its extension counts).
 inline std::string WriteTemp(const std::string& name, const std::string& text) {

@@ -16,19 +16,6 @@ namespace {
 const std::string kCertificates = LUMENO_TEST_DATA "/prepared/certificates.rvp";
 const std::string kCertificate = LUMENO_SOURCE_DIR "/app/zhengshu.rvt";
 
-// Runs a shell command and captures its exit code and output.
-TRun Sh(const std::string& command) {
-  std::string out = UniqueTempName("rvl_out"), err = UniqueTempName("rvl_err");
-  int status = std::system((command + " >" + out + " 2>" + err).c_str());
-  TRun r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return r;
-}
-
 // Runs rvl with a prefix (an environment change) in front of it.
 TRun RvlWith(const std::string& prefix, const std::string& args) {
   return Sh(prefix + " " + std::string(RVL_EXE) + " " + args);
