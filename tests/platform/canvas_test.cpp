@@ -78,11 +78,11 @@ TEST(FontService, BoldTextUsesAFaceWithARealBoldWeight) {
   EXPECT_EQ(fs.Chain("黑体", fsBoldBit).front(), "Noto Sans CJK SC");
   EXPECT_EQ(fs.Chain("Arial", fsBoldBit).front(), "Liberation Sans");
   for (const char* name : {"宋体", "黑体"}) {
-    TrvlFontSpec spec = Song(12);
-    spec.Name = name;
-    spec.Style = fsBoldBit;
-    EXPECT_EQ(fs.FacesFor(spec, u"王")[0], 0);
-    EXPECT_EQ(fs.RawFont(spec, 0, 20).styleName(), "Bold") << name;
+    TrvlFontSpec font = Song(12);
+    font.Name = name;
+    font.Style = fsBoldBit;
+    EXPECT_EQ(fs.FacesFor(font, u"王")[0], 0);
+    EXPECT_EQ(fs.RawFont(font, 0, 20).styleName(), "Bold") << name;
   }
   // A chain set by hand holds for bold text as well.
   fs.SetChain("FangSong", {"AR PL UMing CN"});
