@@ -18,43 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_names.h"
 #include "bench_process.h"
-#include "lumenoNameTable.h"
-
-namespace {
-
-std::vector<std::string> ReadNames(const std::string& file) {
-  std::vector<std::string> names;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) names.push_back(line);
-  return names;
-}
-
-bool FillDatabase(const std::string& file, const std::vector<std::string>& names) {
-  lumeno::CreateNameDatabase(file);
-  bool ok = true;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench_names");
-    db.setDatabaseName(QString::fromStdString(file));
-    ok = db.open();
-    if (ok) {
-      db.transaction();
-      QSqlQuery q(db);
-      q.prepare("INSERT INTO biaozhang (\"姓名\") VALUES (?)");
-      for (const auto& n : names) {
-        q.addBindValue(QString::fromStdString(n));
-        ok = ok && q.exec();
-      }
-      db.commit();
-      db.close();
-    }
-  }
-  QSqlDatabase::removeDatabase("bench_names");
-  return ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
@@ -72,7 +37,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string db = d + "/names.db";
-  if (!FillDatabase(db, ReadNames(d + "/names.txt"))) {
+  if (!bench::FillNameDatabase(db, bench::ReadNames(d + "/names.txt"))) {
     std::fprintf(stderr, "could not fill %s\n", db.c_str());
     return 1;
   }

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_names.h"
 #include "bench_process.h"
 #include "bench_timing.h"
-#include "lumenoNameTable.h"
 #include "rvlClassRegistry.h"
 #include "rvlDBSet.h"
 #include "rvlEngine.h"
@@ -38,36 +38,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using Run = bench::ProcessRun;
-
-std::vector<std::string> ReadNames(const std::string& file) {
-  std::vector<std::string> names;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) names.push_back(line);
-  return names;
-}
-
-void FillDatabase(const std::string& file, const std::vector<std::string>& names) {
-  lumeno::CreateNameDatabase(file);
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench_names");
-    db.setDatabaseName(QString::fromStdString(file));
-    if (!db.open()) std::exit(1);
-    db.transaction();
-    QSqlQuery q(db);
-    q.prepare("INSERT INTO biaozhang (\"姓名\") VALUES (?)");
-    for (const auto& n : names) {
-      q.addBindValue(QString::fromStdString(n));
-      if (!q.exec()) {
-        std::fprintf(stderr, "insert failed\n");
-        std::exit(1);
-      }
-    }
-    db.commit();
-    db.close();
-  }
-  QSqlDatabase::removeDatabase("bench_names");
-}
 
 // Builds the shipped template on the database once; seconds, or -1.
 double BuildOnce(const std::string& dbFile, int count) {
@@ -113,9 +83,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gen_names.py failed\n");
     return 1;
   }
-  const std::vector<std::string> names = ReadNames(d + "/names.txt");
+  const std::vector<std::string> names = bench::ReadNames(d + "/names.txt");
   const std::string db = d + "/names.db";
-  FillDatabase(db, names);
+  if (!bench::FillNameDatabase(db, names)) {
+    std::fprintf(stderr, "cannot write the name table %s\n", db.c_str());
+    return 1;
+  }
 
   double build = 1e30;
   for (int i = 0; i < runs; ++i) {
