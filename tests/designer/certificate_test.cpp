@@ -13,17 +13,22 @@
 
 namespace {
 
+// The certificate's data source with one name, 张三.
+void OneName(TrvlUserDataSet& names) {
+  names.SetName("rvlDBDataset1");
+  names.Fields = {"姓名"};
+  names.RangeEnd = reCount;
+  names.RangeEndCount = 1;
+  names.OnGetValue = [](const std::string&, Variant& v) { v = Variant("张三"); };
+}
+
 TEST_F(DesignerTest, MovingTheNameOnTheCertificateChangesTheBuiltPage) {
   const std::string file = dir.filePath(QStringLiteral("zhengshu.rvt")).toStdString();
   ASSERT_TRUE(QFile::copy(QStringLiteral(LUMENO_SOURCE_DIR "/app/zhengshu.rvt"), QString::fromStdString(file)));
   report.IniFile = dir.filePath(QStringLiteral("designer.ini")).toStdString();
 
   TrvlUserDataSet names;
-  names.SetName("rvlDBDataset1");
-  names.Fields = {"姓名"};
-  names.RangeEnd = reCount;
-  names.RangeEndCount = 1;
-  names.OnGetValue = [](const std::string&, Variant& v) { v = Variant("张三"); };
+  OneName(names);
 
   report.LoadFromFile(file, true);
   Open();
@@ -95,11 +100,7 @@ TEST_F(DesignerTest, ObjectsAddedOnTheCertificatePrintOverTheBorder) {
   form.reset();
 
   TrvlUserDataSet names;
-  names.SetName("rvlDBDataset1");
-  names.Fields = {"姓名"};
-  names.RangeEnd = reCount;
-  names.RangeEndCount = 1;
-  names.OnGetValue = [](const std::string&, Variant& v) { v = Variant("张三"); };
+  OneName(names);
   TrvlReport saved;
   saved.EngineOptions.NewSilentMode = simSilent;
   saved.LoadFromFile(file, true);
