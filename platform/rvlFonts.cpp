@@ -100,8 +100,9 @@ void TrvlFontService::SetChain(const std::string& name, std::vector<std::string>
 }
 
 std::vector<std::string>& TrvlFontService::ChainLocked(const std::string& name, int style) {
-  const bool bold = (style & fsBoldBit) && boldTable_.count(Upper(name));
-  std::string key = Upper(name) + (bold ? kBoldKey : "");
+  const std::string upper = Upper(name);
+  const bool bold = (style & fsBoldBit) && boldTable_.count(upper);
+  const std::string key = bold ? upper + kBoldKey : upper;
   auto it = resolved_.find(key);
   if (it != resolved_.end()) return it->second;
   if (!haveInstalled_) {
@@ -117,8 +118,8 @@ std::vector<std::string>& TrvlFontService::ChainLocked(const std::string& name, 
     if (installed(fam) && std::find(chain.begin(), chain.end(), fam) == chain.end()) chain.push_back(fam);
   };
   if (bold)
-    for (const auto& f : boldTable_[Upper(name)]) add(f);
-  auto t = table_.find(Upper(name));
+    for (const auto& f : boldTable_[upper]) add(f);
+  auto t = table_.find(upper);
   if (t != table_.end())
     for (const auto& f : t->second) add(f);
   add(name);
