@@ -202,6 +202,7 @@ class TrvlDesignerForm : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void RestoreSnapshot(const std::function<void()>& take);
   void CreateActions();
   void CreateEditActions(QMenu* edit, QToolBar* standard);
   void CreateFormatToolbars();

@@ -378,35 +378,30 @@ void TrvlDesignerForm::Undo() {
     return;
   }
   if (undo_.UndoCount() < 2) return;
-  const std::vector<TrvlPage*> pages = PagesOf(report_);
-  const int index = static_cast<int>(std::find(pages.begin(), pages.end(), page_) - pages.begin());
   report_.ScriptText = GetCode();
-  const int h = scrollBox_->horizontalScrollBar()->value(), v = scrollBox_->verticalScrollBar()->value();
-  Lock();
-  undo_.AddRedo(report_);
-  undo_.GetUndo(report_);
-  undone_ = true;
-  MarkDesignMode();
-  {
-    const bool was = reloadingTabs_;
-    reloadingTabs_ = true;
-    codeEditor_->setPlainText(ScriptToEditor(report_.ScriptText));
-    reloadingTabs_ = was;
-  }
-  ReloadPages(index);
-  scrollBox_->horizontalScrollBar()->setValue(h);
-  scrollBox_->verticalScrollBar()->setValue(v);
-  UpdateActions();
+  RestoreSnapshot([this] {
+    undo_.AddRedo(report_);
+    undo_.GetUndo(report_);
+    undone_ = true;
+  });
 }
 
 void TrvlDesignerForm::Redo() {
   if (!page_ || undo_.RedoCount() == 0) return;
+  RestoreSnapshot([this] {
+    undo_.GetRedo(report_);
+    undo_.AddUndo(report_);
+  });
+}
+
+// Replaces the report by a snapshot (`take` moves it between the undo and
+// redo lists) and shows it again on the same page, code and scroll position.
+void TrvlDesignerForm::RestoreSnapshot(const std::function<void()>& take) {
   const std::vector<TrvlPage*> pages = PagesOf(report_);
   const int index = static_cast<int>(std::find(pages.begin(), pages.end(), page_) - pages.begin());
   const int h = scrollBox_->horizontalScrollBar()->value(), v = scrollBox_->verticalScrollBar()->value();
   Lock();
-  undo_.GetRedo(report_);
-  undo_.AddUndo(report_);
+  take();
   MarkDesignMode();
   {
     const bool was = reloadingTabs_;
