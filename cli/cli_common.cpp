@@ -192,6 +192,16 @@ bool CliSource::Build(const std::string& command) {
   } catch (const Exception& e) {
     report.Errors.Add(e.Message());
   }
+  // A script that stops the report (Engine.StopReport, Report.Terminated)
+  // ends the build on purpose: what was built so far is the result.
+  bool stopped = !ok && report.Terminated() && report.Errors.Empty();
+  if (stopped) {
+    std::fprintf(stderr, "%s: the report's script stopped the build after %d page(s)\n", command.c_str(),
+                 report.PreviewPages().Count());
+    ok = true;
+  } else if (!ok && report.Errors.Empty()) {
+    report.Errors.Add("the build failed");
+  }
   PrintErrors(command, report);
   if (auto* engine = dynamic_cast<TrvlEngine*>(&report.Engine()))
     for (const std::string& line : engine->Warnings) std::fprintf(stderr, "%s: warning: %s\n", command.c_str(), line.c_str());

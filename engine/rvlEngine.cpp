@@ -255,6 +255,7 @@ bool TrvlEngine::Run() {
       e.Report().PreviewPages().FinishBuild();
       e.templatePage_ = nullptr;
       e.Busy = false;
+      e.Report().DeleteFreedObjects();
     }
   } finish{*this, dataOpen};
   pages.Initialize();

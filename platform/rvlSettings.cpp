@@ -89,18 +89,20 @@ TrvlSettingsStore::~TrvlSettingsStore() {
 // file := { line } ; line := "[" section "]" | key "=" value | other (kept as it is)
 void TrvlSettingsStore::Load() {
   sections_.clear();
+  unwritable_.clear();
   std::error_code ec;
   auto size = std::filesystem::file_size(fileName_, ec);
   if (ec) return;  // no file yet
+  // Never overwrite what we cannot read: the store stays empty and refuses to write.
   if (static_cast<int64_t>(size) > kMaxSettingsFile) {
-    fileName_.clear();  // read-only and empty: never overwrite what we cannot read
+    unwritable_ = fileName_ + " is too large to be a settings file";
     return;
   }
   std::string text;
   try {
     text = ReadFileBytes(fileName_);
-  } catch (const EStreamError&) {
-    fileName_.clear();
+  } catch (const EStreamError& e) {
+    unwritable_ = e.Message();
     return;
   }
   sections_.push_back({});  // lines before the first section
@@ -230,6 +232,46 @@ std::vector<std::string> TrvlSettingsStore::ReadSection(const std::string& secti
   return keys;
 }
 
+std::vector<std::string> TrvlSettingsStore::Sections() const {
+  std::vector<std::string> out;
+  for (const auto& s : sections_)
+    if (!s.Name.empty() && s.Name.size() >= prefix_.size() && SameText(s.Name.substr(0, prefix_.size()), prefix_))
+      out.push_back(s.Name.substr(prefix_.size()));
+  return out;
+}
+
+std::string TrvlSettingsStore::Text() const {
+  std::string text;
+  for (const std::string& name : Sections()) {
+    text += "[" + name + "]\n";
+    for (const auto& [k, v] : Find(name)->Keys)
+      if (!k.empty()) text += k + "=" + v + "\n";
+  }
+  return text;
+}
+
+void TrvlSettingsStore::Clear() {
+  for (const std::string& name : Sections()) EraseSection(name);
+}
+
+void TrvlSettingsStore::SetText(const std::string& text) {
+  Clear();
+  std::string section;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    std::string t = Trim(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    pos = end == std::string::npos ? text.size() : end + 1;
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+      section = t.substr(1, t.size() - 2);
+      continue;
+    }
+    size_t eq = t.find('=');
+    if (!section.empty() && eq != std::string::npos && eq > 0 && t[0] != ';' && t[0] != '#')
+      WriteString(section, Trim(t.substr(0, eq)), t.substr(eq + 1));
+  }
+}
+
 void TrvlSettingsStore::EraseSection(const std::string& section) {
   if (!Find(section)) return;
   pending_.push_back({section, {}, {}, true});
@@ -243,10 +285,11 @@ void TrvlSettingsStore::DeleteKey(const std::string& section, const std::string&
 }
 
 void TrvlSettingsStore::Flush() {
-  if (pending_.empty() || fileName_.empty()) return;
+  if (pending_.empty()) return;
+  if (!unwritable_.empty()) throw EStreamError(unwritable_);
   // Apply our changes to what the file holds now.
   Load();
-  if (fileName_.empty()) return;
+  if (!unwritable_.empty()) throw EStreamError(unwritable_);
   for (const auto& c : pending_) Apply(c);
   std::string text;
   for (const auto& s : sections_) {
@@ -254,7 +297,9 @@ void TrvlSettingsStore::Flush() {
     for (const auto& [k, v] : s.Keys) text += k.empty() ? v + "\n" : k + "=" + v + "\n";
   }
   std::filesystem::path p(fileName_);
-  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::error_code ec;
+  if (p.has_parent_path() && !std::filesystem::create_directories(p.parent_path(), ec) && ec)
+    throw EStreamError("Cannot create the folder " + p.parent_path().string() + ": " + ec.message());
   SaveFileSafely(fileName_, [&](TStream& out) { out.WriteString(text); });
   pending_.clear();
 }

@@ -37,6 +37,14 @@ class TrvlSettingsStore {
   void WriteFloat(const std::string& section, const std::string& key, double value);
 
   bool SectionExists(const std::string& section) const;
+  bool ValueExists(const std::string& section, const std::string& key) const { return Value(section, key) != nullptr; }
+  // The store's sections in file order (a branch's without its prefix).
+  std::vector<std::string> Sections() const;
+  // The store's sections as ini text, and replacing them all with the
+  // sections of such a text (comments and lines outside sections are not kept).
+  std::string Text() const;
+  void SetText(const std::string& text);
+  void Clear();
   std::vector<std::string> ReadSection(const std::string& section) const;  // keys in file order
   void EraseSection(const std::string& section);
   void DeleteKey(const std::string& section, const std::string& key);
@@ -44,6 +52,8 @@ class TrvlSettingsStore {
   // Writes the changes made through this store (safe save). The file is read
   // again first and only these changes are applied to it, so two stores on
   // the same file (two branches, two windows) never undo each other's writes.
+  // Raises EStreamError when the file cannot be written (or could not be
+  // read, so writing would lose what it holds); the changes are kept.
   // Also done on destruction, where a failure is swallowed: settings are never
   // worth a crash.
   void Flush();
@@ -64,6 +74,7 @@ class TrvlSettingsStore {
 
   std::string fileName_;
   std::string prefix_;
+  std::string unwritable_;  // why the file must not be written, when it must not
   std::vector<Section> sections_;
   // Changes not yet written: key set (value), key deleted (no value), section erased (no key).
   struct Change {

@@ -108,6 +108,15 @@ std::vector<TrvlComponent*> TrvlComponent::AllObjects() const {
   return out;
 }
 
+void TrvlComponent::ScriptFree() {
+  if (!ScriptOwned && !parent_) return;  // the report itself, or what a host holds
+  if (!ScriptOwned) {
+    TrvlComponent* report = Report();
+    if (report && report->KeepFreedUntilRunEnds(this)) return;
+  }
+  delete this;
+}
+
 TrvlComponent* TrvlComponent::Report() const {
   const TrvlComponent* top = this;
   while (top->parent_) top = top->parent_;

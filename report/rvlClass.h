@@ -142,6 +142,12 @@ class TrvlComponent : public TrvlPersistent {
 
   // --- tree
   TrvlComponent* Parent() const { return parent_; }
+  // A script's Free: an object in a tree leaves its parent and is deleted
+  // with its children. While its report is being built the object is hidden
+  // at once and deleted when the build ends (the engine still holds it).
+  void ScriptFree() override;
+  // The report's part of ScriptFree: true when it keeps `c` to delete later.
+  virtual bool KeepFreedUntilRunEnds(TrvlComponent* /*c*/) { return false; }
   // Moves the object (with ownership) into the new parent's Objects; null
   // hands ownership to the caller. Raises for a parent inside this subtree.
   virtual void SetParent(TrvlComponent* parent);

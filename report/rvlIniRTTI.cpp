@@ -9,6 +9,9 @@
 #include "rvs_iclasses.h"
 #include "rvs_rtti.h"
 #include "rvs_sysfunctions.h"
+#include "rvs_datetime.h"
+#include "rvs_hex.h"
+#include "rvs_stream.h"
 #include "rvs_sysutils.h"
 
 namespace {
@@ -25,6 +28,13 @@ class TrvlIniObject : public TrvsObject {
     }
   }
   std::string ScriptClassName() const override { return Memory ? "TMemIniFile" : "TIniFile"; }
+  // Free writes what is not written yet and says so when it cannot; the
+  // object then stays, so nothing is lost silently.
+  void ScriptFree() override {
+    if (!ScriptOwned) return;
+    Store->Flush();
+    delete this;
+  }
   std::string FileName;
   bool Memory;
   std::unique_ptr<TrvlSettingsStore> Store;
@@ -60,6 +70,7 @@ class TFunctions : public TrvsRTTIModule {
     TrvsClassVariable* c = s.AddClass("TCustomIniFile", "TObject");
     if (!c) return;
     c->AddConstructor(s, "constructor Create(const FileName: String)", [](TrvsCall& k) {
+      CheckScriptMayUseFiles(k.Class ? k.Class->Name + ".Create" : std::string("TCustomIniFile.Create"));
       bool memory = k.Class && k.Class->Name == "TMemIniFile";
       auto* o = new TrvlIniObject(k.Args[0].AsString(), memory);
       o->ScriptOwned = true;
@@ -139,8 +150,75 @@ class TFunctions : public TrvsRTTIModule {
       for (int i = 0; i < count; ++i) l.Add(o.Store->ReadString(A(k, 0), "Items" + std::to_string(i)));
       return Variant(0);
     });
+    m("function ValueExists(const Section, Ident: String): Boolean",
+      [](TrvsCall& k) { return Variant(Ini(k).Store->ValueExists(A(k, 0), A(k, 1))); });
+    m("procedure ReadSections(Strings: TStrings)", [](TrvsCall& k) {
+      Fill(k, 0, Ini(k).Store->Sections());
+      return Variant();
+    });
+    // Dates and times as the user's short date and long time text.
+    struct DateKind {
+      const char* read;
+      const char* write;
+      std::string (*text)(TDateTime);
+      bool (*parse)(std::string_view, TDateTime&);
+    };
+    static const DateKind kDates[] = {
+        {"function ReadDate(const Section, Name: String; Default: TDateTime): TDateTime",
+         "procedure WriteDate(const Section, Name: String; Value: TDateTime)", DateToStr, TryStrToDate},
+        {"function ReadDateTime(const Section, Name: String; Default: TDateTime): TDateTime",
+         "procedure WriteDateTime(const Section, Name: String; Value: TDateTime)", DateTimeToStr, TryStrToDateTime},
+        {"function ReadTime(const Section, Name: String; Default: TDateTime): TDateTime",
+         "procedure WriteTime(const Section, Name: String; Value: TDateTime)", TimeToStr, TryStrToTime},
+    };
+    for (const DateKind& d : kDates) {
+      m(d.read, [&d](TrvsCall& k) {
+        TDateTime value = 0;
+        std::string text = Ini(k).Store->ReadString(A(k, 0), A(k, 1));
+        return Variant(!text.empty() && d.parse(text, value) ? value : k.Args[2].AsDouble());
+      });
+      m(d.write, [&d](TrvsCall& k) {
+        Ini(k).Store->WriteString(A(k, 0), A(k, 1), d.text(k.Args[2].AsDouble()));
+        Ini(k).Changed();
+        return Variant();
+      });
+    }
+    // Binary values as hexadecimal text; reading appends to the stream.
+    m("function ReadBinaryStream(const Section, Name: String; Value: TStream): Integer", [](TrvsCall& k) {
+      std::string bytes = HexDecode(Ini(k).Store->ReadString(A(k, 0), A(k, 1)), A(k, 1));
+      StreamArg(k.Args[2]).WriteString(bytes);
+      return Variant(static_cast<int64_t>(bytes.size()));
+    });
+    m("procedure WriteBinaryStream(const Section, Name: String; Value: TStream)", [](TrvsCall& k) {
+      TStream& from = StreamArg(k.Args[2]);
+      from.SetPosition(0);
+      Ini(k).Store->WriteString(A(k, 0), A(k, 1), HexEncode(from.ReadRest()));
+      Ini(k).Changed();
+      return Variant();
+    });
+    m("procedure SaveIniFileToStream(oStream: TStream)", [](TrvsCall& k) {
+      if (!k.Args[0].IsEmptyOrNull() && VariantToObject(k.Args[0])) StreamArg(k.Args[0]).WriteString(Ini(k).Store->Text());
+      return Variant();
+    });
+    m("procedure LoadIniFileFromStream(oStream: TStream)", [](TrvsCall& k) {
+      if (k.Args[0].IsEmptyOrNull() || !VariantToObject(k.Args[0])) return Variant();
+      Ini(k).Store->SetText(StreamArg(k.Args[0]).ReadRest());
+      Ini(k).Changed();
+      return Variant();
+    });
     c->AddProperty("FileName", "String", [](TrvsCall& k) { return Variant(Ini(k).FileName); });
-    s.AddClass("TMemIniFile", "TCustomIniFile");
+    TrvsClassVariable* mem = s.AddClass("TMemIniFile", "TCustomIniFile");
+    if (mem) {
+      mem->AddMethod(s, "procedure Clear", [](TrvsCall& k) { Ini(k).Store->Clear(); return Variant(); });
+      mem->AddMethod(s, "procedure GetStrings(List: TStrings)", [](TrvsCall& k) {
+        StringListArg(k.Args[0]).SetText(Ini(k).Store->Text());
+        return Variant();
+      });
+      mem->AddMethod(s, "procedure SetStrings(List: TStrings)", [](TrvsCall& k) {
+        Ini(k).Store->SetText(StringListArg(k.Args[0]).Text());
+        return Variant();
+      });
+    }
     s.AddClass("TIniFile", "TCustomIniFile");
   }
 };

@@ -210,6 +210,9 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   ~TrvlReport() override;
   std::string_view ClassName() const override { return "TrvlReport"; }
   bool IsReport() const override { return true; }
+  bool KeepFreedUntilRunEnds(TrvlComponent* c) override;
+  // Deletes the objects a script freed while the report was being built.
+  void DeleteFreedObjects();
   TrvsErrorList* ErrorList() override { return &Errors; }
 
   // --- published
@@ -375,6 +378,8 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // Clear; when the file exists (or raiseIfMissing is set, so that opening
   // raises), remember the name and load it. Returns whether it existed.
   bool LoadFromFile(const std::string& fileName, bool raiseIfMissing = false);
+  // True while the report's own script runs (its main body or a handler).
+  bool ScriptRunning() const;
   // Reads a template. Problems become lines of Errors, shown once at the end.
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream, bool saveChildren = true, bool forceClassNames = false,
@@ -403,6 +408,7 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   bool ReadPropData(const std::string& name, const TrvlPropValue& value) override;
 
  private:
+  std::vector<uint32_t> freedDuringRun_;  // handles: one may go with its freed parent
   void ResetOptions();
   void ApplyPendingRecords();
   void ResolveDataSetItem(TrvlDataSetItem& item) const;

@@ -58,6 +58,32 @@ void TrvlReport::SetTerminated(bool value) {
   if (value && script_) script_->Terminate();
 }
 
+// The main body, or a routine called from outside (an event handler).
+bool TrvlReport::ScriptRunning() const {
+  return script_ && (script_->IsRunning || (script_->ActiveProgram && script_->ActiveProgram != script_.get()));
+}
+
+bool TrvlReport::KeepFreedUntilRunEnds(TrvlComponent* c) {
+  if (!engine_ || !engine_->Busy) return false;
+  c->SetVisible(false);
+  freedDuringRun_.push_back(c->Handle());
+  return true;
+}
+
+void TrvlReport::DeleteFreedObjects() {
+  std::vector<uint32_t> handles;
+  handles.swap(freedDuringRun_);
+  for (uint32_t h : handles) {
+    TrvsObject* o = nullptr;
+    try {
+      o = LookupObject(h);
+    } catch (const Exception&) {
+      continue;  // went with a parent freed before it
+    }
+    delete o;
+  }
+}
+
 // ------------------------------------------------------------------ the script
 
 void TrvlReport::AddScriptRoutines() {

@@ -57,6 +57,14 @@ void AddProperty(TrvsScript& script, TrvsClassVariable& cls, const TrvlPropInfo*
         prop->setObject(Target(c), persistent);
         return Variant();
       };
+  } else if (prop->kind == TrvlPropKind::pkColor) {
+    if (!prop->get) return;
+    get = [prop](TrvsCall& c) { return Variant(ScriptColor(prop->get(Target(c)).AsInt64())); };
+    if (prop->set)
+      set = [prop](TrvsCall& c) {
+        prop->set(Target(c), Variant(static_cast<int64_t>(TemplateColor(c.Value.AsInt64()))));
+        return Variant();
+      };
   } else {
     if (!prop->get) return;
     get = [prop](TrvsCall& c) { return prop->get(Target(c)); };
@@ -109,6 +117,21 @@ void AddConstants(TrvsScript& script) {
 }
 
 }  // namespace
+
+// Scripts write a system colour as FF000000 + index (clBtnFace is FF00000F
+// as a 32-bit Integer); templates keep it as 80000000 + index. Colour
+// properties translate between the two, so Color := clBtnFace stores what
+// the designer stores and reading it back compares equal to clBtnFace.
+int32_t TemplateColor(int64_t scriptValue) {
+  auto v = static_cast<uint32_t>(scriptValue);
+  if ((v & 0xFF000000u) == 0xFF000000u) v = 0x80000000u | (v & 0xFFu);
+  return static_cast<int32_t>(v);
+}
+int64_t ScriptColor(int64_t templateValue) {
+  auto v = static_cast<uint32_t>(templateValue);
+  if ((v & 0xFF000000u) == 0x80000000u) v = 0xFF000000u | (v & 0xFFu);
+  return static_cast<int32_t>(v);
+}
 
 void AddRegistryClasses(TrvsScript& script) {
   AddConstants(script);

@@ -4,7 +4,14 @@
 // registry's getters and setters (enumerations and sets with their value
 // names as constants), plus the library's constants and the members of the
 // engine and outline that scripts call.
+#include <cstdint>
+
 class TrvsScript;
+
+// Colours between scripts (system colours as FF000000 + index, 32-bit) and
+// templates (80000000 + index); other colours pass unchanged.
+int32_t TemplateColor(int64_t scriptValue);
+int64_t ScriptColor(int64_t templateValue);
 
 // Adds the whole vocabulary to `script` (AddRTTI with the report's modules
 // in the module list). Classes already known to the script are left as they are.

@@ -75,6 +75,7 @@ Variant AutomationToVariant(std::shared_ptr<TrvsDispatch> object, TrvsScript* ad
 }
 
 Variant CreateAutomationObject(const std::string& programName, TrvsScript* adopter) {
+  CheckScriptMayUseFiles("CreateOleObject('" + programName + "')");
   std::vector<TrvsAutomationProvider> providers;
   {
     std::lock_guard g(All().lock);

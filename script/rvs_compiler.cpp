@@ -803,8 +803,14 @@ TrvsCustomVariable* TrvsCompiler::FirstName(const std::string& name, TrvsDesigna
     if (!mine) continue;
     TrvsVariable* h = it->Holder;
     if (h->VarType == svtVariant && !s_.Find(name)) {
-      late = true;
-      return h;
+      // An unknown name inside `with v do` on an untyped v is v.name; the
+      // object is known only when the statement runs.
+      auto step = std::make_unique<TrvsDesignatorStep>();
+      step->Ref = h;
+      d.Steps.push_back(std::move(step));
+      d.LateWith = h;
+      Member(d, name, late);
+      return nullptr;
     }
     if (auto* cls = s_.FindClass(h->TypeName)) {
       if (auto* m = cls->FindMember(name)) {
@@ -920,8 +926,9 @@ bool TrvsCompiler::Member(TrvsDesignator& d, const std::string& text, bool& late
 }
 
 std::unique_ptr<TrvsDesignator> CompileDesignatorElement(TrvsScript& script, TrvsXMLItem& element,
-                                                         TrvsDesignatorMode mode) {
+                                                         TrvsDesignatorMode mode, TrvsCustomVariable* with) {
   TrvsCompileState st;
+  if (auto* holder = dynamic_cast<TrvsVariable*>(with)) st.WithList.push_back({holder, &script});
   TrvsCompiler c(script, st);
   return c.Designator(element, mode);
 }
@@ -974,7 +981,7 @@ bool TrvsCompiler::DesignatorName(TrvsDesignator& d, TrvsXMLItem& e, TrvsXMLItem
   }
   auto step = std::make_unique<TrvsDesignatorStep>();
   TrvsCustomVariable* ref = FirstName(text, d, late);
-  if (late) return true;
+  if (late || !ref) return true;  // no ref: the name was taken as a member of a with object
   step->Ref = ref;
   d.Steps.push_back(std::move(step));
   if (mode == dmConstructor) {

@@ -133,7 +133,7 @@ Variant TrvsDesignator::CallHostRoutine() {
   auto* m = static_cast<TrvsMethodVariable*>(s.Ref);
   ArgBuffer args(s);
   TrvsCall call{Script, m, args.Values(), kNoInstance, false, kNoValue};
-  Variant r = m->Handler ? m->Handler(call) : Variant::Null();
+  Variant r = m->Call(call);
   WriteBack(s, args.Values().data());
   return r;
 }
@@ -163,7 +163,7 @@ std::string DesignatorNames(TrvsXMLItem& e) {
 
 void TrvsDesignator::ResolveLate() {
   auto src = std::move(LateSource);
-  auto d = CompileDesignatorElement(*Script, *src, LateMode);
+  auto d = CompileDesignatorElement(*Script, *src, LateMode, LateWith);
   if (d->LateSource) {  // still unknown: keep trying next time, fail now
     std::string message = RvsMessage("SIdUndeclared") + "'" + DesignatorNames(*src) + "'";
     LateSource = std::move(src);
@@ -285,12 +285,11 @@ Variant TrvsDesignator::Walk(bool setting, const Variant& v) {
       call.ResultNeeded = !last || ResultNeeded;
       named = nullptr;
       if (set) {
-        if (!m->Setter) throw EScriptError(RvsMessage("SLeftCantAssigned"));
-        m->Setter(call);
+        m->Set(call);
         WriteBack(s, args.Values().data());
         return Variant();
       }
-      cur = m->Handler ? m->Handler(call) : Variant::Null();
+      cur = m->Call(call);
       WriteBack(s, args.Values().data());
       continue;
     }

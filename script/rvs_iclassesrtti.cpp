@@ -306,6 +306,7 @@ class TFunctions : public TrvsRTTIModule {
       return Variant();
     });
     m("procedure LoadFromFile(const FileName: string)", [](TrvsCall& k) {
+      CheckScriptMayUseFiles(k);
       Self<S>(k).SetText(ReadFileBytes(k.Args[0].AsString()));
       return Variant();
     });
@@ -314,6 +315,7 @@ class TFunctions : public TrvsRTTIModule {
       return Variant();
     });
     m("procedure SaveToFile(const FileName: string)", [](TrvsCall& k) {
+      CheckScriptMayUseFiles(k);
       TFileStream f(k.Args[0].AsString(), TFileStream::fmCreate);
       f.WriteString(Self<S>(k).Text());
       return Variant();
@@ -427,6 +429,7 @@ class TFunctions : public TrvsRTTIModule {
 
     TrvsClassVariable* f = Script.AddClass("TFileStream", "TStream");
     f->AddConstructor(Script, "constructor Create(Filename: String; Mode: Word)", [](TrvsCall& k) {
+      CheckScriptMayUseFiles("TFileStream.Create");
       int mode = k.Args[1].AsInteger();
       TFileStream::Mode m = (mode & 0xFFFF) == 65535 ? TFileStream::fmCreate
                             : (mode & 3) == 0        ? TFileStream::fmOpenRead
@@ -465,6 +468,7 @@ class TFunctions : public TrvsRTTIModule {
       return Variant();
     });
     ms->AddMethod(Script, "procedure LoadFromFile(Filename: String)", [](TrvsCall& k) {
+      CheckScriptMayUseFiles(k);
       auto m = std::make_unique<TMemoryStream>();
       m->WriteString(ReadFileBytes(k.Args[0].AsString()));
       m->SetPosition(0);
@@ -480,6 +484,7 @@ class TFunctions : public TrvsRTTIModule {
       return Variant();
     });
     ms->AddMethod(Script, "procedure SaveToFile(Filename: String)", [mem](TrvsCall& k) {
+      CheckScriptMayUseFiles(k);
       TMemoryStream& m = mem(k);
       int64_t pos = m.Position();
       m.SetPosition(0);
@@ -586,8 +591,16 @@ void AddXMLClasses(TrvsScript& s) {
     d->AddMethod(s, "procedure LoadFromStream(Stream: TStream)",
                  [](TrvsCall& k) { Self<D>(k).Document.LoadFromStream(StreamArg(k.Args[0])); return Variant(); });
     d->AddMethod(s, "procedure SaveToFile(const FileName: String)",
-                 [](TrvsCall& k) { Self<D>(k).Document.SaveToFile(k.Args[0].AsString()); return Variant(); });
+                 [](TrvsCall& k) {
+                   CheckScriptMayUseFiles(k);
+                   Self<D>(k).Document.SaveToFile(k.Args[0].AsString());
+                   return Variant();
+                 });
     d->AddMethod(s, "procedure LoadFromFile(const FileName: String)",
-                 [](TrvsCall& k) { Self<D>(k).Document.LoadFromFile(k.Args[0].AsString()); return Variant(); });
+                 [](TrvsCall& k) {
+                   CheckScriptMayUseFiles(k);
+                   Self<D>(k).Document.LoadFromFile(k.Args[0].AsString());
+                   return Variant();
+                 });
     d->AddProperty("Root", "TrvsXMLItem", [](TrvsCall& k) { return ObjectToVariant(Self<D>(k).Document.Root()); });
 }

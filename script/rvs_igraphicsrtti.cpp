@@ -9,7 +9,9 @@ class TFunctions : public TrvsRTTIModule {
  public:
   explicit TFunctions(TrvsScript& s) : TrvsRTTIModule(s) {
     for (const TrvsColorName& c : ColorNameTable())
-      s.AddConst(c.Name, "Integer", Variant(c.System ? int64_t{0xFF000000} + c.Value : c.Value));
+      // A system colour is FF000000 + index as a 32-bit Integer (negative).
+      s.AddConst(c.Name, "Integer",
+                 Variant(c.System ? int64_t{static_cast<int32_t>(0xFF000000u + static_cast<uint32_t>(c.Value))} : c.Value));
     s.AddEnumSet("TFontStyles", "fsBold, fsItalic, fsUnderline, fsStrikeout");
     s.AddEnum("TFontPitch", "fpDefault, fpVariable, fpFixed");
     s.AddEnum("TPenStyle", "psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame");

@@ -23,6 +23,10 @@ class TrvsObject {
   uint32_t HandleIfAny() const { return handle_; }
   // Created by a script constructor: the script's Free deletes it.
   bool ScriptOwned = false;
+  // What a script's Free does: deletes what the script built and leaves the
+  // program's own objects (the application, the engine) alone. Objects that
+  // live in a tree override it to leave their parent and go with their children.
+  virtual void ScriptFree();
   // Makes `adapter` the handler of the event `name` (nullptr clears it);
   // false when the object has no such event. The object does not own the
   // adapter; an adapter detaches itself when it is freed.

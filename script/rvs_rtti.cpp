@@ -43,8 +43,7 @@ class TrvsSysFunctions : public TrvsRTTIModule {
     TrvsClassVariable* obj = s.FindClass("TObject");
     if (!obj || obj->FindMember("Free")) return;
     obj->AddMethod(s, "procedure Free", [](TrvsCall& c) {
-      TrvsObject* o = c.Object();
-      if (o && o->ScriptOwned) delete o;
+      if (TrvsObject* o = c.Object()) o->ScriptFree();
       return Variant();
     });
     obj->AddMethod(s, "function ClassName: String", [](TrvsCall& c) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
+#include <new>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -35,6 +37,10 @@ TrvsObject::~TrvsObject() {
   if (!handle_) return;
   std::lock_guard<std::mutex> guard(Handles().lock);
   Handles().objects.erase(handle_);
+}
+
+void TrvsObject::ScriptFree() {
+  if (ScriptOwned) delete this;
 }
 
 uint32_t TrvsObject::Handle() {
@@ -137,16 +143,73 @@ void TrvsProcVariable::Plan() {
   planned_ = true;
 }
 
+namespace {
+// Host code may fail with a standard library exception (a folder that cannot
+// be made, an index out of range); the script sees the same message as an
+// error of its own. Running out of memory stays what it is.
+[[noreturn]] void RethrowAsScriptError() {
+  try {
+    throw;
+  } catch (const Exception&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::string what = e.code().message();
+    if (!e.path1().empty()) what += ": " + e.path1().string();
+    throw EStreamError(what);
+  } catch (const std::exception& e) {
+    throw EScriptError(e.what());
+  }
+}
+
+std::string& SandboxRefusal() {
+  static std::string refusal;
+  return refusal;
+}
+}  // namespace
+
+void SetScriptSandbox(const std::string& refusal) { SandboxRefusal() = refusal; }
+bool ScriptSandboxed() { return !SandboxRefusal().empty(); }
+
+void CheckScriptMayUseFiles(const std::string& what) {
+  if (ScriptSandboxed()) throw EScriptError(what + ": " + SandboxRefusal());
+}
+
+void CheckScriptMayUseFiles(const TrvsCall& call) {
+  if (!ScriptSandboxed()) return;
+  auto* m = dynamic_cast<const TrvsMethodVariable*>(call.Method);
+  std::string what = m && m->OwnerClass ? m->OwnerClass->Name + "." + call.Method->Name : call.Method->Name;
+  CheckScriptMayUseFiles(what);
+}
+
+Variant TrvsMethodVariable::Call(TrvsCall& call) const {
+  if (!Handler) return Variant::Null();
+  try {
+    return Handler(call);
+  } catch (...) {
+    RethrowAsScriptError();
+  }
+}
+
+void TrvsMethodVariable::Set(TrvsCall& call) const {
+  if (!Setter) throw EScriptError(RvsMessage("SLeftCantAssigned"));
+  try {
+    Setter(call);
+  } catch (...) {
+    RethrowAsScriptError();
+  }
+}
+
 Variant TrvsMethodVariable::GetValue() {
   Variant none;
   TrvsCall call{CallScript, this, ArgValues, ParentValue, false, none};
-  return Handler ? Handler(call) : Variant::Null();
+  return Call(call);
 }
 
 void TrvsMethodVariable::SetValue(const Variant& v) {
-  if (!Setter) throw EScriptError(RvsMessage("SLeftCantAssigned"));
   TrvsCall call{CallScript, this, ArgValues, ParentValue, true, v};
-  Setter(call);
+  Set(call);
 }
 
 TrvsClassVariable::TrvsClassVariable() {

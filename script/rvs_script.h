@@ -167,6 +167,15 @@ struct TrvsCall {
 };
 using TrvsMethodHandler = std::function<Variant(TrvsCall&)>;
 
+// Scripts of templates from outside (a server's): while a refusal is set,
+// host members that read or write files, start programs or reach automation
+// objects raise it as a run-time error. Process-wide; empty allows them.
+void SetScriptSandbox(const std::string& refusal);
+bool ScriptSandboxed();
+// Raises the refusal, naming the member called, when scripts are sandboxed.
+void CheckScriptMayUseFiles(const TrvsCall& call);
+void CheckScriptMayUseFiles(const std::string& what);
+
 // A host routine, class method or property.
 struct TrvsMethodVariable : TrvsCustomVariable {
   TrvsMethodVariable() { SymKind = skMethod; }
@@ -189,6 +198,11 @@ struct TrvsMethodVariable : TrvsCustomVariable {
   std::vector<Variant> ArgValues;
   Variant GetValue() override;
   void SetValue(const Variant& v) override;
+  // Runs the handler or the setter. Whatever the host code throws reaches the
+  // script as an ordinary run-time error with the host's message, so
+  // try/except catches it in every language.
+  Variant Call(TrvsCall& call) const;
+  void Set(TrvsCall& call) const;
 };
 
 // A registered host class: its members, its ancestor and default property.

@@ -340,6 +340,9 @@ class TrvsDesignator {
   bool ResultNeeded = true;
   std::unique_ptr<TrvsXMLItem> LateSource;  // resolved on first use
   TrvsDesignatorMode LateMode = dmValue;
+  // The hidden variable of the `with v do` whose untyped object the first
+  // name belongs to; it is resolved again as a member of that object.
+  TrvsCustomVariable* LateWith = nullptr;
   Variant GetValue();
   void SetValue(const Variant& v);
   TrvsCustomVariable* PlainVariable() const { return Kind == dkVariable ? Steps[0]->Ref : nullptr; }
@@ -531,4 +534,4 @@ struct TrvsWithStmt : TrvsStatement {
 
 // Compiles a designator element in the given script (used by late binding).
 std::unique_ptr<TrvsDesignator> CompileDesignatorElement(TrvsScript& script, TrvsXMLItem& element,
-                                                         TrvsDesignatorMode mode);
+                                                         TrvsDesignatorMode mode, TrvsCustomVariable* with = nullptr);

@@ -69,6 +69,13 @@ TFileStream::TFileStream(const std::string& fileName, Mode mode) : name_(fileNam
   const char* m = mode == fmOpenRead ? "rb" : mode == fmCreate ? "w+b" : "r+b";
   f_ = std::fopen(fileName.c_str(), m);
   if (!f_) throw EStreamError(SystemReason(fileName));
+  // A folder opens for reading but reads as nothing: say what it is instead.
+  struct stat st {};
+  if (fstat(fileno(f_), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f_);
+    f_ = nullptr;
+    throw EStreamError(fileName + " is a folder, not a file");
+  }
 }
 
 TFileStream::~TFileStream() {
@@ -85,7 +92,9 @@ void TFileStream::Close() {
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
   if (count <= 0 || !f_) return 0;
-  return static_cast<int64_t>(std::fread(buffer, 1, static_cast<size_t>(count), f_));
+  size_t n = std::fread(buffer, 1, static_cast<size_t>(count), f_);
+  if (n < static_cast<size_t>(count) && std::ferror(f_)) throw EStreamError(SystemReason(name_));
+  return static_cast<int64_t>(n);
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {

@@ -13,6 +13,11 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 [[noreturn]] void InvalidFormat() { throw EStreamError("Invalid file format"); }
 }  // namespace
 
+void TrvsXMLItem::ScriptFree() {
+  if (!parent_ && !ScriptOwned) throw Exception("The root of an XML document cannot be freed; free the document");
+  delete this;
+}
+
 TrvsXMLItem::~TrvsXMLItem() {
   Clear();
   if (parent_) {

@@ -18,6 +18,8 @@ class TrvsXMLItem : public TrvsObject {
   // Frees the children and detaches the item from its parent.
   ~TrvsXMLItem() override;
   std::string ScriptClassName() const override { return "TrvsXMLItem"; }
+  // An item in a tree leaves it with its children; a document's root stays.
+  void ScriptFree() override;
   TrvsXMLItem(const TrvsXMLItem&) = delete;
   TrvsXMLItem& operator=(const TrvsXMLItem&) = delete;
 

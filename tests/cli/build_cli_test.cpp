@@ -76,4 +76,23 @@ TEST_F(BuildCli, ExitCodes) {
   EXPECT_EQ(Rvl("build " + kCertificate + " --csv /nonexistent.csv -o " + out_).code, 2);
 }
 
+// A script that stops the report on purpose ends the build without an error:
+// the pages built so far are saved and the exit code is 0.
+TEST_F(BuildCli, AReportStoppedByItsScriptKeepsItsPages) {
+  const std::string stop = WriteTemp(
+      "stop.rvt",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><TrvlReport ScriptText.Text=\"procedure M(Sender: TrvlComponent);&#13;&#10;"
+      "begin if &lt;Line&gt; = 2 then Engine.StopReport; end;&#13;&#10;begin end.\"><TrvlReportPage Name=\"Page1\">"
+      "<TrvlMasterData Name=\"MasterData1\" Top=\"10\" Height=\"20\" Width=\"300\" RowCount=\"5\" StartNewPage=\"True\""
+      " OnAfterPrint=\"M\"><TrvlMemoView Name=\"Memo1\" Width=\"100\" Height=\"20\" Text=\"[Line]\"/></TrvlMasterData>"
+      "</TrvlReportPage></TrvlReport>");
+  TRun r = Rvl("build " + stop + " -o " + out_);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("stopped the build after 2 page(s)"), std::string::npos) << r.err;
+  TRun pages = Rvl("pages " + out_);
+  EXPECT_NE(pages.out.find("PAGE 2 "), std::string::npos) << pages.out;
+  EXPECT_EQ(pages.out.find("PAGE 3 "), std::string::npos) << pages.out;
+  std::filesystem::remove(stop);
+}
+
 }  // namespace

@@ -55,3 +55,26 @@ TEST(ScriptRunCli, HostClassesAndTheCatalog) {
   EXPECT_EQ(r.out.find("TStringList"), std::string::npos);
   EXPECT_NE(r.out.find("function Copy("), std::string::npos);
 }
+
+// Under --safe a script may not touch files or automation objects: the call
+// is a run-time error naming the switch, which the script may catch.
+TEST(ScriptRunCli, SafeModeRefusesFilesAndAutomation) {
+  std::string target = UniqueTempName("rvl_safe") + ".txt";
+  TRun r = Rvl("--safe script " + WriteTemp("rvl_safe.pas",
+                                            "var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('x');\n"
+                                            "  try L.LoadFromFile('/etc/hostname'); except ShowMessage(ExceptionMessage); end;\n"
+                                            "  try CreateOleObject('Any.Application'); except ShowMessage('ole'); end;\n"
+                                            "  L.SaveToFile('" + target + "');\nend.\n"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out,
+            "TStrings.LoadFromFile: refused because rvl runs with --safe (scripts may not read or write files, start "
+            "programs or use automation objects)\nole\n");
+  EXPECT_NE(r.err.find("TStrings.SaveToFile: refused because rvl runs with --safe"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(target));
+  // Without the switch the same program writes its file.
+  r = Rvl("script " + WriteTemp("rvl_unsafe.pas", "var L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.Add('x');\n"
+                                                  "  L.SaveToFile('" + target + "');\nend.\n"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(target));
+  std::filesystem::remove(target);
+}

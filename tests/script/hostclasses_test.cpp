@@ -360,7 +360,7 @@ TEST(HostClasses, AutomationRefusesUnknownObjectsFailuresAndTooManyArguments) {
 
 TEST(HostClasses, GraphicsConstants) {
   HostProgram p("PascalScript", "begin Print(clRed); Print(clBlue); Print(clBtnFace); Print(fsItalic + fsStrikeout); Print(bsClear); end.");
-  EXPECT_EQ(p.Run(), "255;16711680;4278190095;10;1;");
+  EXPECT_EQ(p.Run(), "255;16711680;-16777201;10;1;");
 }
 
 TEST(HostClasses, XmlTreesAndTheirSoundLimits) {
