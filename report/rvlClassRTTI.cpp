@@ -6,14 +6,18 @@
 
 #include "rvlClass.h"
 #include "rvlDBSet.h"
+#include "rvlEngineIntf.h"
+#include "rvlGraphicsRTTI.h"
 #include "rvlReport.h"
 #include "rvlScriptClasses.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlView.h"
+#include "rvlViews.h"
 #include "rvlVariables.h"
 #include "rvs_datetime.h"
 #include "rvs_iclasses.h"
 #include "rvs_rtti.h"
+#include "rvs_stream.h"
 #include "rvs_unicode.h"
 
 namespace {
@@ -64,6 +68,7 @@ class TFunctions : public TrvsRTTIModule {
  public:
   explicit TFunctions(TrvsScript& s) : TrvsRTTIModule(s) {
     AddRegistryClasses(s);
+    AddGraphicsClasses(s);
     WideStrings();
     Variables();
     Memo();
@@ -102,9 +107,17 @@ class TFunctions : public TrvsRTTIModule {
       Self<W>(k).Lines().Insert(k.Args[0].AsInteger(), Wide(k.Args[1]));
       return Variant();
     });
-    m("procedure LoadFromFile(const FileName: string)", [](TrvsCall& k) { Self<W>(k).Lines().LoadFromFile(k.Args[0].AsString()); return Variant(); });
+    m("procedure LoadFromFile(const FileName: string)", [](TrvsCall& k) {
+      CheckScriptMayUseFiles(k);
+      Self<W>(k).Lines().LoadFromFile(k.Args[0].AsString());
+      return Variant();
+    });
     m("procedure LoadFromStream(Stream: TStream)", [](TrvsCall& k) { Self<W>(k).Lines().LoadFromStream(StreamArg(k.Args[0])); return Variant(); });
-    m("procedure SaveToFile(const FileName: string)", [](TrvsCall& k) { Self<W>(k).Lines().SaveToFile(k.Args[0].AsString()); return Variant(); });
+    m("procedure SaveToFile(const FileName: string)", [](TrvsCall& k) {
+      CheckScriptMayUseFiles(k);
+      Self<W>(k).Lines().SaveToFile(k.Args[0].AsString());
+      return Variant();
+    });
     m("procedure SaveToStream(Stream: TStream)", [](TrvsCall& k) { Self<W>(k).Lines().SaveToStream(StreamArg(k.Args[0])); return Variant(); });
     c->AddProperty("Count", "Integer", [](TrvsCall& k) { return Variant(Self<W>(k).Lines().Count()); });
     c->AddProperty(
@@ -126,7 +139,7 @@ class TFunctions : public TrvsRTTIModule {
         [](TrvsCall& k) {
           W& w = Self<W>(k);
           int i = k.Args[0].AsInteger();
-          if (i < 0 || i >= w.Lines().Count()) throw EScriptError("Wide String Out of Bounds");
+          if (i < 0 || i >= w.Lines().Count()) return Variant(std::string());  // past the end reads as empty
           return Narrow(w.Lines().LineView(i));
         },
         [](TrvsCall& k) { Self<W>(k).Lines().SetStrings(k.Args[0].AsInteger(), Wide(k.Value)); return Variant(); }, true);
@@ -157,6 +170,40 @@ class TFunctions : public TrvsRTTIModule {
     c->AddProperty(
         "Text", "String", [](TrvsCall& k) { return Narrow(Self<TrvlComponent>(k).MemoLines()->Text()); },
         [](TrvsCall& k) { Self<TrvlComponent>(k).MemoLines()->SetText(Wide(k.Value)); return Variant(); });
+    // The text as 8-bit text of the code page of the font's character set
+    // can hold it. Script strings are Unicode, so the value is that text
+    // read back: characters the code page lacks become "?".
+    auto throughCodePage = [](TrvlCustomMemoView& memo, const std::u16string& text) {
+      return AnsiToWide(WideToAnsi(text, memo.Font().Charset()), memo.Font().Charset());
+    };
+    c->AddProperty(
+        "AnsiText", "String",
+        [throughCodePage](TrvsCall& k) {
+          auto& memo = Self<TrvlCustomMemoView>(k);
+          return Narrow(throughCodePage(memo, memo.Memo.Text()));
+        },
+        [throughCodePage](TrvsCall& k) {
+          auto& memo = Self<TrvlCustomMemoView>(k);
+          memo.Memo.SetText(throughCodePage(memo, Wide(k.Value)));
+          return Variant();
+        });
+    // The value of the memo's current expression while the report is built.
+    c->AddProperty("Value", "Variant", [](TrvsCall& k) { return Self<TrvlCustomMemoView>(k).Value; });
+    if (TrvsClassVariable* view = Script.FindClass("TrvlView"); view && !view->FindMember("TagStr"))
+      view->AddProperty(
+          "TagStr", "String", [](TrvsCall& k) { return Variant(Self<TrvlView>(k).TagStr); },
+          [](TrvsCall& k) { Self<TrvlView>(k).TagStr = k.Value.AsString(); return Variant(); });
+    if (TrvsClassVariable* pic = Script.FindClass("TrvlPictureView"))
+      pic->AddMethod(Script, "procedure LoadFromFile(const FileName: String)", [](TrvsCall& k) {
+        CheckScriptMayUseFiles(k);
+        auto& view = Self<TrvlPictureView>(k);
+        TrvlPicture picture;
+        if (!picture.LoadFromBytes(ReadFileBytes(k.Args[0].AsString())))
+          throw EScriptError(k.Args[0].AsString() + ": " + picture.LastError());
+        view.Picture.Picture = std::move(picture);
+        view.PictureModified();
+        return Variant();
+      });
   }
 
   void DataSets() {
@@ -216,6 +263,12 @@ class TFunctions : public TrvsRTTIModule {
       return Variant();
     });
     comp->AddProperty("Objects", "TList", [](TrvsCall& k) { return ListOf(k, Self<C>(k).Objects()); });
+    // A report object's owner is the object it lies in (null for the report).
+    if (TrvsClassVariable* tc = Script.FindClass("TComponent"); tc && !tc->FindMember("Owner"))
+      tc->AddProperty("Owner", "TComponent", [](TrvsCall& k) {
+        auto* c = dynamic_cast<C*>(k.Object());
+        return ObjectToVariant(c ? c->Parent() : nullptr);
+      });
     comp->AddProperty("AllObjects", "TList", [](TrvsCall& k) { return ListOf(k, Self<C>(k).AllObjects()); });
     comp->AddProperty("Page", "TrvlPage", [](TrvsCall& k) { return ObjectToVariant(Self<C>(k).Page()); });
     comp->AddProperty("AbsLeft", "Extended", [](TrvsCall& k) { return Variant(Self<C>(k).AbsLeft()); });
@@ -252,8 +305,29 @@ class TFunctions : public TrvsRTTIModule {
     if (!r) return;
     r->AddMethod(Script, "function GetDataset(const Alias: String): TrvlDataset",
                  [](TrvsCall& k) { return ObjectToVariant(Self<TrvlReport>(k).GetDataset(k.Args[0].AsString())); });
+    // Another report object (one the script made) may load and show a
+    // template; the report whose build or script is running may not replace
+    // itself.
+    auto notRunning = [](TrvsCall& k) -> TrvlReport& {
+      TrvlReport& report = Self<TrvlReport>(k);
+      if (report.Engine().Busy || report.ScriptRunning())
+        throw EScriptError("A report cannot load or show another template while it is running; make a new TrvlReport for it");
+      return report;
+    };
+    r->AddMethod(Script, "function LoadFromFile(const FileName: String): Boolean", [notRunning](TrvsCall& k) {
+      CheckScriptMayUseFiles(k);
+      return Variant(notRunning(k).LoadFromFile(k.Args[0].AsString()));
+    });
+    r->AddMethod(Script, "procedure ShowReport", [notRunning](TrvsCall& k) {
+      notRunning(k).ShowReport();
+      return Variant();
+    });
     r->AddMethod(Script, "procedure SaveToFile(const FileName: String)",
-                 [](TrvsCall& k) { Self<TrvlReport>(k).SaveToFile(k.Args[0].AsString()); return Variant(); });
+                 [](TrvsCall& k) {
+                   CheckScriptMayUseFiles(k);
+                   Self<TrvlReport>(k).SaveToFile(k.Args[0].AsString());
+                   return Variant();
+                 });
   }
 
   void Variables() {
