@@ -39,9 +39,12 @@ class TrvlWideStringsObject : public TrvsObject {
 };
 
 // A collection of variables: a report's (by handle), the global one, or its own.
-class TrvlVariablesObject : public TrvsObject {
+class TrvlVariablesObject : public TrvsObject, public TrvsCollection {
  public:
   std::string ScriptClassName() const override { return "TrvlVariables"; }
+  int CollectionCount() override { return Items().Count(); }
+  TrvsObject* CollectionItem(int index) override { return &Items().Items(index); }
+  void CollectionClear() override { Items().Clear(); }
   uint32_t Report = 0;
   bool Global = false;
   TrvlVariables Own;
@@ -52,6 +55,33 @@ class TrvlVariablesObject : public TrvsObject {
     if (!r) throw EScriptError("Invalid object reference");
     return r->Variables;
   }
+};
+
+// TrvlArray: values by key, a script's own.
+class TrvlArrayObject : public TrvsObject, public TrvsCollection {
+ public:
+  std::string ScriptClassName() const override { return "TrvlArray"; }
+  int CollectionCount() override { return Array.Count(); }
+  TrvsObject* CollectionItem(int index) override { return &Array.Items().Items(index); }
+  void CollectionClear() override { Array.Clear(); }
+  TrvlArray Array;
+};
+
+// A report's styles (Report.Styles), or a script's own collection.
+class TrvlStylesObject : public TrvsObject, public TrvsCollection {
+ public:
+  std::string ScriptClassName() const override { return "TrvlStyles"; }
+  uint32_t Report = 0;
+  TrvlStyles Own;
+  TrvlStyles& Styles() {
+    if (!Report) return Own;
+    auto* r = dynamic_cast<TrvlReport*>(LookupObject(Report));
+    if (!r) throw EScriptError("Invalid object reference");
+    return r->Styles();
+  }
+  int CollectionCount() override { return Styles().Count(); }
+  TrvsObject* CollectionItem(int index) override { return &Styles().Items(index); }
+  void CollectionClear() override { Styles().Clear(); }
 };
 
 template <class T>
@@ -82,6 +112,7 @@ class TFunctions : public TrvsRTTIModule {
   // as long as the script.
   std::map<uint32_t, std::unique_ptr<TrvlWideStringsObject>> lines_;
   std::map<uint32_t, std::unique_ptr<TrvlVariablesObject>> variables_;
+  std::map<uint32_t, std::unique_ptr<TrvlStylesObject>> styles_;
   TrvlVariablesObject global_;
 
   void WideStrings() {
@@ -352,6 +383,57 @@ class TFunctions : public TrvsRTTIModule {
         auto& slot = variables_[report.Handle()];
         if (!slot) {
           slot = std::make_unique<V>();
+          slot->Report = report.Handle();
+        }
+        return ObjectToVariant(slot.get());
+      });
+    Arrays();
+    Styles();
+  }
+
+  void Arrays() {
+    using A = TrvlArrayObject;
+    TrvsClassVariable* c = Script.AddClass("TrvlArray", "TCollection");
+    if (!c) return;
+    c->Factory = [](TrvsCall&) -> TrvsObject* {
+      auto* a = new A;
+      a->ScriptOwned = true;
+      return a;
+    };
+    c->AddIndexProperty(
+        Script, "Variables(Index: Variant): Variant", [](TrvsCall& k) { return Self<A>(k).Array.Get(k.Args[0]); },
+        [](TrvsCall& k) { Self<A>(k).Array.Set(k.Args[0], k.Value); return Variant(); }, true);
+  }
+
+  void Styles() {
+    using St = TrvlStylesObject;
+    TrvsClassVariable* c = Script.AddClass("TrvlStyles", "TCollection");
+    if (!c) return;
+    c->Factory = [](TrvsCall&) -> TrvsObject* {
+      auto* st = new St;
+      st->ScriptOwned = true;
+      return st;
+    };
+    auto m = [&](const char* d, TrvsMethodHandler h) { c->AddMethod(Script, d, std::move(h)); };
+    m("function Add: TrvlStyleItem", [](TrvsCall& k) { return ObjectToVariant(&Self<St>(k).Styles().Add()); });
+    m("function Find(const Name: String): TrvlStyleItem",
+      [](TrvsCall& k) { return ObjectToVariant(Self<St>(k).Styles().Find(k.Args[0].AsString())); });
+    m("procedure Delete(Index: Integer)", [](TrvsCall& k) {
+      TrvlStyles& styles = Self<St>(k).Styles();
+      int i = k.Args[0].AsInteger();
+      if (i < 0 || i >= styles.Count()) throw EScriptError("List index out of bounds (" + std::to_string(i) + ")");
+      styles.Delete(i);
+      return Variant();
+    });
+    c->AddProperty(
+        "Name", "String", [](TrvsCall& k) { return Variant(Self<St>(k).Styles().Name); },
+        [](TrvsCall& k) { Self<St>(k).Styles().Name = k.Value.AsString(); return Variant(); });
+    if (TrvsClassVariable* r = Script.FindClass("TrvlReport"))
+      r->AddProperty("Styles", "TrvlStyles", [this](TrvsCall& k) {
+        auto& report = Self<TrvlReport>(k);
+        auto& slot = styles_[report.Handle()];
+        if (!slot) {
+          slot = std::make_unique<St>();
           slot->Report = report.Handle();
         }
         return ObjectToVariant(slot.get());

@@ -81,6 +81,8 @@ TrvsClassVariable* AddClassOf(TrvsScript& script, const TrvlClassInfo& info) {
   if (auto* existing = script.FindClass(info.Name())) return existing;
   std::string ancestor = info.Parent() ? info.Parent()->Name() : "TObject";
   if (info.Name() == "TrvlComponent") ancestor = "TComponent";  // Create(AOwner) comes from there
+  // Items of the report's collections (variables, styles) are collection items.
+  if (info.Name() == "TrvlVariable" || info.Name() == "TrvlStyleItem") ancestor = "TCollectionItem";
   if (info.Parent()) AddClassOf(script, *info.Parent());
   TrvsClassVariable* cls = script.AddClass(info.Name(), ancestor);
   if (!cls) return nullptr;

@@ -52,6 +52,17 @@ class TrvsObjectList : public TrvsObject {
   size_t Check(const Variant& index) const;  // raises outside the list
 };
 
+// What TCollection's members reach: a host collection of items (a report's
+// variables or styles). Items are host objects the collection owns.
+class TrvsCollection {
+ public:
+  virtual ~TrvsCollection() = default;
+  virtual int CollectionCount() = 0;
+  // Raises outside 0 .. Count-1.
+  virtual TrvsObject* CollectionItem(int index) = 0;
+  virtual void CollectionClear() = 0;
+};
+
 // A stream a script reads and writes (TMemoryStream, TFileStream).
 class TrvsStreamObject : public TrvsObject {
  public:

@@ -220,7 +220,18 @@ class TFunctions : public TrvsRTTIModule {
       return Variant();
     });
     Script.AddClass("TCollectionItem", "TPersistent");
-    Script.AddClass("TCollection", "TPersistent");
+    if (TrvsClassVariable* col = Script.AddClass("TCollection", "TPersistent")) {
+      auto self = [](TrvsCall& k) -> TrvsCollection& {
+        auto* c = dynamic_cast<TrvsCollection*>(k.Object());
+        if (!c) throw EScriptError("Access to '" + k.Method->Name + "' of a nil object");
+        return *c;
+      };
+      col->AddMethod(Script, "procedure Clear", [self](TrvsCall& k) { self(k).CollectionClear(); return Variant(); });
+      col->AddProperty("Count", "Integer", [self](TrvsCall& k) { return Variant(self(k).CollectionCount()); });
+      col->AddIndexProperty(
+          Script, "Items(Index: Integer): TCollectionItem",
+          [self](TrvsCall& k) { return ObjectToVariant(self(k).CollectionItem(k.Args[0].AsInteger())); }, nullptr, true);
+    }
     TrvsClassVariable* comp = Script.AddClass("TComponent", "TPersistent");
     comp->AddConstructor(Script, "constructor Create(AOwner: TComponent)", [](TrvsCall& c) {
       if (!c.Class) return c.Instance;

@@ -232,13 +232,51 @@ class TFunctions : public TrvsRTTIModule {
                                                    {"mrRetry", 4}, {"mrIgnore", 5}, {"mrYes", 6}, {"mrNo", 7},
                                                    {"mrAll", 8},  {"mrNoToAll", 9}, {"mrYesToAll", 10}};
     for (const auto& [n, v] : results) s.AddConst(n, "Integer", Variant(v));
-    const std::pair<const char*, int> keys[] = {{"VK_BACK", 8},   {"VK_TAB", 9},     {"VK_RETURN", 13}, {"VK_ESCAPE", 27},
-                                                {"VK_SPACE", 32}, {"VK_LEFT", 37},   {"VK_UP", 38},     {"VK_RIGHT", 39},
-                                                {"VK_DOWN", 40},  {"VK_DELETE", 46}, {"VK_F1", 112}};
-    for (const auto& [n, v] : keys) s.AddConst(n, "Integer", Variant(v));
-    s.AddEnum("TCloseAction", "caNone, caHide, caFree, caMinimize");
-    s.AddEnum("TMouseButton", "mbLeft, mbRight, mbMiddle");
-    s.AddEnumSet("TShiftState", "ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble");
+    const std::pair<const char*, int> ints[] = {
+        // cursors (crSize is crSizeAll's value)
+        {"crDefault", 0}, {"crNone", -1}, {"crArrow", -2}, {"crCross", -3}, {"crIBeam", -4}, {"crSize", -22},
+        {"crSizeNESW", -6}, {"crSizeNS", -7}, {"crSizeNWSE", -8}, {"crSizeWE", -9}, {"crUpArrow", -10},
+        {"crHourGlass", -11}, {"crDrag", -12}, {"crNoDrop", -13}, {"crHSplit", -14}, {"crVSplit", -15},
+        {"crMultiDrag", -16}, {"crSQLWait", -17}, {"crNo", -18}, {"crAppStart", -19}, {"crHelp", -20},
+        {"crHandPoint", -21}, {"crSizeAll", -22},
+        // form border styles and text alignments
+        {"bsNone", 0}, {"bsSingle", 1}, {"bsSizeable", 2}, {"bsDialog", 3}, {"bsToolWindow", 4}, {"bsSizeToolWin", 5},
+        {"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2},
+        // virtual keys
+        {"VK_RBUTTON", 2}, {"VK_CANCEL", 3}, {"VK_MBUTTON", 4}, {"VK_BACK", 8}, {"VK_TAB", 9}, {"VK_RETURN", 13},
+        {"VK_SHIFT", 16}, {"VK_CONTROL", 17}, {"VK_MENU", 18}, {"VK_PAUSE", 19}, {"VK_CAPITAL", 20},
+        {"VK_ESCAPE", 27}, {"VK_SPACE", 32}, {"VK_PRIOR", 33}, {"VK_NEXT", 34}, {"VK_END", 35}, {"VK_HOME", 36},
+        {"VK_LEFT", 37}, {"VK_UP", 38}, {"VK_RIGHT", 39}, {"VK_DOWN", 40}, {"VK_INSERT", 45}, {"VK_DELETE", 46},
+        {"VK_HELP", 47}, {"VK_LWIN", 91}, {"VK_RWIN", 92}, {"VK_APPS", 93}, {"VK_MULTIPLY", 106}, {"VK_ADD", 107},
+        {"VK_SEPARATOR", 108}, {"VK_SUBTRACT", 109}, {"VK_DECIMAL", 110}, {"VK_DIVIDE", 111},
+        {"VK_NUMLOCK", 144}, {"VK_SCROLL", 145}};
+    for (const auto& [n, v] : ints) s.AddConst(n, "Integer", Variant(v));
+    for (int i = 0; i <= 9; ++i) s.AddConst("VK_NUMPAD" + std::to_string(i), "Integer", Variant(96 + i));
+    for (int i = 1; i <= 12; ++i) s.AddConst("VK_F" + std::to_string(i), "Integer", Variant(111 + i));
+    // Enumerations a form's properties use; those the report registers
+    // already (TPosition, TWindowState of dialog pages) stay as they are.
+    const std::pair<const char*, const char*> enums[] = {
+        {"TAlign", "alNone, alTop, alBottom, alLeft, alRight, alClient"},
+        {"TBevelCut", "bvNone, bvLowered, bvRaised, bvSpace"},
+        {"TTextLayout", "tlTop, tlCenter, tlBottom"},
+        {"TEditCharCase", "ecNormal, ecUpperCase, ecLowerCase"},
+        {"TScrollStyle", "ssNone, ssHorizontal, ssVertical, ssBoth"},
+        {"TComboBoxStyle", "csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable"},
+        {"TCheckBoxState", "cbUnchecked, cbChecked, cbGrayed"},
+        {"TListBoxStyle", "lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable"},
+        {"TWindowState", "wsNormal, wsMinimized, wsMaximized"},
+        {"TFormStyle", "fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop"},
+        {"TPosition", "poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter"},
+        {"TCloseAction", "caNone, caHide, caFree, caMinimize"},
+        {"TMouseButton", "mbLeft, mbRight, mbMiddle"}};
+    for (const auto& [n, values] : enums)
+      if (!s.FindLocal(n)) s.AddEnum(n, values);
+    const std::pair<const char*, const char*> sets[] = {
+        {"TShiftState", "ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble"},
+        {"TAnchors", "akLeft, akTop, akRight, akBottom"},
+        {"TBorderIcons", "biSystemMenu, biMinimize, biMaximize, biHelp"}};
+    for (const auto& [n, values] : sets)
+      if (!s.FindLocal(n)) s.AddEnumSet(n, values);
     Controls();
     Forms();
   }

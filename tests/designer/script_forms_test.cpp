@@ -193,3 +193,18 @@ TEST_F(ScriptFormsTest, OpenDialogExecutesAndGivesTheChosenFile) {
   EXPECT_EQ(report_.Calc("<F>").AsString(), dir.filePath("a.txt").toStdString());
 }
 }  // namespace
+
+namespace {
+// The forms vocabulary's constants, enumerations and sets.
+TEST_F(ScriptFormsTest, CursorKeyAndLayoutConstants) {
+  report_.ScriptText =
+      "begin Report.Variables['K'] := VK_F12 * 1000 + VK_NUMPAD5; Report.Variables['C'] := crHourGlass * 100 + crSize;"
+      " Report.Variables['E'] := Ord(alClient) * 100 + Ord(poScreenCenter) * 10 + bsDialog;"
+      " Report.Variables['S'] := akLeft + akBottom; end.";
+  ASSERT_TRUE(report_.BuildReport()) << report_.ErrorsText();
+  EXPECT_EQ(report_.Calc("<K>").AsInt64(), 123101);
+  EXPECT_EQ(report_.Calc("<C>").AsInt64(), -1122);
+  EXPECT_EQ(report_.Calc("<E>").AsInt64(), 543);
+  EXPECT_EQ(report_.Calc("<S>").AsInt64(), 9);
+}
+}  // namespace

@@ -115,7 +115,7 @@ TEST_F(ScriptGraphicsTest, MemoValueAnsiTextAndTagStrOfEveryView) {
       "procedure Memo1AfterData(Sender: TrvlComponent); begin Report.Variables['V'] := Memo1.Value * 2; end;"
       "begin Memo1.Font.Charset := 134; Shape1.TagStr := 'tag'; Report.Variables['Tag'] := Length(Shape1.TagStr);"
       " Memo1.Text := '中文'; Report.Variables['A'] := Trim(Memo1.AnsiText) = '中文'; Memo1.Font.Charset := 0;"
-      " Report.Variables['L'] := Trim(Memo1.AnsiText) = '??'; Memo1.AnsiText := 'é中'; Report.Variables['T'] := Trim(Memo1.Text) = 'é?';"
+      " Report.Variables['L'] := Trim(Memo1.AnsiText) = '?' + '?'; Memo1.AnsiText := 'é中'; Report.Variables['T'] := Trim(Memo1.Text) = 'é?';"
       " Memo1.Text := '[D.\"n\"]';"
       " Report.Variables['Own'] := (Memo1.Owner = Data1) and (Report.Owner = nil); Report.Variables['CS'] := Memo1.Font.Charset; end.";
   report_->EngineOptions.RestoreAfterRun = false;
@@ -147,5 +147,29 @@ TEST_F(ScriptGraphicsTest, AnotherReportLoadsATemplateTheRunningOneRefuses) {
   EXPECT_TRUE(report_->Calc("<Ok>").AsBoolean());
   EXPECT_FALSE(report_->Calc("<Missing>").AsBoolean());
   EXPECT_EQ(report_->Calc("<Refused>").AsInt64(), 1);
+}
+}  // namespace
+
+namespace {
+// Collections: the report's variables and styles through TCollection's
+// members, and a script's own TrvlArray of values by key.
+TEST_F(ScriptGraphicsTest, CollectionsOfVariablesStylesAndArrays) {
+  Band<TrvlReportTitle>("Title", 0, 20);
+  report_->Variables.Set("First", Variant(1));
+  report_->ScriptText =
+      "var C: TCollection; A: TrvlArray; S: TrvlStyleItem; n: Integer;"
+      "begin Report.Variables['Second'] := 2; C := Report.Variables; n := C.Count * 1000;"
+      " n := n + Length(TrvlVariable(C.Items[1]).Name) * 100;"
+      " S := Report.Styles.Add; S.Name := 'Title'; S.Color := clRed; n := n + Report.Styles.Count * 10;"
+      " if Report.Styles.Find('title') = S then n := n + 1;"
+      " A := TrvlArray.Create; A[3] := 'three'; A['k'] := 4; Report.Variables['A'] := A.Count * 10 + A['k'];"
+      " A.Clear; Report.Variables['AC'] := A.Count; A.Free;"
+      " Report.Styles.Clear; Report.Variables['N'] := n + Report.Styles.Count; end.";
+  report_->EngineOptions.RestoreAfterRun = false;
+  ASSERT_TRUE(Build()) << report_->ErrorsText();
+  EXPECT_EQ(report_->Calc("<N>").AsInt64(), 2611);
+  EXPECT_EQ(report_->Calc("<A>").AsInt64(), 24);
+  EXPECT_EQ(report_->Calc("<AC>").AsInt64(), 0);
+  EXPECT_EQ(report_->Styles().Count(), 0);
 }
 }  // namespace
