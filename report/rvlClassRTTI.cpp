@@ -289,6 +289,20 @@ class TFunctions : public TrvsRTTIModule {
     comp->AddMethod(Script, "function FindObject(s: String): TrvlComponent",
                     [](TrvsCall& k) { return ObjectToVariant(Self<C>(k).FindObject(k.Args[0].AsString())); });
     comp->AddMethod(Script, "procedure Clear", [](TrvsCall& k) { Self<C>(k).Clear(); return Variant(); });
+    // An object written to a stream as a template writes it, and read back
+    // (replacing its properties and children); never while its report is
+    // being built (the engine holds its bands and views).
+    comp->AddMethod(Script, "procedure SaveToStream(Stream: TStream; SaveChildren: Boolean = True)", [](TrvsCall& k) {
+      Self<C>(k).SaveToStream(StreamArg(k.Args[0]), k.Args[1].AsBoolean());
+      return Variant();
+    });
+    comp->AddMethod(Script, "procedure LoadFromStream(Stream: TStream)", [](TrvsCall& k) {
+      C& self = Self<C>(k);
+      if (auto* report = dynamic_cast<TrvlReport*>(self.Report()); report && report->Engine().Busy)
+        throw EScriptError("A report object cannot be loaded again while its report is being built");
+      self.LoadFromStream(StreamArg(k.Args[0]));
+      return Variant();
+    });
     comp->AddMethod(Script, "procedure SetBounds(ALeft, ATop, AWidth, AHeight: Extended)", [](TrvsCall& k) {
       Self<C>(k).SetBounds(k.Args[0].AsDouble(), k.Args[1].AsDouble(), k.Args[2].AsDouble(), k.Args[3].AsDouble());
       return Variant();
@@ -448,6 +462,7 @@ class TFunctions : public TrvsRTTIModule {
         return Variant(part == 0 ? d : part == 1 ? m : y);
       };
     };
+    if (!Script.FindLocal("TrvlFieldType")) Script.AddEnum("TrvlFieldType", "fftNumeric, fftString, fftBoolean");
     Script.AddMethod("function DayOf(Date: TDateTime): Integer", date(0), "ctDate");
     Script.AddMethod("function MonthOf(Date: TDateTime): Integer", date(1), "ctDate");
     Script.AddMethod("function YearOf(Date: TDateTime): Integer", date(2), "ctDate");

@@ -5,6 +5,10 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QSpinBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -17,6 +21,9 @@
 #include <QPushButton>
 #include <map>
 
+#include "rvlClass.h"
+#include "rvlPrinter.h"
+#include "rvlRes.h"
 #include "rvs_iclasses.h"
 #include "rvs_rtti.h"
 
@@ -440,7 +447,11 @@ class TrvlCommonDialogObject : public TrvsObject {
   std::string ScriptClassName() const override { return className_; }
   std::string FileName, Filter, InitialDir, Title, DefaultExt;
   int64_t Color = 0;
+  TrvlFont Font;                       // TFontDialog
+  int Copies = 1, FromPage = 0, ToPage = 0;  // TPrintDialog
   bool Execute() {
+    if (className_ == "TFontDialog") return ExecuteFont();
+    if (className_ == "TPrintDialog" || className_ == "TPrinterSetupDialog") return ExecutePrinter();
     if (className_ == "TColorDialog") {
       QColorDialog d(QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF)), QApplication::activeWindow());
       d.setOption(QColorDialog::DontUseNativeDialog);
@@ -468,6 +479,67 @@ class TrvlCommonDialogObject : public TrvsObject {
   }
 
  private:
+  bool ExecuteFont() {
+    QFont initial(QString::fromStdString(Font.Name()));
+    initial.setPointSize(std::max(1, Font.Size()));
+    initial.setBold(Font.Style() & 1);
+    initial.setItalic(Font.Style() & 2);
+    initial.setUnderline(Font.Style() & 4);
+    initial.setStrikeOut(Font.Style() & 8);
+    QFontDialog d(initial, QApplication::activeWindow());
+    d.setOption(QFontDialog::DontUseNativeDialog);
+    if (!Title.empty()) d.setWindowTitle(QString::fromStdString(Title));
+    if (d.exec() != QDialog::Accepted) return false;
+    QFont f = d.selectedFont();
+    Font.SetName(f.family().toStdString());
+    Font.SetSize(f.pointSize() > 0 ? f.pointSize() : Font.Size());
+    Font.SetStyle((f.bold() ? 1u : 0u) | (f.italic() ? 2u : 0u) | (f.underline() ? 4u : 0u) | (f.strikeOut() ? 8u : 0u));
+    return true;
+  }
+  // The printer the reports use, chosen from the machine's printers; the
+  // print dialog also asks for copies and a page range (0: all pages).
+  bool ExecutePrinter() {
+    TrvlPrinters& printers = Printers();
+    QDialog d(QApplication::activeWindow());
+    auto text = [](const char* key) { return QString::fromStdString(TrvlResources::Instance().Get(key)); };
+    bool print = className_ == "TPrintDialog";
+    d.setWindowTitle(Title.empty() ? text(print ? "200" : "4702") : QString::fromStdString(Title));
+    auto* form = new QFormLayout(&d);
+    auto* names = new QComboBox(&d);
+    names->setObjectName("PrinterName");
+    for (const std::string& n : printers.PrinterNames()) names->addItem(QString::fromStdString(n));
+    names->setCurrentIndex(printers.PrinterIndex());
+    form->addRow(text("201"), names);
+    QSpinBox *copies = nullptr, *from = nullptr, *to = nullptr;
+    if (print) {
+      auto spin = [&](const char* name, int min, int value) {
+        auto* b = new QSpinBox(&d);
+        b->setObjectName(name);
+        b->setRange(min, 9999);
+        b->setValue(value);
+        return b;
+      };
+      copies = spin("Copies", 1, std::max(1, Copies));
+      from = spin("FromPage", 0, FromPage);
+      to = spin("ToPage", 0, ToPage);
+      form->addRow(text("203"), copies);
+      form->addRow(text("scrFromPage"), from);
+      form->addRow(text("scrToPage"), to);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(buttons);
+    if (d.exec() != QDialog::Accepted) return false;
+    if (names->currentIndex() >= 0) printers.SetPrinterIndex(names->currentIndex());
+    if (copies) {
+      Copies = copies->value();
+      FromPage = from->value();
+      ToPage = to->value();
+    }
+    return true;
+  }
+
   std::string className_;
 };
 
@@ -489,7 +561,7 @@ class TDialogs : public TrvsRTTIModule {
           [field](TrvsCall& k) { Dlg(k).*field = k.Value.AsString(); return Variant(); });
     };
     text("Title", &TrvlCommonDialogObject::Title);
-    for (const char* cls : {"TOpenDialog", "TSaveDialog", "TColorDialog"}) {
+    for (const char* cls : {"TOpenDialog", "TSaveDialog", "TColorDialog", "TFontDialog", "TPrintDialog", "TPrinterSetupDialog"}) {
       TrvsClassVariable* d = s.AddClass(cls, "TCommonDialog");
       d->Factory = [name = std::string(cls)](TrvsCall&) -> TrvsObject* {
         auto* o = new TrvlCommonDialogObject(name);
@@ -512,6 +584,16 @@ class TDialogs : public TrvsRTTIModule {
     s.FindClass("TColorDialog")->AddProperty(
         "Color", "Integer", [](TrvsCall& k) { return Variant(Dlg(k).Color); },
         [](TrvsCall& k) { Dlg(k).Color = k.Value.AsInt64(); return Variant(); });
+    s.FindClass("TFontDialog")->AddProperty("Font", "TFont", [](TrvsCall& k) { return ObjectToVariant(&Dlg(k).Font); });
+    TrvsClassVariable* print = s.FindClass("TPrintDialog");
+    auto number = [print](const char* name, int TrvlCommonDialogObject::*f) {
+      print->AddProperty(
+          name, "Integer", [f](TrvsCall& k) { return Variant(Dlg(k).*f); },
+          [f](TrvsCall& k) { Dlg(k).*f = k.Value.AsInteger(); return Variant(); });
+    };
+    number("Copies", &TrvlCommonDialogObject::Copies);
+    number("FromPage", &TrvlCommonDialogObject::FromPage);
+    number("ToPage", &TrvlCommonDialogObject::ToPage);
   }
 };
 std::unique_ptr<TrvsRTTIModule> NewDialogsModule(TrvsScript& s) { return std::make_unique<TDialogs>(s); }

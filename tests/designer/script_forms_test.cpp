@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -199,12 +200,46 @@ namespace {
 TEST_F(ScriptFormsTest, CursorKeyAndLayoutConstants) {
   report_.ScriptText =
       "begin Report.Variables['K'] := VK_F12 * 1000 + VK_NUMPAD5; Report.Variables['C'] := crHourGlass * 100 + crSize;"
-      " Report.Variables['E'] := Ord(alClient) * 100 + Ord(poScreenCenter) * 10 + bsDialog;"
+      " Report.Variables['A'] := alClient; Report.Variables['P'] := poScreenCenter; Report.Variables['B'] := bsDialog;"
       " Report.Variables['S'] := akLeft + akBottom; end.";
   ASSERT_TRUE(report_.BuildReport()) << report_.ErrorsText();
   EXPECT_EQ(report_.Calc("<K>").AsInt64(), 123101);
   EXPECT_EQ(report_.Calc("<C>").AsInt64(), -1122);
-  EXPECT_EQ(report_.Calc("<E>").AsInt64(), 543);
+  EXPECT_EQ(report_.Calc("<A>").AsInt64() * 100 + report_.Calc("<P>").AsInt64() * 10 + report_.Calc("<B>").AsInt64(), 543);
   EXPECT_EQ(report_.Calc("<S>").AsInt64(), 9);
+}
+}  // namespace
+
+namespace {
+// The font dialog gives back the font the user accepted; the print dialog
+// the copies and pages typed, and Cancel leaves the values as they were.
+TEST_F(ScriptFormsTest, FontAndPrintDialogsGiveWhatTheUserChose) {
+  report_.ScriptText =
+      "var FD: TFontDialog; PD: TPrintDialog; begin FD := TFontDialog.Create(nil); FD.Font.Name := 'Arial';"
+      " FD.Font.Size := 14; if FD.Execute then Report.Variables['F'] := FD.Font.Size;"
+      " PD := TPrintDialog.Create(nil); PD.Copies := 2;"
+      " if PD.Execute then Report.Variables['P'] := PD.Copies * 100 + PD.ToPage;"
+      " if not PD.Execute then Report.Variables['Q'] := PD.Copies; FD.Free; PD.Free; end.";
+  int shown = 0;
+  std::function<void(QDialog&)> next;
+  next = [&](QDialog& d) {
+    ++shown;
+    if (shown == 2) {
+      auto* copies = d.findChild<QSpinBox*>("Copies");
+      auto* to = d.findChild<QSpinBox*>("ToPage");
+      ASSERT_TRUE(copies && to);
+      copies->setValue(3);
+      to->setValue(7);
+    }
+    if (shown < 3) WhenDialogShows(next);
+    if (shown == 3) d.reject();
+    else d.accept();
+  };
+  WhenDialogShows(next);
+  ASSERT_TRUE(report_.BuildReport()) << report_.ErrorsText();
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(report_.Calc("<F>").AsInt64(), 14);
+  EXPECT_EQ(report_.Calc("<P>").AsInt64(), 307);
+  EXPECT_EQ(report_.Calc("<Q>").AsInt64(), 3);
 }
 }  // namespace

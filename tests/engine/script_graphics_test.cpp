@@ -173,3 +173,26 @@ TEST_F(ScriptGraphicsTest, CollectionsOfVariablesStylesAndArrays) {
   EXPECT_EQ(report_->Styles().Count(), 0);
 }
 }  // namespace
+
+namespace {
+// A view saved to a stream and loaded into another takes its properties; a
+// load while the report is being built is refused.
+TEST_F(ScriptGraphicsTest, ObjectsSaveAndLoadThroughStreams) {
+  auto* band = Band<TrvlReportTitle>("Title", 0, 40);
+  Memo(band, "Memo1", "copied text", 0, 20, 10, 150);
+  TrvlMemoView* second = Memo(band, "Memo2", "old", 20);
+  band->OnBeforePrint = "TitleBeforePrint";
+  report_->ScriptText =
+      "var S: TMemoryStream;"
+      "procedure TitleBeforePrint(Sender: TrvlComponent); begin S.Position := 0;"
+      " try Memo2.LoadFromStream(S); except Report.Variables['Refused'] := 1; end; end;"
+      "begin S := TMemoryStream.Create; Memo1.SaveToStream(S); S.Position := 0; Memo2.LoadFromStream(S);"
+      " Report.Variables['T'] := fftBoolean; end.";
+  report_->EngineOptions.RestoreAfterRun = false;
+  ASSERT_TRUE(Build()) << report_->ErrorsText();
+  EXPECT_EQ(second->Text(), "copied text");
+  EXPECT_DOUBLE_EQ(second->Width(), 150);
+  EXPECT_EQ(report_->Calc("<Refused>").AsInt64(), 1);
+  EXPECT_EQ(report_->Calc("<T>").AsInt64(), 2);
+}
+}  // namespace
