@@ -47,8 +47,8 @@ const Command kCommands[] = {
     {"certificate", "write the certificate template zhengshu.rvt: OUT", CmdCertificate},
     {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
     {"export",
-     "write the built pages to a file (PDF): SOURCE -o OUT.pdf [--pages RANGE] [--db FILE | --connection STRING | "
-     "--csv FILE]",
+     "write the built pages to a file (PDF, PNG, JPEG): SOURCE -o OUT.pdf|OUT.png|OUT.jpg [--pages RANGE] [--dpi D] "
+     "[--per-record] [--db FILE | --connection STRING | --csv FILE]",
      CmdExport},
     {"print",
      "print the built pages: SOURCE [--printer NAME] [--pages RANGE] [--copies N] [--collate] [--odd|--even] "
