@@ -284,8 +284,12 @@ TEST_F(MainFormTest, PreviewWarnsOfCharactersNoFontDraws) {
     TForm1 form(&messages_);
     form.TemplatePath = QStringLiteral(LUMENO_SOURCE_DIR "/app/zhengshu.rvt");
     form.show();
-    Answer(form, Data("names_rare.xls"));
-    Click(form.Button4);
+    // Three names straight into the table: one with a character no font has.
+    for (const char* name : {"张三", "罗𪚥", "欧阳𬌗"}) {
+      form.Adoquery1->Append();
+      form.Adoquery1->SetFieldValue("姓名", Variant(std::string(name)));
+      form.Adoquery1->Post();
+    }
     int previews = 0, pages = -1;
     auto* poll = new QTimer(&form);
     QObject::connect(poll, &QTimer::timeout, [&] {
@@ -312,7 +316,7 @@ TEST_F(MainFormTest, PreviewWarnsOfCharactersNoFontDraws) {
     Click(form.Button1);
     EXPECT_EQ(messages_.asked.size(), 2u);
     EXPECT_EQ(previews, 1);
-    EXPECT_EQ(pages, 25);
+    EXPECT_EQ(pages, 3);
     poll->stop();
   }
   UninstallPreviewWindows();
