@@ -219,6 +219,20 @@ TEST_F(MemoLayoutTest, ShrinkToFitKeepsEachNameOnOneCentredLine) {
     m->AfterPrint();
     EXPECT_EQ(m->FittedSize, 0);  // the template is as it was
   }
+
+  // Turned a right angle, the box's height is the line's length: 225.8
+  // pixels hold twelve characters at 14 points (12 x 117 measuring pixels).
+  m->SetRotation(90);
+  m->SetBounds(10, 20, 36, 60 * 3.77953);
+  m->SetText("阿依古丽买买提艾力江尼亚");
+  m->BeforePrint();
+  m->FetchData();
+  EXPECT_DOUBLE_EQ(m->FittedSize, 14);
+  TrvlRecordingCanvas turned;
+  m->Draw(&turned, 1, 1, 0, 0);
+  ASSERT_EQ(turned.OpsOf(TrvlCanvasOp::opText).size(), 1u);
+  EXPECT_EQ(turned.OpsOf(TrvlCanvasOp::opText)[0]->Font.Rotation, 90);
+  m->AfterPrint();
 }
 
 TEST_F(MemoLayoutTest, ShrinkToFitStopsAtTheMinimumAndThenWrapsOrOverflows) {
