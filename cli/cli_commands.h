@@ -83,7 +83,7 @@ int CmdScript(const CliArgs& args);
 int CmdPrinters(const CliArgs& args);
 // rvl eval [--lang NAME] 'EXPRESSION' (cmd_eval.cpp)
 int CmdEval(const CliArgs& args);
-// rvl check TEMPLATE [--tree] (cmd_check.cpp)
+// rvl check TEMPLATE [--tree] [--db FILE | --connection STRING | --csv FILE] (cmd_check.cpp)
 int CmdCheck(const CliArgs& args);
 // rvl resave IN OUT (cmd_resave.cpp)
 int CmdResave(const CliArgs& args);

@@ -34,7 +34,10 @@ const Command kCommands[] = {
     {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
     {"script", "run a script: FILE [--lang NAME]; --tree FILE prints the syntax tree", CmdScript},
     {"eval", "print the value of an expression: [--lang NAME] 'EXPRESSION'", CmdEval},
-    {"check", "load a template and print its problems: TEMPLATE [--tree]", CmdCheck},
+    {"check",
+     "load a template and print its problems; with data, build it and list the characters no font draws: "
+     "TEMPLATE [--tree] [--db FILE | --connection STRING | --csv FILE]",
+     CmdCheck},
     {"resave", "load a template and save it again: IN OUT", CmdResave},
     {"calc",
      "print an expression of a template per record: TEMPLATE [--db FILE | --connection STRING | --csv FILE] "
