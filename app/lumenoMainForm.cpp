@@ -9,10 +9,12 @@
 #include <QTimer>
 #include <exception>
 
+#include "lumenoGlyphWarning.h"
 #include "lumenoQtMessages.h"
 #include "rvlDBSet.h"
 #include "rvlDesignerHooks.h"
 #include "rvlFonts.h"
+#include "rvlGlyphCheck.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
 
@@ -157,9 +159,17 @@ void TForm1::CentreOnDesktop() {
 
 // Preview and print: the template from the executable's folder, built from
 // the name table and shown in the preview window, from which the user prints.
+// Characters no installed font draws are listed first: the user prints
+// anyway or goes back to correct the names.
 void TForm1::Button1Click() {
   LoadTemplate();
-  rvlReport1->ShowReport(true);
+  bool built = false;
+  const std::vector<TrvlMissingGlyph> missing = lumeno::BuildAndCheckGlyphs(*rvlReport1, built);
+  const TrvlResources& res = TrvlResources::Instance();
+  if (!missing.empty() &&
+      !messages_->AskWarning(lumeno::MissingGlyphWarning(missing), res.Get("clPrintAnyway"), res.Get("clCancel")))
+    return;
+  rvlReport1->ShowBuiltReport();
 }
 
 // Design: the same template opened in the designer, modally.

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 void TQtMessageBoxes::ShowMessageBox(const std::string& text, TMessageBoxKind kind) {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -12,4 +13,14 @@ void TQtMessageBoxes::ShowMessageBox(const std::string& text, TMessageBoxKind ki
   body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   QMessageBox box(icon, QGuiApplication::applicationName(), body, QMessageBox::Ok, owner_);
   box.exec();
+}
+
+bool TQtMessageBoxes::AskWarning(const std::string& text, const std::string& yes, const std::string& no) {
+  QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationName(), QString::fromStdString(text),
+                  QMessageBox::NoButton, owner_);
+  QPushButton* yesButton = box.addButton(QString::fromStdString(yes), QMessageBox::AcceptRole);
+  QPushButton* noButton = box.addButton(QString::fromStdString(no), QMessageBox::RejectRole);
+  box.setDefaultButton(noButton);
+  box.exec();
+  return box.clickedButton() == yesButton;
 }

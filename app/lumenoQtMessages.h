@@ -10,6 +10,8 @@ class TQtMessageBoxes : public TMessageBoxHook {
  public:
   explicit TQtMessageBoxes(QWidget* owner) : owner_(owner) {}
   void ShowMessageBox(const std::string& text, TMessageBoxKind kind) override;
+  // A warning icon, `yes` and `no` as the buttons; no is the default.
+  bool AskWarning(const std::string& text, const std::string& yes, const std::string& no) override;
 
  private:
   QWidget* owner_;

@@ -10,6 +10,8 @@ class QGuiApplication;
 class TrvlDBDataset;
 class TrvlRecordCursor;
 class TrvlReport;
+struct TrvlMissingGlyph;
+struct TrvlRecordFile;
 
 // A report with built pages for the commands that print or export them:
 // loaded from a prepared report file (.rvp), or a template bound to a name
@@ -59,6 +61,14 @@ std::string RootElementOf(const std::string& fileName);
 // not a template"; "" when nothing says so.
 std::string WrongKindOfFile(const std::string& fileName, bool wantPrepared);
 
+// "record 3, page 3, Memo2 "罗𪚥": U+2A6A5 𪚥 is in no installed font"
+std::string MissingGlyphLine(const TrvlMissingGlyph& missing);
+// Lists on standard error, as warnings of `command`, the characters of the
+// built pages that no installed font draws (printing and exporting go on);
+// `records` of a watched build name each page's record.
+void WarnMissingGlyphs(const std::string& command, TrvlReport& report,
+                       const std::vector<TrvlRecordFile>* records = nullptr);
+
 // Runs a command and turns an escaping exception into its message on standard
 // error and exit code 1.
 int RunGuarded(int (*run)(const CliArgs&), const CliArgs& args);
@@ -73,7 +83,7 @@ int CmdScript(const CliArgs& args);
 int CmdPrinters(const CliArgs& args);
 // rvl eval [--lang NAME] 'EXPRESSION' (cmd_eval.cpp)
 int CmdEval(const CliArgs& args);
-// rvl check TEMPLATE [--tree] (cmd_check.cpp)
+// rvl check TEMPLATE [--tree] [--db FILE | --connection STRING | --csv FILE] (cmd_check.cpp)
 int CmdCheck(const CliArgs& args);
 // rvl resave IN OUT (cmd_resave.cpp)
 int CmdResave(const CliArgs& args);
@@ -90,7 +100,8 @@ int CmdRender(const CliArgs& args);
 int CmdLayout(const CliArgs& args);
 // rvl build TEMPLATE [--db FILE | --connection STRING | --csv FILE] -o OUT.rvp (cmd_build.cpp)
 int CmdBuild(const CliArgs& args);
-// rvl export SOURCE -o OUT.pdf [--pages RANGE] [--db FILE | --connection STRING | --csv FILE] (cmd_export.cpp)
+// rvl export SOURCE -o OUT.pdf|OUT.png|OUT.jpg [--pages RANGE] [--dpi D] [--per-record]
+//            [--db FILE | --connection STRING | --csv FILE] (cmd_export.cpp)
 int CmdExport(const CliArgs& args);
 // rvl print SOURCE [--printer NAME] [--pages RANGE] [--copies N] [--collate] [--odd|--even] [--reverse]
 //           [--mode default|split|join|scale] [--duplex] [--db FILE | --connection STRING | --csv FILE] (cmd_print.cpp)

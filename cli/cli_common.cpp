@@ -15,9 +15,11 @@
 #include "rvlEngine.h"
 #include "rvlPage.h"
 #include "rvlFonts.h"
+#include "rvlGlyphCheck.h"
 #include "rvlPreviewPagesIntf.h"
 #include "rvlReport.h"
 #include "rvs_exception.h"
+#include "rvs_unicode.h"
 
 int RunGuarded(int (*run)(const CliArgs&), const CliArgs& args) {
   try {
@@ -228,4 +230,16 @@ bool CliSource::ReportNewErrors(const std::string& command) {
   Report->Errors.Clear();
   HadErrors = true;
   return true;
+}
+
+std::string MissingGlyphLine(const TrvlMissingGlyph& m) {
+  std::string line = m.Record > 0 ? "record " + std::to_string(m.Record) + ", " : std::string();
+  line += "page " + std::to_string(m.Page + 1) + ", " + m.Object + " \"" + m.Text + "\": " + CodePointText(m.CodePoint) + " ";
+  AppendUtf8(line, m.CodePoint);
+  return line + " is in no installed font";
+}
+
+void WarnMissingGlyphs(const std::string& command, TrvlReport& report, const std::vector<TrvlRecordFile>* records) {
+  for (const TrvlMissingGlyph& m : FindMissingGlyphs(report.PreviewPages(), records))
+    std::fprintf(stderr, "%s: warning: %s\n", command.c_str(), MissingGlyphLine(m).c_str());
 }

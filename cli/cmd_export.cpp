@@ -1,27 +1,47 @@
-// rvl export SOURCE -o OUT.pdf [--pages RANGE] [--db FILE | --connection STRING | --csv FILE]
+// rvl export SOURCE -o OUT.pdf|OUT.png|OUT.jpg [--pages RANGE] [--dpi D] [--per-record]
+//            [--db FILE | --connection STRING | --csv FILE]
 // Writes the built pages of SOURCE (a prepared report file, or a template
 // built with the name table or CSV file as "rvlDBDataset1") through the
-// export filter that writes files of OUT's extension (.pdf: the PDF filter).
+// export filter that writes files of OUT's extension (.pdf: the PDF filter;
+// .png and .jpg: one picture per page at D dots per inch, 150 by default).
 // The file is written under a temporary name and renamed over OUT at the end.
+// --per-record (a template only): one file per record of the master data
+// band, OUT a pattern whose bracketed expressions name it
+// ('out/[<rvlDBDataset1."姓名">].pdf'); the files written are listed on
+// standard output.
 // Exit code: 0 written; 1 the source loaded or built with errors (the pages
 // there are are still written), exporting failed, or there are no pages to
 // write; 2 a bad command line, page range, an unreadable file or one of the
 // wrong kind. Nothing is written over OUT unless the export completes.
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli_commands.h"
 #include "rvlExportFilter.h"
+#include "rvlImageExport.h"
+#include "rvlRecordExport.h"
 #include "rvlPreviewPagesIntf.h"
 #include "rvlPrint.h"
 #include "rvlReport.h"
 #include "rvs_exception.h"
+#include "rvs_floattext.h"
 
 namespace {
 int Usage() {
   std::fprintf(stderr,
-               "usage: rvl export SOURCE -o OUT.pdf [--pages RANGE] [--db FILE | --connection STRING | --csv FILE]\n");
+               "usage: rvl export SOURCE -o OUT.pdf|OUT.png|OUT.jpg [--pages RANGE] [--dpi D] [--per-record]\n"
+               "                  [--db FILE | --connection STRING | --csv FILE]\n");
   return 2;
+}
+
+bool EndsWithText(const std::string& name, const char* ext) {
+  const size_t n = std::char_traits<char>::length(ext);
+  if (name.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != ext[i]) return false;
+  return true;
 }
 
 std::string Extension(const std::string& name) {
@@ -30,16 +50,53 @@ std::string Extension(const std::string& name) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   return name.substr(dot);
 }
+void Quiet(TrvlCustomExportFilter& filter) {
+  filter.ShowDialog = false;
+  filter.CurPage = false;
+  filter.ShowProgress = false;
+}
+
+// The template is built once, watched for where each record starts.
+int ExportPerRecordFiles(CliSource& source, TrvlCustomExportFilter& filter, const std::string& pattern) {
+  if (EndsWithText(source.Source, ".rvp")) {
+    std::fprintf(stderr, "rvl export: --per-record needs a template and its data, not built pages\n");
+    return 2;
+  }
+  source.TemplateOnly = true;
+  if (int rc = source.Load("rvl export")) return rc;
+  TrvlReport& report = *source.Report;
+  std::vector<TrvlRecordFile> files;
+  {
+    TrvlRecordPages records(report, pattern);
+    source.Build("rvl export");
+    try {
+      files = records.Files();
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "rvl export: the file name: %s\n", e.Message().c_str());
+      return 1;
+    }
+  }
+  WarnMissingGlyphs("rvl export", report, &files);
+  Quiet(filter);
+  std::vector<std::string> written;
+  const bool ok = ExportRecordFiles(report, filter, files, &written);
+  source.ReportNewErrors("rvl export");
+  for (const std::string& name : written) std::printf("%s\n", name.c_str());
+  return ok && !source.HadErrors ? 0 : 1;
+}
 }  // namespace
 
 int CmdExport(const CliArgs& args) {
   CliSource source;
-  std::string out, range;
+  std::string out, range, dpiText;
+  bool perRecord = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "-o" && hasValue) out = args[++i];
     else if (a == "--pages" && hasValue) range = args[++i];
+    else if (a == "--dpi" && hasValue) dpiText = args[++i];
+    else if (a == "--per-record") perRecord = true;
     else if (source.TakeDataOption(args, i)) continue;
     else if (source.Source.empty() && !a.empty() && a[0] != '-') source.Source = a;
     else return Usage();
@@ -51,6 +108,20 @@ int CmdExport(const CliArgs& args) {
                  Extension(out).empty() ? "extension-less" : Extension(out).c_str());
     return 2;
   }
+  auto* images = dynamic_cast<TrvlImageExport*>(filter);
+  if (!dpiText.empty()) {
+    double dpi = 0;
+    if (!images || !TryTextToFloat(dpiText, dpi) || !(dpi >= 10 && dpi <= 1200)) {
+      std::fprintf(stderr, "rvl export: --dpi wants 10 to 1200, for pictures (.png, .jpg)\n");
+      return 2;
+    }
+    images->Resolution = dpi;
+  }
+  if (perRecord && !range.empty()) {
+    std::fprintf(stderr, "rvl export: --pages and --per-record do not go together\n");
+    return 2;
+  }
+  if (perRecord) return ExportPerRecordFiles(source, *filter, out);
   if (int rc = source.Prepare("rvl export")) return rc;
   TrvlReport& report = *source.Report;
   TrvlCustomPreviewPages& pages = report.PreviewPages();
@@ -60,11 +131,10 @@ int CmdExport(const CliArgs& args) {
     std::fprintf(stderr, "rvl export: --pages: %s\n", e.Message().c_str());
     return 2;
   }
+  WarnMissingGlyphs("rvl export", report);
   filter->FileName = out;
   filter->PageNumbers = range;
-  filter->ShowDialog = false;
-  filter->CurPage = false;
-  filter->ShowProgress = false;
+  Quiet(*filter);
   const bool ok = ExportPages(pages, filter);
   source.ReportNewErrors("rvl export");
   return ok && !source.HadErrors ? 0 : 1;

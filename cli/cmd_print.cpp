@@ -102,6 +102,7 @@ int CmdPrint(const CliArgs& args) {
     std::fprintf(stderr, "rvl print: there is no printer named \"%s\" (rvl printers lists them)\n", printer.c_str());
     return 2;
   }
+  WarnMissingGlyphs("rvl print", report);
   TrvlPrintOptions& o = report.PrintOptions;
   o.ShowDialog = false;
   if (!printer.empty()) o.Printer = printer;

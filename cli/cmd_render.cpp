@@ -5,25 +5,19 @@
 // is complete). Exit code: 0; 1 when the file or the page had errors (the
 // image is still written), the page does not exist or the image cannot be
 // written; 2 for a bad command line, an unreadable file or a template.
-#include <QBuffer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
-#include <QPainter>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "cli_commands.h"
 #include "rvlFonts.h"
+#include "rvlImageExport.h"
 #include "rvlClassRegistry.h"
 #include "rvlPreviewPagesIntf.h"
-#include "rvlQtCanvas.h"
 #include "rvlReport.h"
 #include "rvs_exception.h"
 #include "rvs_floattext.h"
-#include "rvs_stream.h"
 
 namespace {
 int Usage() {
@@ -33,38 +27,6 @@ int Usage() {
 
 bool Number(const std::string& text, double low, double high, double& value) {
   return TryTextToFloat(text, value) && value >= low && value <= high;
-}
-
-// Encodes the image as PNG in memory (the encoder's own write errors say
-// little), writes the bytes beside `out` and renames them over it; the
-// reason of a failure ("No space left on device") goes to stderr.
-bool SavePng(const QImage& image, const std::string& out) {
-  QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "PNG");
-    if (!writer.write(image)) {
-      std::fprintf(stderr, "rvl render: cannot write %s: %s\n", out.c_str(), writer.errorString().toStdString().c_str());
-      return false;
-    }
-  }
-  try {
-    TSafeFile safe(out);
-    QFile file(QString::fromStdString(safe.TempName()));
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-                         file.flush() && file.error() == QFileDevice::NoError;
-    if (!written) {
-      std::fprintf(stderr, "rvl render: cannot write %s: %s\n", out.c_str(), file.errorString().toStdString().c_str());
-      return false;
-    }
-    file.close();
-    safe.Commit();
-    return true;
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "rvl render: cannot write %s: %s\n", out.c_str(), e.Message().c_str());
-    return false;
-  }
 }
 }  // namespace
 
@@ -118,28 +80,21 @@ int CmdRender(const CliArgs& args) {
     std::fprintf(stderr, "rvl render: %s has %d pages\n", file.c_str(), pages.Count());
     return 1;
   }
-  const double scale = dpi / 96;
-  TrvlPageSize size = pages.GetPageSize(index);
-  const double width = std::max(1.0, std::round(size.Width * scale));
-  const double height = std::max(1.0, std::round(size.Height * scale));
-  // A paper size from a file is not trusted with memory: at most 200 million
-  // pixels (a 2 x 3 m poster at 96 dpi).
   QImage image;
-  if (width * height <= 2e8) image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
-  if (image.isNull()) {
-    std::fprintf(stderr, "rvl render: the page is too large at %s dpi\n", FloatToText(dpi).c_str());
+  try {
+    image = RenderPageImage(pages, index, dpi, false);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "rvl render: %s\n", e.Message().c_str());
     return 1;
-  }
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    TrvlQtCanvas canvas(painter, dpi);
-    pages.DrawPage(index, &canvas, scale, scale, 0, 0);
   }
   // Problems of the page itself show when it is read for drawing.
   errors = errors || !report.Errors.Empty();
   for (const std::string& line : report.Errors.Lines()) std::fprintf(stderr, "rvl render: %s\n", line.c_str());
-  if (!SavePng(image, out)) return 1;
+  try {
+    SaveImageFile(image, out, "PNG");
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "rvl render: cannot write %s: %s\n", out.c_str(), e.Message().c_str());
+    return 1;
+  }
   return errors ? 1 : 0;
 }

@@ -35,7 +35,10 @@ const Command kCommands[] = {
     {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
     {"script", "run a script: FILE [--lang NAME]; --tree FILE prints the syntax tree", CmdScript},
     {"eval", "print the value of an expression: [--lang NAME] 'EXPRESSION'", CmdEval},
-    {"check", "load a template and print its problems: TEMPLATE [--tree]", CmdCheck},
+    {"check",
+     "load a template and print its problems; with data, build it and list the characters no font draws: "
+     "TEMPLATE [--tree] [--db FILE | --connection STRING | --csv FILE]",
+     CmdCheck},
     {"resave", "load a template and save it again: IN OUT", CmdResave},
     {"calc",
      "print an expression of a template per record: TEMPLATE [--db FILE | --connection STRING | --csv FILE] "
@@ -48,8 +51,8 @@ const Command kCommands[] = {
     {"certificate", "write the certificate template zhengshu.rvt: OUT", CmdCertificate},
     {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
     {"export",
-     "write the built pages to a file (PDF): SOURCE -o OUT.pdf [--pages RANGE] [--db FILE | --connection STRING | "
-     "--csv FILE]",
+     "write the built pages to a file (PDF, PNG, JPEG): SOURCE -o OUT.pdf|OUT.png|OUT.jpg [--pages RANGE] [--dpi D] "
+     "[--per-record] [--db FILE | --connection STRING | --csv FILE]",
      CmdExport},
     {"print",
      "print the built pages: SOURCE [--printer NAME] [--pages RANGE] [--copies N] [--collate] [--odd|--even] "

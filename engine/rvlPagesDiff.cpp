@@ -190,6 +190,9 @@ std::string TrvlPreviewPages::Differences(TrvlComponent& object, TrvlComponent& 
       BoolAttribute(out, "FirstParaBreak", memo->FirstParaBreak);
     if (memo->LastParaBreak || (sourceMemo && sourceMemo->LastParaBreak))
       BoolAttribute(out, "LastParaBreak", memo->LastParaBreak);
+    // The size a text was shrunk to: the page draws at it without fitting again.
+    if (memo->FittedSize != 0 || (sourceMemo && sourceMemo->FittedSize != 0))
+      FloatAttribute(out, "FittedSize", memo->FittedSize);
   } else if (auto* picture = dynamic_cast<TrvlPictureView*>(&object)) {
     IntAttribute(out, "ImageIndex", picture->ImageIndex);
   } else if (auto* barcode = dynamic_cast<TrvlBarCodeView*>(&object)) {

@@ -196,6 +196,13 @@ std::vector<int> TrvlFontService::FacesFor(const TrvlFontSpec& font, const std::
   return faces;
 }
 
+bool TrvlFontService::CanDraw(const TrvlFontSpec& font, char32_t codePoint) {
+  std::lock_guard lock(mutex_);
+  for (const std::string& family : ChainLocked(font.Name, font.Style))
+    if (FaceOf(family, font.Style).raw.supportsCharacter(codePoint)) return true;
+  return false;
+}
+
 std::vector<double> TrvlFontService::Advances(const TrvlFontSpec& font, const std::u16string& text) {
   std::lock_guard lock(mutex_);
   std::vector<double> adv(text.size(), 0.0);

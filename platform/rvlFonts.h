@@ -48,6 +48,7 @@ class TrvlFontService : public TrvlTextMeasurer {
   std::vector<double> Advances(const TrvlFontSpec& font, const std::u16string& text) override;
   TrvlFontMetrics Metrics(const TrvlFontSpec& font) override;
   std::vector<int> FacesFor(const TrvlFontSpec& font, const std::u16string& text) override;
+  bool CanDraw(const TrvlFontSpec& font, char32_t codePoint) override;
   // A raw font of the chain's family `chainIndex` at `pixelSize` device pixels.
   QRawFont RawFont(const TrvlFontSpec& font, int chainIndex, double pixelSize);
 

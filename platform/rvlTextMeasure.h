@@ -36,6 +36,9 @@ class TrvlTextMeasurer {
   virtual std::vector<double> Advances(const TrvlFontSpec& font, const std::u16string& text) = 0;
   // Metrics of the chain's first face, in layout pixels.
   virtual TrvlFontMetrics Metrics(const TrvlFontSpec& font) = 0;
+  // Whether a face of the chain of `font.Name` (in its bold and italic bits)
+  // has a glyph for the code point; measurers without faces draw everything.
+  virtual bool CanDraw(const TrvlFontSpec& /*font*/, char32_t /*codePoint*/) { return true; }
   // The sum of the advances.
   double TextWidth(const TrvlFontSpec& font, const std::u16string& text);
 };

@@ -38,6 +38,12 @@ class TrvlCustomExportFilter {
   // Object filters: page headers only on the first page, page footers only on
   // the last.
   bool SuppressPageHeadersFooters = false;
+  // One file per record of the master data band (ExportPerRecord), named by
+  // RecordFileNames, a pattern with bracketed expressions
+  // ("out/[<rvlDBDataset1."姓名">].pdf"). Set by the export dialog; the
+  // caller of the export decides what to do with it.
+  bool PerRecord = false;
+  std::string RecordFileNames;
 
   // The filter's own dialog; false cancels the export. Called only with
   // ShowDialog. By default the installed export dialog (SetExportDialog)

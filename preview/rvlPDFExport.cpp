@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "rvlImageExport.h"
 #include "rvlPage.h"
 #include "rvlPreviewPagesIntf.h"
 #include "rvlQtCanvas.h"
@@ -106,4 +107,8 @@ void TrvlPDFExport::Finish() {
 
 void TrvlPDFExport::Abort() { Close(); }
 
-void RegisterDefaultExportFilters() { ExportFilters().Register(std::make_unique<TrvlPDFExport>()); }
+void RegisterDefaultExportFilters() {
+  ExportFilters().Register(std::make_unique<TrvlPDFExport>());
+  ExportFilters().Register(std::make_unique<TrvlImageExport>(TrvlImageExport::ifPNG));
+  ExportFilters().Register(std::make_unique<TrvlImageExport>(TrvlImageExport::ifJPEG));
+}

@@ -48,6 +48,6 @@ class TrvlPDFExport : public TrvlCustomExportFilter {
   int pagesWritten_ = 0;
 };
 
-// Registers the filters the library brings (the PDF filter) with
+// Registers the filters the library brings (PDF, PNG and JPEG) with
 // ExportFilters(); registering again changes nothing.
 void RegisterDefaultExportFilters();

@@ -8,6 +8,7 @@
 #include "rvlPage.h"
 #include "rvlPreviewPages.h"
 #include "rvlPrinter.h"
+#include "rvlPrinterAdjust.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvs_exception.h"
@@ -139,7 +140,8 @@ class TrvlPrintRun {
  public:
   TrvlPrintRun(TrvlCustomPreviewPages& pages, TrvlCustomPrinter& printer, const TrvlPageFilter& filter)
       : pages_(pages), store_(dynamic_cast<TrvlPreviewPages*>(&pages)), report_(pages.Report()),
-        options_(report_.PrintOptions), printer_(printer), filter_(filter) {}
+        options_(report_.PrintOptions), printer_(printer), filter_(filter),
+        adjust_(LoadPrinterAdjust(printer.Name())) {}
 
   // Sheet size for the modes other than pmDefault.
   int SheetCode = kCustomPaper;
@@ -169,8 +171,13 @@ class TrvlPrintRun {
   // Device pixels of a length in millimetres.
   double DotsX(double mm) const { return mm * printer_.DPI().X / 25.4; }
   double DotsY(double mm) const { return mm * printer_.DPI().Y / 25.4; }
+  // Every sheet's drawing goes here, so the printer's own adjustment (offset
+  // and scale for pre-printed paper) applies to all modes alike.
   void Draw(int index, double scaleX, double scaleY, double offsetX, double offsetY) {
-    pages_.DrawPage(index, &printer_.Canvas(), scaleX, scaleY, offsetX, offsetY, TrvlPageDrawTarget{true, nullptr});
+    const TrvlDeviceTransform t =
+        AdjustTransform({scaleX, scaleY, offsetX, offsetY}, adjust_, printer_.DPI().X, printer_.DPI().Y);
+    pages_.DrawPage(index, &printer_.Canvas(), t.ScaleX, t.ScaleY, t.OffsetX, t.OffsetY,
+                    TrvlPageDrawTarget{true, nullptr});
   }
   void Abort() {
     printer_.AbortDocument();
@@ -184,6 +191,7 @@ class TrvlPrintRun {
   const TrvlPrintOptions& options_;
   TrvlCustomPrinter& printer_;
   const TrvlPageFilter& filter_;
+  const TrvlPrinterAdjust adjust_;
   int copies_ = 1;
   int copyIndex_ = 1;
   bool started_ = false, aborted_ = false, failed_ = false;

@@ -91,12 +91,18 @@ void TrvlDrawText::SetFont(const TrvlFont& font) {
           font.Charset());
 }
 
-void TrvlDrawText::SetFont(const std::string& name, int size, int style, TColor color, int charset) {
+void TrvlDrawText::SetFont(const std::string& name, double size, int style, TColor color, int charset) {
   fontName_ = name;
   fontSize_ = size;
   fontStyle_ = style;
   fontColor_ = color;
   fontCharset_ = charset;
+  fontHeight_ = -1;
+}
+
+void TrvlDrawText::SetFontSize(double points) {
+  if (!std::isfinite(points) || points <= 0 || points == fontSize_) return;
+  fontSize_ = points;
   fontHeight_ = -1;
 }
 

@@ -55,7 +55,11 @@ class TrvlDrawText {
   static TrvlDrawText& Shared();
 
   void SetFont(const TrvlFont& font);
-  void SetFont(const std::string& name, int size, int style, TColor color, int charset = 1);
+  void SetFont(const std::string& name, double size, int style, TColor color, int charset = 1);
+  // Changes only the size of the font set (points; a text shrunk to fit its
+  // box has half points).
+  void SetFontSize(double points);
+  double FontSize() const { return fontSize_; }
   void SetOptions(const TrvlDrawTextOptions& options);
   void SetSpacing(double lineSpacing, double charSpacing, double paragraphGap);
   // `layout`: the rectangle the text is laid out in, layout pixels; `output`:
@@ -135,7 +139,8 @@ class TrvlDrawText {
 
   // font
   std::string fontName_ = "Arial";
-  int fontSize_ = 10, fontStyle_ = 0, fontCharset_ = 1;
+  double fontSize_ = 10;
+  int fontStyle_ = 0, fontCharset_ = 1;
   TColor fontColor_ = clBlack;
   // options, spacing, rectangles
   TrvlDrawTextOptions opts_;

@@ -64,7 +64,7 @@ bool ColorFromName(std::u16string_view name, TColor& color) {
   return false;
 }
 
-void TrvlHTMLTagsList::Reset(TColor color, int size, int style) {
+void TrvlHTMLTagsList::Reset(TColor color, double size, int style) {
   defColor_ = color_ = color;
   defSize_ = size_ = size;
   defStyle_ = style_ = style;
@@ -75,7 +75,7 @@ void TrvlHTMLTagsList::Reset(TColor color, int size, int style) {
 
 TrvlHTMLTag TrvlHTMLTagsList::Current() const {
   TrvlHTMLTag t;
-  t.FontSize = size_;
+  t.FontSize = static_cast<float>(size_);
   t.FontColor = color_;
   t.FontStyle = static_cast<uint8_t>(style_);
   t.Lowered = lowered_;
@@ -106,7 +106,7 @@ size_t TrvlHTMLTagsList::ApplyTag(std::u16string_view line, size_t i) {
       size_ = defSize_;
       lowered_ = false;
     } else {
-      size_ = static_cast<int>(std::lround(defSize_ / 1.5));
+      size_ = static_cast<double>(std::lround(defSize_ / 1.5));
       lowered_ = Lower(line[n + 2]) == u'b';
     }
     return n - i + 4;

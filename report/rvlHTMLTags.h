@@ -16,7 +16,7 @@
 
 struct TrvlHTMLTag {
   int32_t SourcePos = 0;   // 1-based position in the flat text, counting removed tags
-  int32_t FontSize = 0;    // points
+  float FontSize = 0;      // points, in half-point steps at most
   TColor FontColor = clBlack;
   uint8_t FontStyle = 0;   // TrvlCanvasFontStyle bits
   bool Lowered = false;    // subscript: drawn lower by its size
@@ -35,7 +35,7 @@ class TrvlHTMLTagsList {
 
   // Starts a text: the parsing state goes back to the defaults (the text
   // view's font) and the source position to 1.
-  void Reset(TColor color, int size, int style);
+  void Reset(TColor color, double size, int style);
   // Parses one source line: appends its visible characters to `text` and one
   // record per character to `tags`. A line that becomes empty gets one blank.
   // Tags carry over to the next line of the same text; the source position
@@ -43,7 +43,7 @@ class TrvlHTMLTagsList {
   void ParseLine(std::u16string_view line, std::u16string& text, std::vector<TrvlHTMLTag>& tags);
 
   TColor DefaultColor() const { return defColor_; }
-  int DefaultSize() const { return defSize_; }
+  double DefaultSize() const { return defSize_; }
   int DefaultStyle() const { return defStyle_; }
 
  private:
@@ -53,7 +53,7 @@ class TrvlHTMLTagsList {
   void AddChar(char16_t c, std::u16string& text, std::vector<TrvlHTMLTag>& tags);
 
   TColor defColor_ = clBlack, color_ = clBlack;
-  int defSize_ = 10, size_ = 10;
+  double defSize_ = 10, size_ = 10;
   int defStyle_ = 0, style_ = 0;
   bool lowered_ = false, noWrap_ = false;
   int32_t pos_ = 1;

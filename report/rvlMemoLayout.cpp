@@ -1,4 +1,5 @@
 // Text views measured, split and drawn through the text layout.
+#include <algorithm>
 #include <cmath>
 
 #include "rvlDBSet.h"
@@ -19,8 +20,10 @@ TrvlRectF TrvlCustomMemoView::LayoutRect(double height) const {
 }
 
 void TrvlCustomMemoView::PrepareLayout(TrvlDrawText& layout, const TrvlRectF& output, double scaleX, double scaleY,
-                                       double height) const {
+                                       double height, double size) const {
   layout.SetFont(Highlight.Active ? Highlight.Font : Font());
+  if (size <= 0) size = FittedSize;
+  if (size > 0) layout.SetFontSize(size);
   TrvlDrawTextOptions o;
   o.WordWrap = WordWrap;
   o.AllowTags = AllowHTMLTags;
@@ -53,6 +56,31 @@ double TrvlCustomMemoView::CalcWidth() {
 
 void TrvlCustomMemoView::ApplyAutoWidth() {
   if (AutoWidth) SetWidth(CalcWidth());
+}
+
+double TrvlCustomMemoView::FitFontSize() {
+  if (!ShrinkToFit || AutoWidth) return 0;
+  const double base = (Highlight.Active ? Highlight.Font : Font()).Size();
+  if (!(base > 0)) return 0;
+  // Half points, never below one point nor above the font's own size.
+  const double least = std::clamp(std::round((std::isfinite(MinFontSize) ? MinFontSize : 8) * 2) / 2, 1.0, base);
+  TrvlDrawTextLock lock;
+  TrvlDrawText& layout = TrvlDrawText::Shared();
+  const TrvlRectF rect = LayoutRect(Height());
+  const int turn = ((Rotation() % 360) + 360) % 360;
+  const bool sideways = (turn >= 90 && turn < 180) || turn >= 270;
+  const double width = sideways ? rect.Height() : rect.Width();
+  const double height = sideways ? rect.Width() : rect.Height();
+  // Laid out sizes come in whole 600-dpi pixels: a text that fills its box
+  // exactly must count as fitting.
+  constexpr double kSlack = 1e-6;
+  for (double size = base;; size = std::max(least, size - 0.5)) {
+    PrepareLayout(layout, rect, 1, 1, Height(), size);
+    layout.SetText(Memo);
+    bool fits = layout.TextWidth() <= width + kSlack;
+    if (WordWrap) fits = fits && layout.TextHeight() <= height + kSlack;
+    if (fits || size <= least) return size < base ? size : 0;
+  }
 }
 
 void TrvlCustomMemoView::StartSplit() {
@@ -111,8 +139,10 @@ void TrvlCustomMemoView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, 
   DrawBackground(*canvas, r);
   {
     TrvlDrawTextLock lock;
+    // The designer has no built size: it fits the text it shows.
+    const double size = DesignMode && ShrinkToFit && !IsDataBound() ? FitFontSize() : 0;
     TrvlDrawText& layout = TrvlDrawText::Shared();
-    PrepareLayout(layout, ViewTextRect(r, Frame, GapX, GapY, scaleX, scaleY), scaleX, scaleY, Height());
+    PrepareLayout(layout, ViewTextRect(r, Frame, GapX, GapY, scaleX, scaleY), scaleX, scaleY, Height(), size);
     if (DesignMode && IsDataBound()) layout.SetText(DesignText());
     else layout.SetText(Memo);
     layout.ClearParaFlags(FirstParaBreak, LastParaBreak);

@@ -151,6 +151,7 @@ void TrvlCustomMemoView::SaveRunState() {
   savedHighlightActive_ = Highlight.Active;
   savedParaBreaks_[0] = FirstParaBreak;
   savedParaBreaks_[1] = LastParaBreak;
+  savedFittedSize_ = FittedSize;
 }
 
 void TrvlCustomMemoView::BeforePrint() {
@@ -166,6 +167,7 @@ void TrvlCustomMemoView::AfterPrint() {
   Highlight.Active = savedHighlightActive_;
   FirstParaBreak = savedParaBreaks_[0];
   LastParaBreak = savedParaBreaks_[1];
+  FittedSize = savedFittedSize_;
   printing_ = flowSaved_ = false;
 }
 
@@ -242,6 +244,7 @@ void TrvlCustomMemoView::FetchData() {
   ApplySuppressRepeated();
   ApplyFlowTo();
   ApplyAutoWidth();
+  ApplyShrinkToFit();
 }
 
 void TrvlCustomMemoView::ApplyTotalPages() {

@@ -141,6 +141,14 @@ class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
   bool SuppressRepeated = false, Underlines = false, UseDefaultCharset = false;
   bool WordBreak = false, WordWrap = true, Wysiwyg = true;
   int VAlign = vaTop;
+  // A text that does not fit its box (too wide without word wrap, too tall
+  // with it) is drawn smaller, in half-point steps down to MinFontSize.
+  bool ShrinkToFit = false;
+  double MinFontSize = 8;
+  // The size a built text was fitted to (points); 0: the font's own. Chosen
+  // when the text gets its data and kept with the built page, so a saved
+  // page draws at the same size whatever fonts the reader has.
+  double FittedSize = 0;
 
   // --- run-time state (not stored)
   Variant Value = Variant::Null();
@@ -167,6 +175,14 @@ class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
   double CalcWidth() override;
   // With AutoWidth: the width becomes CalcWidth.
   void ApplyAutoWidth();
+  // With ShrinkToFit: the largest size in half-point steps from the font's
+  // size down to MinFontSize at which the text fits the box (MinFontSize when
+  // none does); 0 when the font's own size fits or shrinking does not apply.
+  double FitFontSize();
+  // With ShrinkToFit: FittedSize = FitFontSize().
+  void ApplyShrinkToFit() {
+    if (ShrinkToFit) FittedSize = FitFontSize();
+  }
   void StartSplit() override;
   double SplitAt(double height) override;
   // The remainder of a split (what SplitAt did not keep).
@@ -198,9 +214,10 @@ class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
   void ApplyFlowTo();
   void SaveRunState();
   // Sets up the text layout with this view's font (the highlight's while it
-  // is active), options, spacing and rectangles.
+  // is active) at `size` points (0: FittedSize, else the font's), options,
+  // spacing and rectangles.
   void PrepareLayout(TrvlDrawText& layout, const TrvlRectF& output, double scaleX, double scaleY,
-                     double height) const;
+                     double height, double size = 0) const;
   // The text rectangle at scale 1 and origin 0 for a view `height` high;
   // 10000 wide with AutoWidth.
   TrvlRectF LayoutRect(double height) const;
@@ -212,6 +229,7 @@ class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
   bool savedAllowExpressions_ = true;
   bool savedHighlightActive_ = false;
   bool savedParaBreaks_[2] = {false, false};
+  double savedFittedSize_ = 0;
   bool printing_ = false;     // between BeforePrint and AfterPrint
   bool flowSaved_ = false;    // the run state was remembered when text flowed in
   Variant previousText_ = Variant::Null();

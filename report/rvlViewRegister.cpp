@@ -214,6 +214,7 @@ void RegisterMemoProperties(TrvlClassBuilder<TrvlCustomMemoView>& b, const ViewE
 #define RVL_FIELD(f) [](const M& m) { return m.f; }, [](M& m, auto x) { m.f = x; }
   Bool(b, "FirstParaBreak", RVL_FIELD(FirstParaBreak), false);
   Bool(b, "LastParaBreak", RVL_FIELD(LastParaBreak), false);
+  Gap(b, "FittedSize", [](const M& m) { return m.FittedSize; }, [](M& m, double x) { m.FittedSize = x; }, 0);
   sh.Cursor();
   sh.TagStr();
   sh.URL();
@@ -246,10 +247,13 @@ void RegisterMemoProperties(TrvlClassBuilder<TrvlCustomMemoView>& b, const ViewE
   if (!system) Gap(b, "LineSpacing", [](const M& m) { return m.LineSpacing; }, [](M& m, double x) { m.LineSpacing = x; }, 2);
   b.Info().AddProperty(MemoLinesProperty());
   if (!system)
+    Gap(b, "MinFontSize", [](const M& m) { return m.MinFontSize; }, [](M& m, double x) { m.MinFontSize = x; }, 8);
+  if (!system)
     Gap(b, "ParagraphGap", [](const M& m) { return m.ParagraphGap; }, [](M& m, double x) { m.ParagraphGap = x; }, 0);
   Bool(b, "ParentFont", &TrvlComponent::ParentFont, &TrvlComponent::SetParentFont, true);
   b.Integer("Rotation", &M::Rotation, [](M& m, int64_t x) { m.SetRotation(static_cast<int>(x % 360)); }).Default(0);
   Bool(b, "RTLReading", RVL_FIELD(RTLReading), false);
+  if (!system) Bool(b, "ShrinkToFit", RVL_FIELD(ShrinkToFit), false);
   b.String("Style", [](const M& m) { return m.Style; }, [](M& m, const std::string& x) { m.Style = x; });
   Bool(b, "SuppressRepeated", RVL_FIELD(SuppressRepeated), false);
   if (!system) Bool(b, "Underlines", RVL_FIELD(Underlines), false);

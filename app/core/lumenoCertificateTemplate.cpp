@@ -14,6 +14,7 @@ namespace {
 constexpr int kGB2312Charset = 134;
 constexpr double kMM = 3.77953;  // pixels per millimetre
 constexpr double kMargin = 10;   // mm on every side
+constexpr double kNameWidthMM = 200;
 
 // A line of text whose baseline lies `baselineMM` below the paper's top edge
 // (the text layout puts the first baseline one ascent and the gap below the
@@ -72,7 +73,13 @@ void BuildCertificateTemplate(TrvlReport& report) {
   border->Frame.SetWidth(1 * kMM);
 
   AddLine(band, "Memo1", "荣誉证书", 56, true, 62);
-  AddLine(band, "Memo2", std::string("[") + kCertificateDataSet + ".\"姓名\"]", 44, true, 112);
+  // The name: a box 200 mm wide in the middle, in which a long name (a
+  // compound surname, a transliterated foreign name) is drawn smaller so
+  // that it stays on one line.
+  TrvlMemoView* name = AddLine(band, "Memo2", std::string("[") + kCertificateDataSet + ".\"姓名\"]", 44, true, 112);
+  name->SetBounds((band->Width() - kNameWidthMM * kMM) / 2, name->Top(), kNameWidthMM * kMM, name->Height());
+  name->ShrinkToFit = true;
+  name->MinFontSize = 20;
   AddLine(band, "Memo3", "在本年度工作中表现突出，被评为先进个人，", 22, false, 145);
   AddLine(band, "Memo4", "特发此证，以资鼓励。", 22, false, 160);
   AddLine(band, "Memo5", "[FormatDateTime('yyyy年m月d日', Date)]", 20, false, 200, 290);

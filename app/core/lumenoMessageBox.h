@@ -13,4 +13,9 @@ class TMessageBoxHook {
  public:
   virtual ~TMessageBoxHook() = default;
   virtual void ShowMessageBox(const std::string& text, TMessageBoxKind kind) = 0;
+  // A warning with two answers: true for `yes`. A hook that cannot ask
+  // (the command line) answers no.
+  virtual bool AskWarning(const std::string& /*text*/, const std::string& /*yes*/, const std::string& /*no*/) {
+    return false;
+  }
 };

@@ -35,10 +35,30 @@ bool TrvlPreview::ExportReport(TrvlCustomExportFilter& filter) {
     for (int i = 0; i < filters.Count(); ++i)
       if (filters.Items(i).ClassName() == "TrvlDotMatrixExport") used = &filters.Items(i);
   }
-  const bool ok = WhileFrozen([pages, used] { return ExportPages(*pages, used); });  // shows its own failures
-  if (ok)
-    Status(used->FileName.empty() ? Res("clExportDone") : Format(Res("clExportDoneTo"), {Variant(used->FileName)}));
-  return ok;
+  // The dialog first: it may ask for one file per record, which builds the
+  // report again while watching where each record starts.
+  if (used->ShowDialog) {
+    used->Report = report_;
+    if (!used->ShowModal()) return false;
+  }
+  const bool dialog = used->ShowDialog;
+  used->ShowDialog = false;
+  std::vector<std::string> written;
+  const bool perRecord = used->PerRecord;
+  const bool ok = WhileFrozen([&] {  // both show their own failures
+    return perRecord ? ExportPerRecord(*report_, *used, used->RecordFileNames, &written) : ExportPages(*pages, used);
+  });
+  used->ShowDialog = dialog;
+  if (perRecord) {
+    // The pages were built anew (the same pages): the cached pictures go.
+    workspace_->ClearImageCache();
+    thumbnails_->ClearImageCache();
+    RepaintWorkspaces();
+  }
+  if (!ok) return false;
+  if (perRecord) Status(Format(Res("clExportFilesDone"), {Variant(static_cast<int64_t>(written.size()))}));
+  else Status(used->FileName.empty() ? Res("clExportDone") : Format(Res("clExportDoneTo"), {Variant(used->FileName)}));
+  return true;
 }
 
 void TrvlPreview::SaveWithDialog() {

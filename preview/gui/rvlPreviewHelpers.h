@@ -29,6 +29,7 @@
 #include "rvlExportFilter.h"
 #include "rvlPrint.h"
 #include "rvlPrinter.h"
+#include "rvlRecordExport.h"
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"

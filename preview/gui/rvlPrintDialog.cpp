@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "rvlExportDialog.h"
 #include "rvlExportFilter.h"
 #include "rvlMessageBox.h"
 #include "rvlPreviewPagesIntf.h"
@@ -348,15 +349,8 @@ void InstallPrintDialogs() {
     return true;
   });
   SetExportDialog([](TrvlCustomExportFilter& filter) {
-    // "PDF (*.pdf)|*.pdf": the text before the bar names the pattern.
-    const std::string text = filter.FilterText();
-    const QString name = QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(filter.Description()),
-                                                      Q(filter.FileName), Q(text.substr(0, text.find('|'))));
-    if (name.isEmpty()) return false;
-    filter.FileName = name.toStdString();
-    if (!filter.DefaultExt().empty() && !name.endsWith(Q(filter.DefaultExt()), Qt::CaseInsensitive))
-      filter.FileName += filter.DefaultExt();
-    return true;
+    TrvlExportDialog dialog(filter, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
   });
 }
 

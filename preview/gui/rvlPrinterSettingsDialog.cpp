@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "rvlPrinter.h"
 #include "rvlRes.h"
 #include "rvlMessageBox.h"
 
@@ -36,7 +38,7 @@ void FillCodes(QComboBox* box, const std::vector<TrvlCodedName>& items, int curr
 TrvlPrinterSettingsDialog::TrvlPrinterSettingsDialog(const std::string& printer, const TrvlDevMode& mode,
                                                      const std::vector<TrvlCodedName>& papers,
                                                      const std::vector<TrvlCodedName>& bins, QWidget* parent)
-    : QDialog(parent), mode_(mode) {
+    : QDialog(parent), printer_(printer), mode_(mode) {
   setWindowTitle(QStringLiteral("属性 - ") + Q(printer));
   paper_ = new QComboBox(this);
   FillCodes(paper_, papers, mode.PaperSize, QString::fromStdString(TrvlResources::Instance().Get("prCustom")));
@@ -57,12 +59,38 @@ TrvlPrinterSettingsDialog::TrvlPrinterSettingsDialog(const std::string& printer,
   FillCodes(duplex_, {{ddSimplex, "单面"}, {ddVertical, "双面，长边翻转"}, {ddHorizontal, "双面，短边翻转"}}, mode.Duplex,
             QString::number(mode.Duplex));
 
+  // Pre-printed paper: where this printer puts the page, measured on the
+  // calibration page.
+  const TrvlPrinterAdjust adjust = LoadPrinterAdjust(printer);
+  auto millimetres = [this](double value) {
+    auto* box = new QDoubleSpinBox(this);
+    box->setRange(-TrvlPrinterAdjust::kMaxOffset, TrvlPrinterAdjust::kMaxOffset);
+    box->setDecimals(1);
+    box->setSingleStep(0.5);
+    box->setSuffix(QStringLiteral(" mm"));
+    box->setValue(value);
+    return box;
+  };
+  offsetX_ = millimetres(adjust.OffsetX);
+  offsetY_ = millimetres(adjust.OffsetY);
+  scale_ = new QDoubleSpinBox(this);
+  scale_->setRange(TrvlPrinterAdjust::kMinScale * 100, TrvlPrinterAdjust::kMaxScale * 100);
+  scale_->setDecimals(1);
+  scale_->setSuffix(QStringLiteral(" %"));
+  scale_->setValue(adjust.Scale * 100);
+  calibrate_ = new QPushButton(Q(TrvlResources::Instance().Get("prCalibration")), this);
+  connect(calibrate_, &QPushButton::clicked, this, [this] { PrintCalibration(); });
+
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("纸张"), paper_);
   form->addRow(QStringLiteral("方向"), orientation);
   form->addRow(QStringLiteral("份数"), copies_);
   form->addRow(QStringLiteral("纸张来源"), bin_);
   form->addRow(QStringLiteral("双面打印"), duplex_);
+  form->addRow(Q(TrvlResources::Instance().Get("prOffsetX")), offsetX_);
+  form->addRow(Q(TrvlResources::Instance().Get("prOffsetY")), offsetY_);
+  form->addRow(Q(TrvlResources::Instance().Get("prScale")), scale_);
+  form->addRow(QString(), calibrate_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -86,6 +114,33 @@ TrvlDevMode TrvlPrinterSettingsDialog::Mode() const {
   change(m.DefaultSource, bin_->currentData().toInt(), dmfDefaultSource);
   change(m.Duplex, duplex_->currentData().toInt(), dmfDuplex);
   return m;
+}
+
+TrvlPrinterAdjust TrvlPrinterSettingsDialog::Adjust() const {
+  TrvlPrinterAdjust a;
+  a.OffsetX = offsetX_->value();
+  a.OffsetY = offsetY_->value();
+  a.Scale = scale_->value() / 100;
+  return a.Clamped();
+}
+
+void TrvlPrinterSettingsDialog::accept() {
+  SavePrinterAdjust(printer_, Adjust());
+  QDialog::accept();
+}
+
+// Printed with the values shown, so a correction can be tried before it is kept.
+void TrvlPrinterSettingsDialog::PrintCalibration() {
+  TrvlPrinters& printers = Printers();
+  const int index = printers.IndexOfName(printer_);
+  if (index < 0) return;
+  TrvlCustomPrinter& printer = printers.Items(index);
+  if (!printer.Initialized()) printer.InitPrinter();
+  if (!PrintCalibrationPage(printer, Adjust())) {
+    const std::string reason = printer.LastError();
+    QMessageBox::warning(this, windowTitle(),
+                         Q(TrvlResources::Instance().Get("prCalibrationFailed") + (reason.empty() ? "" : "\n" + reason)));
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -59,6 +59,11 @@ TEST_F(CertificateTemplateTest, LoadsWithTheCertificateLayout) {
   EXPECT_EQ(name->Font().Name(), "宋体");
   EXPECT_GE(name->Font().Size(), 36);
   EXPECT_LE(name->Left() + name->Width(), page->PrintableWidth() + 0.01);  // written with 5 decimals
+  // A long name is drawn smaller rather than cut or wrapped.
+  EXPECT_TRUE(name->ShrinkToFit);
+  EXPECT_FALSE(name->WordWrap);
+  EXPECT_EQ(name->MinFontSize, 20);
+  EXPECT_NEAR(name->Left() + name->Width() / 2, page->PrintableWidth() / 2, 0.01);
 }
 
 }  // namespace

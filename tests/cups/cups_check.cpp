@@ -16,10 +16,12 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "rvlCupsPrintSystem.h"
 #include "rvlPrinter.h"
+#include "rvlPrinterAdjust.h"
 
 namespace {
 
@@ -154,6 +156,27 @@ void CheckNone() {
   Check(list.Printer().DefaultPaper() == 9, "virtual default paper is A4");
 }
 
+// Keeps the queue's offset (the user's settings under the private HOME) and
+// prints the calibration page on it.
+int PrintCalibration(const std::string& queue, double offsetX, double offsetY) {
+  TrvlPrinters& list = Printers();
+  const int index = list.IndexOfName(queue);
+  if (index < 0) {
+    std::fprintf(stderr, "no queue %s\n", queue.c_str());
+    return 1;
+  }
+  list.SetPrinterIndex(index);
+  TrvlPrinterAdjust adjust;
+  adjust.OffsetX = offsetX;
+  adjust.OffsetY = offsetY;
+  SavePrinterAdjust(queue, adjust);
+  if (!(LoadPrinterAdjust(queue) == adjust)) {
+    std::fprintf(stderr, "the offset was not kept\n");
+    return 1;
+  }
+  return PrintCalibrationPage(list.Printer(), LoadPrinterAdjust(queue)) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,8 +190,10 @@ int main(int argc, char** argv) {
     CheckNone();
   } else if (mode == "job" && argc == 3) {
     return PrintNewestJob(argv[2]);
+  } else if (mode == "calibrate" && argc == 5) {
+    return PrintCalibration(argv[2], std::atof(argv[3]), std::atof(argv[4]));
   } else {
-    std::fprintf(stderr, "usage: cups_check server <queue> <trays-queue> <pdf-file> | none | job <queue>\n");
+    std::fprintf(stderr, "usage: cups_check server <queue> <trays-queue> <pdf-file> | none | job <queue> | calibrate <queue> <x-mm> <y-mm>\n");
     return 2;
   }
   // No ResetPrinters here: the list must free itself with the application.

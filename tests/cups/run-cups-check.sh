@@ -253,6 +253,28 @@ if [ -n "${3:-}" ] && command -v pdfinfo >/dev/null && command -v pdftotext >/de
   fi
 fi
 
+# Pre-printed paper: the calibration page printed with an offset of 3 mm
+# right and 3 mm down lands 3 mm (8.5 points) off the one printed without,
+# as the PDF the queue receives shows (the word "X20" by the cross 20 mm in).
+if command -v pdftotext >/dev/null; then
+  word_at() {  # <pdf> -> "xMin yMin" of the first word X20
+    pdftotext -bbox "$1" - 2>/dev/null | grep -m1 '>X20<' | sed 's/.*xMin="\([0-9.]*\)" yMin="\([0-9.]*\)".*/\1 \2/'
+  }
+  export XDG_CONFIG_HOME="$dir/home/.config"  # the offsets are kept in the private home
+  if "$check" calibrate "$queue" 3 3 && shifted=$(word_at "$(ls -t "$dir"/spool/d* | head -1)") &&
+     "$check" calibrate "$queue" 0 0 && plain=$(word_at "$(ls -t "$dir"/spool/d* | head -1)") &&
+     [ -n "$shifted" ] && [ -n "$plain" ]; then
+    if awk -v a="$plain" -v b="$shifted" 'BEGIN { split(a, p, " "); split(b, s, " ");
+        dx = s[1] - p[1]; dy = s[2] - p[2]; exit !(dx > 8.3 && dx < 8.7 && dy > 8.3 && dy < 8.7) }'; then
+      echo "ok: the calibration page with a 3 mm offset lands 3 mm off: X20 at $plain, then $shifted"
+    else
+      echo "FAIL: calibration page: X20 at $plain without the offset, $shifted with 3 mm"; rc=1
+    fi
+  else
+    echo "FAIL: the calibration page was not printed ('$plain' / '$shifted')"; rc=1
+  fi
+fi
+
 # A print stopped by a signal (SIGTERM: a background job of a script ignores
 # SIGINT), or by the server going away while the pages
 # are drawn, leaves no spool file and reports no success. 300 certificates

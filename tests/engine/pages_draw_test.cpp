@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cmath>
 #include <filesystem>
 
 #include "pages_fixture.h"
@@ -85,6 +86,52 @@ TEST_F(PagesDrawTest, AutoWidthTextDrawsAtItsMeasuredWidth) {
   TMemoryStream in(Saved());
   Pages(*other).LoadFromStream(in);
   EXPECT_NEAR(drawnWidth(Pages(*other)), wide, 1.0);
+}
+
+// A name shrunk to fit keeps its size in the store: the page draws at it,
+// also after the pages are saved and loaded, without fitting again.
+TEST_F(PagesDrawTest, ShrunkTextKeepsItsSizeInTheStore) {
+  TrvlMemoView* memo = Memo("Memo2");
+  memo->ShrinkToFit = true;
+  memo->WordWrap = false;
+  memo->SetWidth(300);
+  const std::string longName = "亚历山大谢尔盖耶维奇普希金";
+  Start();
+  for (const std::string& name : {std::string("张三"), longName}) {
+    Pages().AddPage(Page());
+    std::string kept = memo->Text();
+    memo->SetText(name);
+    memo->ApplyShrinkToFit();  // what fetching the data does
+    Pages().AddObject(Band());
+    memo->SetText(kept);
+    memo->FittedSize = 0;
+  }
+  Pages().FinishBuild();
+  EXPECT_EQ(PageXml(0).find("FittedSize"), std::string::npos);
+  const std::string page = PageXml(1);
+  const size_t at = page.find("FittedSize=\"");
+  ASSERT_NE(at, std::string::npos) << page;
+  const double fitted = std::stod(page.substr(at + 12));
+  EXPECT_LT(fitted, memo->Font().Size());
+  EXPECT_EQ(fitted * 2, std::round(fitted * 2));  // half points
+
+  auto sizeOfName = [&](TrvlPreviewPages& pages, int index) {
+    TrvlRecordingCanvas canvas;
+    pages.DrawPage(index, &canvas, 1, 1, 0, 0);
+    for (const TrvlCanvasOp* op : canvas.OpsOf(TrvlCanvasOp::opText))
+      if (op->Text.find(u'张') != std::u16string::npos || op->Text.find(u'普') != std::u16string::npos)
+        return op->Font.Size;
+    return -1.0;
+  };
+  EXPECT_DOUBLE_EQ(sizeOfName(Pages(), 0), memo->Font().Size());
+  EXPECT_DOUBLE_EQ(sizeOfName(Pages(), 1), fitted);
+  auto other = MakeReport();
+  // The reader's template may have been changed since: the page keeps its size.
+  static_cast<TrvlMemoView*>(other->FindObject("Memo2"))->MinFontSize = 40;
+  TMemoryStream in(Saved());
+  Pages(*other).LoadFromStream(in);
+  EXPECT_DOUBLE_EQ(sizeOfName(Pages(*other), 1), fitted);
+  EXPECT_DOUBLE_EQ(sizeOfName(Pages(*other), 0), memo->Font().Size());
 }
 
 TEST_F(PagesDrawTest, PrintersVisiblePartsAndMirroredMargins) {

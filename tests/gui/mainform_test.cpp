@@ -31,7 +31,13 @@ struct Shown {
 class FakeMessages : public TMessageBoxHook {
  public:
   void ShowMessageBox(const std::string& text, TMessageBoxKind kind) override { shown.push_back({text, kind}); }
+  bool AskWarning(const std::string& text, const std::string& yes, const std::string& no) override {
+    asked.push_back(text + "|" + yes + "|" + no);
+    return answer;
+  }
   std::vector<Shown> shown;
+  std::vector<std::string> asked;
+  bool answer = false;
 };
 
 // Each test runs in a fresh current folder: the window opens zhengshu.mdb there.
@@ -265,6 +271,53 @@ TEST_F(MainFormTest, PreviewShowsOneCertificatePerNameAndMissingTemplateSaysNoth
     Click(form.Button1);
     EXPECT_EQ(seen.pages, 0);
     EXPECT_EQ(messages_.shown.size(), messages);
+  }
+  UninstallPreviewWindows();
+}
+
+// A name with a character no installed font has (𪚥 U+2A6A5): 预览打印 warns
+// first; cancelling shows no preview, printing anyway shows every name.
+TEST_F(MainFormTest, PreviewWarnsOfCharactersNoFontDraws) {
+  InitDatabase();
+  InstallPreviewWindows();
+  {
+    TForm1 form(&messages_);
+    form.TemplatePath = QStringLiteral(LUMENO_SOURCE_DIR "/app/zhengshu.rvt");
+    form.show();
+    // Three names straight into the table: one with a character no font has.
+    for (const char* name : {"张三", "罗𪚥", "欧阳𬌗"}) {
+      form.Adoquery1->Append();
+      form.Adoquery1->SetFieldValue("姓名", Variant(std::string(name)));
+      form.Adoquery1->Post();
+    }
+    int previews = 0, pages = -1;
+    auto* poll = new QTimer(&form);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* preview = dynamic_cast<TrvlPreviewForm*>(w);
+        if (!preview || !preview->isVisible() || preview->Preview->Building()) continue;
+        ++previews;
+        pages = preview->Preview->PageCount();
+        preview->close();
+      }
+    });
+    poll->start(20);
+    messages_.answer = false;
+    Click(form.Button1);
+    ASSERT_EQ(messages_.asked.size(), 1u);
+    const std::string& asked = messages_.asked[0];
+    EXPECT_NE(asked.find("以下字符没有任何已安装的字体可以显示"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("「罗𪚥」：U+2A6A5 𪚥"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("|仍然打印|取消"), std::string::npos) << asked;
+    QTest::qWait(200);
+    EXPECT_EQ(previews, 0);
+
+    messages_.answer = true;
+    Click(form.Button1);
+    EXPECT_EQ(messages_.asked.size(), 2u);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(pages, 3);
+    poll->stop();
   }
   UninstallPreviewWindows();
 }

@@ -1,6 +1,10 @@
 // The preview window, its dialogs and the report's window hooks on the
 // offscreen platform, driven through their real controls.
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QStatusBar>
 #include <QToolBar>
@@ -15,6 +19,9 @@
 #include <QToolButton>
 
 #include "preview_fixture.h"
+#include "rvlExportDialog.h"
+#include "rvlImageExport.h"
+#include "rvlPrintDialog.h"
 #include "rvlPreviewForm.h"
 #include "rvlPreviewPageSettings.h"
 #include "rvlExportFilter.h"
@@ -284,6 +291,59 @@ TEST_F(PreviewFormTest, ExportSaysWhenItIsDone) {
   EXPECT_EQ(Panel(1), QString::fromUtf8("已导出到 /tmp/证书.pdf"));
   form_->BuildNow();
   EXPECT_EQ(Panel(1), QString());
+}
+
+// One file per record from the preview: the export dialog's choice and name
+// pattern, the report built again (here in two passes, of which only the last
+// counts) and each person's page in a file of their own; names met again are
+// numbered. The pictures filter takes its resolution from the same dialog.
+TEST_F(PreviewFormTest, ExportOneFilePerRecordThroughTheDialog) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  passes = 2;
+  SetNames(3);
+  names_[2] = "名1";
+  form_->InitForm(*report_);
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  form_->BuildNow();
+  ASSERT_EQ(report_->PreviewPages().Count(), 3);
+  InstallPrintDialogs();
+  const QString pattern = dir.path() + QStringLiteral("/证书/[<rvlDBDataset1.\"姓名\">].png");
+  bool seen = false;
+  auto* timer = new QTimer(form_.get());
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    auto* dialog = dynamic_cast<TrvlExportDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    seen = true;
+    EXPECT_FALSE(dialog->PatternE->isEnabled());
+    dialog->PerRecordCB->click();
+    EXPECT_TRUE(dialog->PatternE->isEnabled());
+    EXPECT_FALSE(dialog->FileE->isEnabled());
+    // The certificate's data source gives the default pattern.
+    EXPECT_TRUE(dialog->PatternE->text().endsWith(QStringLiteral("/[<rvlDBDataset1.\"姓名\">].png")))
+        << dialog->PatternE->text().toStdString();
+    dialog->PatternE->setText(pattern);
+    ASSERT_NE(dialog->ResolutionE, nullptr);
+    dialog->ResolutionE->setValue(20);
+    dialog->accept();
+  });
+  timer->start(10);
+  TrvlImageExport images(TrvlImageExport::ifPNG);
+  const int runsBefore = runs;
+  EXPECT_TRUE(form_->Preview->ExportReport(images));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(runs, runsBefore + 1);
+  for (const char* name : {"名1.png", "名2.png", "名1_2.png"}) {
+    const QImage image(dir.path() + QStringLiteral("/证书/") + QString::fromUtf8(name));
+    EXPECT_FALSE(image.isNull()) << name;
+    EXPECT_EQ(image.width(), 268) << name;  // 340 mm at 20 dpi
+  }
+  EXPECT_EQ(QDir(dir.path() + QStringLiteral("/证书")).entryList(QDir::Files).size(), 3);
+  EXPECT_EQ(Panel(1), QString::fromUtf8("已导出 3 个文件"));
+  EXPECT_EQ(report_->PreviewPages().Count(), 3);
+  RemovePrintDialogs();
 }
 
 // Shown modally, as the certificate tool shows it: full screen and back keep

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -100,6 +101,39 @@ TEST(PrinterSettingsDialog, PropertiesDialogOfAPrinterGoesThroughTheWidget) {
 
   RemovePrinterGuiHooks();
   UsePrintSystem(nullptr);
+}
+
+// The adjustment for pre-printed paper: shown from the user's settings, kept
+// when the dialog is confirmed, left alone when it is cancelled.
+TEST(PrinterSettingsDialog, KeepsThePrintersOffsetAndScale) {
+  TrvlPrinterAdjust kept;
+  kept.OffsetX = 1.5;
+  kept.OffsetY = -2;
+  kept.Scale = 0.99;
+  SavePrinterAdjust("Certificate Laser", kept);
+  {
+    TrvlPrinterSettingsDialog dialog("Certificate Laser", A4Record(), {{9, "A4"}}, {});
+    EXPECT_DOUBLE_EQ(dialog.OffsetXBox()->value(), 1.5);
+    EXPECT_DOUBLE_EQ(dialog.OffsetYBox()->value(), -2);
+    EXPECT_DOUBLE_EQ(dialog.ScaleBox()->value(), 99);
+    EXPECT_EQ(dialog.Mode(), A4Record());  // the adjustment is no part of the record
+    dialog.OffsetXBox()->setValue(3);
+    dialog.ScaleBox()->setValue(100);
+    dialog.reject();
+  }
+  EXPECT_EQ(LoadPrinterAdjust("Certificate Laser"), kept);
+  {
+    TrvlPrinterSettingsDialog dialog("Certificate Laser", A4Record(), {{9, "A4"}}, {});
+    dialog.OffsetXBox()->setValue(3);
+    dialog.OffsetYBox()->setValue(0);
+    dialog.ScaleBox()->setValue(100);
+    dialog.accept();
+  }
+  TrvlPrinterAdjust now;
+  now.OffsetX = 3;
+  EXPECT_EQ(LoadPrinterAdjust("Certificate Laser"), now);
+  EXPECT_TRUE(LoadPrinterAdjust("Other Laser").IsIdentity());
+  SavePrinterAdjust("Certificate Laser", TrvlPrinterAdjust{});
 }
 
 TEST(WidgetMessageBoxes, AnswerWithTheClickedButton) {

@@ -251,15 +251,18 @@ TEST_F(ExportTest, ObjectFiltersGetEachPagesBandsAndObjects) {
   EXPECT_EQ(f.Log, (std::vector<std::string>{"dialog", "start"}));
 }
 
-TEST(ExportFilterList, ThePdfFilterIsRegisteredOnce) {
+TEST(ExportFilterList, TheLibrarysFiltersAreRegisteredOnce) {
   ExportFilters().Clear();
   RegisterDefaultExportFilters();
   RegisterDefaultExportFilters();
-  ASSERT_EQ(ExportFilters().Count(), 1);
+  ASSERT_EQ(ExportFilters().Count(), 3);  // PDF, PNG, JPEG
   EXPECT_EQ(ExportFilters().FindByExt(".PDF"), &ExportFilters().Items(0));
+  EXPECT_EQ(ExportFilters().FindByExt(".png"), &ExportFilters().Items(1));
+  EXPECT_EQ(ExportFilters().FindByExt(".jpg"), &ExportFilters().Items(2));
   EXPECT_EQ(ExportFilters().FindByExt(".xls"), nullptr);
   ExportFilters().Unregister(&ExportFilters().Items(0));
-  EXPECT_EQ(ExportFilters().Count(), 0);
+  EXPECT_EQ(ExportFilters().Count(), 2);
+  ExportFilters().Clear();
 }
 
 }  // namespace

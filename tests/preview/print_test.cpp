@@ -3,15 +3,22 @@
 // modes, events, and failures that must be reported as failures.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 
 #include "engine/pages_fixture.h"
 #include "fake_print_system.h"
 #include "rvlMessageBox.h"
+#include "rvlExportFilter.h"
+#include "rvlPDFExport.h"
 #include "rvlPrint.h"
 #include "rvlPrinter.h"
+#include "rvlPrinterAdjust.h"
+#include "rvlSettings.h"
 #include "rvs_exception.h"
 
 namespace {
@@ -446,6 +453,124 @@ TEST_F(PrintTest, ThePrinterNamedInTheOptionsPrints) {
   ASSERT_TRUE(Print());
   EXPECT_EQ(Printers().Printer().Name(), "Basement");
   EXPECT_TRUE(Logged("start Certificates|/tmp/out.prn"));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pre-printed paper: a printer's own offset and scale
+
+namespace {
+
+class PrinterAdjustTest : public PrintTest {
+ protected:
+  void SetUp() override {
+    PrintTest::SetUp();
+    ASSERT_TRUE(settings_.isValid());
+    TrvlSettingsStore::SetUserSettingsFile(settings_.filePath("settings.ini").toStdString());
+  }
+  void TearDown() override {
+    TrvlSettingsStore::SetUserSettingsFile({});
+    PrintTest::TearDown();
+  }
+  QTemporaryDir settings_;
+};
+
+TEST_F(PrinterAdjustTest, TheOffsetAndScaleMoveWhatThePrinterPrints) {
+  BuildPages(1, 11);  // A5
+  const double margin = 5 * 600 / 25.4;
+  const double mm = 600 / 25.4;
+  TrvlPrinterAdjust adjust;
+  adjust.OffsetX = 3;
+  adjust.OffsetY = -2;
+  adjust.Scale = 0.98;
+  SavePrinterAdjust("Office", adjust);
+  EXPECT_EQ(LoadPrinterAdjust("Office"), adjust);
+  EXPECT_TRUE(LoadPrinterAdjust("Other").IsIdentity());  // per printer
+
+  ASSERT_TRUE(Print());
+  TrvlRecordingCanvas plain(600), adjusted(600);
+  Pages().DrawPage(0, &plain, 600 / 96.0, 600 / 96.0, -margin, -margin, TrvlPageDrawTarget{true, nullptr});
+  Pages().DrawPage(0, &adjusted, 600 / 96.0 * 0.98, 600 / 96.0 * 0.98, -margin * 0.98 + 3 * mm,
+                   -margin * 0.98 - 2 * mm, TrvlPageDrawTarget{true, nullptr});
+  const auto printed = state_->Pages[0]->OpsOf(TrvlCanvasOp::opText);
+  const auto expected = adjusted.OpsOf(TrvlCanvasOp::opText);
+  ASSERT_FALSE(printed.empty());
+  ASSERT_EQ(printed.size(), expected.size());
+  EXPECT_NEAR(printed[0]->Points[0].X, expected[0]->Points[0].X, 1e-6);
+  EXPECT_NEAR(printed[0]->Points[0].Y, expected[0]->Points[0].Y, 1e-6);
+  EXPECT_DOUBLE_EQ(printed[0]->Font.Size, expected[0]->Font.Size);
+  EXPECT_GT(std::fabs(printed[0]->Points[0].X - plain.OpsOf(TrvlCanvasOp::opText)[0]->Points[0].X), 10);
+
+  // Back to none: the printer prints the page where it is.
+  SavePrinterAdjust("Office", TrvlPrinterAdjust{});
+  state_->Pages.clear();
+  ASSERT_TRUE(Print());
+  EXPECT_EQ(state_->Pages[0]->OpsOf(TrvlCanvasOp::opText)[0]->Points[0].X, plain.OpsOf(TrvlCanvasOp::opText)[0]->Points[0].X);
+}
+
+TEST_F(PrinterAdjustTest, TheCalibrationPagePutsItsCrossesWhereTheyBelong) {
+  TrvlPrinterAdjust adjust;
+  adjust.OffsetX = 3;
+  Printers().SetPrinterIndex(0);
+  TrvlCustomPrinter& printer = Printers().Printer();
+  for (double offset : {0.0, 3.0}) {
+    adjust.OffsetX = offset;
+    state_->Pages.clear();
+    ASSERT_TRUE(PrintCalibrationPage(printer, adjust));
+    ASSERT_EQ(state_->Pages.size(), 1u);
+    EXPECT_EQ(state_->PageModes[0].PaperSize, 9);
+    // The vertical stroke of the cross 20 mm from the paper's left edge, in
+    // device pixels from the printable area's edge.
+    const double x = (20 + offset - printer.LeftMargin()) * 600 / 25.4;
+    bool found = false;
+    for (const TrvlCanvasOp* op : state_->Pages[0]->OpsOf(TrvlCanvasOp::opLine))
+      found = found || (op->Pen.Color == 0x0000FF && std::fabs(op->Points[0].X - x) < 1e-6 &&
+                        std::fabs(op->Points[1].X - x) < 1e-6);
+    EXPECT_TRUE(found) << offset;
+    EXPECT_NE(state_->Pages[0]->AllText().find("X20 Y20"), std::string::npos);
+  }
+}
+
+// A PDF export is no printer: the offset kept for the current printer does
+// not move what it writes (pdftotext -bbox of the first name).
+TEST_F(PrinterAdjustTest, APdfExportIsNotMoved) {
+  if (std::system("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  BuildPages(1, 11);
+  auto firstName = [&](const std::string& file) {
+    TrvlPDFExport pdf;
+    pdf.FileName = file;
+    pdf.ShowDialog = false;
+    pdf.ShowProgress = false;
+    EXPECT_TRUE(ExportPages(Pages(), &pdf));
+    std::string out;
+    if (FILE* p = popen(("pdftotext -bbox '" + file + "' - | grep -m1 '>N01<'").c_str(), "r")) {
+      char buf[512];
+      while (fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    return out;
+  };
+  const std::string plain = firstName(settings_.filePath("plain.pdf").toStdString());
+  TrvlPrinterAdjust adjust;
+  adjust.OffsetX = 3;
+  adjust.OffsetY = 3;
+  SavePrinterAdjust(Printers().Printer().Name(), adjust);
+  ASSERT_FALSE(LoadPrinterAdjust(Printers().Printer().Name()).IsIdentity());
+  EXPECT_NE(plain, "");
+  EXPECT_EQ(firstName(settings_.filePath("adjusted.pdf").toStdString()), plain);
+}
+
+TEST(PrinterAdjust, ValuesOutsideTheLimitsAreBroughtWithin) {
+  struct Case {
+    TrvlPrinterAdjust in, out;
+  } cases[] = {
+      {{1.5, -2, 1.01}, {1.5, -2, 1.01}},
+      {{80, -80, 5}, {50, -50, 2}},
+      {{std::nan(""), 1, std::nan("")}, {0, 1, 1}},
+      {{0, 0, 0.1}, {0, 0, 0.5}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.in.Clamped(), c.out);
 }
 
 }  // namespace

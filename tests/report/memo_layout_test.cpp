@@ -179,4 +179,110 @@ TEST_F(MemoLayoutTest, DesignerShowsTheFieldOfABoundView) {
   EXPECT_EQ(Texts(canvas), (std::vector<std::string>{"text"}));
 }
 
+// Shrinking to fit: names in a box 60 mm wide and one 24-point line high
+// (a Chinese character of the fixed measurer is its point size x 4/3 pixels
+// wide, so the text rectangle of 223.8 pixels holds six at 24 points).
+TEST_F(MemoLayoutTest, ShrinkToFitKeepsEachNameOnOneCentredLine) {
+  struct Case {
+    const char* name;
+    double fitted;  // 0: the font's own size
+  };
+  const Case cases[] = {
+      {"张三", 0},
+      {"欧阳修远", 0},
+      // Two lines at 24 points; 12 x 18.67 = 224 pixels at 14 points is
+      // still too wide, 12 x 18 at 13.5 points fits.
+      {"阿依古丽买买提艾力江尼亚", 13.5},
+  };
+  TViewsReport report;
+  auto* m = Add<TrvlMemoView>(report, "Name", 10, 20, 60 * 3.77953, 36);
+  m->Font().SetSize(24);
+  m->HAlign = haCenter;
+  m->ShrinkToFit = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m->SetText(c.name);
+    m->BeforePrint();
+    m->FetchData();
+    EXPECT_DOUBLE_EQ(m->FittedSize, c.fitted);
+    TrvlRecordingCanvas canvas;
+    m->Draw(&canvas, 1, 1, 0, 0);
+    auto runs = canvas.OpsOf(TrvlCanvasOp::opText);
+    ASSERT_EQ(runs.size(), 1u);  // one line
+    EXPECT_EQ(Utf16ToUtf8(runs[0]->Text), c.name);
+    EXPECT_DOUBLE_EQ(runs[0]->Font.Size, c.fitted ? c.fitted : 24);
+    // Centred: the middle of the line is the middle of the box, to the
+    // rounding of device pixels.
+    double width = 0;
+    for (double a : runs[0]->Advances) width += a;
+    EXPECT_NEAR(runs[0]->Points[0].X + width / 2, 10 + 60 * 3.77953 / 2, 1.5);
+    m->AfterPrint();
+    EXPECT_EQ(m->FittedSize, 0);  // the template is as it was
+  }
+
+  // Turned a right angle, the box's height is the line's length: 225.8
+  // pixels hold twelve characters at 14 points (12 x 117 measuring pixels).
+  m->SetRotation(90);
+  m->SetBounds(10, 20, 36, 60 * 3.77953);
+  m->SetText("阿依古丽买买提艾力江尼亚");
+  m->BeforePrint();
+  m->FetchData();
+  EXPECT_DOUBLE_EQ(m->FittedSize, 14);
+  TrvlRecordingCanvas turned;
+  m->Draw(&turned, 1, 1, 0, 0);
+  ASSERT_EQ(turned.OpsOf(TrvlCanvasOp::opText).size(), 1u);
+  EXPECT_EQ(turned.OpsOf(TrvlCanvasOp::opText)[0]->Font.Rotation, 90);
+  m->AfterPrint();
+}
+
+TEST_F(MemoLayoutTest, ShrinkToFitStopsAtTheMinimumAndThenWrapsOrOverflows) {
+  TViewsReport report;
+  auto* m = Add<TrvlMemoView>(report, "Name", 0, 0, 60 * 3.77953, 36);
+  m->Font().SetSize(24);
+  m->ShrinkToFit = true;
+  m->MinFontSize = 12;  // 16 pixels a character: 14 to a line
+  m->SetText("一二三四五六七八九十一二三四五六七八九十");
+  m->BeforePrint();
+  m->FetchData();
+  EXPECT_DOUBLE_EQ(m->FittedSize, 12);
+  // At the minimum the text wraps as usual: two lines of 12 points.
+  EXPECT_EQ(m->CalcHeight(), 2 * 18 + 2);
+  TrvlRecordingCanvas canvas;
+  m->Draw(&canvas, 1, 1, 0, 0);
+  EXPECT_EQ(Texts(canvas), (std::vector<std::string>{"一二三四五六七八九十一二三四", "五六七八九十"}));
+  EXPECT_DOUBLE_EQ(canvas.OpsOf(TrvlCanvasOp::opText)[0]->Font.Size, 12);
+  m->AfterPrint();
+
+  // Without word wrap only the width counts: a box too low for the text
+  // does not make it smaller, and at the minimum the line stays one.
+  m->WordWrap = false;
+  m->SetText("张三");
+  m->SetHeight(10);
+  m->BeforePrint();
+  m->FetchData();
+  EXPECT_EQ(m->FittedSize, 0);
+  m->AfterPrint();
+  m->SetText("一二三四五六七八九十一二三四五六七八九十");
+  m->BeforePrint();
+  m->FetchData();
+  EXPECT_DOUBLE_EQ(m->FittedSize, 12);
+  canvas.Clear();
+  m->Draw(&canvas, 1, 1, 0, 0);
+  EXPECT_EQ(Texts(canvas).size(), 1u);
+  m->AfterPrint();
+
+  // Off, or a minimum above the font's size: nothing changes.
+  m->MinFontSize = 30;
+  m->BeforePrint();
+  m->FetchData();
+  EXPECT_EQ(m->FittedSize, 0);
+  m->AfterPrint();
+  m->ShrinkToFit = false;
+  m->MinFontSize = 8;
+  m->BeforePrint();
+  m->FetchData();
+  EXPECT_EQ(m->FittedSize, 0);
+  m->AfterPrint();
+}
+
 }  // namespace
