@@ -86,9 +86,7 @@ class TrvlStylesObject : public TrvsObject, public TrvsCollection {
 
 template <class T>
 T& Self(TrvsCall& c) {
-  auto* o = dynamic_cast<T*>(c.Object());
-  if (!o) throw EScriptError("Access to '" + c.Method->Name + "' of a nil object");
-  return *o;
+  return CallObject<T>(c);
 }
 
 std::u16string Wide(const Variant& v) { return Utf8ToUtf16(v.AsString()); }

@@ -10,6 +10,7 @@
 #include "rvlScriptClasses.h"
 #include "rvlViews.h"
 #include "rvs_exception.h"
+#include "rvs_iclasses.h"
 #include "rvs_script.h"
 #include "rvs_stream.h"
 #include "rvs_tempfile.h"
@@ -18,9 +19,7 @@ namespace {
 
 template <class T>
 T& Self(TrvsCall& c) {
-  auto* o = dynamic_cast<T*>(c.Object());
-  if (!o) throw EScriptError("Access to '" + c.Method->Name + "' of a nil object");
-  return *o;
+  return CallObject<T>(c);
 }
 
 // A pen or brush: the canvas's (its settings live in the picture drawn on)

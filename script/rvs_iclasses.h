@@ -75,6 +75,15 @@ class TrvsStreamObject : public TrvsObject {
   std::string className_;
 };
 
+// The object a member was called on as the host class T; nil or an object
+// of another class raises "Access to 'Name' of a nil object".
+template <class T>
+T& CallObject(TrvsCall& c) {
+  auto* o = dynamic_cast<T*>(c.Object());
+  if (!o) throw EScriptError("Access to '" + c.Method->Name + "' of a nil object");
+  return *o;
+}
+
 // The string list or stream an argument names; raises for nil and for an
 // object of another class.
 TrvsStringList& StringListArg(const Variant& v);

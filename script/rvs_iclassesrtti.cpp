@@ -167,9 +167,7 @@ void AddXMLClasses(TrvsScript& s);
 namespace {
 template <class T>
 T& Self(TrvsCall& c) {
-  auto* o = dynamic_cast<T*>(c.Object());
-  if (!o) throw EScriptError("Access to '" + c.Method->Name + "' of a nil object");
-  return *o;
+  return CallObject<T>(c);
 }
 
 // Objects travel as handles; a value that is not one raises.

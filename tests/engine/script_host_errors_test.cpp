@@ -10,32 +10,20 @@
 
 #include "rvlSettings.h"
 #include "rvs_stream.h"
+#include "script/program_fixture.h"
 
 namespace {
 
 // A program over the whole vocabulary (string lists, ini files, the report's
-// classes) with a Print that collects what it prints.
-struct HostRun {
-  TrvsScript s;
-  std::string out;
-  HostRun(const std::string& lang, const std::string& text) {
-    s.SyntaxType = lang;
-    s.ExtendedCharset = true;
-    s.AddRTTI();
-    s.AddMethod("procedure Print(x: Variant)", [this](TrvsCall& c) {
-      out += c.Args[0].AsString() + ";";
-      return Variant();
-    });
-    s.SetText(text);
-  }
+// classes); an error the program does not catch ends its output.
+struct HostRun : Program {
+  using Program::Program;
   std::string Run() {
-    if (!s.Compile()) return "error " + s.ErrorPosition + ": " + s.ErrorMessage;
     try {
-      s.Execute();
+      return Program::Run();
     } catch (const Exception& e) {
       return out + "uncaught " + e.Message();
     }
-    return out;
   }
 };
 
