@@ -58,6 +58,7 @@ TEST(DataFolder, AFolderWithTheNameTableIsKept) {
   QTemporaryDir dir;
   const fs::path current = dir.filePath("own").toStdString();
   const fs::path data = dir.filePath("share/lumeno").toStdString();
+  fs::create_directories(current);
   CreateNameDatabase((current / kNameDatabaseFile).string());
   EXPECT_EQ(ChooseWorkFolder(current.string(), data.string(), true), current.string());
   EXPECT_FALSE(fs::exists(data)) << "the data folder is made only when it is used";

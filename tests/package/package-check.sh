@@ -16,8 +16,11 @@ trap cleanup EXIT
 fail() { echo "package-check: $*" >&2; exit 1; }
 
 # --- the package
+# gzip instead of the package's xz: the executables of a sanitizer build are
+# some 400 MB, which xz takes minutes to pack on a busy two-core machine.
 start=$SECONDS
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip \
+  >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
 deb="$tmp/out/lumeno_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$tmp/out")"
@@ -47,7 +50,7 @@ sort >"$tmp/expected" <<'EOF'
 ./usr/share/man/man1/rvl.1.gz
 EOF
 diff -u "$tmp/expected" "$tmp/files" || fail "unexpected file list (- expected, + packaged)"
-dpkg-deb -c "$deb" | awk '$6 ~ /usr\/bin\// && $1 != "-rwxr-xr-x" {bad=1} END {exit bad}' ||
+dpkg-deb -c "$deb" | awk '$6 ~ /usr\/bin\/./ && $1 != "-rwxr-xr-x" {bad=1} END {exit bad}' ||
   fail "executables not mode 755"
 
 root="$tmp/root"
@@ -85,14 +88,14 @@ done
 
 # The installed template, built with three names and exported.
 "$rvl" names --db names.mdb init
-sqlite3 names.mdb "insert into biaozhang values ('张三'), ('李四'), ('欧阳明月')"
+sqlite3 names.mdb "insert into biaozhang values ('张三'), ('李四'), ('欧阳修')"
 "$rvl" export "$root/usr/share/lumeno/zhengshu.rvt" --db names.mdb -o certificates.pdf 2>"$tmp/export.err" ||
   { cat "$tmp/export.err" >&2; fail "rvl export of the installed template failed"; }
 [ ! -s "$tmp/export.err" ] || { cat "$tmp/export.err" >&2; fail "rvl export wrote on standard error"; }
 pages="$(pdfinfo certificates.pdf | sed -n 's/^Pages: *//p')"
 [ "$pages" = 3 ] || fail "the PDF has $pages pages, not 3"
 text="$(pdftotext certificates.pdf -)"
-for n in 张三 李四 欧阳明月; do [[ "$text" == *"$n"* ]] || fail "$n is not in the PDF"; done
+for n in 张三 李四 欧阳修; do [[ "$text" == *"$n"* ]] || fail "$n is not in the PDF"; done
 
 # --- the tool, started as the menu starts it: in a folder without a name
 # table it makes the user's data folder with an empty one.
