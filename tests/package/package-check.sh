@@ -25,6 +25,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out" -D CPACK_DEBIAN_C
 deb="$tmp/out/lumeno_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$tmp/out")"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes, made in $((SECONDS - start)) s"
+rm -rf "$tmp/out/_CPack_Packages"  # cpack's staging copy: a few hundred MB less at once
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = lumeno ] || fail "Package: $(field Package)"
