@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "lumenoDataFolder.h"
 #include "lumenoGlyphWarning.h"
 #include "lumenoQtMessages.h"
 #include "rvlDBSet.h"
@@ -91,7 +93,10 @@ TForm1::~TForm1() {
 // The report and its data source as the window holds them: the data source
 // "rvlDBDataset1" on the name query, and the report's settings.
 void TForm1::CreateReport() {
-  TemplatePath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zhengshu.rvt"));
+  const lumeno::TTemplateLocation found =
+      lumeno::FindTemplate(QDir::currentPath().toStdString(), QCoreApplication::applicationDirPath().toStdString());
+  TemplatePath = QString::fromStdString(found.Path);
+  TemplateSavePath = QString::fromStdString(found.SavePath);
   rvlDBDataset1 = std::make_unique<TrvlDBDataset>();
   rvlDBDataset1->SetName("rvlDBDataset1");
   rvlDBDataset1->SetUserName("rvlDBDataset1");
@@ -113,9 +118,15 @@ void TForm1::CreateReport() {
 }
 
 void TForm1::LoadTemplate() {
+  // Once the designer has saved the user's copy, that copy is the template.
+  if (!TemplateSavePath.isEmpty() && QFileInfo(TemplateSavePath).isFile()) {
+    TemplatePath = TemplateSavePath;
+    TemplateSavePath.clear();
+  }
   TrvlReport& r = *rvlReport1;
   r.Clear();
   r.LoadFromFile(TemplatePath.toStdString(), false);
+  if (!TemplateSavePath.isEmpty()) r.SetFileName(TemplateSavePath.toStdString());
   // The data source belongs to the window: a template names it, and one
   // that does not still finds it in the list.
   r.AddDataSet(rvlDBDataset1.get());
@@ -157,7 +168,7 @@ void TForm1::CentreOnDesktop() {
   move(desktop.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
 }
 
-// Preview and print: the template from the executable's folder, built from
+// Preview and print: the template (see lumeno::FindTemplate), built from
 // the name table and shown in the preview window, from which the user prints.
 // Characters no installed font draws are listed first: the user prints
 // anyway or goes back to correct the names.

@@ -40,8 +40,11 @@ class TForm1 : public QWidget {
   // The report commands' report and its data source on the name table.
   std::unique_ptr<TrvlDBDataset> rvlDBDataset1;
   std::unique_ptr<TrvlReport> rvlReport1;
-  // "zhengshu.rvt" in the executable's folder (tests may point elsewhere).
+  // "zhengshu.rvt" as lumeno::FindTemplate finds it (tests may point
+  // elsewhere), and where the designer saves it when that is another file
+  // (the installed template is read-only): empty to save in place.
   QString TemplatePath;
+  QString TemplateSavePath;
 
   void Button1Click();
   void Button2Click();

@@ -34,7 +34,7 @@ int RunGuarded(int (*run)(const CliArgs&), const CliArgs& args) {
 }
 
 int CmdVersion(const CliArgs&) {
-  std::printf("Lumeno report library 1.0\n");
+  std::printf("Lumeno report library %s\n", LUMENO_VERSION);
   return 0;
 }
 

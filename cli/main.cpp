@@ -29,7 +29,7 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"version", "print the library version", CmdVersion},
+    {"version", "print the library version (also --version)", CmdVersion},
     {"xml", "read an XML document and write it back: FILE [-o OUT] [--flat] [--partial]", CmdXml},
     {"names", "the name table: [--db FILE | --connection STRING] init|count|clear|list|import FILE.xls", CmdNames},
     {"str", "print the localized text of a key (--count: keys per table)", CmdStr},
@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
                        "automation objects)");
     else words.emplace_back(argv[i]);
   }
+  if (!words.empty() && words[0] == "--version") words[0] = "version";
   if (words.empty() || words[0] == "--help" || words[0] == "-h") {
     Usage(words.empty() ? stderr : stdout);
     return words.empty() ? 2 : 0;

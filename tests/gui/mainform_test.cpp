@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -331,58 +332,86 @@ TEST_F(MainFormTest, DesignWithoutADesignerSaysSo) {
   EXPECT_EQ(messages_.shown.back().text, TrvlResources::Instance().Get("clDesignerNotAvailable"));
 }
 
+// A template beside "the executable" is saved in place. The installed one
+// (the package's, read-only) is saved as the working folder's copy, which
+// the next preview reads, and stays as it was.
 TEST_F(MainFormTest, DesignThenPreviewUsesTheTemplateAsSaved) {
   InitDatabase();
   InstallPreviewWindows();
   InstallDesignerWindows();
+  const QString source = QStringLiteral(LUMENO_SOURCE_DIR "/app/zhengshu.rvt");
+  const QString own = dir_.filePath(QStringLiteral("zhengshu.rvt"));
+  const QString installed = dir_.filePath(QStringLiteral("share/lumeno/zhengshu.rvt"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(installed).path()));
+  ASSERT_TRUE(QFile::copy(source, installed));
+  QFile::setPermissions(installed, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
   // A copy of the certificate template beside "the executable".
-  const QString path = dir_.filePath(QStringLiteral("zhengshu.rvt"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(LUMENO_SOURCE_DIR "/app/zhengshu.rvt"), path));
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  const QString beside = dir_.filePath(QStringLiteral("bin/zhengshu.rvt"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(beside).path()));
+  ASSERT_TRUE(QFile::copy(source, beside));
+  QFile::setPermissions(beside, QFile::ReadOwner | QFile::WriteOwner);
   {
     TForm1 form(&messages_);
-    form.TemplatePath = path;
     form.show();
     Answer(form, Data("names_five.xls"));
     Click(form.Button4);
-    // In the designer: a new title, saved, and the window closed.
-    bool designed = false;
-    QTimer::singleShot(100, [&] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* designer = dynamic_cast<TrvlDesignerForm*>(w);
-        if (!designer || !designer->isVisible()) continue;
-        auto* title = dynamic_cast<TrvlMemoView*>(designer->Report().FindObject("Memo1"));
-        ASSERT_NE(title, nullptr);
-        title->SetText("优秀学员");
-        designer->SetModified(true);
-        designed = designer->Save();
-        designer->close();
-      }
-    });
-    Click(form.Button2);
-    EXPECT_TRUE(designed);
-    // The preview reads the file again: every certificate has the new title.
-    int pages = -1;
-    std::vector<std::string> titles;
-    auto* poll = new QTimer(&form);
-    QObject::connect(poll, &QTimer::timeout, [&] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* preview = dynamic_cast<TrvlPreviewForm*>(w);
-        if (!preview || !preview->isVisible() || preview->Preview->Building() || preview->Preview->PageCount() == 0)
-          continue;
-        pages = preview->Preview->PageCount();
-        TrvlCustomPreviewPages& built = form.rvlReport1->PreviewPages();
-        for (int i = 0; i < built.Count(); ++i)
-          if (TrvlReportPage* page = built.GetPage(i))
-            if (auto* memo = dynamic_cast<TrvlMemoView*>(page->FindObject("Memo1"))) titles.push_back(memo->Text());
-        poll->stop();
-        preview->close();
-      }
-    });
-    poll->start(20);
-    Click(form.Button1);
-    EXPECT_EQ(pages, 5);
-    EXPECT_EQ(titles, std::vector<std::string>(5, "优秀学员"));
+    struct Case {
+      QString path, savePath;
+      std::string title;
+      QString savedTo;
+    };
+    const Case cases[] = {{beside, QString(), "优秀学员", beside}, {installed, own, "三好学生", own}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path.toStdString());
+      form.TemplatePath = c.path;
+      form.TemplateSavePath = c.savePath;
+      // In the designer: a new title, saved, and the window closed.
+      bool designed = false;
+      QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* designer = dynamic_cast<TrvlDesignerForm*>(w);
+          if (!designer || !designer->isVisible()) continue;
+          auto* title = dynamic_cast<TrvlMemoView*>(designer->Report().FindObject("Memo1"));
+          ASSERT_NE(title, nullptr);
+          title->SetText(c.title);
+          designer->SetModified(true);
+          designed = designer->Save();
+          designer->close();
+        }
+      });
+      Click(form.Button2);
+      EXPECT_TRUE(designed);
+      EXPECT_EQ(form.TemplatePath, c.path) << "the file saved to is taken at the next load";
+      ASSERT_TRUE(QFileInfo(c.savedTo).isFile());
+      // The preview reads the file again: every certificate has the new title.
+      int pages = -1;
+      std::vector<std::string> titles;
+      auto* poll = new QTimer(&form);
+      QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* preview = dynamic_cast<TrvlPreviewForm*>(w);
+          if (!preview || !preview->isVisible() || preview->Preview->Building() || preview->Preview->PageCount() == 0)
+            continue;
+          pages = preview->Preview->PageCount();
+          TrvlCustomPreviewPages& built = form.rvlReport1->PreviewPages();
+          for (int i = 0; i < built.Count(); ++i)
+            if (TrvlReportPage* page = built.GetPage(i))
+              if (auto* memo = dynamic_cast<TrvlMemoView*>(page->FindObject("Memo1"))) titles.push_back(memo->Text());
+          poll->stop();
+          preview->close();
+        }
+      });
+      poll->start(20);
+      Click(form.Button1);
+      delete poll;
+      EXPECT_EQ(pages, 5);
+      EXPECT_EQ(titles, std::vector<std::string>(5, c.title));
+      EXPECT_EQ(form.TemplatePath, c.savedTo);
+      EXPECT_TRUE(form.TemplateSavePath.isEmpty());
+    }
+    QFile original(source), kept(installed);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original.readAll()) << "the installed template is never written";
   }
   SetDesignerHooks({});
   UninstallPreviewWindows();
