@@ -9,6 +9,7 @@
 #include "rvlEngineIntf.h"
 #include "rvlGraphicsRTTI.h"
 #include "rvlReport.h"
+#include "rvlRichText.h"
 #include "rvlScriptClasses.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlView.h"
@@ -84,6 +85,19 @@ class TrvlStylesObject : public TrvsObject, public TrvsCollection {
   void CollectionClear() override { Styles().Clear(); }
 };
 
+// The rich-text control of a rich-text view (TrvlRichView.RichEdit): its
+// plain text and its RTF, read and written through the view, found by handle.
+class TrvlRichEditObject : public TrvsObject {
+ public:
+  std::string ScriptClassName() const override { return "TRxRichEdit"; }
+  uint32_t View = 0;
+  TrvlRichView& Rich() {
+    auto* v = dynamic_cast<TrvlRichView*>(LookupObject(View));
+    if (!v) throw EScriptError("Invalid object reference");
+    return *v;
+  }
+};
+
 template <class T>
 T& Self(TrvsCall& c) {
   return CallObject<T>(c);
@@ -111,6 +125,7 @@ class TFunctions : public TrvsRTTIModule {
   std::map<uint32_t, std::unique_ptr<TrvlWideStringsObject>> lines_;
   std::map<uint32_t, std::unique_ptr<TrvlVariablesObject>> variables_;
   std::map<uint32_t, std::unique_ptr<TrvlStylesObject>> styles_;
+  std::map<uint32_t, std::unique_ptr<TrvlRichEditObject>> richEdits_;
   TrvlVariablesObject global_;
 
   void WideStrings() {
@@ -401,6 +416,46 @@ class TFunctions : public TrvsRTTIModule {
       });
     Arrays();
     Styles();
+    RichEdits();
+  }
+
+  void RichEdits() {
+    using E = TrvlRichEditObject;
+    // A windowed control where the forms are there (programs with windows).
+    TrvsClassVariable* c = Script.AddClass("TRxRichEdit", Script.FindClass("TWinControl") ? "TWinControl" : "TPersistent");
+    if (!c) return;
+    // Paragraphs as lines (CR LF); what is written becomes one plain style.
+    c->AddProperty(
+        "Text", "String",
+        [](TrvsCall& k) {
+          TrvlRichDocument doc;
+          doc.Read(Self<E>(k).Rich().RichText);
+          std::u16string text;
+          for (char16_t ch : doc.Text()) {
+            if (ch == u'\r') text += u"\r\n";
+            else text += ch == u'\u2028' ? u'\n' : ch;
+          }
+          return Narrow(text);
+        },
+        [](TrvsCall& k) {
+          TrvlRichDocument doc;
+          doc.Append(Wide(k.Value), TrvlRichStyle{}, TrvlRichPara{});
+          Self<E>(k).Rich().RichText = doc.Write();
+          return Variant();
+        });
+    c->AddProperty(
+        "RichText", "String", [](TrvsCall& k) { return Variant(Self<E>(k).Rich().RichText); },
+        [](TrvsCall& k) { Self<E>(k).Rich().RichText = k.Value.AsString(); return Variant(); });
+    if (TrvsClassVariable* rich = Script.FindClass("TrvlRichView"))
+      rich->AddProperty("RichEdit", "TRxRichEdit", [this](TrvsCall& k) {
+        auto& view = Self<TrvlRichView>(k);
+        auto& slot = richEdits_[view.Handle()];
+        if (!slot) {
+          slot = std::make_unique<E>();
+          slot->View = view.Handle();
+        }
+        return ObjectToVariant(slot.get());
+      });
   }
 
   void Arrays() {

@@ -196,3 +196,21 @@ TEST_F(ScriptGraphicsTest, ObjectsSaveAndLoadThroughStreams) {
   EXPECT_EQ(report_->Calc("<T>").AsInt64(), 2);
 }
 }  // namespace
+
+namespace {
+// A rich-text view's control: plain text in, RTF kept, plain text out.
+TEST_F(ScriptGraphicsTest, ARichViewsRichEditTakesAndGivesText) {
+  auto* band = Band<TrvlReportTitle>("Title", 0, 60);
+  auto* rich = new TrvlRichView(band);
+  rich->SetName("Rich1");
+  rich->SetBounds(0, 0, 200, 40);
+  report_->ScriptText =
+      "begin Rich1.RichEdit.Text := 'one' + #13#10 + '第二'; Report.Variables['T'] := Rich1.RichEdit.Text = 'one' + #13#10 + '第二'; Report.Variables['L'] := Length(Rich1.RichEdit.Text);"
+      " Report.Variables['R'] := Copy(Rich1.RichEdit.RichText, 1, 5) = '{\\rtf'; end.";
+  report_->EngineOptions.RestoreAfterRun = false;
+  ASSERT_TRUE(Build()) << report_->ErrorsText();
+  EXPECT_TRUE(report_->Calc("<T>").AsBoolean()) << report_->Calc("<L>").AsInt64();
+  EXPECT_TRUE(report_->Calc("<R>").AsBoolean());
+  EXPECT_EQ(rich->RichText.substr(0, 5), "{\\rtf");
+}
+}  // namespace
