@@ -34,6 +34,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "rvlBarCodeEditor.h"
+#include "rvlBarCodeView.h"
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlDesignerClipboard.h"
@@ -216,7 +218,7 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   workspace_->OnPlacementEnd = [this](bool placed) { Guard([&] { EndPlacement(placed); }); };
   workspace_->OnNotifyPosition = [this](double l, double t, double w, double h) { UpdateStatus(l, t, w, h); };
   workspace_->OnError = [this](const std::string& text) { ShowError(text); };
-  workspace_->OnEdit = [] {};  // no object editors are registered yet
+  workspace_->OnEdit = [this] { Guard([this] { EditSelected(); }); };
 
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { TabSelected(index); });
   tabs_->OnDrop = [this](int from, int to) { Guard([&] { MoveTab(from, to); }); };
@@ -491,6 +493,14 @@ void TrvlDesignerForm::UpdateStatus(double left, double top, double width, doubl
 }
 
 // -------------------------------------------------------------- modified
+
+// Double-click or Edit on one object: its editor, where it has one; what the
+// editor changed is one undo step.
+void TrvlDesignerForm::EditSelected() {
+  if (SelectedObjects.size() != 1) return;
+  if (auto* barcode = dynamic_cast<TrvlBarCodeView*>(SelectedObjects[0]))
+    if (EditBarCode(*barcode, this)) SetModified(true);
+}
 
 void TrvlDesignerForm::SetModified(bool value) {
   modified_ = value;

@@ -62,6 +62,8 @@ class TrvlDesignerForm : public QMainWindow {
 
   // --- what the report's objects and the designer's parts call
   void SetModified(bool value);
+  // Opens the editor of the one selected object (double-click, Edit).
+  void EditSelected();
   // Null shows the code page.
   void SetPage(TrvlPage* page);
   std::string GetCode() const;
