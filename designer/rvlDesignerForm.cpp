@@ -216,7 +216,11 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   workspace_->OnPlacementEnd = [this](bool placed) { Guard([&] { EndPlacement(placed); }); };
   workspace_->OnNotifyPosition = [this](double l, double t, double w, double h) { UpdateStatus(l, t, w, h); };
   workspace_->OnError = [this](const std::string& text) { ShowError(text); };
-  workspace_->OnEdit = [] {};  // no object editors are registered yet
+  workspace_->OnEdit = [this] { Guard([this] { EditSelected(); }); };
+  inspector_->MemoDialog = [this](TrvlComponent* c, std::string& text) {
+    auto* memo = dynamic_cast<TrvlMemoView*>(c);
+    return memo && EditMemo(*memo, text);
+  };
 
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { TabSelected(index); });
   tabs_->OnDrop = [this](int from, int to) { Guard([&] { MoveTab(from, to); }); };
@@ -442,6 +446,7 @@ void TrvlDesignerForm::UpdateActions() {
   enable("SaveAsCmd", CheckOp(drDontSaveReport));
   enable("PreviewCmd", CheckOp(drDontPreviewReport));
   enable("DeletePageCmd", CanDeletePage());
+  enable("EditCmd", EditableMemo() != nullptr);
   const bool views = !SelectedViews().empty();
   enable("CutCmd", !page_ || views);
   enable("CopyCmd", !page_ || views);

@@ -30,6 +30,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+class TrvlCustomMemoView;
 class TrvlMemoView;
 class TrvlBand;
 class TrvlFont;
@@ -137,6 +138,14 @@ class TrvlDesignerForm : public QMainWindow {
   // Lines the rulers up with the page (and hides them off report pages).
   void UpdateRulers();
   QLabel* SelectionLabel() const { return descriptionLabel_; }
+  // The primary object's editor (the text editor of a text object). An OK
+  // that changed the object is one change of the report.
+  void EditSelected();
+  // The text object the Edit command would open, or null.
+  TrvlMemoView* EditableMemo() const;
+  // The text editor on `memo`: true on OK, `text` then holds its text (the
+  // dialog has set the display format).
+  bool EditMemo(TrvlCustomMemoView& memo, std::string& text);
   // Inserts a child band under `band`, between it and its former child.
   void AddChildBand(TrvlBand* band);
   // The workspace's context menu, built for the current selection.

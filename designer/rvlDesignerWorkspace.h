@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+class QPlainTextEdit;
 class TrvlBand;
+class TrvlCustomMemoView;
 class TrvlClassInfo;
 class TrvlComponent;
 class TrvlPage;
@@ -96,6 +98,13 @@ class TrvlDesignerWorkspace : public QWidget {
   void StartPlacement();
   bool Placing() const { return placing_; }
   TrvlWorkspaceMode Mode() const { return mode_; }
+  // Edits a text object's text in place, in a box over the object: Ctrl+Enter,
+  // a press in the workspace or the focus going elsewhere keeps the text, Esc
+  // drops it. A kept change is one OnModify; a box that had to grow for the
+  // text makes the object as big.
+  void StartInplaceEdit(TrvlCustomMemoView* memo);
+  void EndInplaceEdit(bool keep);
+  QPlainTextEdit* InplaceEditor() const { return inplace_; }
 
   // --- coordinates
   QPointF ToScreen(double x, double y) const;
@@ -124,6 +133,7 @@ class TrvlDesignerWorkspace : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is ours
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct RectF {
@@ -192,4 +202,9 @@ class TrvlDesignerWorkspace : public QWidget {
   std::vector<RectF> scaleOrigins_;
   QRect rubber_;
   std::vector<TrvlComponent*> selectionAtPress_;
+  // The in-place editor, its text object and the box's size when it opened.
+  QPlainTextEdit* inplace_ = nullptr;
+  TrvlCustomMemoView* inplaceMemo_ = nullptr;
+  QSize inplaceStart_;
+  void GrowInplaceEditor();
 };
