@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 #include "designer_fixture.h"
@@ -27,6 +28,14 @@ void OnNextDialog(std::function<void(QDialog*)> step) {
     ASSERT_NE(dialog, nullptr);
     step(dialog);
   });
+}
+
+// Types `text` as one key event: QTest's key clicks know only ASCII.
+void Type(QWidget* w, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &release);
 }
 
 void ClickButton(QDialog* dialog, QDialogButtonBox::StandardButton which) {
@@ -149,7 +158,7 @@ TEST_F(MemoEditorTest, EditCommandEditsUnicodeTextOkIsOneUndoStepCancelChangesNo
   OnNextDialog([&](QDialog* d) {
     QTest::keyClick(d->focusWidget(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(d->focusWidget(), Qt::Key_Return);
-    QTest::keyClicks(d->focusWidget(), QStringLiteral("李四𠀁"));
+    Type(d->focusWidget(), QStringLiteral("李四𠀁"));
     QTest::keyClick(d->focusWidget(), Qt::Key_Return, Qt::ControlModifier);
   });
   form->Action("EditCmd")->trigger();
@@ -318,7 +327,7 @@ TEST_F(InplaceTest, DoubleClickEditsInPlaceCtrlEnterKeepsEscDrops) {
   EXPECT_TRUE(box->isVisible());
   EXPECT_EQ(box->toPlainText(), QStringLiteral("王小明"));
   EXPECT_EQ(box->textCursor().selectedText(), QStringLiteral("王小明"));  // all selected
-  QTest::keyClicks(box, QStringLiteral("赵"));
+  Type(box, QStringLiteral("赵"));
   QTest::keyClick(box, Qt::Key_Escape);
   EXPECT_EQ(ws->InplaceEditor(), nullptr);
   EXPECT_EQ(memo->Text(), "王小明");
@@ -327,7 +336,7 @@ TEST_F(InplaceTest, DoubleClickEditsInPlaceCtrlEnterKeepsEscDrops) {
   DoubleClick(memo);
   box = ws->InplaceEditor();
   ASSERT_NE(box, nullptr);
-  QTest::keyClicks(box, QStringLiteral("赵𠀀"));
+  Type(box, QStringLiteral("赵𠀀"));
   QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(ws->InplaceEditor(), nullptr);
   EXPECT_EQ(memo->Text(), "赵𠀀");
