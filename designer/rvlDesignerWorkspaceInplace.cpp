@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "rvlDesignerWorkspace.h"
+#include "rvlFonts.h"
 #include "rvlQtCanvas.h"
 #include "rvlView.h"
 
@@ -22,7 +23,13 @@ void TrvlDesignerWorkspace::StartInplaceEdit(TrvlCustomMemoView* memo) {
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   box->document()->setDocumentMargin(1);
-  QFont font(QString::fromStdString(memo->Font().Name()));
+  // The families the report draws this font with, so the box measures as the page does.
+  QFont font;
+  QStringList families;
+  const int bits = (memo->Font().Style() & fsBold ? fsBoldBit : 0) | (memo->Font().Style() & fsItalic ? fsItalicBit : 0);
+  for (const std::string& f : TrvlFontService::Instance().Chain(memo->Font().Name(), bits))
+    families << QString::fromStdString(f);
+  font.setFamilies(families);
   // Points at 96 pixels per inch, at the workspace's scale.
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(memo->Font().Size() * 96.0 / 72.0 * scale_))));
   font.setBold(memo->Font().Style() & fsBold);
