@@ -8,6 +8,7 @@
 // Geometry is in page pixels (96 per inch) relative to the page's printable
 // origin (the top-left margin corner); the widget itself covers the whole
 // paper, so screen = margin offset + page position x scale.
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -17,6 +18,11 @@
 class QPlainTextEdit;
 class TrvlBand;
 class TrvlCustomMemoView;
+class TrvlFont;
+
+// A report font as a Qt font: the families the report draws it with, so a
+// widget shows and measures its text as the page does.
+QFont ResolvedQFont(const TrvlFont& font);
 class TrvlClassInfo;
 class TrvlComponent;
 class TrvlPage;

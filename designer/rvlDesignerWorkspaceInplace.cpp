@@ -11,6 +11,18 @@
 #include "rvlQtCanvas.h"
 #include "rvlView.h"
 
+QFont ResolvedQFont(const TrvlFont& font) {
+  const int bits = (font.Style() & fsBold ? fsBoldBit : 0) | (font.Style() & fsItalic ? fsItalicBit : 0);
+  QStringList families;
+  for (const std::string& f : TrvlFontService::Instance().Chain(font.Name(), bits)) families << QString::fromStdString(f);
+  QFont q;
+  q.setFamilies(families);
+  q.setPointSize(std::max(1, font.Size()));
+  q.setBold(font.Style() & fsBold);
+  q.setItalic(font.Style() & fsItalic);
+  return q;
+}
+
 void TrvlDesignerWorkspace::StartInplaceEdit(TrvlCustomMemoView* memo) {
   EndInplaceEdit(true);
   if (!memo || locked_ || !IsOnPage(memo)) return;
@@ -23,17 +35,9 @@ void TrvlDesignerWorkspace::StartInplaceEdit(TrvlCustomMemoView* memo) {
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   box->document()->setDocumentMargin(1);
-  // The families the report draws this font with, so the box measures as the page does.
-  QFont font;
-  QStringList families;
-  const int bits = (memo->Font().Style() & fsBold ? fsBoldBit : 0) | (memo->Font().Style() & fsItalic ? fsItalicBit : 0);
-  for (const std::string& f : TrvlFontService::Instance().Chain(memo->Font().Name(), bits))
-    families << QString::fromStdString(f);
-  font.setFamilies(families);
+  QFont font = ResolvedQFont(memo->Font());
   // Points at 96 pixels per inch, at the workspace's scale.
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(memo->Font().Size() * 96.0 / 72.0 * scale_))));
-  font.setBold(memo->Font().Style() & fsBold);
-  font.setItalic(memo->Font().Style() & fsItalic);
   box->setFont(font);
   QPalette palette = box->palette();
   palette.setColor(QPalette::Base, memo->Color == clTransparent ? QColor(Qt::white) : ToQColor(memo->Color));

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "rvlDesignerWorkspace.h"
 #include "rvlMemoEditorText.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
@@ -294,8 +295,7 @@ void TrvlMemoEditorForm::showEvent(QShowEvent* event) {
     SetWordWrap(wrap);
     QFont f;
     if (font_.UseObjectFont) {
-      f = QFont(QString::fromStdString(memo_.Font().Name()));
-      f.setPointSize(std::max(1, memo_.Font().Size()));
+      f = ResolvedQFont(memo_.Font());
     } else {
       f = QFont(QString::fromStdString(font_.Name));
       f.setPointSize(std::max(1, font_.Size));
