@@ -111,6 +111,9 @@ class TrvlDesignerForm : public QMainWindow {
   // size 1, bold 2 ... frame width 29, font dialog 43); every selected object
   // without rfDontModify changes.
   void ApplyFormat(int tag);
+  // The frame editor on the first selected object's frame; OK gives that
+  // frame to every selected object (one change).
+  void EditFrame();
   // The format controls show the selection's font, alignment and frame.
   void UpdateControls();
   // The align palette (rfDontMove / rfDontSize objects stay).
