@@ -46,6 +46,13 @@ bool IsCtrlEnter(QEvent* event) {
          (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
+// Ctrl+Enter in `edit` closes `dialog` with OK.
+bool OkOnCtrlEnter(QDialog* dialog, QObject* watched, QObject* edit, QEvent* event) {
+  if (watched != edit || !IsCtrlEnter(event)) return false;
+  dialog->accept();
+  return true;
+}
+
 // The bounds of a dialog in the settings section `section`, as the tool
 // windows keep theirs. Unreadable settings leave the dialog where it is.
 std::unique_ptr<TrvlSettingsStore> OpenStore(const TrvlReport* report) {
@@ -212,11 +219,7 @@ void TrvlExprEditorForm::done(int result) {
 }
 
 bool TrvlExprEditorForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && IsCtrlEnter(event)) {
-    accept();
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
+  return OkOnCtrlEnter(this, watched, edit_, event) || QDialog::eventFilter(watched, event);
 }
 
 std::string InsertExpression(const std::string& text, const TrvlReport* report, QWidget* parent) {
@@ -327,11 +330,7 @@ void TrvlMemoEditorForm::done(int result) {
 }
 
 bool TrvlMemoEditorForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && IsCtrlEnter(event)) {
-    accept();
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
+  return OkOnCtrlEnter(this, watched, edit_, event) || QDialog::eventFilter(watched, event);
 }
 
 void TrvlMemoEditorForm::SetWordWrap(bool on) {
