@@ -11,9 +11,12 @@
 #include <algorithm>
 
 #include "rvlBand.h"
+#include "rvlBarCodeEditor.h"
+#include "rvlBarCodeView.h"
 #include "rvlDesignerClipboard.h"
 #include "rvlDesignerForm.h"
 #include "rvlDesignerOptionsDialog.h"
+#include "rvlMemoEditor.h"
 #include "rvlMessageBox.h"
 #include "rvlImages.h"
 #include "rvlPage.h"
@@ -253,7 +256,8 @@ void TrvlDesignerForm::CreateViewMenu() {
   later(fileMenu_, Action("NewReportCmd"), "NewItemCmd", 2418);
   later(fileMenu_, Action("OpenCmd"), "NewDialogCmd", 2421);
   later(fileMenu_, recentSeparator_, "PageSettingsCmd", 2426);
-  if (auto* edit = findChild<QMenu*>(QStringLiteral("EditMenu"))) later(edit, nullptr, "EditCmd", 2415);
+  if (auto* edit = findChild<QMenu*>(QStringLiteral("EditMenu")))
+    edit->addAction(MakeAction("EditCmd", QRes(2415), -1, {}, [this] { EditSelected(); }));
   QMenu* report = menuBar()->addMenu(QString::fromStdString(TrvlResources::Instance().Get("dsReportMenu")));
   report->setObjectName(QStringLiteral("ReportMenu"));
   later(report, nullptr, "ReportDataCmd", 2384);
@@ -335,7 +339,7 @@ QMenu* TrvlDesignerForm::BuildContextMenu() {
   }
   for (const char* name : {"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd", "SendToBackCmd"})
     if (QAction* a = Action(name)) menu->addAction(a);
-  // Edit... heads the menu (greyed, with its reason, until objects have editors).
+  // Edit... heads the menu (enabled when the primary object has an editor).
   if (QAction* edit = Action("EditCmd")) {
     menu->insertAction(menu->actions().value(0), edit);
     menu->setDefaultAction(edit);
@@ -383,4 +387,39 @@ QString TrvlDesignerForm::SelectionText() const {
     text += ": " + group->Condition;
   }
   return QString::fromStdString(text);
+}
+
+// ------------------------------------------------------------ object editors
+
+TrvlMemoView* TrvlDesignerForm::EditableMemo() const {
+  const std::vector<TrvlComponent*> views = SelectedViews();
+  if (views.empty() || !page_) return nullptr;
+  // System texts have a dialog of their own, which this designer lacks yet.
+  auto* memo = dynamic_cast<TrvlMemoView*>(views.front());
+  return memo && !(memo->Restrictions & rfDontModify) ? memo : nullptr;
+}
+
+bool TrvlDesignerForm::EditMemo(TrvlCustomMemoView& memo, std::string& text) {
+  TrvlMemoEditorForm form(memo, &report_, {useObjectFont_, memoFontName_, memoFontSize_}, this);
+  if (!form.Execute()) return false;
+  text = form.Text;
+  return true;
+}
+
+void TrvlDesignerForm::EditSelected() {
+  if (SelectedObjects.size() == 1)
+    if (auto* barcode = dynamic_cast<TrvlBarCodeView*>(SelectedObjects[0])) {
+      if (!(barcode->Restrictions & rfDontModify) && EditBarCode(*barcode, this)) SetModified(true);
+      return;
+    }
+  TrvlMemoView* memo = EditableMemo();
+  if (!memo) return;
+  const TrvlFormatData format = memo->DisplayFormat.Data;
+  std::string text;
+  if (!EditMemo(*memo, text)) return;
+  // The typed text replaces a data-field binding.
+  if (text == memo->Text() && memo->DataField.empty() && format == memo->DisplayFormat.Data) return;
+  memo->SetText(text);
+  memo->DataField.clear();
+  SetModified(true);
 }

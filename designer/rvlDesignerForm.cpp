@@ -34,8 +34,6 @@
 #include <exception>
 #include <filesystem>
 
-#include "rvlBarCodeEditor.h"
-#include "rvlBarCodeView.h"
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlDesignerClipboard.h"
@@ -219,6 +217,10 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   workspace_->OnNotifyPosition = [this](double l, double t, double w, double h) { UpdateStatus(l, t, w, h); };
   workspace_->OnError = [this](const std::string& text) { ShowError(text); };
   workspace_->OnEdit = [this] { Guard([this] { EditSelected(); }); };
+  inspector_->MemoDialog = [this](TrvlComponent* c, std::string& text) {
+    auto* memo = dynamic_cast<TrvlMemoView*>(c);
+    return memo && EditMemo(*memo, text);
+  };
 
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { TabSelected(index); });
   tabs_->OnDrop = [this](int from, int to) { Guard([&] { MoveTab(from, to); }); };
@@ -444,6 +446,7 @@ void TrvlDesignerForm::UpdateActions() {
   enable("SaveAsCmd", CheckOp(drDontSaveReport));
   enable("PreviewCmd", CheckOp(drDontPreviewReport));
   enable("DeletePageCmd", CanDeletePage());
+  enable("EditCmd", EditableMemo() != nullptr);
   const bool views = !SelectedViews().empty();
   enable("CutCmd", !page_ || views);
   enable("CopyCmd", !page_ || views);
@@ -493,14 +496,6 @@ void TrvlDesignerForm::UpdateStatus(double left, double top, double width, doubl
 }
 
 // -------------------------------------------------------------- modified
-
-// Double-click or Edit on one object: its editor, where it has one; what the
-// editor changed is one undo step.
-void TrvlDesignerForm::EditSelected() {
-  if (SelectedObjects.size() != 1) return;
-  if (auto* barcode = dynamic_cast<TrvlBarCodeView*>(SelectedObjects[0]))
-    if (EditBarCode(*barcode, this)) SetModified(true);
-}
 
 void TrvlDesignerForm::SetModified(bool value) {
   modified_ = value;

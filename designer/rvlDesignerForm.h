@@ -30,6 +30,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+class TrvlCustomMemoView;
 class TrvlMemoView;
 class TrvlBand;
 class TrvlFont;
@@ -62,8 +63,6 @@ class TrvlDesignerForm : public QMainWindow {
 
   // --- what the report's objects and the designer's parts call
   void SetModified(bool value);
-  // Opens the editor of the one selected object (double-click, Edit).
-  void EditSelected();
   // Null shows the code page.
   void SetPage(TrvlPage* page);
   std::string GetCode() const;
@@ -112,6 +111,9 @@ class TrvlDesignerForm : public QMainWindow {
   // size 1, bold 2 ... frame width 29, font dialog 43); every selected object
   // without rfDontModify changes.
   void ApplyFormat(int tag);
+  // The frame editor on the first selected object's frame; OK gives that
+  // frame to every selected object (one change).
+  void EditFrame();
   // The format controls show the selection's font, alignment and frame.
   void UpdateControls();
   // The align palette (rfDontMove / rfDontSize objects stay).
@@ -139,6 +141,14 @@ class TrvlDesignerForm : public QMainWindow {
   // Lines the rulers up with the page (and hides them off report pages).
   void UpdateRulers();
   QLabel* SelectionLabel() const { return descriptionLabel_; }
+  // The primary object's editor (the text editor of a text object, the
+  // barcode editor). An OK that changed the object is one change of the report.
+  void EditSelected();
+  // The text object the Edit command would open, or null.
+  TrvlMemoView* EditableMemo() const;
+  // The text editor on `memo`: true on OK, `text` then holds its text (the
+  // dialog has set the display format).
+  bool EditMemo(TrvlCustomMemoView& memo, std::string& text);
   // Inserts a child band under `band`, between it and its former child.
   void AddChildBand(TrvlBand* band);
   // The workspace's context menu, built for the current selection.

@@ -22,6 +22,7 @@
 #include "rvlBand.h"
 #include "rvlDesignerForm.h"
 #include "rvlFrame.h"
+#include "rvlFrameEditor.h"
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
 #include "rvlObjectInspector.h"
@@ -150,6 +151,11 @@ void TrvlDesignerForm::CreateFormatToolbars() {
   button(frame, "FrameAllB", ilDsgFrameAll, tgFrameAll, false, "dsFrameAll");
   button(frame, "FrameNoB", ilDsgFrameNone, tgFrameNone, false, "dsFrameNone");
   button(frame, "ShadowB", ilDsgShadow, tgShadow, true, "dsShadow");
+  // The frame editor for everything the buttons above set one at a time.
+  QAction* frameEditor = frame->addAction(QString::fromStdString(TrvlResources::Instance().Get(5200)));
+  frameEditor->setObjectName(QStringLiteral("FrameEditB"));
+  frameEditor->setToolTip(frameEditor->text());
+  connect(frameEditor, &QAction::triggered, this, [this] { Guard([this] { EditFrame(); }); });
   frame->addSeparator();
   button(frame, "FillColorB", ilDsgFillColor, tgFillColor, false, "dsFillColor");
   button(frame, "FrameColorB", ilDsgFrameColor, tgFrameColor, false, "dsFrameColor");
@@ -626,4 +632,23 @@ void TrvlDesignerForm::FindNext() {
     message.replace(QStringLiteral("%s"), what);
     ShowMessageBox(TrvlMsgKind::mkInformation, Res("mbInfo"), message.toStdString(), mbOK);
   }
+}
+
+void TrvlDesignerForm::EditFrame() {
+  if (!page_) return;
+  std::vector<TrvlView*> targets;
+  for (TrvlComponent* c : SelectedViews())
+    if (auto* v = dynamic_cast<TrvlView*>(c); v && !(c->Restrictions & rfDontModify)) targets.push_back(v);
+  if (targets.empty()) return;
+  TrvlFrameEditorForm editor(this);
+  editor.ColorPicker = [this](long long& color) { return PickColor(color); };
+  editor.Frame = targets.front()->Frame;
+  if (!editor.Execute()) return;
+  bool changed = false;
+  for (TrvlView* v : targets) {
+    if (v->Frame == editor.Frame) continue;
+    v->Frame = editor.Frame;
+    changed = true;
+  }
+  if (changed) SetModified(true);
 }

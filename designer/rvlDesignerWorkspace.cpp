@@ -35,6 +35,7 @@ TrvlDesignerWorkspace::~TrvlDesignerWorkspace() = default;
 // ----------------------------------------------------------------- settings
 
 void TrvlDesignerWorkspace::SetPage(TrvlPage* page) {
+  EndInplaceEdit(false);
   page_ = page;
   locked_ = page == nullptr;
   mode_ = wmNone;
@@ -423,6 +424,7 @@ void TrvlDesignerWorkspace::AdjustBands(bool reattach) {
 // --------------------------------------------------------------- operations
 
 void TrvlDesignerWorkspace::Clear() {
+  EndInplaceEdit(false);
   locked_ = true;
   placing_ = false;
   page_ = nullptr;

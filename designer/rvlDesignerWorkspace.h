@@ -8,13 +8,21 @@
 // Geometry is in page pixels (96 per inch) relative to the page's printable
 // origin (the top-left margin corner); the widget itself covers the whole
 // paper, so screen = margin offset + page position x scale.
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
+class QPlainTextEdit;
 class TrvlBand;
+class TrvlCustomMemoView;
+class TrvlFont;
+
+// A report font as a Qt font: the families the report draws it with, so a
+// widget shows and measures its text as the page does.
+QFont ResolvedQFont(const TrvlFont& font);
 class TrvlClassInfo;
 class TrvlComponent;
 class TrvlPage;
@@ -96,6 +104,13 @@ class TrvlDesignerWorkspace : public QWidget {
   void StartPlacement();
   bool Placing() const { return placing_; }
   TrvlWorkspaceMode Mode() const { return mode_; }
+  // Edits a text object's text in place, in a box over the object: Ctrl+Enter,
+  // a press in the workspace or the focus going elsewhere keeps the text, Esc
+  // drops it. A kept change is one OnModify; a box that had to grow for the
+  // text makes the object as big.
+  void StartInplaceEdit(TrvlCustomMemoView* memo);
+  void EndInplaceEdit(bool keep);
+  QPlainTextEdit* InplaceEditor() const { return inplace_; }
 
   // --- coordinates
   QPointF ToScreen(double x, double y) const;
@@ -124,6 +139,7 @@ class TrvlDesignerWorkspace : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is ours
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct RectF {
@@ -192,4 +208,9 @@ class TrvlDesignerWorkspace : public QWidget {
   std::vector<RectF> scaleOrigins_;
   QRect rubber_;
   std::vector<TrvlComponent*> selectionAtPress_;
+  // The in-place editor, its text object and the box's size when it opened.
+  QPlainTextEdit* inplace_ = nullptr;
+  TrvlCustomMemoView* inplaceMemo_ = nullptr;
+  QSize inplaceStart_;
+  void GrowInplaceEditor();
 };

@@ -103,6 +103,7 @@ void TrvlDesignerWorkspace::Place(double x, double y) {
 
 void TrvlDesignerWorkspace::mousePressEvent(QMouseEvent* event) {
   if (locked_ || !selection_ || !objects_) return;
+  EndInplaceEdit(true);
   if (ignoreNextPress_) {
     ignoreNextPress_ = false;
     return;
@@ -508,7 +509,15 @@ void TrvlDesignerWorkspace::mouseReleaseEvent(QMouseEvent* event) {
 
 void TrvlDesignerWorkspace::mouseDoubleClickEvent(QMouseEvent* event) {
   if (locked_) return;
-  if (event->button() == Qt::LeftButton && insertionState_ == 0) Edit();
+  if (event->button() != Qt::LeftButton || insertionState_ != 0 || placing_) return;
+  // A text object is edited where it stands; other objects open their editor.
+  const QPointF p = ToPage(event->position());
+  auto* memo = dynamic_cast<TrvlCustomMemoView*>(ObjectAt(p.x(), p.y()));
+  if (memo && Selected().size() == 1 && Selected().front() == memo && !(memo->Restrictions & rfDontModify)) {
+    StartInplaceEdit(memo);
+    return;
+  }
+  Edit();
 }
 
 void TrvlDesignerWorkspace::leaveEvent(QEvent* event) {

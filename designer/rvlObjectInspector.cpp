@@ -533,7 +533,12 @@ void TrvlObjectInspector::RunDialog(const std::string& path) {
       changed = true;
     } else if (row->Kind == TrvlRowKind::rkMemo || row->Kind == TrvlRowKind::rkStrings) {
       std::string text = row->Text();
-      if (!(TextDialog ? TextDialog(text) : DefaultTextDialog(text))) return;
+      auto* memo = row->Kind == TrvlRowKind::rkMemo && row->Owners.size() == 1
+                       ? dynamic_cast<TrvlComponent*>(row->Owners[0]) : nullptr;
+      const bool ok = TextDialog               ? TextDialog(text)
+                      : (MemoDialog && memo) ? MemoDialog(memo, text)
+                                               : DefaultTextDialog(text);
+      if (!ok) return;
       row->SetText(text);
       changed = true;
     }

@@ -62,6 +62,9 @@ class TrvlObjectInspector : public QDockWidget {
   std::function<bool(TrvlFont&)> FontDialog;
   std::function<bool(long long& color)> ColorDialog;
   std::function<bool(std::string& text)> TextDialog;
+  // The text editor of one text object (its Memo row's "..."), set by the
+  // designer: edits `text`, true on OK.
+  std::function<bool(TrvlComponent* memo, std::string& text)> MemoDialog;
 
   // The font dialog (FontDialog when set): edits `font`, true on OK.
   bool AskFont(TrvlFont& font);
