@@ -126,6 +126,18 @@ class TFunctions : public TrvsRTTIModule {
   std::map<uint32_t, std::unique_ptr<TrvlVariablesObject>> variables_;
   std::map<uint32_t, std::unique_ptr<TrvlStylesObject>> styles_;
   std::map<uint32_t, std::unique_ptr<TrvlRichEditObject>> richEdits_;
+
+  // The proxy of `owner` in `slots`, made on first use with `link` set to
+  // the owner's handle; it lives as long as the script.
+  template <class P>
+  static Variant ProxyOf(std::map<uint32_t, std::unique_ptr<P>>& slots, TrvsObject& owner, uint32_t P::*link) {
+    auto& slot = slots[owner.Handle()];
+    if (!slot) {
+      slot = std::make_unique<P>();
+      (*slot).*link = owner.Handle();
+    }
+    return ObjectToVariant(slot.get());
+  }
   TrvlVariablesObject global_;
 
   void WideStrings() {
@@ -405,15 +417,8 @@ class TFunctions : public TrvsRTTIModule {
     global_.Global = true;
     Script.AddObject("rvlGlobalVariables", &global_);
     if (TrvsClassVariable* r = Script.FindClass("TrvlReport"))
-      r->AddProperty("Variables", "TrvlVariables", [this](TrvsCall& k) {
-        auto& report = Self<TrvlReport>(k);
-        auto& slot = variables_[report.Handle()];
-        if (!slot) {
-          slot = std::make_unique<V>();
-          slot->Report = report.Handle();
-        }
-        return ObjectToVariant(slot.get());
-      });
+      r->AddProperty("Variables", "TrvlVariables",
+                     [this](TrvsCall& k) { return ProxyOf(variables_, Self<TrvlReport>(k), &V::Report); });
     Arrays();
     Styles();
     RichEdits();
@@ -447,15 +452,8 @@ class TFunctions : public TrvsRTTIModule {
         "RichText", "String", [](TrvsCall& k) { return Variant(Self<E>(k).Rich().RichText); },
         [](TrvsCall& k) { Self<E>(k).Rich().RichText = k.Value.AsString(); return Variant(); });
     if (TrvsClassVariable* rich = Script.FindClass("TrvlRichView"))
-      rich->AddProperty("RichEdit", "TRxRichEdit", [this](TrvsCall& k) {
-        auto& view = Self<TrvlRichView>(k);
-        auto& slot = richEdits_[view.Handle()];
-        if (!slot) {
-          slot = std::make_unique<E>();
-          slot->View = view.Handle();
-        }
-        return ObjectToVariant(slot.get());
-      });
+      rich->AddProperty("RichEdit", "TRxRichEdit",
+                        [this](TrvsCall& k) { return ProxyOf(richEdits_, Self<TrvlRichView>(k), &E::View); });
   }
 
   void Arrays() {
@@ -496,15 +494,8 @@ class TFunctions : public TrvsRTTIModule {
         "Name", "String", [](TrvsCall& k) { return Variant(Self<St>(k).Styles().Name); },
         [](TrvsCall& k) { Self<St>(k).Styles().Name = k.Value.AsString(); return Variant(); });
     if (TrvsClassVariable* r = Script.FindClass("TrvlReport"))
-      r->AddProperty("Styles", "TrvlStyles", [this](TrvsCall& k) {
-        auto& report = Self<TrvlReport>(k);
-        auto& slot = styles_[report.Handle()];
-        if (!slot) {
-          slot = std::make_unique<St>();
-          slot->Report = report.Handle();
-        }
-        return ObjectToVariant(slot.get());
-      });
+      r->AddProperty("Styles", "TrvlStyles",
+                     [this](TrvsCall& k) { return ProxyOf(styles_, Self<TrvlReport>(k), &St::Report); });
   }
 
   void Routines() {
