@@ -38,11 +38,11 @@ std::u16string DrawnText(TrvlCustomMemoView& memo) {
 
 void CheckMemo(TrvlCustomMemoView& memo, int page, int record, std::vector<TrvlMissingGlyph>& out) {
   const TrvlFont& font = memo.Highlight.Active ? memo.Highlight.Font : memo.Font();
-  TrvlFontSpec spec;
-  spec.Name = font.Name();
-  spec.Size = font.Size();
-  spec.Style = static_cast<int>(font.Style()) & (fsBoldBit | fsItalicBit);
-  spec.Charset = font.Charset();
+  TrvlFontSpec face;
+  face.Name = font.Name();
+  face.Size = font.Size();
+  face.Style = static_cast<int>(font.Style()) & (fsBoldBit | fsItalicBit);
+  face.Charset = font.Charset();
   const std::u16string text = DrawnText(memo);
   std::set<char32_t> seen;
   TrvlTextMeasurer& measurer = TextMeasurer();
@@ -50,7 +50,7 @@ void CheckMemo(TrvlCustomMemoView& memo, int page, int record, std::vector<TrvlM
     size_t len = 1;
     const char32_t cp = CodePointAt(text, i, len);
     i += len;
-    if (Invisible(cp) || seen.count(cp) || measurer.CanDraw(spec, cp)) continue;
+    if (Invisible(cp) || seen.count(cp) || measurer.CanDraw(face, cp)) continue;
     seen.insert(cp);
     out.push_back({page, record, memo.Name(), memo.Text(), cp});
   }

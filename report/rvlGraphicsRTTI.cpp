@@ -24,20 +24,20 @@ T& Self(TrvsCall& c) {
 
 // A pen or brush: the canvas's (its settings live in the picture drawn on)
 // or one of its own, made by TPen.Create.
-template <class Spec>
-class TrvlSpecObject : public TrvsObject {
+template <class Settings>
+class TrvlDrawingSettingsObject : public TrvsObject {
  public:
-  TrvlSpecObject(std::string cls, Spec* target) : cls_(std::move(cls)), spec_(target ? target : &own_) {}
+  TrvlDrawingSettingsObject(std::string cls, Settings* target) : cls_(std::move(cls)), settings_(target ? target : &own_) {}
   std::string ScriptClassName() const override { return cls_; }
-  Spec& Get() { return *spec_; }
+  Settings& Get() { return *settings_; }
 
  private:
   std::string cls_;
-  Spec own_;
-  Spec* spec_;
+  Settings own_;
+  Settings* settings_;
 };
-using TrvlPenObject = TrvlSpecObject<TrvlPenSpec>;
-using TrvlBrushObject = TrvlSpecObject<TrvlBrushSpec>;
+using TrvlPenObject = TrvlDrawingSettingsObject<TrvlPenSpec>;
+using TrvlBrushObject = TrvlDrawingSettingsObject<TrvlBrushSpec>;
 
 // The canvas of a picture, or of its own (TCanvas.Create: nothing to draw on).
 class TrvlCanvasObject : public TrvsObject {
