@@ -30,6 +30,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+class TrvlReportPage;
 class TrvlCustomMemoView;
 class TrvlMemoView;
 class TrvlBand;
@@ -242,7 +243,8 @@ class TrvlDesignerForm : public QMainWindow {
   void Guard(const std::function<void()>& action);
   void ShowError(const std::string& text);
   void LoadFile(const std::string& fileName);
-  void EmptyReport();
+  // An empty report: the data page and one report page, which it returns.
+  TrvlReportPage* EmptyReport();
   void MarkDesignMode();
   void SaveTabPosition();
   std::string TemplatesExt() const;

@@ -35,7 +35,7 @@ void TrvlDesignerForm::ReloadReport() {
   SetModified(false);
 }
 
-void TrvlDesignerForm::EmptyReport() {
+TrvlReportPage* TrvlDesignerForm::EmptyReport() {
   report_.Clear();
   // Nothing was read: without a name, Save asks where to write and never
   // overwrites the file that failed.
@@ -46,6 +46,7 @@ void TrvlDesignerForm::EmptyReport() {
   auto* page = new TrvlReportPage(&report_);
   page->SetName("Page1");
   page->SetDefaults();
+  return page;
 }
 
 void TrvlDesignerForm::LoadFile(const std::string& fileName) {
@@ -237,14 +238,7 @@ void TrvlDesignerForm::NewReport() {
   const double h = DefaultBandHeight();
   const double g = workspace_->BandCaptionHeight();
   Lock();
-  report_.Clear();
-  report_.SetFileName("");
-  auto* data = new TrvlDataPage(&report_);
-  data->SetName("Data");
-  data->SetBounds(0, 0, 1000, 1000);
-  auto* page = new TrvlReportPage(&report_);
-  page->SetName("Page1");
-  page->SetDefaults();
+  TrvlReportPage* page = EmptyReport();
   if (TrvlDesigner* options = TrvlDesigner::Active()) {
     report_.ScriptLanguage = options->DefaultScriptLanguage;
     page->SetPaperSize(options->DefaultPaperSize);
