@@ -206,17 +206,22 @@ void TrvlEngine::FinalizeData() {
 
 bool TrvlEngine::RunDialogs() {
   TrvlReport& report = Report();
+  DialogCancelled = false;
   if (!report.OnRunDialogs.empty()) {
     // The script's procedure clears its Boolean parameter to cancel.
     std::vector<Variant> params{Variant(true)};
     report.DoVarParamEvent(report.OnRunDialogs, params);
-    return params.empty() || params[0].AsBoolean();
+    DialogCancelled = !params.empty() && !params[0].AsBoolean();
+    return !DialogCancelled;
   }
   for (TrvlComponent* c : report.Objects()) {
     auto* dialog = dynamic_cast<TrvlDialogPage*>(c);
     if (!dialog || !dialog->Visible() || dialog->Objects().empty()) continue;
     const int result = RunDialogHook ? RunDialogHook(*dialog) : dialog->ShowModal();
-    if (result == 2) return false;
+    if (result == 2) {
+      DialogCancelled = true;
+      return false;
+    }
   }
   return true;
 }

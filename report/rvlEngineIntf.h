@@ -63,6 +63,8 @@ class TrvlCustomEngine : public TrvlPersistent {
   bool DoublePass() const;
   // Not published.
   bool Busy = false;
+  // The last run stopped because a dialog page was cancelled.
+  bool DialogCancelled = false;
 
   virtual void EndPage() {}
   virtual void NewColumn() {}

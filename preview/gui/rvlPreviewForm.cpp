@@ -467,7 +467,13 @@ void TrvlPreviewForm::ToggleFullScreen() {
 void TrvlPreviewForm::BuildNow() {
   TrvlReport* report = Preview->Report();
   if (!report) return;
-  Guarded([report] { report->BuildReport(false); });
+  bool built = false;
+  Guarded([&] { built = report->BuildReport(false); });
+  // A dialog page answered with Cancel: there is nothing to show.
+  if (!built && report->Engine().DialogCancelled && report->PreviewPages().Count() == 0) {
+    close();
+    return;
+  }
   UpdateControls();
 }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "rvlBand.h"
 #include "rvlDialogControls.h"
@@ -81,18 +82,27 @@ class DialogPageWindowTest : public ::testing::Test {
     return c;
   }
 
-  // Runs `act` on the dialog once it is open; fails when it never opens.
+  // Runs `act` on the dialog page's window once it is open (other windows,
+  // such as the preview, may open first); fails when it never opens.
   void WhenShown(std::function<void(QDialog&)> act) {
     opened_ = false;
-    QTimer::singleShot(0, [this, act] {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [this, poll, tries, act] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog) {
-        ADD_FAILURE() << "no dialog open";
-        return;
+      if (dialog && dialog->objectName() == QStringLiteral("DialogPage1") && dialog->isVisible()) {
+        poll->stop();
+        poll->deleteLater();
+        opened_ = true;
+        act(*dialog);
+      } else if (++*tries > 250) {
+        poll->stop();
+        poll->deleteLater();
+        ADD_FAILURE() << "the dialog page never opened";
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
       }
-      opened_ = true;
-      act(*dialog);
     });
+    poll->start(20);
   }
 
   std::string BuiltText() {
@@ -155,6 +165,28 @@ TEST_F(DialogPageWindowTest, EscapeAndTheCancelButtonStopTheRun) {
     EXPECT_EQ(report_->PreviewPages().Count(), 0) << c.name;
     EXPECT_EQ(dialog_->ModalResult(), 2) << c.name;
   }
+}
+
+TEST_F(DialogPageWindowTest, ThePreviewClosesWhenTheDialogIsCancelled) {
+  // The preview opens at once and builds from a timer; Cancel in the dialog
+  // leaves nothing to show, so it closes instead of showing an empty page.
+  report_->PreviewOptions.Modal = true;
+  report_->PreviewOptions.Maximized = false;
+  bool stillOpen = false;
+  WhenShown([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* preview = dynamic_cast<TrvlPreviewForm*>(w); preview && preview->isVisible()) {
+        stillOpen = true;
+        preview->close();
+      }
+  });
+  guard.start(5000);
+  report_->ShowReport();
+  EXPECT_FALSE(stillOpen);
+  EXPECT_TRUE(report_->Engine().DialogCancelled);
 }
 
 TEST_F(DialogPageWindowTest, ScriptEventsRunWhileTheWindowIsOpen) {
