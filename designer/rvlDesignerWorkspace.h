@@ -9,6 +9,7 @@
 // origin (the top-left margin corner); the widget itself covers the whole
 // paper, so screen = margin offset + page position x scale.
 #include <QFont>
+#include <QLineF>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -120,6 +121,11 @@ class TrvlDesignerWorkspace : public QWidget {
   // pixels), vertical or horizontal, until cleared with NaN.
   void ShowDraggedGuide(bool vertical, double pos);
 
+  // Alignment lines (page pixels) found by the last move or resize: an edge
+  // of a moved object that lines up with another object's edge. Drawn by
+  // the next paint, which clears them.
+  const std::vector<QLineF>& VirtualGuides() const { return virtualGuides_; }
+
   // Tools other than select act on report pages only.
   void SetTool(TrvlWorkspaceTool tool);
   TrvlWorkspaceTool Tool() const { return tool_; }
@@ -180,6 +186,7 @@ class TrvlDesignerWorkspace : public QWidget {
   void FinishGesture(bool selectionChanged);
   void SelectRubberBand();
   void SnapToGuides(double& dx, double& dy) const;
+  void CollectVirtualGuides();
   // The tools' share of the mouse; true when the tool took the event.
   bool ToolPress(QMouseEvent* event);
   bool ToolMove(QMouseEvent* event);
@@ -227,6 +234,7 @@ class TrvlDesignerWorkspace : public QWidget {
   int insertionState_ = 0;
   bool placing_ = false;
   TrvlBand* sizingBand_ = nullptr;
+  std::vector<QLineF> virtualGuides_;
   TrvlWorkspaceTool tool_ = wtSelect;
   bool draggedGuideVertical_ = false;
   double draggedGuide_ = -1;  // below 0: none

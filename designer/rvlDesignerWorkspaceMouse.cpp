@@ -378,11 +378,37 @@ void TrvlDesignerWorkspace::mouseMoveEvent(QMouseEvent* event) {
         break;
       default: break;
     }
+    if (mode_ == wmMove || mode_ == wmSize) CollectVirtualGuides();
     if (mode_ == wmMove || mode_ == wmSize || mode_ == wmScale) NotifySelectionRect();
     else if ((mode_ == wmInsert || mode_ == wmInsertLine) && OnNotifyPosition)
       OnNotifyPosition(insertion_.Left, insertion_.Top, insertion_.Width, insertion_.Height);
     update();
   });
+}
+
+// With guides shown, every edge of a moved or resized object that lines up
+// with the same kind of edge of an object left in place gets a line across
+// both, until the next paint.
+void TrvlDesignerWorkspace::CollectVirtualGuides() {
+  virtualGuides_.clear();
+  if (!showGuides_ || !objects_) return;
+  const std::vector<TrvlComponent*> moved = Selected();
+  for (TrvlComponent* m : moved) {
+    if (IsBand(m)) continue;
+    const RectF a = AbsRect(m);
+    for (TrvlComponent* o : *objects_) {
+      if (o == m || IsBand(o) || IsSelected(o) || !IsOnPage(o) || o->IsPage() || o->IsReport()) continue;
+      const RectF b = AbsRect(o);
+      for (double y : {a.t, a.b})
+        for (double other : {b.t, b.b})
+          if (std::abs(y - other) < 0.001)
+            virtualGuides_.emplace_back(std::min(a.l, b.l), y, std::max(a.r(), b.r()), y);
+      for (double x : {a.l, a.r()})
+        for (double other : {b.l, b.r()})
+          if (std::abs(x - other) < 0.001)
+            virtualGuides_.emplace_back(x, std::min(a.t, b.t), x, std::max(a.b(), b.b()));
+    }
+  }
 }
 
 // With guides shown, a moving edge that comes within 6 pixels of a page

@@ -232,6 +232,11 @@ void TrvlDesignerWorkspace::paintEvent(QPaintEvent* event) {
       if (ReadFloat(text, g)) p.drawLine(QPointF(ox + g * s, 0), QPointF(ox + g * s, height()));
   }
   DrawSelection(p);
+  if (!virtualGuides_.empty()) {
+    p.setPen(ToQColor(0xFFCC00));
+    for (const QLineF& g : virtualGuides_) p.drawLine(ToScreen(g.x1(), g.y1()), ToScreen(g.x2(), g.y2()));
+    virtualGuides_.clear();
+  }
   if (draggedGuide_ >= 0) {
     p.setPen(Qt::black);
     const QPointF at = ToScreen(draggedGuide_, draggedGuide_);

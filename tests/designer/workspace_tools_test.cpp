@@ -147,4 +147,23 @@ TEST_F(WorkspaceToolsTest, GuidesAreDraggedOutOfTheRulersAndTheRulersMarkThePosi
   EXPECT_DOUBLE_EQ(left->Position(), memo->AbsTop());
 }
 
+TEST_F(WorkspaceToolsTest, AnEdgeMovedInLineWithAnotherShowsAnAlignmentLine) {
+  auto* other = AddMemo(master, "Memo2", 200, 60, 80, 20, "World");
+  Open();
+  // Memo2's top comes level with Memo1's: one line across both, at that height.
+  SendMouse(ws, QEvent::MouseButtonPress, CentreOf(other), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(ws, QEvent::MouseMove, CentreOf(other) + QPointF(0, -40), Qt::NoButton, Qt::LeftButton);
+  ASSERT_DOUBLE_EQ(other->AbsTop(), memo->AbsTop());
+  std::vector<QLineF> lines = ws->VirtualGuides();
+  ASSERT_FALSE(lines.empty());
+  const QLineF top = lines.front();
+  EXPECT_DOUBLE_EQ(top.y1(), memo->AbsTop());
+  EXPECT_DOUBLE_EQ(top.x1(), memo->AbsLeft());
+  EXPECT_DOUBLE_EQ(top.x2(), other->AbsLeft() + other->Width());
+  // Moved on out of line: none.
+  SendMouse(ws, QEvent::MouseMove, CentreOf(other) + QPointF(0, 8), Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(ws->VirtualGuides().empty());
+  SendMouse(ws, QEvent::MouseButtonRelease, CentreOf(other), Qt::LeftButton, Qt::NoButton);
+}
+
 }  // namespace
