@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "rvlDialogHelpers.h"
 #include "rvlMessageBox.h"
@@ -262,6 +263,13 @@ bool TrvlPageEditorForm::Apply() {
   s.EndlessHeight = EndlessHeightCB->isChecked();
   s.LargeDesignHeight = LargeHeightCB->isChecked();
   s.Duplex = static_cast<TrvlDuplexMode>(std::max(0, DuplexCB->currentIndex()));
+  // A printer that does not know the page's paper shows it as custom; a size
+  // left as it was keeps its paper code.
+  double w = 0, h = 0;
+  if (s.PaperSize == kCustomPaper && GetPaperDimensions(page_.PaperSize(), w, h)) {
+    if (s.Orientation == poLandscape) std::swap(w, h);
+    if (std::abs(w - s.PaperWidth) < 0.01 && std::abs(h - s.PaperHeight) < 0.01) s.PaperSize = page_.PaperSize();
+  }
   const std::string problem = CheckPageSettings(s);
   if (!problem.empty()) {
     ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"), problem);
