@@ -161,7 +161,7 @@ void TrvlPageEditorForm::Fill() {
   TrvlCustomPrinter& printer = Printers().Printer();
   const TrvlNameCodeList& papers = printer.PaperList();
   for (int i = 0; i < papers.Count(); ++i) SizeCB->addItem(QString::fromStdString(papers.Name(i)), papers.Code(i));
-  if (SizeCB->findData(kCustomPaper) < 0) SizeCB->addItem(QRes("prCustomPaper"), kCustomPaper);
+  if (SizeCB->findData(kCustomPaper) < 0) SizeCB->addItem(QRes("prCustom"), kCustomPaper);
   int index = SizeCB->findData(s.PaperSize);
   SizeCB->setCurrentIndex(index >= 0 ? index : SizeCB->findData(kCustomPaper));
   WidthE->setText(Show(s.PaperWidth, false));

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QToolBar>
@@ -340,7 +341,10 @@ void TrvlVarEditorForm::InsertDataItem(QTreeWidgetItem* item) {
 }
 
 bool TrvlVarEditorForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tree_ && event->type() == QEvent::KeyPress && tree_->state() != QAbstractItemView::EditingState) {
+  // Keys of a name being typed belong to its editor.
+  const auto* nameEditor = tree_->findChild<QLineEdit*>();
+  const bool editing = nameEditor && nameEditor->isVisible();
+  if (watched == tree_ && event->type() == QEvent::KeyPress && !editing) {
     auto* key = static_cast<QKeyEvent*>(event);
     try {
       switch (key->key()) {

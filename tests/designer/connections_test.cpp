@@ -111,7 +111,7 @@ TEST_F(ConnectionsTest, ConnectionDialogNeedsANameAndAsksTheHookForTheString) {
   QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OkB")), Qt::LeftButton);
   EXPECT_TRUE(dialog.isVisible()) << "no name";
   ASSERT_EQ(messages.asked.size(), 1u);
-  QTest::keyClicks(dialog.NameE, QStringLiteral("证书库"));
+  dialog.NameE->setText(QStringLiteral("证书库"));
   dialog.UserRB->setChecked(true);
   QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OkB")), Qt::LeftButton);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -50,7 +50,9 @@ TEST(PageEditorRules, UnitsConvertAsTheDesignerShowsThem) {
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(PageMmToUnit(c.mm, c.units, c.vertical), c.shown, 1e-9) << c.mm << " in unit " << c.units;
-    if (c.units != 3) EXPECT_NEAR(PageUnitToMm(c.shown, c.units, c.vertical), c.mm, 1e-9);
+    if (c.units != 3) {
+      EXPECT_NEAR(PageUnitToMm(c.shown, c.units, c.vertical), c.mm, 1e-9);
+    }
   }
   // Characters go back as whole cells.
   EXPECT_NEAR(PageUnitToMm(83.4, 3, false), 83 * 9.6 / 3.77953, 1e-9);

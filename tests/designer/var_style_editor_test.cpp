@@ -31,10 +31,10 @@ QTreeWidgetItem* FindNode(QTreeWidget* tree, const char* text) {
 }
 
 void Rename(QAbstractItemView* view, const QString& text) {
+  QApplication::processEvents();
   auto* editor = view->findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr) << "the name is being edited";
-  editor->selectAll();
-  QTest::keyClicks(editor, text);
+  editor->setText(text);  // typed text outside ASCII cannot be sent as keys
   QTest::keyClick(editor, Qt::Key_Return);
   QApplication::processEvents();
 }
@@ -103,7 +103,7 @@ TEST_F(VarEditorTest, ExpressionIsKeptWhenLeavingAndReachesTheReportOnlyOnOk) {
     tree->setCurrentItem(FindNode(tree, "颁发单位"));
     EXPECT_EQ(dialog.Expression()->toPlainText(), QStringLiteral("''"));
     dialog.Expression()->selectAll();
-    QTest::keyClicks(dialog.Expression(), QStringLiteral("'市教育局'"));
+    dialog.Expression()->insertPlainText(QStringLiteral("'市教育局'"));
     tree->setCurrentItem(FindNode(tree, "日期"));
     EXPECT_EQ(dialog.Expression()->toPlainText(), QStringLiteral("Date"));
     // A system variable double-clicked goes in at the caret.
@@ -162,8 +162,10 @@ TEST_F(StyleEditorTest, AddRenameDeleteAndTheButtonsFollowTheSelection) {
   dialog.Action("AddB")->trigger();
   Rename(dialog.List(), QStringLiteral("标题"));
   dialog.Action("AddB")->trigger();
+  QApplication::processEvents();
   QTest::keyClick(dialog.List()->findChild<QLineEdit*>(), Qt::Key_Escape);
   dialog.Action("AddB")->trigger();
+  QApplication::processEvents();
   QTest::keyClick(dialog.List()->findChild<QLineEdit*>(), Qt::Key_Escape);
   QApplication::processEvents();
   ASSERT_EQ(dialog.Styles.Count(), 3);
