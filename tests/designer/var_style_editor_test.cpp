@@ -30,9 +30,15 @@ QTreeWidgetItem* FindNode(QTreeWidget* tree, const char* text) {
   return found.isEmpty() ? nullptr : found.front();
 }
 
+// The name editor open in `view` (closed ones may linger until deleted).
+QLineEdit* OpenEditor(QAbstractItemView* view) {
+  for (QLineEdit* e : view->findChildren<QLineEdit*>())
+    if (e->isVisible()) return e;
+  return nullptr;
+}
+
 void Rename(QAbstractItemView* view, const QString& text) {
-  QApplication::processEvents();
-  auto* editor = view->findChild<QLineEdit*>();
+  QLineEdit* editor = OpenEditor(view);
   ASSERT_NE(editor, nullptr) << "the name is being edited";
   editor->setText(text);  // typed text outside ASCII cannot be sent as keys
   QTest::keyClick(editor, Qt::Key_Return);
@@ -162,11 +168,9 @@ TEST_F(StyleEditorTest, AddRenameDeleteAndTheButtonsFollowTheSelection) {
   dialog.Action("AddB")->trigger();
   Rename(dialog.List(), QStringLiteral("标题"));
   dialog.Action("AddB")->trigger();
-  QApplication::processEvents();
-  QTest::keyClick(dialog.List()->findChild<QLineEdit*>(), Qt::Key_Escape);
+  QTest::keyClick(OpenEditor(dialog.List()), Qt::Key_Escape);
   dialog.Action("AddB")->trigger();
-  QApplication::processEvents();
-  QTest::keyClick(dialog.List()->findChild<QLineEdit*>(), Qt::Key_Escape);
+  QTest::keyClick(OpenEditor(dialog.List()), Qt::Key_Escape);
   QApplication::processEvents();
   ASSERT_EQ(dialog.Styles.Count(), 3);
   EXPECT_EQ(dialog.Styles.Items(0).Name(), "标题");
