@@ -1,6 +1,6 @@
-// The variables editor and the style editor on real widgets: keys and
-// toolbar commands on the tree and list, names that are taken, the
-// expression box, the lines editor, files, and OK against Cancel.
+// The variables editor, the style editor and the report data dialog on real
+// widgets: keys and toolbar commands on the tree and list, names that are
+// taken, the expression box, the lines editor, files, and OK against Cancel.
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +12,7 @@
 #include "designer_fixture.h"
 #include "rvlFrame.h"
 #include "rvlFrameEditor.h"
+#include "rvlReportDataForm.h"
 #include "rvlRes.h"
 #include "rvlStyleEditor.h"
 #include "rvlVarEditor.h"
@@ -249,6 +250,54 @@ TEST_F(StyleEditorTest, SaveAddsTheExtensionAndLoadReplacesTheList) {
   dialog.Action("LoadB")->trigger();
   ASSERT_EQ(dialog.Styles.Count(), 1);
   EXPECT_EQ(dialog.Styles.Items(0).Name(), "A");
+}
+
+}  // namespace
+
+namespace {
+
+class ReportDataTest : public DesignerTest {};
+
+// Every source the report can reach, sorted, checked when used; another
+// report's sources are not offered; OK keeps the checked ones in list order.
+TEST_F(ReportDataTest, ListsReachableSourcesAndKeepsTheCheckedOnes) {
+  TrvlReportPage* page = AddPage(report);
+  (void)page;
+  TrvlComponent* data = report.Objects().front();
+  auto make = [](TrvlComponent* owner, const char* name) {
+    auto* set = new TrvlUserDataSet(owner);
+    set->SetName(name);
+    set->SetUserName(name);
+    return set;
+  };
+  TrvlUserDataSet* names = make(data, "名单");
+  TrvlUserDataSet* classes = make(data, "Classes");
+  TrvlReport other;
+  AddPage(other);
+  make(other.Objects().front(), "OtherReportSource");
+  TrvlUserDataSet host(nullptr);  // a host's source, belonging to no report
+  host.SetName("hostSet");
+  host.SetUserName("Host");
+  report.AddDataSet(names);
+  for (bool ok : {false, true}) {
+    TrvlReportDataForm dialog(report);
+    dialog.show();
+    QStringList shown;
+    for (int i = 0; i < dialog.List()->count(); ++i) shown << dialog.List()->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Classes"), QStringLiteral("Host"), QStringLiteral("名单")}));
+    EXPECT_EQ(dialog.List()->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.List()->item(0)->checkState(), Qt::Unchecked);
+    dialog.List()->item(0)->setCheckState(Qt::Checked);
+    dialog.List()->item(1)->setCheckState(Qt::Checked);
+    dialog.resize(333, 222);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(ok ? "OkB" : "CancelB"), Qt::LeftButton);
+  }
+  ASSERT_EQ(report.DataSets.size(), 3u);
+  EXPECT_EQ(report.DataSets[0]->DataSet.get(), classes);
+  EXPECT_EQ(report.DataSets[1]->DataSet.get(), &host);
+  EXPECT_EQ(report.DataSets[2]->DataSet.get(), names);
+  TrvlReportDataForm again(report);
+  EXPECT_EQ(again.size(), QSize(333, 222)) << "the size is remembered";
 }
 
 }  // namespace
