@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolBar>
 
 #include "rvlMessageBox.h"
 #include "rvlRes.h"
+#include "rvs_exception.h"
 
 namespace rvldialogs {
 
@@ -45,6 +47,20 @@ QPushButton* AddOkCancel(QDialog* dialog, QBoxLayout* layout, std::function<bool
   });
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return okButton;
+}
+
+QAction* AddCommand(QToolBar* bar, const char* name, int key, std::function<void()> command) {
+  QAction* a = bar->addAction(QRes(key));
+  a->setObjectName(QString::fromLatin1(name));
+  a->setToolTip(QRes(key));
+  QObject::connect(a, &QAction::triggered, bar, [command = std::move(command)] {
+    try {
+      command();
+    } catch (const Exception& e) {
+      ShowErrorText(e.Message());
+    }
+  });
+  return a;
 }
 
 void ShowBadNumber(QWidget* box, const QString& text) {

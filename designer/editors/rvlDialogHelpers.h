@@ -9,7 +9,9 @@
 class QBoxLayout;
 class QDialog;
 class QGridLayout;
+class QAction;
 class QPushButton;
+class QToolBar;
 class QWidget;
 
 namespace rvldialogs {
@@ -32,6 +34,9 @@ void AddLengthRow(QGridLayout* grid, int row, int column, const QString& label, 
 // OK ("OkB", the default button) and Cancel ("CancelB") at the bottom right.
 // OK closes the dialog only when `ok` answers true; Cancel changes nothing.
 QPushButton* AddOkCancel(QDialog* dialog, QBoxLayout* layout, std::function<bool()> ok);
+// A toolbar command captioned and hinted with the text of `key`; an error it
+// raises is shown in a message box.
+QAction* AddCommand(QToolBar* bar, const char* name, int key, std::function<void()> command);
 // "'text' is not a valid number" in an error box; the box gets the focus.
 void ShowBadNumber(QWidget* box, const QString& text);
 // An error box with `text`.

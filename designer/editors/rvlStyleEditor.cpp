@@ -69,17 +69,7 @@ TrvlStyleEditorForm::TrvlStyleEditorForm(TrvlReport& report, QWidget* parent) : 
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   auto add = [&](const char* name, int key, void (TrvlStyleEditorForm::*command)()) {
-    QAction* a = bar->addAction(QRes(key));
-    a->setObjectName(QString::fromLatin1(name));
-    a->setToolTip(QRes(key));
-    connect(a, &QAction::triggered, this, [this, command] {
-      try {
-        (this->*command)();
-      } catch (const Exception& e) {
-        ShowErrorText(e.Message());
-      }
-    });
-    return a;
+    return AddCommand(bar, name, key, [this, command] { (this->*command)(); });
   };
   add("AddB", 5104, &TrvlStyleEditorForm::AddStyle);
   add("DeleteB", 5105, &TrvlStyleEditorForm::DeleteStyle);

@@ -58,16 +58,7 @@ TrvlVarEditorForm::TrvlVarEditorForm(TrvlReport& report, QWidget* parent) : QDia
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   auto add = [&](const char* name, int key, void (TrvlVarEditorForm::*command)()) {
-    QAction* a = bar->addAction(QRes(key));
-    a->setObjectName(QString::fromLatin1(name));
-    a->setToolTip(QRes(key));
-    connect(a, &QAction::triggered, this, [this, command] {
-      try {
-        (this->*command)();
-      } catch (const Exception& e) {
-        ShowErrorText(e.Message());
-      }
-    });
+    return AddCommand(bar, name, key, [this, command] { (this->*command)(); });
   };
   add("NewCategoryB", 2901, &TrvlVarEditorForm::NewCategory);
   add("NewVariableB", 2902, &TrvlVarEditorForm::NewVariable);
