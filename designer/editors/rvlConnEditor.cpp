@@ -92,7 +92,13 @@ TrvlConnEditorForm::TrvlConnEditorForm(QWidget* parent) : QDialog(parent) {
   auto button = [&](const QString& text, const char* name, void (TrvlConnEditorForm::*command)()) {
     auto* b = Named(new QPushButton(text, this), name);
     b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
+    connect(b, &QPushButton::clicked, this, [this, command] {
+      try {
+        (this->*command)();
+      } catch (const std::exception& e) {
+        ShowErrorText(e.what());
+      }
+    });
     buttons->addWidget(b);
   };
   button(QRes(5801), "NewB", &TrvlConnEditorForm::New);

@@ -10,7 +10,6 @@
 
 #include "rvlMessageBox.h"
 #include "rvlRes.h"
-#include "rvs_exception.h"
 
 namespace rvldialogs {
 
@@ -43,7 +42,13 @@ QPushButton* AddOkCancel(QDialog* dialog, QBoxLayout* layout, std::function<bool
   row->addWidget(cancel);
   layout->addLayout(row);
   QObject::connect(okButton, &QPushButton::clicked, dialog, [dialog, ok = std::move(ok)] {
-    if (!ok || ok()) dialog->accept();
+    // Nothing may leave through the event loop: an error is shown and the
+    // dialog stays open.
+    try {
+      if (!ok || ok()) dialog->accept();
+    } catch (const std::exception& e) {
+      ShowErrorText(e.what());
+    }
   });
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   return okButton;
@@ -56,8 +61,8 @@ QAction* AddCommand(QToolBar* bar, const char* name, int key, std::function<void
   QObject::connect(a, &QAction::triggered, bar, [command = std::move(command)] {
     try {
       command();
-    } catch (const Exception& e) {
-      ShowErrorText(e.Message());
+    } catch (const std::exception& e) {
+      ShowErrorText(e.what());
     }
   });
   return a;

@@ -262,8 +262,8 @@ bool TrvlReportEditorForm::ChangeInheritance() {
     const std::string before = report_.ParentReport();
     if (!before.empty()) DetachFromBase(report_);
     return InheritFromBase(report_, templates_[static_cast<size_t>(row)], dpAsk, DuplicatesQuestion);
-  } catch (const Exception& e) {
-    ShowErrorText(e.Message());
+  } catch (const std::exception& e) {
+    ShowErrorText(e.what());
     return false;
   }
 }

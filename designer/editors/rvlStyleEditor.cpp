@@ -85,7 +85,13 @@ TrvlStyleEditorForm::TrvlStyleEditorForm(TrvlReport& report, QWidget* parent) : 
   auto button = [&](int key, const char* name, void (TrvlStyleEditorForm::*command)()) {
     auto* b = Named(new QPushButton(QRes(key), this), name);
     b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
+    connect(b, &QPushButton::clicked, this, [this, command] {
+      try {
+        (this->*command)();
+      } catch (const std::exception& e) {
+        ShowErrorText(e.what());
+      }
+    });
     return b;
   };
   ColorB = button(5101, "ColorB", &TrvlStyleEditorForm::PickColor);

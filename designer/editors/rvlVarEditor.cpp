@@ -234,6 +234,8 @@ void TrvlVarEditorForm::EditName() {
   tree_->editItem(item, 0);
 }
 
+// The tree is rebuilt once the name editor has closed: the item it edits
+// must outlive it.
 void TrvlVarEditorForm::Renamed(QTreeWidgetItem* item) {
   if (rebuilding_) return;
   const std::string old = EntryName(item);
@@ -244,14 +246,15 @@ void TrvlVarEditorForm::Renamed(QTreeWidgetItem* item) {
   const std::string name = (category ? " " : "") + typed;
   if (name == old) return;
   const int other = Variables.IndexOf(name);
+  std::string select = old;
   if (typed.empty() || (other >= 0 && other != index)) {
     if (!typed.empty()) ShowErrorText(Res("vaDupName"));
-    Rebuild(old);
-    return;
+  } else {
+    StoreExpression();
+    Variables.Items(index).Name = name;
+    select = name;
   }
-  StoreExpression();
-  Variables.Items(index).Name = name;
-  Rebuild(name);
+  QMetaObject::invokeMethod(this, [this, select] { Rebuild(select); }, Qt::QueuedConnection);
 }
 
 void TrvlVarEditorForm::DeleteSelected() {
@@ -332,9 +335,10 @@ void TrvlVarEditorForm::InsertDataItem(QTreeWidgetItem* item) {
 }
 
 bool TrvlVarEditorForm::eventFilter(QObject* watched, QEvent* event) {
-  // Keys of a name being typed belong to its editor.
-  const auto* nameEditor = tree_->findChild<QLineEdit*>();
-  const bool editing = nameEditor && nameEditor->isVisible();
+  // Keys of a name being typed belong to its editor, also when the editor
+  // lets them pass on to the tree (closed editors linger hidden a while).
+  bool editing = false;
+  for (const QLineEdit* e : tree_->findChildren<QLineEdit*>()) editing = editing || e->isVisible();
   if (watched == tree_ && event->type() == QEvent::KeyPress && !editing) {
     auto* key = static_cast<QKeyEvent*>(event);
     try {

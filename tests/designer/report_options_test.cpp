@@ -294,3 +294,31 @@ TEST_F(ReportOptionsTest, AFailedInheritanceKeepsTheDialogOpenAndTheReportAsItWa
 }
 
 }  // namespace
+
+namespace {
+
+// A new report of the designer (title, data and footer bands, no file name)
+// made to inherit from the certificate: its data band is a duplicate.
+TEST_F(DesignerTest, NewReportInheritsFromTheCertificate) {
+  const std::string base = dir.filePath(QStringLiteral("zhengshu.rvt")).toStdString();
+  ASSERT_TRUE(QFile::copy(QStringLiteral(LUMENO_SOURCE_DIR "/app/zhengshu.rvt"), QString::fromStdString(base)));
+  TrvlReportPage* page = AddPage(report);
+  AddBand<TrvlReportTitle>(page, "ReportTitle1", 0, 40);
+  AddBand<TrvlMasterData>(page, "MasterData1", 60, 40);
+  AddBand<TrvlPageFooter>(page, "PageFooter1", 120, 40);
+  for (TrvlDuplicateMode mode : {dpDelete, dpRename}) {
+    TrvlReport copy;
+    TMemoryStream m(Text(report));
+    copy.LoadFromStream(m);
+    try {
+      ASSERT_TRUE(InheritFromBase(copy, base, dpAsk, [mode] { return mode; }));
+    } catch (const std::exception& e) {
+      FAIL() << mode << ": " << e.what();
+    }
+    EXPECT_EQ(copy.ParentReport(), base) << "no file of its own: the full name";
+    EXPECT_EQ(MemoText(copy, "Memo1"), "荣誉证书") << mode;
+    EXPECT_NE(copy.FindObject("PageFooter1"), nullptr) << mode;
+  }
+}
+
+}  // namespace
