@@ -33,6 +33,7 @@ QTreeWidgetItem* FindNode(QTreeWidget* tree, const char* text) {
 
 // The name editor open in `view` (closed ones may linger until deleted).
 QLineEdit* OpenEditor(QAbstractItemView* view) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   for (QLineEdit* e : view->findChildren<QLineEdit*>())
     if (e->isVisible()) return e;
   return nullptr;
@@ -43,6 +44,8 @@ void Rename(QAbstractItemView* view, const QString& text) {
   ASSERT_NE(editor, nullptr) << "the name is being edited";
   editor->setText(text);  // typed text outside ASCII cannot be sent as keys
   QTest::keyClick(editor, Qt::Key_Return);
+  // The commit, then the list rebuilt after it.
+  QApplication::processEvents();
   QApplication::processEvents();
 }
 
