@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +23,10 @@
 #include "rvlDesignerOptions.h"
 #include "rvlDialogHelpers.h"
 #include "rvlPrinter.h"
+#include "rvlQtCanvas.h"
 #include "rvlReport.h"
 #include "rvs_exception.h"
+#include "rvs_stream.h"
 
 using namespace rvldialogs;
 
@@ -69,6 +73,10 @@ TrvlReportEditorForm::TrvlReportEditorForm(TrvlReport& report, QWidget* parent) 
     ok_->setAutoDefault(index != 1);
   });
   DuplicatesQuestion = [this] { return AskDuplicates(this); };
+  PictureDialog = [this] {
+    return QFileDialog::getOpenFileName(this, QRes(4712), QString(), QStringLiteral("*.bmp *.png *.jpg *.jpeg *.ico *.emf *.wmf"))
+        .toStdString();
+  };
   FolderDialog = [this](const std::string& start) {
     return QFileDialog::getExistingDirectory(this, QRes("riSelectFolder"), Q(start)).toStdString();
   };
@@ -161,6 +169,19 @@ QWidget* TrvlReportEditorForm::BuildDescriptionTab() {
   grid->addWidget(new QLabel(QRes(4711), description), 2, 0, Qt::AlignTop);
   grid->addWidget(DescriptionM, 2, 1);
   layout->addWidget(description);
+  auto* picture = new QGroupBox(QRes(4712), tab);
+  auto* pictureLayout = new QHBoxLayout(picture);
+  PictureL = Named(new QLabel(picture), "PictureL");
+  PictureL->setFixedSize(96, 96);
+  PictureL->setAlignment(Qt::AlignCenter);
+  PictureL->setFrameShape(QFrame::StyledPanel);
+  pictureLayout->addWidget(PictureL);
+  auto* browse = Named(new QPushButton(QRes(4722), picture), "BrowseB");
+  browse->setAutoDefault(false);
+  pictureLayout->addWidget(browse, 0, Qt::AlignBottom);
+  pictureLayout->addStretch();
+  connect(browse, &QPushButton::clicked, this, [this] { BrowsePicture(); });
+  layout->addWidget(picture);
   auto* version = new QGroupBox(QRes(4721), tab);
   auto* versionGrid = new QGridLayout(version);
   int column = 0;
@@ -218,6 +239,8 @@ void TrvlReportEditorForm::Fill() {
   MinorE->setText(Q(o.VersionMinor));
   ReleaseE->setText(Q(o.VersionRelease));
   BuildE->setText(Q(o.VersionBuild));
+  Picture = o.Picture.Picture;
+  ShowPicture();
   CreatedL->setText(DateText(o.CreateDate));
   ModifiedL->setText(DateText(o.LastChange));
 }
@@ -301,7 +324,33 @@ bool TrvlReportEditorForm::Apply() {
   o.VersionMinor = MinorE->text().toStdString();
   o.VersionRelease = ReleaseE->text().toStdString();
   o.VersionBuild = BuildE->text().toStdString();
+  o.Picture.Picture = Picture;
   return true;
+}
+
+// Shrunk to the box when larger, never stretched.
+void TrvlReportEditorForm::ShowPicture() {
+  QImage image = Picture.Empty() ? QImage() : QImageFromImage(Picture.Image());
+  if (image.width() > PictureL->width() || image.height() > PictureL->height())
+    image = image.scaled(PictureL->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  PictureL->setPixmap(QPixmap::fromImage(image));
+}
+
+// A picture file replaces the picture; one that cannot be read is named and
+// the picture stays.
+void TrvlReportEditorForm::BrowsePicture() {
+  const std::string file = PictureDialog ? PictureDialog() : std::string();
+  if (file.empty()) return;
+  TrvlPicture loaded;
+  try {
+    TFileStream stream(file, TFileStream::fmOpenRead);
+    if (!loaded.LoadFromStream(stream)) throw Exception(loaded.LastError());
+  } catch (const std::exception& e) {
+    ShowErrorText(e.what());
+    return;
+  }
+  Picture = loaded;
+  ShowPicture();
 }
 
 bool TrvlReportEditorForm::Execute() { return exec() == QDialog::Accepted; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rvlPicture.h"
 #include "rvlReportInherit.h"
 
 class QCheckBox;
@@ -36,6 +37,8 @@ class TrvlReportEditorForm : public QDialog {
   // The duplicates question of an inheritance (tests replace it); the
   // default asks with the inherit-error dialog.
   TrvlDuplicatesQuestion DuplicatesQuestion;
+  // The picture file chooser of Browse (tests replace it): the file or "".
+  std::function<std::string()> PictureDialog;
   // The folder chooser of "..." (tests replace it): the chosen folder or "".
   std::function<std::string(const std::string& start)> FolderDialog;
   // The template folder; a change made here is given to the designer options.
@@ -54,7 +57,10 @@ class TrvlReportEditorForm : public QDialog {
   QLineEdit *NameE = nullptr, *AuthorE = nullptr, *MajorE = nullptr, *MinorE = nullptr, *ReleaseE = nullptr,
             *BuildE = nullptr;
   QPlainTextEdit* DescriptionM = nullptr;
-  QLabel *CreatedL = nullptr, *ModifiedL = nullptr;
+  QLabel *CreatedL = nullptr, *ModifiedL = nullptr, *PictureL = nullptr;
+  // The picture OK stores (a copy of the report's until then).
+  TrvlPicture Picture;
+  void BrowsePicture();
 
  private:
   QWidget* BuildGeneralTab();
@@ -62,6 +68,7 @@ class TrvlReportEditorForm : public QDialog {
   QWidget* BuildDescriptionTab();
   void Fill();
   void FillTemplates();
+  void ShowPicture();
   bool ChangeInheritance();
   TrvlReport& report_;
   QTabWidget* tabs_ = nullptr;

@@ -322,3 +322,28 @@ TEST_F(DesignerTest, NewReportInheritsFromTheCertificate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Browse loads a picture file into the dialog's copy; a file that is no
+// picture is named and the picture stays; OK stores it, Cancel does not.
+TEST_F(ReportOptionsTest, BrowseLoadsAPictureThatOkStores) {
+  for (bool ok : {false, true}) {
+    messages.asked.clear();
+    TrvlReportEditorForm dialog(report);
+    dialog.show();
+    dialog.PictureDialog = [] { return std::string(LUMENO_TEST_DATA "/pictures/rgba.png"); };
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BrowseB")), Qt::LeftButton);
+    ASSERT_FALSE(dialog.Picture.Empty());
+    EXPECT_FALSE(dialog.PictureL->pixmap().isNull());
+    const int width = dialog.Picture.Width();
+    dialog.PictureDialog = [] { return std::string(LUMENO_TEST_DATA "/pictures/truncated.png"); };
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BrowseB")), Qt::LeftButton);
+    EXPECT_EQ(messages.asked.size(), 1u);
+    EXPECT_EQ(dialog.Picture.Width(), width) << "the picture stays";
+    QTest::mouseClick(dialog.findChild<QPushButton*>(ok ? "OkB" : "CancelB"), Qt::LeftButton);
+    EXPECT_EQ(report.ReportOptions.Picture.Picture.Empty(), !ok);
+  }
+}
+
+}  // namespace
