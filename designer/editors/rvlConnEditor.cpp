@@ -90,16 +90,7 @@ TrvlConnEditorForm::TrvlConnEditorForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(list_, 1);
   auto* buttons = new QVBoxLayout;
   auto button = [&](const QString& text, const char* name, void (TrvlConnEditorForm::*command)()) {
-    auto* b = Named(new QPushButton(text, this), name);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, command] {
-      try {
-        (this->*command)();
-      } catch (const std::exception& e) {
-        ShowErrorText(e.what());
-      }
-    });
-    buttons->addWidget(b);
+    buttons->addWidget(AddButton(this, text, name, [this, command] { (this->*command)(); }));
   };
   button(QRes(5801), "NewB", &TrvlConnEditorForm::New);
   button(QRes(5802), "DeleteB", &TrvlConnEditorForm::Delete);

@@ -54,18 +54,31 @@ QPushButton* AddOkCancel(QDialog* dialog, QBoxLayout* layout, std::function<bool
   return okButton;
 }
 
-QAction* AddCommand(QToolBar* bar, const char* name, int key, std::function<void()> command) {
-  QAction* a = bar->addAction(QRes(key));
-  a->setObjectName(QString::fromLatin1(name));
-  a->setToolTip(QRes(key));
-  QObject::connect(a, &QAction::triggered, bar, [command = std::move(command)] {
+namespace {
+std::function<void()> Guarded(std::function<void()> command) {
+  return [command = std::move(command)] {
     try {
       command();
     } catch (const std::exception& e) {
       ShowErrorText(e.what());
     }
-  });
+  };
+}
+}  // namespace
+
+QAction* AddCommand(QToolBar* bar, const char* name, int key, std::function<void()> command) {
+  QAction* a = bar->addAction(QRes(key));
+  a->setObjectName(QString::fromLatin1(name));
+  a->setToolTip(QRes(key));
+  QObject::connect(a, &QAction::triggered, bar, Guarded(std::move(command)));
   return a;
+}
+
+QPushButton* AddButton(QWidget* parent, const QString& text, const char* name, std::function<void()> command) {
+  auto* b = Named(new QPushButton(text, parent), name);
+  b->setAutoDefault(false);
+  QObject::connect(b, &QPushButton::clicked, parent, Guarded(std::move(command)));
+  return b;
 }
 
 void ShowBadNumber(QWidget* box, const QString& text) {

@@ -37,6 +37,9 @@ QPushButton* AddOkCancel(QDialog* dialog, QBoxLayout* layout, std::function<bool
 // A toolbar command captioned and hinted with the text of `key`; an error it
 // raises is shown in a message box.
 QAction* AddCommand(QToolBar* bar, const char* name, int key, std::function<void()> command);
+// A push button that is never the default; an error its command raises is
+// shown in a message box.
+QPushButton* AddButton(QWidget* parent, const QString& text, const char* name, std::function<void()> command);
 // "'text' is not a valid number" in an error box; the box gets the focus.
 void ShowBadNumber(QWidget* box, const QString& text);
 // An error box with `text`.

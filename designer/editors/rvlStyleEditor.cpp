@@ -83,16 +83,7 @@ TrvlStyleEditorForm::TrvlStyleEditorForm(TrvlReport& report, QWidget* parent) : 
   list_ = Named(new QListWidget(this), "StyleList");
   body->addWidget(list_, 0, 0, 4, 1);
   auto button = [&](int key, const char* name, void (TrvlStyleEditorForm::*command)()) {
-    auto* b = Named(new QPushButton(QRes(key), this), name);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, command] {
-      try {
-        (this->*command)();
-      } catch (const std::exception& e) {
-        ShowErrorText(e.what());
-      }
-    });
-    return b;
+    return AddButton(this, QRes(key), name, [this, command] { (this->*command)(); });
   };
   ColorB = button(5101, "ColorB", &TrvlStyleEditorForm::PickColor);
   FontB = button(5102, "FontB", &TrvlStyleEditorForm::PickFont);
