@@ -51,7 +51,7 @@ class InheritTest : public DesignerTest {
     TrvlReportPage* page = AddPage(report);
     auto* band = AddBand<TrvlMasterData>(page, "MasterData1", 100, 40);
     AddMemo(band, "Title", 0, 0, 200, 20, "本报表的标题");
-    AddMemo(band, "Note", 0, 20, 200, 20, "备注");
+    AddMemo(band, "Note", 0, 20, 200, 20, "备注")->FlowTo = dynamic_cast<TrvlMemoView*>(report.FindObject("Title"));
     reportFile = dir.filePath(QStringLiteral("own.rvt")).toStdString();
     report.SaveToFile(reportFile);
     report.LoadFromFile(reportFile);
@@ -127,6 +127,10 @@ TEST_F(InheritTest, RenamedDuplicatesKeepBothAndSurviveSaving) {
   ASSERT_NE(renamed, nullptr);
   EXPECT_NE(renamed->Name(), "Title");
   EXPECT_EQ(renamed->Parent()->Name(), "MasterData1");
+  // The report's reference to its own object follows the new name.
+  auto* note = dynamic_cast<TrvlMemoView*>(report.FindObject("Note"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->FlowTo.get(), renamed);
   const std::string name = renamed->Name();
   // Saved and read back: the base's objects come from the base, the rest from the file.
   report.SaveToFile(reportFile);
