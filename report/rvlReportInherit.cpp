@@ -141,11 +141,13 @@ bool InheritFromBase(TrvlReport& report, const std::string& baseFile, TrvlDuplic
 
   const THostOptions host(report);
   const TrvsErrorList oldErrors = report.Errors;
+  const std::string password = report.ReportOptions.Password;
   report.Clear();
   report.SetParentReport(MakeRelativeToFile(baseFile, report.FileName()));
   if (!report.ParentReportObject()) {
     const std::string why = report.ErrorsText();
-    report.ReportOptions.PrevPassword = host.Password;
+    // The report's own password, so that reading it back does not ask.
+    report.ReportOptions.PrevPassword = password;
     LoadText(report, before);
     host.Restore(report);
     report.Errors = oldErrors;
