@@ -255,7 +255,7 @@ void TrvlDesignerForm::CreateViewMenu() {
     return a;
   };
   later(fileMenu_, Action("NewReportCmd"), "NewItemCmd", 2418);
-  later(fileMenu_, Action("OpenCmd"), "NewDialogCmd", 2421);
+  fileMenu_->insertAction(Action("OpenCmd"), MakeAction("NewDialogCmd", QRes(2421), -1, {}, [this] { NewDialog(); }));
   fileMenu_->insertAction(recentSeparator_,
                           MakeAction("PageSettingsCmd", QRes(2426), -1, {}, [this] { EditPageSettings(*this); }));
   if (auto* edit = findChild<QMenu*>(QStringLiteral("EditMenu")))

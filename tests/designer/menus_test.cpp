@@ -112,7 +112,7 @@ TEST_F(MenusTest, AboutShowsWhatTheProgramIs) {
 // whose dialog is not here yet is greyed and says why.
 TEST_F(MenusTest, EveryMenuItemHasACaptionAndGreyedOnesSayWhy) {
   const std::string reason = TrvlResources::Instance().Get("dsNotBuilt");
-  for (const char* name : {"NewItemCmd", "NewDialogCmd", "HelpContentsCmd"}) {
+  for (const char* name : {"NewItemCmd", "HelpContentsCmd"}) {
     QAction* a = form->Action(name);
     ASSERT_NE(a, nullptr) << name;
     EXPECT_FALSE(a->isEnabled()) << name;
