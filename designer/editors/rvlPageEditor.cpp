@@ -75,8 +75,9 @@ void TrvlPageEditorForm::BuildPaperTab(QWidget* tab) {
   BottomE = Named(new QLineEdit(margins), "BottomE");
   AddLengthRow(marginGrid, 0, 0, QRes(2706), LeftE, unit);
   AddLengthRow(marginGrid, 1, 0, QRes(2707), TopE, unit);
-  AddLengthRow(marginGrid, 0, 3, QRes(2708), RightE, unit);
-  AddLengthRow(marginGrid, 1, 3, QRes(2709), BottomE, unit);
+  AddLengthRow(marginGrid, 0, 4, QRes(2708), RightE, unit);
+  AddLengthRow(marginGrid, 1, 4, QRes(2709), BottomE, unit);
+  marginGrid->setColumnMinimumWidth(3, 16);  // apart from the units of the left column
   grid->addWidget(margins, 1, 0, 1, 2);
 
   auto* source = new QGroupBox(QRes(2711), tab);
