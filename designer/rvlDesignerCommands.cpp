@@ -25,6 +25,7 @@
 #include "rvlViews.h"
 #include "rvlDBSet.h"
 #include "rvlRes.h"
+#include "rvlReportDialogs.h"
 #include "rvs_exception.h"
 
 namespace {
@@ -255,15 +256,16 @@ void TrvlDesignerForm::CreateViewMenu() {
   };
   later(fileMenu_, Action("NewReportCmd"), "NewItemCmd", 2418);
   fileMenu_->insertAction(Action("OpenCmd"), MakeAction("NewDialogCmd", QRes(2421), -1, {}, [this] { NewDialog(); }));
-  later(fileMenu_, recentSeparator_, "PageSettingsCmd", 2426);
+  fileMenu_->insertAction(recentSeparator_,
+                          MakeAction("PageSettingsCmd", QRes(2426), -1, {}, [this] { EditPageSettings(*this); }));
   if (auto* edit = findChild<QMenu*>(QStringLiteral("EditMenu")))
     edit->addAction(MakeAction("EditCmd", QRes(2415), -1, {}, [this] { EditSelected(); }));
   QMenu* report = menuBar()->addMenu(QString::fromStdString(TrvlResources::Instance().Get("dsReportMenu")));
   report->setObjectName(QStringLiteral("ReportMenu"));
-  later(report, nullptr, "ReportDataCmd", 2384);
-  later(report, nullptr, "VariablesCmd", 2425);
-  later(report, nullptr, "ReportStylesCmd", 2386);
-  later(report, nullptr, "ReportOptionsCmd", 2385);
+  report->addAction(MakeAction("ReportDataCmd", QRes(2384), -1, {}, [this] { EditReportData(*this); }));
+  report->addAction(MakeAction("VariablesCmd", QRes(2425), -1, {}, [this] { EditVariables(*this); }));
+  report->addAction(MakeAction("ReportStylesCmd", QRes(2386), -1, {}, [this] { EditStyles(*this); }));
+  report->addAction(MakeAction("ReportOptionsCmd", QRes(2385), -1, {}, [this] { EditReportOptions(*this); }));
 
   QMenu* help = menuBar()->addMenu(QString::fromStdString(TrvlResources::Instance().Get("dsHelpMenu")));
   help->setObjectName(QStringLiteral("HelpMenu"));

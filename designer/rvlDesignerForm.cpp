@@ -521,6 +521,10 @@ void TrvlDesignerForm::UpdateActions() {
   enable("RedoCmd", page_ && undo_.RedoCount() > 0);
   enable("SaveAsCmd", CheckOp(drDontSaveReport));
   enable("PreviewCmd", CheckOp(drDontPreviewReport));
+  enable("PageSettingsCmd", CheckOp(drDontChangePageOptions) && dynamic_cast<TrvlReportPage*>(page_) != nullptr);
+  enable("ReportDataCmd", CheckOp(drDontEditReportData));
+  enable("VariablesCmd", CheckOp(drDontEditVariables));
+  enable("ReportOptionsCmd", CheckOp(drDontChangeReportOptions));
   enable("DeletePageCmd", CanDeletePage());
   enable("EditCmd", EditableMemo() != nullptr);
   const bool views = !SelectedViews().empty();

@@ -1,5 +1,7 @@
 #include "rvlDesignerWindows.h"
 
+#include "rvlConnEditor.h"
+
 #include "rvlDesignerHooks.h"
 #include <QApplication>
 #include <QEventLoop>
@@ -48,6 +50,8 @@ bool OpenPreviewDesignerWindow(TrvlReport& report) { return Run(report, true, tr
 
 void InstallDesignerWindows() {
   SetDesignerHooks({OpenDesignerWindow, DesignerWindowOpen, OpenPreviewDesignerWindow});
+  // The "..." of the connection dialog: QtSql connection strings.
+  SetConnectionEditHook([](std::string& text) { return EditSqlConnectionString(text, QApplication::activeWindow()); });
 }
 
 bool InstallQtTranslation() {

@@ -528,6 +528,7 @@ void TrvlReport::SaveToStream(TStream& stream, bool saveChildren, bool forceClas
 std::string MakeRelativeToFile(const std::string& name, const std::string& baseFile) {
   bool driveAbsolute = name.size() > 1 && name[1] == ':';
   if (name.empty() || driveAbsolute || name[0] != '/') return name;
+  if (baseFile.empty()) return name;  // a report without a file keeps the full name
   fs::path folder = fs::absolute(fs::path(baseFile)).parent_path().lexically_normal();
   fs::path rel = fs::path(name).lexically_normal().lexically_relative(folder);
   if (rel.empty()) return name;

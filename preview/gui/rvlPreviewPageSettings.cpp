@@ -23,9 +23,9 @@
 namespace {
 std::string Res(const char* key) { return TrvlResources::Instance().Get(key); }
 QString QRes(const char* key) { return QString::fromStdString(Res(key)); }
+}  // namespace
 
-// A sheet drawn upright or on its side.
-QPixmap SheetPicture(bool landscape) {
+QPixmap TrvlPageSettingsForm::SheetPicture(bool landscape) {
   QPixmap pixmap(40, 40);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -36,7 +36,6 @@ QPixmap SheetPicture(bool landscape) {
   for (int i = 1; i <= 3; ++i) p.drawLine(sheet.left() + 4, sheet.top() + i * 5, sheet.right() - 4, sheet.top() + i * 5);
   return pixmap;
 }
-}  // namespace
 
 QString TrvlPageSettingsForm::FormatLength(double value) {
   if (std::floor(value) == value) return QString::number(static_cast<long long>(value));

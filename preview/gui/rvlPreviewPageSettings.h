@@ -2,6 +2,7 @@
 // The preview's page settings dialog: paper size, orientation and margins of
 // one built page, and whether the change applies to every page.
 #include <QDialog>
+#include <QPixmap>
 #include <string>
 
 class QComboBox;
@@ -32,6 +33,8 @@ class TrvlPageSettingsForm : public QDialog {
   // Reads a box: "," and "." are both the decimal separator, blanks are
   // dropped. False when the text is no number.
   static bool ReadLength(const QString& text, double& value);
+  // A sheet drawn upright or on its side, beside the orientation buttons.
+  static QPixmap SheetPicture(bool landscape);
 
  private:
   void PaperOrOrientationChanged();

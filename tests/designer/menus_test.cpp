@@ -1,6 +1,7 @@
 // The designer's menus beyond the edit commands: View > Options on the real
 // dialog, the guides, Help > About, and the commands whose dialogs this
-// designer does not hold yet, which stay visible, greyed, with their reason.
+// designer does not hold yet, which stay visible, greyed, with their reason,
+// and the page and report dialogs, which are enabled.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,12 +112,19 @@ TEST_F(MenusTest, AboutShowsWhatTheProgramIs) {
 // whose dialog is not here yet is greyed and says why.
 TEST_F(MenusTest, EveryMenuItemHasACaptionAndGreyedOnesSayWhy) {
   const std::string reason = TrvlResources::Instance().Get("dsNotBuilt");
-  for (const char* name : {"NewItemCmd", "PageSettingsCmd", "ReportDataCmd", "VariablesCmd",
-                           "ReportStylesCmd", "ReportOptionsCmd", "HelpContentsCmd"}) {
+  for (const char* name : {"NewItemCmd", "HelpContentsCmd"}) {
     QAction* a = form->Action(name);
     ASSERT_NE(a, nullptr) << name;
     EXPECT_FALSE(a->isEnabled()) << name;
     EXPECT_EQ(a->toolTip().toStdString(), reason) << name;
+    EXPECT_FALSE(a->associatedObjects().isEmpty()) << name << " stands in a menu";
+  }
+  // The page and report dialogs are here: enabled, without the reason.
+  for (const char* name : {"PageSettingsCmd", "ReportDataCmd", "VariablesCmd", "ReportStylesCmd", "ReportOptionsCmd"}) {
+    QAction* a = form->Action(name);
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_TRUE(a->isEnabled()) << name;
+    EXPECT_NE(a->toolTip().toStdString(), reason) << name;
     EXPECT_FALSE(a->associatedObjects().isEmpty()) << name << " stands in a menu";
   }
   std::vector<QMenu*> menus;

@@ -1,6 +1,6 @@
 // Pictures of the designer for people to look at: with LUMENO_DESIGNER_SHOTS
 // set to a folder, the window on the certificate and on a report with several
-// bands is saved there as PNG files (run under a display server to see the
+// bands, and the page and report dialogs, are saved there as PNG files (run under a display server to see the
 // real window decorations; the offscreen platform works too). Skipped
 // otherwise.
 #include <QDir>
@@ -8,11 +8,18 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "designer_fixture.h"
+#include "rvlConnEditor.h"
 #include "rvlObjectInspector.h"
+#include "rvlPageEditor.h"
+#include "rvlReportEditor.h"
+#include "rvlStyleEditor.h"
+#include "rvlVarEditor.h"
 
 namespace {
 
@@ -112,6 +119,46 @@ TEST_F(DesignerTest, ScreenshotsForReview) {
     }
   });
   form->Open();
+}
+
+}  // namespace
+
+namespace {
+
+// The page and report dialogs on the certificate, each tab once.
+TEST_F(DesignerTest, DialogScreenshotsForReview) {
+  if (ShotsFolder().isEmpty()) GTEST_SKIP() << "set LUMENO_DESIGNER_SHOTS to a folder";
+  report.LoadFromFile(LUMENO_SOURCE_DIR "/app/zhengshu.rvt", true);
+  auto* page = dynamic_cast<TrvlReportPage*>(report.FindObject("Page1"));
+  ASSERT_NE(page, nullptr);
+  TrvlPageEditorForm pageDialog(*page, ruCM);
+  pageDialog.show();
+  pageDialog.ColumnsE->setValue(2);
+  for (int tab = 0; tab < 2; ++tab) {
+    pageDialog.Tabs()->setCurrentIndex(tab);
+    Save(&pageDialog, QStringLiteral("page-settings-%1.png").arg(tab));
+  }
+  report.ReportOptions.Description = "学年表彰\r\n第二行";
+  TrvlReportEditorForm reportDialog(report);
+  reportDialog.show();
+  for (int tab = 0; tab < 3; ++tab) {
+    reportDialog.Tabs()->setCurrentIndex(tab);
+    Save(&reportDialog, QStringLiteral("report-options-%1.png").arg(tab));
+  }
+  report.Variables.Add().Name = " 证书";
+  report.Variables.Set("颁发单位", Variant(std::string("'市教育局'")));
+  TrvlVarEditorForm variables(report);
+  variables.show();
+  variables.Tree()->setCurrentItem(variables.Tree()->topLevelItem(0)->child(0)->child(0));
+  Save(&variables, QStringLiteral("variables.png"));
+  report.Styles().Add().SetName("标题");
+  report.Styles().Items(0).Color = 0x80FFFF;
+  TrvlStyleEditorForm styles(report);
+  styles.show();
+  Save(&styles, QStringLiteral("styles.png"));
+  TrvlSqlConnectionForm sql("Provider=QPSQL;Host=db.example;Port=5432;Database=zhengshu;User ID=lumeno;Password=pw");
+  sql.show();
+  Save(&sql, QStringLiteral("sql-connection.png"));
 }
 
 }  // namespace

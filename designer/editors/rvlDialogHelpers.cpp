@@ -1,0 +1,92 @@
+#include "rvlDialogHelpers.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+
+#include "rvlMessageBox.h"
+#include "rvlRes.h"
+
+namespace rvldialogs {
+
+std::string Res(const char* key) { return TrvlResources::Instance().Get(key); }
+std::string Res(int key) { return TrvlResources::Instance().Get(key); }
+QString QRes(const char* key) { return QString::fromStdString(Res(key)); }
+QString QRes(int key) { return QString::fromStdString(Res(key)); }
+
+std::string ResFormat(const char* key, const std::string& arg) {
+  std::string text = Res(key);
+  if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, arg);
+  return text;
+}
+
+void AddLengthRow(QGridLayout* grid, int row, int column, const QString& label, QWidget* box, const QString& unit) {
+  auto* caption = new QLabel(label, box->parentWidget());
+  caption->setBuddy(box);
+  grid->addWidget(caption, row, column);
+  grid->addWidget(box, row, column + 1);
+  grid->addWidget(new QLabel(unit, box->parentWidget()), row, column + 2);
+}
+
+QPushButton* AddOkCancel(QDialog* dialog, QBoxLayout* layout, std::function<bool()> ok) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  auto* okButton = Named(new QPushButton(QRes(1), dialog), "OkB");
+  okButton->setDefault(true);
+  auto* cancel = Named(new QPushButton(QRes(2), dialog), "CancelB");
+  row->addWidget(okButton);
+  row->addWidget(cancel);
+  layout->addLayout(row);
+  QObject::connect(okButton, &QPushButton::clicked, dialog, [dialog, ok = std::move(ok)] {
+    // Nothing may leave through the event loop: an error is shown and the
+    // dialog stays open.
+    try {
+      if (!ok || ok()) dialog->accept();
+    } catch (const std::exception& e) {
+      ShowErrorText(e.what());
+    }
+  });
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return okButton;
+}
+
+namespace {
+std::function<void()> Guarded(std::function<void()> command) {
+  return [command = std::move(command)] {
+    try {
+      command();
+    } catch (const std::exception& e) {
+      ShowErrorText(e.what());
+    }
+  };
+}
+}  // namespace
+
+QAction* AddCommand(QToolBar* bar, const char* name, int key, std::function<void()> command) {
+  QAction* a = bar->addAction(QRes(key));
+  a->setObjectName(QString::fromLatin1(name));
+  a->setToolTip(QRes(key));
+  QObject::connect(a, &QAction::triggered, bar, Guarded(std::move(command)));
+  return a;
+}
+
+QPushButton* AddButton(QWidget* parent, const QString& text, const char* name, std::function<void()> command) {
+  auto* b = Named(new QPushButton(text, parent), name);
+  b->setAutoDefault(false);
+  QObject::connect(b, &QPushButton::clicked, parent, Guarded(std::move(command)));
+  return b;
+}
+
+void ShowBadNumber(QWidget* box, const QString& text) {
+  ShowErrorText(ResFormat("clBadNumber", text.toStdString()));
+  box->setFocus();
+  if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->selectAll();
+}
+
+void ShowErrorText(const std::string& text) { ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"), text); }
+
+}  // namespace rvldialogs
