@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 
+#include "rvlSyntaxMemo.h"
 #include "rvlBand.h"
 #include "rvlDesignerForm.h"
 #include "rvlFrame.h"
@@ -582,7 +583,7 @@ bool TrvlDesignerForm::AskFind(bool replace) {
 }
 
 void TrvlDesignerForm::Find(bool replace) {
-  if (!page_ || !AskFind(replace)) return;
+  if (!AskFind(replace)) return;
   replaceMode_ = replace;
   findIndex_ = 0;
   searched_ = true;
@@ -591,7 +592,11 @@ void TrvlDesignerForm::Find(bool replace) {
 }
 
 void TrvlDesignerForm::FindNext() {
-  if (!page_ || !searched_ || findText_.empty()) return;
+  if (!searched_ || findText_.empty()) return;
+  if (!page_) {
+    FindInCode();
+    return;
+  }
   const QString what = QString::fromStdString(findText_);
   const QString with = QString::fromStdString(replaceText_);
   const Qt::CaseSensitivity cs = findCase_ ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -626,6 +631,39 @@ void TrvlDesignerForm::FindNext() {
     if (!all) break;
   }
   if (changed) SetModified(true);
+  if (!found) {
+    findIndex_ = 0;
+    QString message = QRes("dsTextNotFound");
+    message.replace(QStringLiteral("%s"), what);
+    ShowMessageBox(TrvlMsgKind::mkInformation, Res("mbInfo"), message.toStdString(), mbOK);
+  }
+}
+
+// The code page: the next occurrence in the script from the last one on
+// (findIndex_ holds the character position), replaced after asking.
+void TrvlDesignerForm::FindInCode() {
+  const QString what = QString::fromStdString(findText_);
+  const QString with = QString::fromStdString(replaceText_);
+  bool found = false, all = false;
+  while (codeEditor_->FindText(what, findCase_, findIndex_)) {
+    found = true;
+    if (!replaceMode_) break;
+    int answer = mrAll;
+    if (!all) {
+      QString question = QRes("dsReplace");
+      question.replace(QStringLiteral("%s"), what);
+      answer = ShowMessageBox(TrvlMsgKind::mkConfirmation, Res("mbConfirm"), question.toStdString(),
+                              mbYes | mbNo | mbCancel | mbAll);
+    }
+    if (answer == mrCancel) break;
+    if (answer == mrAll) all = true;
+    if (answer == mrYes || answer == mrAll) {
+      // The search goes on after the replacement, so Replace All ends.
+      codeEditor_->InsertText(with);
+      findIndex_ += static_cast<int>(with.size() - what.size());
+    }
+    if (!all) break;
+  }
   if (!found) {
     findIndex_ = 0;
     QString message = QRes("dsTextNotFound");

@@ -1,0 +1,305 @@
+// The code editor as a widget (keys, clicks, completion, drops, what it
+// paints) and as the designer's code page.
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTabBar>
+
+#include "designer_fixture.h"
+#include "rvlSyntaxMemo.h"
+
+namespace {
+
+// Types `text` as one key event: QTest's key clicks know only ASCII.
+void TypeText(QWidget* w, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &press);
+}
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+
+class CodeEditorTest : public ::testing::Test {
+ protected:
+  CodeEditorTest() {
+    memo.resize(600, 300);
+    memo.SetSyntax("PascalScript");
+    memo.show();
+    memo.setFocus();
+  }
+  void Load(const char* text, int column = 1, int line = 1) {
+    memo.SetText(QString::fromUtf8(text));
+    memo.SetCaretPos(column, line);
+  }
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(&memo, static_cast<Qt::Key>(key), mods);
+  }
+  QPoint CellCentre(int column, int line) {
+    return memo.CellPoint({line, column}) + QPoint(memo.CellWidth() / 2, memo.CellHeight() / 2);
+  }
+  // Pixels of `colour` in the text area of a line (the gutter left out).
+  int PixelsOnLine(const QImage& image, int line, QColor colour) {
+    int n = 0;
+    const int top = memo.CellPoint({line, 1}).y();
+    for (int y = top; y < top + memo.CellHeight(); ++y)
+      for (int x = memo.GutterWidth(); x < image.width(); ++x)
+        if (image.pixelColor(x, y) == colour) ++n;
+    return n;
+  }
+  TrvlSyntaxMemo memo;
+};
+
+TEST_F(CodeEditorTest, KeysEditTheText) {
+  Load("begin\n    x := 1;\nend.", 12, 2);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(memo.CaretPos().Column, 5) << "indented as the line before";
+  QTest::keyClicks(&memo, "y");
+  TypeText(&memo, QStringLiteral("张"));
+  EXPECT_EQ(Utf8(memo.Text()), "begin\r\n    x := 1;\r\n    y张\r\nend.");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Utf8(memo.Text()), "begin\r\n    x := 1;\r\nend.") << "Enter and what was typed after it: one step";
+
+  Load("abc");
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Utf8(memo.Text()), "       abc") << "Tab stays in the editor";
+  EXPECT_EQ(memo.CaretPos().Column, 8);
+  Key(Qt::Key_Home);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  Key(Qt::Key_I, Qt::ControlModifier);
+  EXPECT_EQ(Utf8(memo.Text()), "         abc") << "Ctrl+I indents the selected line";
+  Key(Qt::Key_U, Qt::ControlModifier);
+  Key(Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(Utf8(memo.Text()), "     abc");
+
+  Load("one\ntwo\nthree", 2, 2);
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Utf8(memo.Text()), "one\r\nthree");
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(memo.CaretPos().Column, 6);
+  Key(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Utf8(memo.SelectedText()), "three");
+  Key(Qt::Key_Backspace);
+  Key(Qt::Key_Backspace);
+  EXPECT_EQ(Utf8(memo.Text()), "one");
+}
+
+TEST_F(CodeEditorTest, CaretBeyondTheLineEnd) {
+  Load("ab\nc");
+  Key(Qt::Key_End);
+  for (int i = 0; i < 3; ++i) Key(Qt::Key_Right);
+  EXPECT_EQ(memo.CaretPos().Column, 6);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(memo.CaretPos().Column, 6) << "the column is kept";
+  QTest::keyClicks(&memo, "x");
+  EXPECT_EQ(Utf8(memo.Text()), "ab\r\nc    x");
+}
+
+TEST_F(CodeEditorTest, BookmarksAndBreakpoints) {
+  Load("a\nb\nc\nd", 1, 3);
+  Key(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(memo.Model().Bookmark(1), 3);
+  memo.SetCaretPos(1, 1);
+  Key(Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);  // the same key on a keyboard
+  EXPECT_EQ(memo.Model().Bookmark(1), 1) << "bookmark 1 moves to the caret's line";
+  memo.SetCaretPos(1, 4);
+  Key(Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(memo.CaretPos().Line, 1);
+
+  const QPoint gutter(10, memo.CellPoint({2, 1}).y() + memo.CellHeight() / 2);
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, gutter);
+  EXPECT_TRUE(memo.Model().HasBreakpoint(2));
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, gutter);
+  EXPECT_FALSE(memo.Model().HasBreakpoint(2)) << "a second click removes it";
+  EXPECT_EQ(memo.CaretPos().Line, 1) << "a gutter click does not move the caret";
+}
+
+TEST_F(CodeEditorTest, MouseSelectsAndDoubleClickTakesAWord) {
+  Load("x := Report.Engine;");
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(8, 1));
+  EXPECT_EQ(memo.CaretPos().Column, 8);
+  QTest::mouseDClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(8, 1));
+  EXPECT_EQ(Utf8(memo.SelectedText()), "Report");
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::ShiftModifier, CellCentre(19, 1));
+  EXPECT_EQ(Utf8(memo.SelectedText()), "Report.Engine");
+  // Chinese characters take two cells: a click lands on the right column.
+  Load("s := '张三丰';");
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    memo.CellPoint({1, 1}) + QPoint(memo.CellWidth() * 9 + 2, 4));
+  EXPECT_EQ(memo.CaretPos().Column, 9) << "the left half of 三";
+}
+
+TEST_F(CodeEditorTest, CompletionAsksForTheTextBeforeTheCaretAndInserts) {
+  QString asked;
+  memo.OnCompletion = [&](const QString& text, std::vector<TrvlCompletionItem>& items) {
+    asked = text;
+    items.push_back({u"Name: String", ckProperty});
+    items.push_back({u"FindObject(Name: String): TObject", ckFunction});
+  };
+  Load("  x := Report.Engine.", 22, 1);
+  Key(Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(asked, QStringLiteral(" Report.Engine."));
+  EXPECT_EQ(Utf8(memo.Text()), "  x := Report.Engine.") << "Ctrl+Space types no blank";
+  QWidget* popup = memo.CompletionPopup();
+  ASSERT_NE(popup, nullptr);
+  auto* list = popup->findChild<QListWidget*>(QStringLiteral("CompletionList"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("FindObject(Name: String): TObject")) << "sorted";
+  QTest::keyClick(list, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(memo.CompletionPopup(), nullptr);
+  EXPECT_EQ(Utf8(memo.Text()), "  x := Report.Engine.FindObject()");
+  EXPECT_EQ(memo.CaretPos().Column, 33) << "inside the parentheses";
+
+  // What was typed of the name already is replaced, not repeated.
+  Load("Report.Engine.Na", 17, 1);
+  Key(Qt::Key_Space, Qt::ControlModifier);
+  ASSERT_NE(memo.CompletionPopup(), nullptr);
+  list = memo.CompletionPopup()->findChild<QListWidget*>(QStringLiteral("CompletionList"));
+  list->setCurrentRow(1);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(Utf8(memo.Text()), "Report.Engine.Name");
+  Key(Qt::Key_Space, Qt::ControlModifier);
+  QTest::keyClick(memo.CompletionPopup()->findChild<QListWidget*>(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(memo.CompletionPopup(), nullptr);
+  EXPECT_EQ(Utf8(memo.Text()), "Report.Engine.Name");
+}
+
+TEST_F(CodeEditorTest, DroppedTextGoesInAtTheCaret) {
+  Load("x := ;", 6, 1);
+  QMimeData data;
+  data.setText(QStringLiteral("<rvlDBDataset1.\"姓名\">"));
+  const QPoint elsewhere = CellCentre(1, 1);
+  QDragEnterEvent enter(elsewhere, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(memo.viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(elsewhere, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(memo.viewport(), &drop);
+  EXPECT_EQ(Utf8(memo.Text()), "x := <rvlDBDataset1.\"姓名\">;");
+}
+
+TEST_F(CodeEditorTest, PaintsStylesMarksAndTheMessageBar) {
+  memo.SetEditorFont(QStringLiteral("Courier New"), 10);
+  Load("begin\n  // 中文注释\n  s := '张三';\n  x := 42;\nend.");
+  memo.Model().AddBreakpoint(3);
+  memo.Model().SetBookmark(1, 4);
+  memo.Model().SetExecutableMark(1, true);
+  const QImage image = memo.viewport()->grab().toImage();
+  const QColor navy(0, 0, 128), green(0, 128, 0);
+  EXPECT_GT(PixelsOnLine(image, 2, navy), 30) << "the comment, Chinese included";
+  EXPECT_GT(PixelsOnLine(image, 3, navy), 30) << "the string";
+  EXPECT_GT(PixelsOnLine(image, 4, green), 10) << "the number";
+  EXPECT_EQ(PixelsOnLine(image, 1, navy), 0) << "a keyword is not navy";
+  EXPECT_EQ(image.pixelColor(7, memo.CellPoint({3, 1}).y() + 9), QColor(Qt::red)) << "the breakpoint";
+  EXPECT_EQ(image.pixelColor(17, memo.CellPoint({4, 1}).y() + 5), green) << "the bookmark";
+  EXPECT_EQ(image.pixelColor(6, memo.CellPoint({1, 1}).y() + 9), QColor(Qt::blue)) << "the executable mark";
+
+  memo.ShowMessageBar(QStringLiteral("';' expected"));
+  QImage bar = memo.viewport()->grab().toImage();
+  EXPECT_EQ(bar.pixelColor(3, bar.height() - 2), QColor(128, 0, 0));
+  memo.SetCaretPos(1, 2);
+  EXPECT_TRUE(memo.Message().isEmpty()) << "the next caret placement hides it";
+}
+
+// ------------------------------------------------------------ the code page
+
+class CodePageTest : public DesignerTest {
+ protected:
+  void OpenCode(const char* script) {
+    AddPage(report);
+    report.ScriptLanguage = "PascalScript";
+    report.ScriptText = script;
+    Open();
+    form->Tabs()->setCurrentIndex(0);
+    ASSERT_EQ(form->Page(), nullptr);
+    code = form->CodeEditor();
+  }
+  bool StatusShows(const QString& text) {
+    for (QLabel* l : form->statusBar()->findChildren<QLabel*>())
+      if (l->text() == text) return true;
+    return false;
+  }
+  TrvlSyntaxMemo* code = nullptr;
+};
+
+TEST_F(CodePageTest, EditsTheScriptThroughTheEditor) {
+  OpenCode("begin\r\n  ShowMessage('x');\r\nend.");
+  EXPECT_EQ(code->Highlighter().Syntax(), "PascalScript");
+  EXPECT_EQ(Utf8(code->Text()), report.ScriptText);
+  EXPECT_FALSE(form->Action("SaveCmd")->isEnabled());
+  EXPECT_FALSE(form->Action("UndoCmd")->isEnabled());
+  code->SetCaretPos(3, 2);
+  EXPECT_TRUE(StatusShows(QStringLiteral("2; 3"))) << "line; column";
+  QTest::keyClicks(code, "x;");
+  EXPECT_TRUE(form->Modified());
+  EXPECT_TRUE(form->Action("SaveCmd")->isEnabled());
+  EXPECT_TRUE(form->Action("UndoCmd")->isEnabled());
+  EXPECT_TRUE(StatusShows(QStringLiteral("2; 5")));
+  EXPECT_EQ(form->GetCode(), "begin\r\n  x;ShowMessage('x');\r\nend.");
+  form->Undo();
+  EXPECT_EQ(form->GetCode(), "begin\r\n  ShowMessage('x');\r\nend.");
+  // Copy and paste go through the editor on the code page.
+  code->Model().Select({2, 3}, {2, 14});
+  form->CopySelection();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ShowMessage"));
+  code->SetCaretPos(1, 3);
+  form->Paste();
+  EXPECT_EQ(Utf8(code->Text()).substr(0, 16), "begin\r\n  ShowMes");
+  EXPECT_EQ(code->Model().Line(3), u"ShowMessage");
+}
+
+TEST_F(CodePageTest, FindAndReplaceInTheScript) {
+  OpenCode("begin\r\n  姓名 := 'a';\r\n  x := 姓名;\r\nend.");
+  EXPECT_TRUE(form->Action("FindCmd")->isEnabled()) << "on the code page too";
+  bool replace = false;
+  form->FindDialog = [&](std::string& text, std::string& with, bool& matchCase, bool r) {
+    text = "姓名";
+    with = "名字";
+    matchCase = true;
+    replace = r;
+    return true;
+  };
+  form->Find(false);
+  EXPECT_EQ(Utf8(code->SelectedText()), "姓名");
+  EXPECT_EQ(code->CaretPos().Line, 2);
+  form->FindNext();
+  EXPECT_EQ(code->CaretPos().Line, 3);
+  form->FindNext();
+  ASSERT_EQ(messages.asked.size(), 1u);
+  EXPECT_NE(messages.asked[0].text.find("找不到"), std::string::npos) << messages.asked[0].text;
+
+  messages.answers = {mrAll};
+  form->Find(true);
+  EXPECT_TRUE(replace);
+  EXPECT_EQ(form->GetCode(), "begin\r\n  名字 := 'a';\r\n  x := 名字;\r\nend.");
+  EXPECT_TRUE(form->Modified());
+
+  // A replacement holding the searched text still ends.
+  form->FindDialog = [](std::string& text, std::string& with, bool& matchCase, bool) {
+    text = "x";
+    with = "xx";
+    matchCase = false;
+    return true;
+  };
+  messages.answers = {mrAll};
+  form->Find(true);
+  EXPECT_EQ(form->GetCode(), "begin\r\n  名字 := 'a';\r\n  xx := 名字;\r\nend.");
+}
+
+TEST_F(CodePageTest, LeavingAndReloadingKeepTheScript) {
+  OpenCode("begin\r\nend.");
+  code->SetCaretPos(1, 2);
+  QTest::keyClick(code, Qt::Key_Return);
+  QTest::keyClicks(code, "ShowMessage('Hi');");
+  form->Tabs()->setCurrentIndex(2);
+  EXPECT_EQ(report.ScriptText, "begin\r\n\r\nShowMessage('Hi');end.");
+  form->Undo();  // the page's undo: the report before the script change
+  EXPECT_EQ(report.ScriptText, "begin\r\nend.");
+  EXPECT_EQ(Utf8(form->CodeEditor()->Text()), "begin\r\nend.");
+}
+
+}  // namespace
