@@ -168,7 +168,7 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
     UpdateActions();
   };
   codeEditor_->OnChangePos = [this] {
-    if (page_) return;
+    if (page_ || !positionLabel_) return;
     const TrvlTextPos caret = codeEditor_->CaretPos();
     positionLabel_->setText(QStringLiteral("%1; %2").arg(caret.Line).arg(caret.Column));
   };

@@ -235,6 +235,9 @@ class TrvlSyntaxMemo::TCompletionPopup : public QWidget {
   }
 
  protected:
+  void hideEvent(QHideEvent*) override {
+    if (memo_->popup_ == this) memo_->popup_ = nullptr;
+  }
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
     const int key = static_cast<QKeyEvent*>(e)->key();

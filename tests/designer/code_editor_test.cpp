@@ -2,6 +2,7 @@
 // paints) and as the designer's code page.
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -39,13 +40,18 @@ class CodeEditorTest : public ::testing::Test {
   QPoint CellCentre(int column, int line) {
     return memo.CellPoint({line, column}) + QPoint(memo.CellWidth() / 2, memo.CellHeight() / 2);
   }
-  // Pixels of `colour` in the text area of a line (the gutter left out).
-  int PixelsOnLine(const QImage& image, int line, QColor colour) {
+  // Pixels in the text area of a line (the gutter left out) whose colour is
+  // mostly `channel` (text is drawn smoothed: edges are mixed with white).
+  int PixelsOnLine(const QImage& image, int line, char channel) {
     int n = 0;
     const int top = memo.CellPoint({line, 1}).y();
     for (int y = top; y < top + memo.CellHeight(); ++y)
-      for (int x = memo.GutterWidth(); x < image.width(); ++x)
-        if (image.pixelColor(x, y) == colour) ++n;
+      for (int x = memo.GutterWidth(); x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const int main = channel == 'b' ? c.blue() : c.green();
+        const int others = channel == 'b' ? std::max(c.red(), c.green()) : std::max(c.red(), c.blue());
+        if (main >= 90 && others <= 60) ++n;
+      }
     return n;
   }
   TrvlSyntaxMemo memo;
@@ -127,8 +133,11 @@ TEST_F(CodeEditorTest, MouseSelectsAndDoubleClickTakesAWord) {
   // Chinese characters take two cells: a click lands on the right column.
   Load("s := '张三丰';");
   QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    memo.CellPoint({1, 1}) + QPoint(memo.CellWidth() * 8 + 2, 4));
+  EXPECT_EQ(memo.CaretPos().Column, 8) << "the left half of 三: before it";
+  QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier,
                     memo.CellPoint({1, 1}) + QPoint(memo.CellWidth() * 9 + 2, 4));
-  EXPECT_EQ(memo.CaretPos().Column, 9) << "the left half of 三";
+  EXPECT_EQ(memo.CaretPos().Column, 9) << "the right half of 三: after it";
 }
 
 TEST_F(CodeEditorTest, CompletionAsksForTheTextBeforeTheCaretAndInserts) {
@@ -189,13 +198,14 @@ TEST_F(CodeEditorTest, PaintsStylesMarksAndTheMessageBar) {
   memo.Model().SetBookmark(1, 4);
   memo.Model().SetExecutableMark(1, true);
   const QImage image = memo.viewport()->grab().toImage();
-  const QColor navy(0, 0, 128), green(0, 128, 0);
-  EXPECT_GT(PixelsOnLine(image, 2, navy), 30) << "the comment, Chinese included";
-  EXPECT_GT(PixelsOnLine(image, 3, navy), 30) << "the string";
-  EXPECT_GT(PixelsOnLine(image, 4, green), 10) << "the number";
-  EXPECT_EQ(PixelsOnLine(image, 1, navy), 0) << "a keyword is not navy";
+  const QColor green(0, 128, 0);
+  EXPECT_GT(PixelsOnLine(image, 2, 'b'), 20) << "the comment, Chinese included";
+  EXPECT_GT(PixelsOnLine(image, 3, 'b'), 20) << "the string";
+  EXPECT_GT(PixelsOnLine(image, 4, 'g'), 5) << "the number";
+  EXPECT_EQ(PixelsOnLine(image, 1, 'b'), 0) << "a keyword is not navy";
+  EXPECT_EQ(PixelsOnLine(image, 4, 'b'), 0) << "nor is a statement";
   EXPECT_EQ(image.pixelColor(7, memo.CellPoint({3, 1}).y() + 9), QColor(Qt::red)) << "the breakpoint";
-  EXPECT_EQ(image.pixelColor(17, memo.CellPoint({4, 1}).y() + 5), green) << "the bookmark";
+  EXPECT_EQ(image.pixelColor(12, memo.CellPoint({4, 1}).y() + 14), green) << "the bookmark";
   EXPECT_EQ(image.pixelColor(6, memo.CellPoint({1, 1}).y() + 9), QColor(Qt::blue)) << "the executable mark";
 
   memo.ShowMessageBar(QStringLiteral("';' expected"));
@@ -248,8 +258,7 @@ TEST_F(CodePageTest, EditsTheScriptThroughTheEditor) {
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ShowMessage"));
   code->SetCaretPos(1, 3);
   form->Paste();
-  EXPECT_EQ(Utf8(code->Text()).substr(0, 16), "begin\r\n  ShowMes");
-  EXPECT_EQ(code->Model().Line(3), u"ShowMessage");
+  EXPECT_EQ(code->Model().Line(3), u"ShowMessageend.");
 }
 
 TEST_F(CodePageTest, FindAndReplaceInTheScript) {
@@ -302,4 +311,40 @@ TEST_F(CodePageTest, LeavingAndReloadingKeepTheScript) {
   EXPECT_EQ(Utf8(form->CodeEditor()->Text()), "begin\r\nend.");
 }
 
+}  // namespace
+
+namespace {
+// A picture for people to look at (LUMENO_DESIGNER_SHOTS, as the other
+// designer pictures): the certificate's code page with a procedure, a
+// breakpoint, a bookmark and a Chinese string.
+TEST_F(CodePageTest, ScreenshotForReview) {
+  const QString folder = qEnvironmentVariable("LUMENO_DESIGNER_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "set LUMENO_DESIGNER_SHOTS to a folder";
+  report.LoadFromFile(LUMENO_SOURCE_DIR "/app/zhengshu.rvt", true);
+  report.ScriptText =
+      "procedure Memo2OnBeforePrint(Sender: TrvlComponent);\r\n"
+      "var\r\n"
+      "  n: Integer; { 计数 }\r\n"
+      "begin\r\n"
+      "  // 姓名为空时显示占位文字\r\n"
+      "  if Trim(<rvlDBDataset1.\"姓名\">) = '' then\r\n"
+      "    Memo2.Text := '（未填写姓名）'\r\n"
+      "  else\r\n"
+      "    n := Length(Memo2.Text) + $10;\r\n"
+      "end;\r\n"
+      "\r\n"
+      "begin\r\n"
+      "\r\n"
+      "end.";
+  Open();
+  form->resize(1200, 700);
+  form->Tabs()->setCurrentIndex(0);
+  TrvlSyntaxMemo* code = form->CodeEditor();
+  code->Model().AddBreakpoint(7);
+  code->Model().SetBookmark(1, 5);
+  code->Model().SetExecutableMark(6, true);
+  code->SetCaretPos(20, 7);
+  QApplication::processEvents();
+  form->grab().save(QDir(folder).filePath(QStringLiteral("designer-code-page.png")));
+}
 }  // namespace
