@@ -183,7 +183,7 @@ TrvlSyntaxHighlighter::TEntry TrvlSyntaxHighlighter::Tokenize(const std::u16stri
     size_t units = 1;
     const char32_t cp = CodePointAt(line, u, units);
     for (size_t k = 0; k < units && u + k < line.size(); ++k)
-      entry.Styles[u + k] = b < bytes.size() ? bytes[b] : tsText;
+      entry.Styles[u + k] = b < bytes.size() ? bytes[b] : static_cast<unsigned char>(tsText);
     b += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
     u += std::max<size_t>(units, 1);
   }

@@ -69,14 +69,14 @@ void TrvlSyntaxMemo::PaintLine(QPainter& p, int line, int y) {
   int cell = 0;
   size_t i = 0;
   while (i < text.size() && cell < viewColumn + columns) {
-    const unsigned char style = i < styles.size() ? styles[i] : tsText;
+    const unsigned char style = i < styles.size() ? styles[i] : static_cast<unsigned char>(tsText);
     const bool selected = active || model_.IsSelected(line, static_cast<int>(i) + 1);
     // The run: same style and selection, one-cell characters (or one wide one).
     size_t end = i + 1;
     int cells = TrvlSyntaxModel::CharCells(text[i]);
     if (cells == 1 && fixedPitch_) {
       while (end < text.size() && TrvlSyntaxModel::CharCells(text[end]) == 1 &&
-             (end < styles.size() ? styles[end] : tsText) == style &&
+             (end < styles.size() ? styles[end] : static_cast<unsigned char>(tsText)) == style &&
              (active || model_.IsSelected(line, static_cast<int>(end) + 1)) == selected) {
         ++end;
         ++cells;

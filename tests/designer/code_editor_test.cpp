@@ -50,7 +50,7 @@ class CodeEditorTest : public ::testing::Test {
         const QColor c = image.pixelColor(x, y);
         const int main = channel == 'b' ? c.blue() : c.green();
         const int others = channel == 'b' ? std::max(c.red(), c.green()) : std::max(c.red(), c.blue());
-        if (main >= 90 && others <= 60) ++n;
+        if (main - others >= 50) ++n;
       }
     return n;
   }

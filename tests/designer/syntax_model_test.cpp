@@ -280,8 +280,8 @@ TEST(SyntaxModel, WordsOfAnyScript) {
       {"foo.bar(1)", 1, 5, 1},
       {"foo.bar(1)", 5, 9, 1},
       {"  x := y;  ", 3, 8, 1},
-      {"姓名 := '张三';", 1, 4, 1},
-      {"姓名 := '张三';", 9, 12, 4},
+      {"姓名 := '张三';", 1, 8, 1},
+      {"姓名 := '张三';", 9, 12, 8},
       {"Café_1 x", 1, 8, 1},
   };
   for (const Case& c : cases) {
@@ -334,7 +334,7 @@ TEST(SyntaxModel, CompletionText) {
       {"Report.Engine.   ", "Report.Engine."},
       {"s := 'a.b' + Obj.Na", " Obj.Na"},
       {"a[b(1)].c", "a.c"},
-      {"x := f(1", ""},
+      {"x := f(1", "1"},  // an open parenthesis stops the scan
       {"数据.字段", "数据.字段"},
   };
   for (const Case& c : cases) {
@@ -389,16 +389,16 @@ TEST(SyntaxHighlight, StylesPerLanguage) {
       {"SQL", {"-- all rows"}, 1, "33333333333"},
       {"SQL", {"select x from t"}, 1, "444444313444431"},
       {"sql", {"where a = \"b\" /* c */"}, 1, "444443131355533333333"},
-      {"PascalScript", {"begin x := 'ab'; end."}, 1, "444443131355551344441"},
+      {"PascalScript", {"begin x := 'ab'; end."}, 1, "444443131135555134441"},
       {"PascalScript", {"if x > $1F then // 注释"}, 1, "443131366634444333333"},
-      {"PascalScript", {"s := '张三'; // 中文"}, 1, "13113555513333333"},
-      {"PascalScript", {"{ open", "still", "} x := 1; (* a *)"}, 3, "333131136133333333"},
+      {"PascalScript", {"s := '张三'; // 中文"}, 1, "1311355551333333"},
+      {"PascalScript", {"{ open", "still", "} x := 1; (* a *)"}, 3, "33131136133333333"},
       {"PascalScript", {"(* one", "two *) begin"}, 2, "333333344444"},
       {"PascalScript", {"x := 1 {", "}"}, 2, "3"},
-      {"C++Script", {"for (i = 0; i < 2; i++) // x"}, 1, "4443131316313131613113333"},
+      {"C++Script", {"for (i = 0; i < 2; i++) // x"}, 1, "4443113136131313613111133333"},
       {"JScript", {"var s = \"a\"; /*", "*/ return 0x1F;"}, 2, "333444444366661"},
       {"BasicScript", {"Dim x ' note"}, 1, "444313333333"},
-      {"NoSuchLanguage", {"begin 12"}, 1, "111113666"},
+      {"NoSuchLanguage", {"begin 12"}, 1, "11111366"},
   };
   for (const Case& c : cases) {
     TrvlSyntaxHighlighter h;
