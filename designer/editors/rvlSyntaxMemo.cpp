@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace {
 std::u16string ToU16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())); }
@@ -60,13 +61,20 @@ void TrvlSyntaxMemo::SetEditorFont(const QString& family, int pointSize) {
   italicFont_ = font_;
   italicFont_.setItalic(true);
   const QFontMetrics bold(boldFont_);
-  cellWidth_ = std::max(1, bold.horizontalAdvance(QLatin1Char('W')));
+  cellWidth_ = std::max(1, static_cast<int>(std::ceil(QFontMetricsF(boldFont_).horizontalAdvance(QLatin1Char('W')))));
   cellHeight_ = std::max(1, bold.height() + 1);
   ascent_ = bold.ascent();
-  // Runs are drawn whole only where every character advances one cell.
-  const QFontMetrics plain(font_);
-  fixedPitch_ = QFontInfo(font_).fixedPitch() && plain.horizontalAdvance(QLatin1Char('i')) == cellWidth_ &&
-                QFontMetrics(italicFont_).horizontalAdvance(QLatin1Char('W')) == cellWidth_;
+  // A fixed-pitch font advances a fraction of a pixel less than the whole
+  // cell: the spacing makes up the rest, so a run drawn as one text keeps to
+  // the cells. Runs are drawn whole only where every character then
+  // advances exactly one cell.
+  fixedPitch_ = QFontInfo(font_).fixedPitch();
+  for (QFont* f : {&font_, &boldFont_, &italicFont_}) {
+    f->setLetterSpacing(QFont::AbsoluteSpacing, cellWidth_ - QFontMetricsF(*f).horizontalAdvance(QLatin1Char('W')));
+    const QFontMetricsF m(*f);
+    for (QChar c : {QLatin1Char('W'), QLatin1Char('i'), QLatin1Char('.')})
+      fixedPitch_ = fixedPitch_ && std::abs(m.horizontalAdvance(c) - cellWidth_) < 0.01;
+  }
   UpdateScrollBars();
   viewport()->update();
 }

@@ -87,7 +87,10 @@ void TrvlSyntaxMemo::PaintLine(QPainter& p, int line, int y) {
       if (selected) p.fillRect(box, highlight);
       p.setFont(StyleFont(style));
       p.setPen(selected ? highlightText : StyleColor(style));
-      if (text[i] != u'\t' && text[i] != u' ')
+      const bool blank = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i),
+                                     text.begin() + static_cast<std::ptrdiff_t>(end),
+                                     [](char16_t c) { return c == u' ' || c == u'\t'; });
+      if (!blank)
         p.drawText(QPoint(box.x(), y + ascent_), QString::fromUtf16(text.data() + i, static_cast<qsizetype>(end - i)));
     }
     cell += cells;
