@@ -7,6 +7,7 @@
 // few lines, not the script).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -28,11 +29,19 @@ QString Script(int lines) {
   return text;
 }
 
-// Sends the key of `c` and repaints at once, as a user's key would be shown.
-void Press(QWidget* target, QWidget* paint, QChar c) {
+// Paints the editor's view as the screen would get it (render() always
+// paints, exposed window or not).
+void Paint(QWidget* view) {
+  static QImage image;
+  if (image.size() != view->size()) image = QImage(view->size(), QImage::Format_ARGB32_Premultiplied);
+  view->render(&image);
+}
+
+// Sends the key of `c` and paints at once, as a user's key would be shown.
+void Press(QWidget* target, QWidget* view, QChar c) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
   QApplication::sendEvent(target, &press);
-  paint->repaint();
+  Paint(view);
 }
 
 struct TResult {
@@ -70,7 +79,7 @@ int main(int argc, char** argv) {
   memo.show();
   memo.SetText(script);
   memo.SetCaretPos(1, memo.Model().LineCount());
-  memo.viewport()->repaint();
+  Paint(memo.viewport());
   const int firstPaint = memo.Highlighter().TakeTokenizedCount();
   const TResult ours = TypeKeys(kKeys, [&](QChar c) { Press(&memo, memo.viewport(), c); });
   const double linesPerKey = memo.Highlighter().TakeTokenizedCount() / static_cast<double>(kKeys);
@@ -81,7 +90,7 @@ int main(int argc, char** argv) {
   plain.show();
   plain.setPlainText(script);
   plain.moveCursor(QTextCursor::End);
-  plain.viewport()->repaint();
+  Paint(plain.viewport());
   const TResult reference = TypeKeys(kKeys, [&](QChar c) { Press(&plain, plain.viewport(), c); });
 
   std::printf("code editor: %d keys at the end of a %d-line script\n", kKeys, kLines);

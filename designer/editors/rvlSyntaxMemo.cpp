@@ -166,7 +166,9 @@ QPoint TrvlSyntaxMemo::CellPoint(TrvlTextPos pos) const {
 void TrvlSyntaxMemo::UpdateScrollBars() {
   const int columns = std::max(1, (viewport()->width() - GutterWidth()) / cellWidth_);
   QScrollBar* h = horizontalScrollBar();
-  h->setRange(0, TrvlSyntaxModel::kMaxColumn);
+  // The view goes as far right as the caret may: 1,024 columns, or the end of a longer line.
+  const TrvlTextPos caret = model_.Caret();
+  h->setRange(0, std::max(TrvlSyntaxModel::kMaxColumn, model_.CellOfColumn(caret.Line, caret.Column)));
   h->setPageStep(columns);
   QScrollBar* v = verticalScrollBar();
   v->setRange(0, std::max(0, model_.LineCount() - 1));
@@ -178,6 +180,7 @@ void TrvlSyntaxMemo::EnsureCaretVisible() {
   const int columns = std::max(1, (viewport()->width() - GutterWidth()) / cellWidth_);
   const int cell = model_.CellOfColumn(caret.Line, caret.Column);
   QScrollBar* h = horizontalScrollBar();
+  if (cell > h->maximum()) h->setMaximum(cell);
   if (cell < h->value()) h->setValue(cell);
   else if (cell >= h->value() + columns) h->setValue(cell - columns + 1);
   QScrollBar* v = verticalScrollBar();

@@ -103,6 +103,39 @@ TEST_F(CodeEditorTest, CaretBeyondTheLineEnd) {
   EXPECT_EQ(Utf8(memo.Text()), "ab\r\nc    x");
 }
 
+TEST_F(CodeEditorTest, TheViewFollowsTheCaretToTheEndOfALongLine) {
+  Load((std::string(3000, 'a') + "\nb").c_str());
+  Key(Qt::Key_End);
+  EXPECT_EQ(memo.CaretPos().Column, 3001);
+  const QPoint caret = memo.CellPoint(memo.CaretPos());
+  EXPECT_GE(caret.x(), memo.GutterWidth());
+  EXPECT_LT(caret.x(), memo.viewport()->width()) << "the caret is in view";
+  QTest::keyClicks(&memo, "z");
+  EXPECT_EQ(memo.Model().Line(1).size(), 3001u);
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(memo.ViewColumn(), 0);
+}
+
+// Every character keeps to its cell whatever the font: ten narrow "i"
+// and a "W" put the W's ink in the eleventh cell and nothing beyond it.
+TEST_F(CodeEditorTest, TextKeepsToTheCharacterGrid) {
+  for (const char* family : {"Courier New", "Arial"}) {
+    memo.SetEditorFont(QString::fromLatin1(family), 10);
+    Load("iiiiiiiiiiW");
+    const QImage image = memo.viewport()->grab().toImage();
+    const int w = memo.CellWidth(), left = memo.GutterWidth() + 10 * w;
+    int inWCell = 0, beyond = 0;
+    for (int y = 0; y < memo.CellHeight(); ++y)
+      for (int x = memo.GutterWidth(); x < left + 3 * w; ++x) {
+        if (qGray(image.pixel(x, y)) > 128) continue;
+        if (x >= left - 1 && x <= left + w) ++inWCell;
+        if (x > left + w) ++beyond;
+      }
+    EXPECT_GT(inWCell, 5) << family;
+    EXPECT_EQ(beyond, 0) << family;
+  }
+}
+
 TEST_F(CodeEditorTest, BookmarksAndBreakpoints) {
   Load("a\nb\nc\nd", 1, 3);
   Key(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
