@@ -170,14 +170,13 @@ void TrvlSyntaxModel::Replace(TrvlTextPos from, TrvlTextPos to, std::u16string_v
   const bool firstMoves = breaks > 0 && from.Line == to.Line && (firstNonBlank == 0 || from.Column <= firstNonBlank);
   ReplaceLinesRange(from.Line, to.Line, pieces);
   ShiftMarks(from, to, delta, firstMoves ? delta : 0);
-  if (delta != 0 && !executable_.empty()) executable_.assign(lines_.size(), false);
   caret_ = {from.Line + breaks, (breaks ? 1 : from.Column) + lastPieceLen};
   anchor_ = caret_;
   hasSelection_ = false;
   Changed(from.Line);
 }
 
-// Moves bookmarks and breakpoints after from..to was replaced by text with
+// Moves bookmarks, breakpoints and executable marks after from..to was replaced by text with
 // `delta` more lines (`firstDelta`: where marks on from's own line go when
 // the range lay within it). A mark whose line's text is gone is dropped.
 void TrvlSyntaxModel::ShiftMarks(TrvlTextPos from, TrvlTextPos to, int delta, int firstDelta) {
@@ -198,6 +197,13 @@ void TrvlSyntaxModel::ShiftMarks(TrvlTextPos from, TrvlTextPos to, int delta, in
     if (bp.Line > 0 && !taken) kept.push_back(std::move(bp));
   }
   breakpoints_ = std::move(kept);
+  if (executable_.empty()) return;
+  std::vector<bool> marks(lines_.size(), false);
+  for (size_t i = 0; i < executable_.size(); ++i) {
+    const int line = executable_[i] ? moved(static_cast<int>(i) + 1) : 0;
+    if (line > 0 && line <= LineCount()) marks[static_cast<size_t>(line - 1)] = true;
+  }
+  executable_ = std::move(marks);
 }
 
 void TrvlSyntaxModel::ReplaceSelectionOrCaret(std::u16string_view text) {
@@ -293,8 +299,10 @@ void TrvlSyntaxModel::Delete() {
   const int line = caret_.Line, column = caret_.Column;
   std::u16string& text = lines_[static_cast<size_t>(line - 1)];
   if (column >= TextEnd(line) && line < LineCount()) {
-    // The next line joins this one at the caret.
+    // The next line joins this one at the caret, without its trailing blanks.
     if (Len(text) < column - 1) text.resize(static_cast<size_t>(column - 1), u' ');
+    std::u16string& next = lines_[static_cast<size_t>(line)];
+    next.resize(static_cast<size_t>(TextEnd(line + 1) - 1));
     Replace(caret_, {line + 1, 1}, {});
   } else if (column <= Len(text)) {
     Replace(caret_, {line, column + 1}, {});

@@ -188,7 +188,12 @@ TEST(SyntaxModel, MarksFollowTheirLines) {
     Load(m, {"l1", "l2", "l3", "l4", "l5", "l6", "l7"});
     m.AddBreakpoint(5);
     m.SetBookmark(0, 5);
+    m.SetExecutableMark(5, true);
     c.edit(m);
+    int executable = 0;
+    for (int l = 1; l <= m.LineCount(); ++l)
+      if (m.ExecutableMark(l)) executable = l;
+    EXPECT_EQ(executable, c.breakpointAfter) << c.what << ": the executable mark";
     if (c.breakpointAfter) {
       EXPECT_TRUE(m.HasBreakpoint(c.breakpointAfter)) << c.what;
       EXPECT_EQ(S(m.Line(c.breakpointAfter)).find("l5") != std::string::npos || c.breakpointAfter == 5, true) << c.what;
@@ -235,7 +240,7 @@ TEST(SyntaxModel, DeletingKeys) {
       {"Backspace with no line above to follow", {"    y"}, {1, 5}, [](TrvlSyntaxModel& m) { m.Backspace(); },
        {"   y"}, "1:4"},
       {"Backspace deletes one character", {"abc"}, {1, 3}, [](TrvlSyntaxModel& m) { m.Backspace(); }, {"ac"}, "1:2"},
-      {"Delete past the text pads and joins", {"ab", "cd"}, {1, 5}, [](TrvlSyntaxModel& m) { m.Delete(); },
+      {"Delete past the text pads and joins", {"ab", "cd   "}, {1, 5}, [](TrvlSyntaxModel& m) { m.Delete(); },
        {"ab  cd"}, "1:5"},
       {"Delete at the end of the last line", {"ab"}, {1, 3}, [](TrvlSyntaxModel& m) { m.Delete(); }, {"ab"}, "1:3"},
       {"Ctrl+Delete to the end of the word", {"foo bar"}, {1, 2}, [](TrvlSyntaxModel& m) { m.DeleteWordRight(); },
