@@ -42,6 +42,21 @@ std::string Res(const std::string& key) { return TrvlResources::Instance().Get(k
 QString QRes(const std::string& key) { return QString::fromStdString(Res(key)); }
 QString QRes(int key) { return QString::fromStdString(TrvlResources::Instance().Get(key)); }
 
+// Find and replace: the question before one replacement (mrYes, mrNo,
+// mrCancel or mrAll) and the message when nothing more is found.
+int AskReplace(const QString& what) {
+  QString question = QRes("dsReplace");
+  question.replace(QStringLiteral("%s"), what);
+  return ShowMessageBox(TrvlMsgKind::mkConfirmation, Res("mbConfirm"), question.toStdString(),
+                        mbYes | mbNo | mbCancel | mbAll);
+}
+
+void ShowNotFound(const QString& what) {
+  QString message = QRes("dsTextNotFound");
+  message.replace(QStringLiteral("%s"), what);
+  ShowMessageBox(TrvlMsgKind::mkInformation, Res("mbInfo"), message.toStdString(), mbOK);
+}
+
 // Tags of the format controls.
 enum : int {
   tgFontName = 0, tgFontSize = 1, tgBold = 2, tgItalic = 3, tgUnderline = 4, tgFontColor = 5,
@@ -612,13 +627,7 @@ void TrvlDesignerForm::FindNext() {
     findIndex_ = static_cast<int>(i) + 1;
     Select({memo});
     if (!replaceMode_) break;
-    int answer = mrAll;
-    if (!all) {
-      QString question = QRes("dsReplace");
-      question.replace(QStringLiteral("%s"), what);
-      answer = ShowMessageBox(TrvlMsgKind::mkConfirmation, Res("mbConfirm"), question.toStdString(),
-                              mbYes | mbNo | mbCancel | mbAll);
-    }
+    const int answer = all ? mrAll : AskReplace(what);
     if (answer == mrCancel) break;
     if (answer == mrAll) all = true;
     if (answer == mrYes || answer == mrAll) {
@@ -633,9 +642,7 @@ void TrvlDesignerForm::FindNext() {
   if (changed) SetModified(true);
   if (!found) {
     findIndex_ = 0;
-    QString message = QRes("dsTextNotFound");
-    message.replace(QStringLiteral("%s"), what);
-    ShowMessageBox(TrvlMsgKind::mkInformation, Res("mbInfo"), message.toStdString(), mbOK);
+    ShowNotFound(what);
   }
 }
 
@@ -648,13 +655,7 @@ void TrvlDesignerForm::FindInCode() {
   while (codeEditor_->FindText(what, findCase_, findIndex_)) {
     found = true;
     if (!replaceMode_) break;
-    int answer = mrAll;
-    if (!all) {
-      QString question = QRes("dsReplace");
-      question.replace(QStringLiteral("%s"), what);
-      answer = ShowMessageBox(TrvlMsgKind::mkConfirmation, Res("mbConfirm"), question.toStdString(),
-                              mbYes | mbNo | mbCancel | mbAll);
-    }
+    const int answer = all ? mrAll : AskReplace(what);
     if (answer == mrCancel) break;
     if (answer == mrAll) all = true;
     if (answer == mrYes || answer == mrAll) {
@@ -666,9 +667,7 @@ void TrvlDesignerForm::FindInCode() {
   }
   if (!found) {
     findIndex_ = 0;
-    QString message = QRes("dsTextNotFound");
-    message.replace(QStringLiteral("%s"), what);
-    ShowMessageBox(TrvlMsgKind::mkInformation, Res("mbInfo"), message.toStdString(), mbOK);
+    ShowNotFound(what);
   }
 }
 
