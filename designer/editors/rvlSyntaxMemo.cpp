@@ -51,8 +51,6 @@ TrvlSyntaxMemo::TrvlSyntaxMemo(QWidget* parent) : QAbstractScrollArea(parent) {
   SetEditorFont(QStringLiteral("Courier New"), 10);
 }
 
-TrvlSyntaxMemo::~TrvlSyntaxMemo() { model_.OnChange = nullptr; }
-
 void TrvlSyntaxMemo::SetEditorFont(const QString& family, int pointSize) {
   font_ = QFont(family, pointSize);
   font_.setStyleHint(QFont::TypeWriter);

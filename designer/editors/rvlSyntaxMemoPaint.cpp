@@ -261,6 +261,12 @@ class TrvlSyntaxMemo::TCompletionPopup : public QWidget {
   QListWidget* list_ = nullptr;
 };
 
+// An open pop-up goes first: it calls back into the editor while it closes.
+TrvlSyntaxMemo::~TrvlSyntaxMemo() {
+  delete popup_;
+  model_.OnChange = nullptr;
+}
+
 QWidget* TrvlSyntaxMemo::CompletionPopup() const { return popup_; }
 
 void TrvlSyntaxMemo::ShowCompletion() {

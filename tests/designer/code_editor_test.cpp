@@ -211,6 +211,19 @@ TEST_F(CodeEditorTest, CompletionAsksForTheTextBeforeTheCaretAndInserts) {
   EXPECT_EQ(Utf8(memo.Text()), "Report.Engine.Name");
 }
 
+// The pop-up is the editor's child and calls back while it goes: an editor
+// closed with the pop-up open must not be called as it is destroyed.
+TEST(CodeEditorLifetime, ClosingWithThePopupOpen) {
+  auto memo = std::make_unique<TrvlSyntaxMemo>();
+  memo->OnCompletion = [](const QString&, std::vector<TrvlCompletionItem>& items) {
+    items.push_back({u"Name", ckProperty});
+  };
+  memo->show();
+  memo->ShowCompletion();
+  ASSERT_NE(memo->CompletionPopup(), nullptr);
+  memo.reset();
+}
+
 TEST_F(CodeEditorTest, DroppedTextGoesInAtTheCaret) {
   Load("x := ;", 6, 1);
   QMimeData data;
@@ -379,5 +392,17 @@ TEST_F(CodePageTest, ScreenshotForReview) {
   code->SetCaretPos(20, 7);
   QApplication::processEvents();
   form->grab().save(QDir(folder).filePath(QStringLiteral("designer-code-page.png")));
+  code->OnCompletion = [](const QString&, std::vector<TrvlCompletionItem>& items) {
+    items = {{u"Text: String", ckProperty},
+             {u"Create(AOwner: TrvlComponent): Constructor", ckFunction},
+             {u"SetBounds(ALeft, ATop, AWidth, AHeight: Extended)", ckProcedure},
+             {u"FindObject(Name: String): TrvlComponent", ckFunction},
+             {u"Tag: Integer", ckVariable}};
+  };
+  code->SetCaretPos(11, 7);
+  code->ShowCompletion();
+  ASSERT_NE(code->CompletionPopup(), nullptr);
+  QApplication::processEvents();
+  code->CompletionPopup()->grab().save(QDir(folder).filePath(QStringLiteral("designer-code-completion.png")));
 }
 }  // namespace
