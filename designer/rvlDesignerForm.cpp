@@ -509,6 +509,7 @@ void TrvlDesignerForm::SetModified(bool value) {
   if (value) report_.Modified = true;
   else undone_ = false;
   report_.ScriptText = GetCode();
+  codeEdited_ = false;  // the snapshot below holds the script as it is
   // Every change is a snapshot; a new change ends what could be redone.
   undo_.AddUndo(report_);
   undo_.ClearRedo();

@@ -335,8 +335,12 @@ bool TrvlSyntaxMemo::HandleKey(int key, Qt::KeyboardModifiers mods, const QStrin
     case Qt::Key_Tab: model_.Tab(); AfterEdit(); return true;
     case Qt::Key_Backspace: model_.Backspace(); AfterEdit(); return true;
     case Qt::Key_Delete:
-      if (shift) Cut();
-      else model_.Delete(), AfterEdit();
+      if (shift) {
+        Cut();
+      } else {
+        model_.Delete();
+        AfterEdit();
+      }
       return true;
     case Qt::Key_Insert:
       if (shift) Paste();

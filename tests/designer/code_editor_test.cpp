@@ -355,6 +355,16 @@ TEST_F(CodePageTest, LeavingAndReloadingKeepTheScript) {
   form->Undo();  // the page's undo: the report before the script change
   EXPECT_EQ(report.ScriptText, "begin\r\nend.");
   EXPECT_EQ(Utf8(form->CodeEditor()->Text()), "begin\r\nend.");
+
+  // Saved after a change: leaving the code page is no new change.
+  form->Tabs()->setCurrentIndex(0);
+  QTest::keyClicks(form->CodeEditor(), "x");
+  dialogAnswer = dir.filePath(QStringLiteral("saved.rvt")).toStdString();
+  ASSERT_TRUE(form->Save());
+  EXPECT_FALSE(form->Modified());
+  form->Tabs()->setCurrentIndex(2);
+  EXPECT_FALSE(form->Modified());
+  EXPECT_EQ(report.ScriptText, "xbegin\r\nend.");
 }
 
 }  // namespace
