@@ -385,6 +385,11 @@ bool TrvlSyntaxModel::Undo() {
   TSnapshot s = std::move(undo_.back());
   undo_.pop_back();
   lines_ = std::move(s.Lines);
+  // Marks stay where they are; those past the restored text's end go.
+  for (int& b : bookmarks_)
+    if (b > LineCount()) b = 0;
+  std::erase_if(breakpoints_, [this](const TrvlBreakpoint& bp) { return bp.Line > LineCount(); });
+  if (executable_.size() > lines_.size()) executable_.resize(lines_.size());
   caret_ = anchor_ = Clamp(s.Caret);
   hasSelection_ = false;
   snapshotPending_ = true;

@@ -376,6 +376,56 @@ TEST(SyntaxModel, CellsOfWideCharacters) {
   EXPECT_EQ(m.ColumnOfCell(1, 9), 8);
 }
 
+void RandomEdits(unsigned seed);
+
+// Any sequence of edits keeps the model whole: at least one line, the caret
+// where it may stand, marks on existing lines, and highlighting that covers
+// every character (ASan finds any read outside a line).
+TEST(SyntaxModel, RandomEditsKeepTheModelWhole) {
+  for (unsigned start : {12345u, 777u, 4242u, 99u, 31337u}) RandomEdits(start);
+}
+
+void RandomEdits(unsigned seed) {
+  SCOPED_TRACE(seed);
+  TrvlSyntaxModel m;
+  TrvlSyntaxHighlighter h;
+  h.SetSyntax("PascalScript");
+  m.OnChange = [&](int line) { h.Invalidate(line); };
+  Load(m, {"begin", "  { a", "  b } x := '张';", "end."});
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+  };
+  const char16_t typed[] = u"ab {}'(*)\u4e2d ";
+  for (int step = 0; step < 4000; ++step) {
+    const TrvlTextPos somewhere{next(m.LineCount() + 2), next(40) - 2};
+    switch (next(16)) {
+      case 0: m.MoveCaret(somewhere, next(2) == 0); break;
+      case 1: m.TypeChar(typed[next(static_cast<int>(std::size(typed)) - 1)]); break;
+      case 2: m.Enter(); break;
+      case 3: m.Tab(); break;
+      case 4: m.Backspace(); break;
+      case 5: m.Delete(); break;
+      case 6: m.DeleteWordRight(); break;
+      case 7: m.DeleteWordAtCaret(); break;
+      case 8: m.DeleteLine(); break;
+      case 9: m.Select(somewhere, {next(m.LineCount() + 2), next(40)}); break;
+      case 10: next(2) ? m.IndentBlock() : m.UnindentBlock(); break;
+      case 11: m.Undo(); break;
+      case 12: m.InsertText(u"x\r\n  y"); break;
+      case 13: m.ToggleBreakpoint(next(m.LineCount() + 1)); break;
+      case 14: m.ToggleBookmark(next(10)); break;
+      case 15: m.SetExecutableMark(next(m.LineCount() + 1), true); break;
+    }
+    ASSERT_GE(m.LineCount(), 1);
+    ASSERT_EQ(m.Caret(), m.Clamp(m.Caret())) << "step " << step;
+    for (const TrvlBreakpoint& bp : m.Breakpoints()) ASSERT_LE(bp.Line, m.LineCount());
+    for (int slot = 0; slot < 10; ++slot) ASSERT_LE(m.Bookmark(slot), m.LineCount());
+    const int line = 1 + next(m.LineCount());
+    ASSERT_EQ(h.Styles(m.Lines(), line).size(), m.Line(line).size());
+  }
+}
+
 // ------------------------------------------------------------ highlighting
 
 std::string StylesOf(TrvlSyntaxHighlighter& h, const std::vector<std::u16string>& lines, int line) {
