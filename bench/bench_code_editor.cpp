@@ -79,7 +79,10 @@ int main(int argc, char** argv) {
   memo.show();
   memo.SetText(script);
   memo.SetCaretPos(1, memo.Model().LineCount());
+  QElapsedTimer first;
+  first.start();
   Paint(memo.viewport());
+  const double firstMs = first.nsecsElapsed() / 1e6;
   const int firstPaint = memo.Highlighter().TakeTokenizedCount();
   const TResult ours = TypeKeys(kKeys, [&](QChar c) { Press(&memo, memo.viewport(), c); });
   const double linesPerKey = memo.Highlighter().TakeTokenizedCount() / static_cast<double>(kKeys);
@@ -94,9 +97,9 @@ int main(int argc, char** argv) {
   const TResult reference = TypeKeys(kKeys, [&](QChar c) { Press(&plain, plain.viewport(), c); });
 
   std::printf("code editor: %d keys at the end of a %d-line script\n", kKeys, kLines);
-  std::printf("  TrvlSyntaxMemo (highlighted)  %7.3f ms/key  worst %7.3f ms  %.1f lines tokenized/key"
-              " (first paint: %d)\n",
-              ours.msPerKey, ours.worstMs, linesPerKey, firstPaint);
+  std::printf("  TrvlSyntaxMemo (highlighted)  %7.3f ms/key  worst %7.3f ms  %.1f lines tokenized/key\n",
+              ours.msPerKey, ours.worstMs, linesPerKey);
+  std::printf("  its first paint at the end of the script: %.1f ms, %d lines tokenized\n", firstMs, firstPaint);
   std::printf("  QPlainTextEdit (plain)        %7.3f ms/key  worst %7.3f ms\n", reference.msPerKey, reference.worstMs);
   std::printf("  target: well under one frame (16 ms) per key\n");
   return ours.msPerKey < 16 ? 0 : 1;
