@@ -81,6 +81,7 @@ void TrvlSyntaxMemo::SetEditorFont(const QString& family, int pointSize) {
 
 void TrvlSyntaxMemo::SetText(const QString& text) {
   model_.SetText(ToU16(text));
+  reportedChanges_ = model_.Changes();  // a new text is no change
   highlighter_.Clear();
   horizontalScrollBar()->setValue(0);
   verticalScrollBar()->setValue(0);
@@ -194,9 +195,13 @@ void TrvlSyntaxMemo::CaretMoved() {
   if (OnChangePos) OnChangePos();
 }
 
+// After a key or command that may have changed the text: the owner hears
+// of it only when it did.
 void TrvlSyntaxMemo::AfterEdit() {
   UpdateScrollBars();
   CaretMoved();
+  if (model_.Changes() == reportedChanges_) return;
+  reportedChanges_ = model_.Changes();
   if (OnChangeText) OnChangeText();
 }
 

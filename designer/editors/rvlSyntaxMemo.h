@@ -116,6 +116,7 @@ class TrvlSyntaxMemo : public QAbstractScrollArea {
   bool showGutter_ = true;
   QString message_;
   int gutterPressLine_ = 0;
+  unsigned reportedChanges_ = 0;
   bool selecting_ = false;
   class TCompletionPopup;
   TCompletionPopup* popup_ = nullptr;

@@ -131,6 +131,7 @@ void TrvlSyntaxModel::Snapshot() {
 }
 
 void TrvlSyntaxModel::Changed(int line) {
+  ++changes_;
   if (OnChange) OnChange(line);
 }
 
@@ -149,10 +150,18 @@ void TrvlSyntaxModel::ReplaceLinesRange(int first, int last, const std::vector<s
 
 // The one way text changes: the range from..to (to brought back to its
 // line's end, from padded with blanks up to its column) becomes `text`.
+// The undo snapshot, when one is due, is taken here, so a key that changes
+// nothing leaves no undo step.
 void TrvlSyntaxModel::Replace(TrvlTextPos from, TrvlTextPos to, std::u16string_view text) {
   from = Clamp(from);
   to = Clamp(to);
   if (to < from) std::swap(from, to);
+  if (text.empty()) {
+    // Deleting an empty range (columns past a line's end count from its end) changes nothing.
+    const TrvlTextPos start{from.Line, std::min(from.Column, Len(Line(from.Line)) + 1)};
+    if (TrvlTextPos{to.Line, std::min(to.Column, Len(Line(to.Line)) + 1)} <= start) return;
+  }
+  Snapshot();
   std::u16string& first = lines_[static_cast<size_t>(from.Line - 1)];
   const int firstNonBlank = FirstNonBlank(from.Line);
   if (Len(first) < from.Column - 1 && !text.empty()) first.resize(static_cast<size_t>(from.Column - 1), u' ');
@@ -215,13 +224,11 @@ void TrvlSyntaxModel::ReplaceSelectionOrCaret(std::u16string_view text) {
 
 void TrvlSyntaxModel::InsertText(std::u16string_view text) {
   snapshotPending_ = true;
-  Snapshot();
   ReplaceSelectionOrCaret(text);
   snapshotPending_ = true;
 }
 
 void TrvlSyntaxModel::TypeChar(char16_t c) {
-  Snapshot();
   ReplaceSelectionOrCaret(std::u16string_view(&c, 1));
 }
 
@@ -229,7 +236,6 @@ void TrvlSyntaxModel::TypeChar(char16_t c) {
 // caret column - 1 blanks when that text is blank).
 void TrvlSyntaxModel::Enter() {
   snapshotPending_ = true;
-  Snapshot();
   if (HasSelection()) Replace(SelStart(), SelEnd(), {});
   const std::u16string& text = Line(caret_.Line);
   const int before = std::min(caret_.Column - 1, Len(text));
@@ -245,14 +251,12 @@ void TrvlSyntaxModel::Enter() {
 
 void TrvlSyntaxModel::Tab() {
   snapshotPending_ = true;
-  Snapshot();
   ReplaceSelectionOrCaret(std::u16string(static_cast<size_t>(8 - caret_.Column % 8), u' '));
 }
 
 void TrvlSyntaxModel::Backspace() {
   snapshotPending_ = true;
   if (HasSelection()) {
-    Snapshot();
     Replace(SelStart(), SelEnd(), {});
     return;
   }
@@ -260,7 +264,6 @@ void TrvlSyntaxModel::Backspace() {
   const int length = Len(Line(line));
   if (column == 1) {
     if (line == 1) return;
-    Snapshot();
     const TrvlTextPos join{line - 1, TextEnd(line - 1)};
     Replace(join, {line, 1}, {});
     return;
@@ -276,7 +279,6 @@ void TrvlSyntaxModel::Backspace() {
         snapshotPending_ = true;
         return;
       }
-      Snapshot();
       Replace({line, target}, {line, column}, {});
       return;
     }
@@ -285,13 +287,11 @@ void TrvlSyntaxModel::Backspace() {
     caret_.Column = column - 1;
     return;
   }
-  Snapshot();
   Replace({line, column - 1}, {line, column}, {});
 }
 
 void TrvlSyntaxModel::Delete() {
   snapshotPending_ = true;
-  Snapshot();
   if (HasSelection()) {
     Replace(SelStart(), SelEnd(), {});
     return;
@@ -300,6 +300,7 @@ void TrvlSyntaxModel::Delete() {
   std::u16string& text = lines_[static_cast<size_t>(line - 1)];
   if (column >= TextEnd(line) && line < LineCount()) {
     // The next line joins this one at the caret, without its trailing blanks.
+    Snapshot();  // before the padding, which is part of the change
     if (Len(text) < column - 1) text.resize(static_cast<size_t>(column - 1), u' ');
     std::u16string& next = lines_[static_cast<size_t>(line)];
     next.resize(static_cast<size_t>(TextEnd(line + 1) - 1));
@@ -312,7 +313,6 @@ void TrvlSyntaxModel::Delete() {
 
 void TrvlSyntaxModel::DeleteWordRight() {
   snapshotPending_ = true;
-  Snapshot();
   const std::u16string& text = Line(caret_.Line);
   int end = caret_.Column;
   while (end <= Len(text) && IsWordChar(text[static_cast<size_t>(end - 1)])) ++end;
@@ -324,19 +324,18 @@ void TrvlSyntaxModel::DeleteWordRight() {
 
 void TrvlSyntaxModel::DeleteWordAtCaret() {
   if (!SelectWordAtCaret()) return;
-  Snapshot();
   Replace(SelStart(), SelEnd(), {});
 }
 
 void TrvlSyntaxModel::DeleteLine() {
   snapshotPending_ = true;
-  Snapshot();
   const int line = caret_.Line, column = caret_.Column;
   if (line < LineCount()) {
     Replace({line, 1}, {line + 1, 1}, {});
     caret_.Column = column;
   } else {
     Replace({line, 1}, {line, Len(Line(line)) + 1}, {});
+    caret_.Column = 1;
   }
 }
 
@@ -364,13 +363,13 @@ bool TrvlSyntaxModel::IndentBlock() {
 bool TrvlSyntaxModel::UnindentBlock() {
   if (!HasSelection()) return false;
   snapshotPending_ = true;
-  Snapshot();
   int first = 0, last = 0;
   BlockLines(SelStart(), SelEnd(), first, last);
   int by = 2;
   for (int l = first; l <= last; ++l)
     if (const int f = FirstNonBlank(l)) by = std::min(by, f - 1);
   if (by > 0) {
+    Snapshot();
     for (int l = first; l <= last; ++l)
       if (FirstNonBlank(l)) lines_[static_cast<size_t>(l - 1)].erase(0, static_cast<size_t>(by));
     for (TrvlTextPos* p : {&anchor_, &caret_})

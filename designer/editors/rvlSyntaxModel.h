@@ -148,6 +148,8 @@ class TrvlSyntaxModel {
 
   // Raised after every change with the first changed line (from 1).
   std::function<void(int line)> OnChange;
+  // Counts the changes (a key that changed nothing leaves it alone).
+  unsigned Changes() const { return changes_; }
 
  private:
   void Replace(TrvlTextPos from, TrvlTextPos to, std::u16string_view text);
@@ -170,4 +172,5 @@ class TrvlSyntaxModel {
   std::vector<TrvlBreakpoint> breakpoints_;
   std::vector<bool> executable_;
   int activeLine_ = -1;
+  unsigned changes_ = 0;
 };

@@ -290,6 +290,13 @@ TEST_F(CodePageTest, EditsTheScriptThroughTheEditor) {
   EXPECT_FALSE(form->Action("UndoCmd")->isEnabled());
   code->SetCaretPos(3, 2);
   EXPECT_TRUE(StatusShows(QStringLiteral("2; 3"))) << "line; column";
+  code->SetCaretPos(5, 3);
+  QTest::keyClick(code, Qt::Key_Delete, Qt::ControlModifier);  // nothing to delete after "end."
+  QTest::keyClick(code, Qt::Key_U, Qt::ControlModifier);       // no selection to un-indent
+  code->SetCaretPos(1, 1);
+  QTest::keyClick(code, Qt::Key_Backspace);
+  EXPECT_FALSE(form->Modified()) << "keys that change nothing are no change";
+  code->SetCaretPos(3, 2);
   QTest::keyClicks(code, "x;");
   EXPECT_TRUE(form->Modified());
   EXPECT_TRUE(form->Action("SaveCmd")->isEnabled());

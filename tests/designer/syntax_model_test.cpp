@@ -262,6 +262,32 @@ TEST(SyntaxModel, DeletingKeys) {
   }
 }
 
+TEST(SyntaxModel, KeysThatChangeNothingLeaveNoUndoStep) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    TrvlTextPos caret;
+    void (*key)(TrvlSyntaxModel&);
+  } cases[] = {
+      {"Delete at the end of the text", {"ab"}, {1, 3}, [](TrvlSyntaxModel& m) { m.Delete(); }},
+      {"Ctrl+Delete at the end of the text", {"ab"}, {1, 7}, [](TrvlSyntaxModel& m) { m.DeleteWordRight(); }},
+      {"Backspace at the start", {"ab"}, {1, 1}, [](TrvlSyntaxModel& m) { m.Backspace(); }},
+      {"Ctrl+Y on an empty last line", {"ab", ""}, {2, 4}, [](TrvlSyntaxModel& m) { m.DeleteLine(); }},
+      {"Ctrl+U with nothing indented", {"a", "b"}, {1, 1},
+       [](TrvlSyntaxModel& m) { m.Select({1, 1}, {2, 2}); m.UnindentBlock(); }},
+      {"pasting nothing", {"ab"}, {1, 2}, [](TrvlSyntaxModel& m) { m.InsertText(u""); }},
+  };
+  for (const Case& c : cases) {
+    TrvlSyntaxModel m;
+    Load(m, c.lines, c.caret);
+    const unsigned changes = m.Changes();
+    c.key(m);
+    EXPECT_EQ(LinesOf(m), c.lines) << c.what;
+    EXPECT_EQ(m.Changes(), changes) << c.what;
+    EXPECT_EQ(m.UndoCount(), 0) << c.what;
+  }
+}
+
 TEST(SyntaxModel, LongLinesAreEditedWhole) {
   TrvlSyntaxModel m;
   const std::string longLine(2000, 'a');
