@@ -92,6 +92,30 @@ TEST_F(CodeEditorTest, KeysEditTheText) {
   EXPECT_EQ(Utf8(memo.Text()), "one");
 }
 
+TEST_F(CodeEditorTest, PageKeysMoveTheViewAndTheCaret) {
+  QString text;
+  for (int i = 1; i <= 200; ++i) text += QStringLiteral("line %1\n").arg(i);
+  memo.SetText(text);
+  const int page = memo.VisibleLines() - 1;
+  ASSERT_GT(page, 3);
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(memo.CaretPos().Line, 1 + page);
+  EXPECT_EQ(memo.ViewLine(), page);
+  Key(Qt::Key_PageUp);
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(memo.CaretPos().Line, 1) << "at the top: line 1";
+  EXPECT_EQ(memo.ViewLine(), 0);
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(memo.CaretPos().Line, 201);
+  EXPECT_GE(memo.ViewLine() + memo.VisibleLines(), 201) << "the last line in view";
+  QWheelEvent wheel(QPointF(100, 50), memo.viewport()->mapToGlobal(QPointF(100, 50)), {}, {0, 120}, Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  const int before = memo.ViewLine();
+  QApplication::sendEvent(memo.viewport(), &wheel);
+  EXPECT_EQ(memo.ViewLine(), before - 1) << "one line per wheel step";
+  EXPECT_EQ(memo.CaretPos().Line, 201) << "scrolling moves the view only";
+}
+
 TEST_F(CodeEditorTest, CaretBeyondTheLineEnd) {
   Load("ab\nc");
   Key(Qt::Key_End);
@@ -253,6 +277,14 @@ TEST_F(CodeEditorTest, PaintsStylesMarksAndTheMessageBar) {
   EXPECT_EQ(image.pixelColor(7, memo.CellPoint({3, 1}).y() + 9), QColor(Qt::red)) << "the breakpoint";
   EXPECT_EQ(image.pixelColor(12, memo.CellPoint({4, 1}).y() + 14), green) << "the bookmark";
   EXPECT_EQ(image.pixelColor(6, memo.CellPoint({1, 1}).y() + 9), QColor(Qt::blue)) << "the executable mark";
+
+  memo.SetActiveLine(5);
+  const QColor highlight = memo.palette().color(QPalette::Highlight);
+  const QImage active = memo.viewport()->grab().toImage();
+  EXPECT_EQ(active.pixelColor(active.width() - 3, memo.CellPoint({5, 1}).y() + 2), highlight)
+      << "the debugger's line runs across the view";
+  EXPECT_NE(active.pixelColor(active.width() - 3, memo.CellPoint({4, 1}).y() + 2), highlight);
+  memo.SetActiveLine(-1);
 
   memo.ShowMessageBar(QStringLiteral("';' expected"));
   QImage bar = memo.viewport()->grab().toImage();
