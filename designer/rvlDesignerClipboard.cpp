@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "rvlDialogControls.h"
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlDBSet.h"
@@ -58,11 +59,13 @@ bool IsUniqueBand(const TrvlComponent* c) {
 }
 
 // Whether an object of this kind belongs on the page: dialog pages hold
-// dialog components only, the data page lines, text, shapes and dialog
-// components; report pages anything but dialog components.
+// dialog controls and components only, the data page lines, text, shapes and
+// dialog components; report pages anything but dialog controls and components.
 bool SuitsPage(const TrvlComponent* c, const TrvlPage& page) {
   const bool dialogComponent = dynamic_cast<const TrvlDialogComponent*>(c) != nullptr;
-  if (page.IsDialogPage()) return dialogComponent;
+  const bool dialogControl = dynamic_cast<const TrvlDialogControl*>(c) != nullptr;
+  if (page.IsDialogPage()) return dialogComponent || dialogControl;
+  if (dialogControl) return false;
   if (dynamic_cast<const TrvlDataPage*>(&page))
     return dialogComponent || dynamic_cast<const TrvlCustomLineView*>(c) || dynamic_cast<const TrvlCustomMemoView*>(c) ||
            dynamic_cast<const TrvlShapeView*>(c);

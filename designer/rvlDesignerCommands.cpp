@@ -255,7 +255,7 @@ void TrvlDesignerForm::CreateViewMenu() {
     return a;
   };
   later(fileMenu_, Action("NewReportCmd"), "NewItemCmd", 2418);
-  later(fileMenu_, Action("OpenCmd"), "NewDialogCmd", 2421);
+  fileMenu_->insertAction(Action("OpenCmd"), MakeAction("NewDialogCmd", QRes(2421), -1, {}, [this] { NewDialog(); }));
   later(fileMenu_, recentSeparator_, "PageSettingsCmd", 2426);
   if (auto* edit = findChild<QMenu*>(QStringLiteral("EditMenu")))
     edit->addAction(MakeAction("EditCmd", QRes(2415), -1, {}, [this] { EditSelected(); }));

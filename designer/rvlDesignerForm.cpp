@@ -37,6 +37,7 @@
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlDesignerClipboard.h"
+#include "rvlDialogControls.h"
 #include "rvlObjectInspector.h"
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
@@ -53,6 +54,7 @@
 #include "rvs_stream.h"
 
 #include "rvlDesignerFormHelpers.h"
+#include "rvlDialogControls.h"
 
 using namespace rvldesignerform;
 
@@ -376,6 +378,15 @@ void TrvlDesignerForm::CreateObjectToolbar() {
   tool("InsertLine", ilDsgLine, QRes("obLine"), [this] { ChooseInsertTool("TrvlLineView"); });
   tool("InsertShape", ilDsgRect, QRes("obShape"), [this] { ChooseInsertTool("TrvlShapeView"); });
   tool("InsertBarCode", ilDsgBarCode, QRes("obBarCode"), [this] { ChooseInsertTool("TrvlBarCodeView"); });
+  // Dialog pages take dialog controls only; SetPage shows one set or the other.
+  for (const char* cls : kDialogControlClasses) {
+    QAction* a = tool("", ilDsgDialogPage, QRes("ob" + std::string(cls).substr(4)),
+                      [this, cls] { ChooseInsertTool(cls); });
+    a->setObjectName(QStringLiteral("Insert") + QString::fromLatin1(cls + 4));
+    a->setIcon(QIcon());
+    a->setText(QRes("ob" + std::string(cls).substr(4)));
+    a->setVisible(false);
+  }
 
   bandsMenu_ = new QMenu(this);
   bandsMenu_->setObjectName(QStringLiteral("BandsPopup"));
@@ -410,6 +421,7 @@ void TrvlDesignerForm::CreateObjectToolbar() {
   bandButton_->setMenu(bandsMenu_);
   bandButton_->setPopupMode(QToolButton::InstantPopup);
   QAction* bandAction = objects->addWidget(bandButton_);
+  bandAction->setObjectName(QStringLiteral("BandTool"));
   bandAction->setVisible(!previewDesigner_);
 }
 
@@ -446,6 +458,7 @@ void TrvlDesignerForm::UpdateActions() {
   };
   enable("NewReportCmd", CheckOp(drDontCreateReport));
   enable("NewPageCmd", CheckOp(drDontCreatePage));
+  enable("NewDialogCmd", CheckOp(drDontCreatePage));
   enable("OpenCmd", CheckOp(drDontLoadReport));
   enable("SaveCmd", CheckOp(drDontSaveReport) && (modified_ || undone_));
   enable("UndoCmd", page_ ? undo_.UndoCount() >= 2 : codeEditor_->CanUndo());
@@ -677,6 +690,7 @@ void TrvlDesignerForm::SetPage(TrvlPage* page) {
     return;
   }
   stack_->setCurrentWidget(designPanel_);
+  ShowObjectTools(page->IsDialogPage());
   workspace_->SetPage(page);
   if (dynamic_cast<TrvlReportPage*>(page)) {
     workspace_->SetColor(workspaceColor_);
@@ -691,7 +705,7 @@ void TrvlDesignerForm::SetPage(TrvlPage* page) {
   } else {
     // The data page (and dialog pages, drawn in place) at scale 1 in pixels.
     workspace_->SetColor(dynamic_cast<TrvlDialogPage*>(page)
-                             ? ToQColor(static_cast<TrvlDialogPage*>(page)->Color & 0xFFFFFF)
+                             ? ToQColor(static_cast<TColor>(static_cast<TrvlDialogPage*>(page)->Color))
                              : workspaceColor_);
     units_ = ruPixels;
     unitLabel_->setText(UnitName());
@@ -786,3 +800,11 @@ bool TrvlDesignerForm::MoveTab(int from, int to) {
 }
 
 void TrvlDesignerForm::UpdatePage() { workspace_->update(); }
+
+void TrvlDesignerForm::ShowObjectTools(bool dialogPage) {
+  for (const char* name : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape", "InsertBarCode"})
+    if (QAction* a = Action(name)) a->setVisible(!dialogPage);
+  if (QAction* bands = Action("BandTool")) bands->setVisible(!dialogPage && !previewDesigner_);
+  for (const char* cls : kDialogControlClasses)
+    if (QAction* a = Action((std::string("Insert") + (cls + 4)).c_str())) a->setVisible(dialogPage);
+}

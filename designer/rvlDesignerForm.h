@@ -88,6 +88,10 @@ class TrvlDesignerForm : public QMainWindow {
   bool Save(bool saveAs = false);
   void NewReport();
   void NewPage();
+  // Adds a dialog page and shows it.
+  void NewDialog();
+  // The object toolbar offers dialog controls on dialog pages, report objects elsewhere.
+  void ShowObjectTools(bool dialogPage);
   void DeletePage();
   bool CanDeletePage() const;
   void Preview();

@@ -288,6 +288,19 @@ void TrvlDesignerForm::NewPage() {
   SetModified(true);
 }
 
+void TrvlDesignerForm::NewDialog() {
+  if (!CheckOp(drDontCreatePage)) return;
+  Lock();
+  auto* page = new TrvlDialogPage(&report_);
+  page->CreateUniqueName();
+  page->SetBounds(265, 150, 300, 200);
+  if (TrvlDesigner* options = TrvlDesigner::Active()) page->SetFont(options->DefaultFont);
+  page->DesignMode = true;
+  const std::vector<TrvlPage*> pages = PagesOf(report_);
+  ReloadPages(static_cast<int>(std::find(pages.begin(), pages.end(), page) - pages.begin()));
+  SetModified(true);
+}
+
 bool TrvlDesignerForm::CanDeletePage() const {
   // A report keeps its data page and one page to design.
   return CheckOp(drDontDeletePage) && page_ && !dynamic_cast<TrvlDataPage*>(page_) && !page_->FromAncestor &&

@@ -1,6 +1,7 @@
 // Painting the design workspace: the page and its objects, the grid, the
 // bands and the selection's handles.
 #include "rvlDesignerWorkspace.h"
+#include "rvlDialogControls.h"
 #include "rvlDesignerWorkspaceHelpers.h"
 
 using namespace rvlworkspace;
@@ -195,6 +196,15 @@ void TrvlDesignerWorkspace::paintEvent(QPaintEvent* event) {
       }
       if (!view->OnBeforePrint.empty() || !view->OnAfterPrint.empty() || !view->OnAfterData.empty() ||
           !view->OnPreviewClick.empty()) {
+        p.setPen(Qt::red);
+        for (int i = 0; i < 4; ++i) p.drawLine(at + QPointF(1, 1 + i), at + QPointF(1 + 7 - 2 * i, 1 + i));
+      }
+    } else if (auto* control = dynamic_cast<TrvlDialogControl*>(c)) {
+      p.save();
+      TrvlQtCanvas canvas(p, 96 * s);
+      control->Draw(&canvas, s, s, ox, oy);
+      p.restore();
+      if (!control->OnClick.empty() || !control->OnEnter.empty() || !control->OnExit.empty()) {
         p.setPen(Qt::red);
         for (int i = 0; i < 4; ++i) p.drawLine(at + QPointF(1, 1 + i), at + QPointF(1 + 7 - 2 * i, 1 + i));
       }

@@ -215,7 +215,8 @@ bool TrvlEngine::RunDialogs() {
   for (TrvlComponent* c : report.Objects()) {
     auto* dialog = dynamic_cast<TrvlDialogPage*>(c);
     if (!dialog || !dialog->Visible() || dialog->Objects().empty()) continue;
-    if (RunDialogHook && RunDialogHook(*dialog) == 2) return false;
+    const int result = RunDialogHook ? RunDialogHook(*dialog) : dialog->ShowModal();
+    if (result == 2) return false;
   }
   return true;
 }
@@ -244,6 +245,9 @@ bool TrvlEngine::Run() {
       e.templatePage_ = nullptr;
       e.Busy = false;
       e.Report().DeleteFreedObjects();
+      if (e.Report().EngineOptions.DestroyForms)
+        for (TrvlComponent* c : e.Report().Objects())
+          if (auto* dialog = dynamic_cast<TrvlDialogPage*>(c)) dialog->DestroyWindow();
     }
   } finish{*this, dataOpen};
   pages.Initialize();

@@ -335,6 +335,7 @@ void TrvlEngine::SplitBand(TrvlBand* band) {
     ~Restore() {
       for (size_t i = 0; i < all.size(); ++i) all[i]->SetVisible(visible[i]);
       band->SetHeight(height);
+      band->Overflow = false;
     }
   } restore{all, wasVisible, band, bandHeight};
   const double tallest = PageHeight - FooterHeight();
@@ -415,7 +416,10 @@ void TrvlEngine::SplitBand(TrvlBand* band) {
     band->SetHeight(partHeight);
     band->SetLeft(CurX);
     band->SetTop(CurY);
-    if (!part.empty()) pages.AddObject(band);
+    if (!part.empty()) {
+      pages.AddObject(band);
+      band->Overflow = true;
+    }
     for (TrvlComponent* o : pending) o->SetVisible(true);
     CurY += partHeight;
     activeBand_ = band;

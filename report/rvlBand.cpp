@@ -118,6 +118,8 @@ void RegisterBandBase(TrvlClassRegistry& r) {
   b.Event("OnAfterCalcHeight", Get(&TrvlBand::OnAfterCalcHeight), Put(&TrvlBand::OnAfterCalcHeight));
   b.Event("OnAfterPrint", Get(&TrvlBand::OnAfterPrint), Put(&TrvlBand::OnAfterPrint));
   b.Event("OnBeforePrint", Get(&TrvlBand::OnBeforePrint), Put(&TrvlBand::OnBeforePrint));
+  b.Info().AddScriptProperty("Overflow", "Boolean",
+                             [](TrvsCall& c) { return Variant(ScriptSelf<TrvlBand>(c).Overflow); });
 }
 
 // Report title, summary and child bands share one set of own properties.

@@ -64,6 +64,9 @@ class TrvlBand : public TrvlReportComponent {
   bool HostsVBands = false;
   double LastHeight = 0;
   bool Reprinted = false;
+  // True while a band too tall for the space left goes out in parts, from
+  // its second part on (read by scripts as Overflow).
+  bool Overflow = false;
 
  private:
   bool OnDotMatrixPage() const;

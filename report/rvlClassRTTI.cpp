@@ -4,6 +4,7 @@
 // the report routines listed for the code editor.
 #include <map>
 
+#include "rvlDialogControls.h"
 #include "rvlClass.h"
 #include "rvlDBSet.h"
 #include "rvlEngineIntf.h"
@@ -110,6 +111,7 @@ class TFunctions : public TrvsRTTIModule {
  public:
   explicit TFunctions(TrvsScript& s) : TrvsRTTIModule(s) {
     AddRegistryClasses(s);
+    AddModalResultConstants(s);  // what dialog pages' ShowModal returns
     AddGraphicsClasses(s);
     WideStrings();
     Variables();

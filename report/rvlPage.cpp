@@ -5,9 +5,11 @@
 
 #include "rvlBand.h"
 #include "rvlClassBuilder.h"
+#include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvlView.h"
 #include "rvlViews.h"
+#include "rvs_exception.h"
 #include "rvs_floattext.h"
 
 namespace {
@@ -191,7 +193,36 @@ TrvlDialogPage::TrvlDialogPage(TrvlComponent* owner) : TrvlPage(owner) {
   Font().SetSize(8);
 }
 
+TrvlDialogPage::~TrvlDialogPage() = default;
+
 std::string TrvlDialogPage::ClassDescription() const { return TrvlResources::Instance().Get("obDlgPage"); }
+
+int TrvlDialogPage::ShowModal() {
+  if (showing_) {
+    std::string message = TrvlResources::Instance().Get("dlgAlreadyShown");
+    if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, Name());
+    throw Exception(message);
+  }
+  modalResult_ = 0;
+  if (!window_)
+    if (TrvlReportWindows* windows = ReportWindows()) window_ = windows->CreateDialogWindow(*this);
+  if (!window_) return modalResult_ = 1;
+  showing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{showing_};
+  return modalResult_ = window_->ShowModal();
+}
+
+void TrvlDialogPage::SetModalResult(int result) {
+  modalResult_ = result;
+  if (showing_ && window_ && result != 0) window_->Close(result);
+}
+
+void TrvlDialogPage::DestroyWindow() {
+  if (!showing_) window_.reset();
+}
 
 // ---------------------------------------------------------------------------
 // Registration
@@ -307,6 +338,9 @@ void RegisterDialogPage(TrvlClassRegistry& r) {
                              {"OnDeactivate", &D::OnDeactivate}, {"OnHide", &D::OnHide},
                              {"OnResize", &D::OnResize}, {"OnShow", &D::OnShow}})
     d.Event(name, Get(field), Put(field));
+  d.Method("function ShowModal: Integer", [](D& page, TrvsCall&) { return page.ShowModal(); });
+  d.ScriptProperty("ModalResult", "Integer", [](const D& page) { return page.ModalResult(); },
+                   [](D& page, const Variant& v) { page.SetModalResult(static_cast<int>(v.AsInt64())); });
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Pages of a report: printable report pages (paper, margins, columns, bands),
 // the data page that holds the non-visual data objects, and dialog pages
-// (forms shown before the report is built; stored, not run here).
+// (forms shown before the report is built).
 //
 // Paper sizes and margins are millimetres; Width and Height of a report page
 // are pixels derived from the paper size (mm x 3.77953, rounded).
@@ -135,14 +135,42 @@ class TrvlDataPage : public TrvlPage {
   std::string ClassDescription() const override;
 };
 
-// A form shown before the report is built. Its properties are stored; the
-// run-time window is not built here.
+// The platform window of a dialog page, made by the window layer
+// (TrvlReportWindows::CreateDialogWindow) and owned by the page.
+class TrvlDialogWindow {
+ public:
+  virtual ~TrvlDialogWindow() = default;
+  // Shows the window modally with the controls' current values and returns
+  // the modal result; the controls hold the user's answers afterwards.
+  virtual int ShowModal() = 0;
+  // Ends the modal showing with `result` (not 0).
+  virtual void Close(int result) = 0;
+  // Gives a control of the page the keyboard focus.
+  virtual void Focus(const TrvlComponent& control) = 0;
+};
+
+// A form shown before the report is built: its controls are dialog controls
+// (rvlDialogControls.h).
 class TrvlDialogPage : public TrvlPage {
  public:
   explicit TrvlDialogPage(TrvlComponent* owner = nullptr);
+  ~TrvlDialogPage() override;
   std::string_view ClassName() const override { return "TrvlDialogPage"; }
   std::string ClassDescription() const override;
   bool IsDialogPage() const override { return true; }
+
+  // Shows the page modally and returns its modal result (1 OK, 2 Cancel,
+  // ...). Without a window system (command line, servers) nothing is shown
+  // and the designed values are taken as answered: the result is 1.
+  int ShowModal();
+  int ModalResult() const { return modalResult_; }
+  // Setting a result other than 0 while the page is shown closes it.
+  void SetModalResult(int result);
+  bool Showing() const { return showing_; }
+  // The window, while it exists (kept between showings until the run ends
+  // when the engine's DestroyForms is off).
+  TrvlDialogWindow* Window() const { return window_.get(); }
+  void DestroyWindow();
 
   int BorderStyle = 2;    // bsSizeable
   std::string Caption;
@@ -152,6 +180,11 @@ class TrvlDialogPage : public TrvlPage {
   bool ShowHint = true;
   int ClientWidth = 0, ClientHeight = 0;
   std::string OnActivate, OnClick, OnDeactivate, OnHide, OnResize, OnShow;
+
+ private:
+  std::unique_ptr<TrvlDialogWindow> window_;
+  int modalResult_ = 0;
+  bool showing_ = false;
 };
 
 // Registers TrvlPage, TrvlReportPage, TrvlDataPage and TrvlDialogPage.

@@ -8,6 +8,7 @@
 #include "rvlScriptClasses.h"
 #include "rvlViews.h"
 #include "rvlDBSet.h"
+#include "rvlDialogControls.h"
 #include "rvlEngineIntf.h"
 #include "rvlStyles.h"
 #include "rvlVariables.h"
@@ -17,6 +18,7 @@ void RegisterAll() {
   RegisterComponentClasses(registry);
   RegisterViewClasses(registry);
   RegisterPageClasses(registry);
+  RegisterDialogControlClasses(registry);
   RegisterBandClasses(registry);
   RegisterDataSetClasses(registry);
   RegisterVariableClasses(registry);

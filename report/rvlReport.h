@@ -51,6 +51,8 @@ class TrvlEngineOptions : public TrvlPersistent {
   std::string TempDir;
   bool UseFileCache = false;
   // Not stored.
+  // Dialog-page windows go when a run ends; off, they are kept for the next.
+  bool DestroyForms = true;
   bool RestoreAfterRun = true;
   bool ThreadSafe = false;
   bool GlobalDataSetLookup = true;
@@ -149,6 +151,8 @@ class TrvlCustomOutline;
 class TrvlCustomPreviewPages;
 class TrvlReport;
 class TrvlReportPage;
+class TrvlDialogPage;
+class TrvlDialogWindow;
 
 // How one expression text of the report is resolved, found once and kept so
 // that the next record's evaluation does no lookups by name.
@@ -180,6 +184,8 @@ class TrvlReportWindows {
   virtual bool OpenDesigner(TrvlReport& report, bool modal, bool mdiChild) = 0;
   // Whether a designer window for `report` is open.
   virtual bool DesignerOpen(const TrvlReport& /*report*/) const { return false; }
+  // The window of a dialog page; null where no window can be shown.
+  virtual std::unique_ptr<TrvlDialogWindow> CreateDialogWindow(TrvlDialogPage& page);
 };
 // Installs `windows` (not owned; nullptr removes them); returns the previous.
 TrvlReportWindows* SetReportWindows(TrvlReportWindows* windows);

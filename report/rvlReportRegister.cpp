@@ -43,6 +43,8 @@ void RegisterEngineOptions(TrvlClassRegistry& r) {
   EnumField(b, "NewSilentMode", silent, &E::NewSilentMode);
   Str(b, "TempDir", &E::TempDir);
   Bool(b, "UseFileCache", &E::UseFileCache, false);
+  b.ScriptProperty("DestroyForms", "Boolean", [](const E& e) { return e.DestroyForms; },
+                   [](E& e, const Variant& v) { e.DestroyForms = v.AsBoolean(); });
 }
 
 void RegisterPreviewOptions(TrvlClassRegistry& r) {

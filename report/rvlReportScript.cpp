@@ -9,6 +9,7 @@
 #include "rvlBand.h"
 #include "rvlEngineIntf.h"
 #include "rvlPreviewIntf.h"
+#include "rvlPage.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvlScriptClasses.h"
@@ -315,6 +316,8 @@ void TrvlReport::ShowReport(bool clearLastReport) {
   if (clearLastReport) previewPages_->Clear();
   gWindows->BuildAndShowPreview(*this);
 }
+
+std::unique_ptr<TrvlDialogWindow> TrvlReportWindows::CreateDialogWindow(TrvlDialogPage&) { return nullptr; }
 
 void TrvlReportWindows::BuildAndShowPreview(TrvlReport& report) {
   if (report.BuildReport(false)) ShowPreview(report);

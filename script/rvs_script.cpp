@@ -260,6 +260,13 @@ TrvsMethodVariable* TrvsClassVariable::AddConstructor(TrvsScript& script, const 
   return m;
 }
 
+TrvsMethodVariable* TrvsClassVariable::AddComponentMember(const std::string& name, TrvsObject* component) {
+  // The handle, not the pointer: a component freed later raises when read.
+  const Variant value = ObjectToVariant(component);
+  return AddProperty(name, component ? component->ScriptClassName() : "TObject",
+                     [value](TrvsCall&) { return value; });
+}
+
 TrvsMethodVariable* TrvsClassVariable::AddProperty(const std::string& name, const std::string& typeName,
                                                    TrvsMethodHandler getter, TrvsMethodHandler setter) {
   auto m = std::make_unique<TrvsMethodVariable>();
@@ -487,6 +494,23 @@ TrvsCustomVariable* TrvsScript::AddVariable(const std::string& name, const std::
 
 TrvsCustomVariable* TrvsScript::AddObject(const std::string& name, TrvsObject* obj) {
   return AddVariable(name, obj ? obj->ScriptClassName() : "TObject", ObjectToVariant(obj));
+}
+
+TrvsCustomVariable* TrvsScript::AddForm(TrvsObject* component) {
+  auto* owner = dynamic_cast<TrvsComponentOwner*>(component);
+  if (!owner) return nullptr;
+  const std::string className = component->ScriptClassName();
+  TrvsClassVariable* cls = FindClass(className);
+  if (!cls) {
+    for (const char* host : {"TForm", "TDataModule", "TFrame"})
+      if (owner->DerivesFromHostClass(host)) {
+        cls = AddClass(className, host);
+        break;
+      }
+    if (!cls) return nullptr;
+  }
+  for (const auto& [name, owned] : owner->OwnedComponents()) cls->AddComponentMember(name, owned);
+  return AddObject(owner->ComponentName(), component);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rvs_exception.h"
@@ -205,6 +206,18 @@ struct TrvsMethodVariable : TrvsCustomVariable {
   void Set(TrvsCall& call) const;
 };
 
+// A host object that owns named components (a form and its controls): what
+// TrvsScript::AddForm puts before scripts.
+class TrvsComponentOwner {
+ public:
+  virtual ~TrvsComponentOwner() = default;
+  virtual std::string ComponentName() const = 0;
+  // The components it owns, in ownership order, each with its name.
+  virtual std::vector<std::pair<std::string, TrvsObject*>> OwnedComponents() const = 0;
+  // Whether its host class derives from `hostClass` ("TForm", "TDataModule", "TFrame").
+  virtual bool DerivesFromHostClass(const std::string& hostClass) const = 0;
+};
+
 // A registered host class: its members, its ancestor and default property.
 // Reading the class symbol yields its typecast argument (TStrings(x) is x) or
 // null: objects are built only by a constructor member, which receives the
@@ -235,6 +248,8 @@ class TrvsClassVariable : public TrvsCustomVariable {
   TrvsMethodVariable* AddIndexProperty(TrvsScript& script, const std::string& declaration,
                                        TrvsMethodHandler getter, TrvsMethodHandler setter,
                                        bool isDefault);
+  // A read-only member `name` that yields `component` (an owned component).
+  TrvsMethodVariable* AddComponentMember(const std::string& name, TrvsObject* component);
   // An event property served by an adapter of `adapterClass` (TrvsNotifyEvent ...).
   TrvsMethodVariable* AddEvent(const std::string& name, const std::string& adapterClass);
   TrvsMethodVariable* FindMember(const std::string& name) const;
@@ -321,6 +336,13 @@ class TrvsScript {
   TrvsCustomVariable* AddConst(const std::string& name, const std::string& typeName, const Variant& value);
   TrvsCustomVariable* AddVariable(const std::string& name, const std::string& typeName, const Variant& value);
   TrvsCustomVariable* AddObject(const std::string& name, TrvsObject* obj);
+  // Puts a component owner (a TrvsComponentOwner) before scripts: its class
+  // is registered under the first of TForm, TDataModule, TFrame it derives
+  // from (an owner of any other unregistered class is ignored: null), one
+  // member per owned component is added to the class, and the owner itself
+  // is added as an object under its name.
+  TrvsCustomVariable* AddForm(TrvsObject* component);
+  TrvsCustomVariable* AddComponent(TrvsObject* component) { return AddForm(component); }
   void AddEnum(const std::string& typeName, const std::string& names);
   void AddEnumSet(const std::string& typeName, const std::string& names);
   TrvsMethodVariable* AddMethod(const std::string& declaration, TrvsMethodHandler handler,

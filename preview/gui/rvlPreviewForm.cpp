@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "rvlDialogPageWindow.h"
+#include "rvlPage.h"
 #include "rvlBand.h"
 #include "rvlDesignerHooks.h"
 #include "rvlEngineIntf.h"
@@ -607,6 +609,9 @@ class TrvlPreviewWindows : public TrvlReportWindows {
   }
   bool DesignerOpen(const TrvlReport& report) const override {
     return DesignerHooks().IsOpen ? DesignerHooks().IsOpen(report) : false;
+  }
+  std::unique_ptr<TrvlDialogWindow> CreateDialogWindow(TrvlDialogPage& page) override {
+    return CreateDialogPageWindow(page);
   }
 
  private:

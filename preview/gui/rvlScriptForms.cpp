@@ -22,6 +22,7 @@
 #include <map>
 
 #include "rvlClass.h"
+#include "rvlDialogControls.h"
 #include "rvlPrinter.h"
 #include "rvlRes.h"
 #include "rvs_iclasses.h"
@@ -235,10 +236,7 @@ void Prop(TrvsClassVariable* c, const char* name, const char* type, Getter get, 
 class TFunctions : public TrvsRTTIModule {
  public:
   explicit TFunctions(TrvsScript& s) : TrvsRTTIModule(s) {
-    const std::pair<const char*, int> results[] = {{"mrNone", 0}, {"mrOk", 1},  {"mrCancel", 2}, {"mrAbort", 3},
-                                                   {"mrRetry", 4}, {"mrIgnore", 5}, {"mrYes", 6}, {"mrNo", 7},
-                                                   {"mrAll", 8},  {"mrNoToAll", 9}, {"mrYesToAll", 10}};
-    for (const auto& [n, v] : results) s.AddConst(n, "Integer", Variant(v));
+    AddModalResultConstants(s);
     const std::pair<const char*, int> ints[] = {
         // cursors (crSize is crSizeAll's value)
         {"crDefault", 0}, {"crNone", -1}, {"crArrow", -2}, {"crCross", -3}, {"crIBeam", -4}, {"crSize", -22},

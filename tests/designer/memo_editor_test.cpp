@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "type_text.h"
 #include "designer_fixture.h"
 #include "rvlMemoEditor.h"
 #include "rvlMemoEditorText.h"
@@ -30,13 +31,7 @@ void OnNextDialog(std::function<void(QDialog*)> step) {
   });
 }
 
-// Types `text` as one key event: QTest's key clicks know only ASCII.
-void Type(QWidget* w, const QString& text) {
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-  QApplication::sendEvent(w, &press);
-  QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
-  QApplication::sendEvent(w, &release);
-}
+void Type(QWidget* w, const QString& text) { TypeText(w, text); }
 
 void ClickButton(QDialog* dialog, QDialogButtonBox::StandardButton which) {
   auto* box = dialog->findChild<QDialogButtonBox*>();

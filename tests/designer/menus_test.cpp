@@ -111,7 +111,7 @@ TEST_F(MenusTest, AboutShowsWhatTheProgramIs) {
 // whose dialog is not here yet is greyed and says why.
 TEST_F(MenusTest, EveryMenuItemHasACaptionAndGreyedOnesSayWhy) {
   const std::string reason = TrvlResources::Instance().Get("dsNotBuilt");
-  for (const char* name : {"NewItemCmd", "NewDialogCmd", "PageSettingsCmd", "ReportDataCmd", "VariablesCmd",
+  for (const char* name : {"NewItemCmd", "PageSettingsCmd", "ReportDataCmd", "VariablesCmd",
                            "ReportStylesCmd", "ReportOptionsCmd", "HelpContentsCmd"}) {
     QAction* a = form->Action(name);
     ASSERT_NE(a, nullptr) << name;

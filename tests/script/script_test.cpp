@@ -234,6 +234,54 @@ TEST_F(ScriptTest, HostObjectsThroughHandles) {
   EXPECT_THROW(s.Execute(), Exception);
 }
 
+TEST_F(ScriptTest, FormsPutTheirOwnedComponentsBeforeScripts) {
+  struct Part : TrvsObject {
+    int Size = 0;
+    std::string ScriptClassName() const override { return "TPart"; }
+  };
+  struct Owner : TrvsObject, TrvsComponentOwner {
+    std::string className, name, derives;
+    std::vector<std::pair<std::string, TrvsObject*>> owned;
+    std::string ScriptClassName() const override { return className; }
+    std::string ComponentName() const override { return name; }
+    std::vector<std::pair<std::string, TrvsObject*>> OwnedComponents() const override { return owned; }
+    bool DerivesFromHostClass(const std::string& host) const override { return host == derives; }
+  };
+  TrvsScript s;
+  s.AddRTTI();
+  s.AddClass("TForm", "TObject");
+  s.AddClass("TDataModule", "TObject");
+  auto* part = s.AddClass("TPart", "TObject");
+  part->AddProperty("Size", "Integer", [](TrvsCall& c) { return Variant(static_cast<Part*>(c.Object())->Size); },
+                    [](TrvsCall& c) {
+                      static_cast<Part*>(c.Object())->Size = c.Value.AsInteger();
+                      return Variant();
+                    });
+  auto first = std::make_unique<Part>(), second = std::make_unique<Part>();
+  Owner form;
+  form.className = "TTitleForm";
+  form.name = "TitleForm";
+  form.derives = "TDataModule";
+  form.owned = {{"Width1", first.get()}, {"Width2", second.get()}};
+  Owner stray;
+  stray.className = "TStray";
+  stray.name = "Stray";
+
+  ASSERT_NE(s.AddForm(&form), nullptr);
+  EXPECT_EQ(s.AddComponent(&stray), nullptr) << "an unregistered class that is no form is ignored";
+  EXPECT_EQ(s.Find("Stray"), nullptr);
+  ASSERT_NE(s.FindClass("TTitleForm"), nullptr);
+  EXPECT_EQ(s.FindClass("TTitleForm")->AncestorName, "TDataModule");
+  EXPECT_EQ(s.AddForm(nullptr), nullptr);
+  s.Lines = {"begin TitleForm.Width1.Size := 3; TitleForm.Width2.Size := TitleForm.Width1.Size + 4; end."};
+  ASSERT_TRUE(s.Compile()) << s.ErrorMessage;
+  s.Execute();
+  EXPECT_EQ(first->Size, 3);
+  EXPECT_EQ(second->Size, 7);
+  second.reset();  // a component freed afterwards raises instead of being reached
+  EXPECT_THROW(s.Execute(), Exception);
+}
+
 TEST_F(ScriptTest, ShortCircuitOnlyBetweenBooleans) {
   Program p("PascalScript",
             "var b: Boolean; v: Variant; function F: Boolean; begin Print('called'); Result := True; end;"
