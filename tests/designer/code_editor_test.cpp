@@ -11,14 +11,9 @@
 
 #include "designer_fixture.h"
 #include "rvlSyntaxMemo.h"
+#include "type_text.h"
 
 namespace {
-
-// Types `text` as one key event: QTest's key clicks know only ASCII.
-void TypeText(QWidget* w, const QString& text) {
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-  QApplication::sendEvent(w, &press);
-}
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
