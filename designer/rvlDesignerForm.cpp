@@ -197,7 +197,10 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   scrollBox_->viewport()->installEventFilter(this);
   workspace_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(workspace_, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { BuildContextMenu()->popup(workspace_->mapToGlobal(at)); });
+          [this](const QPoint& at) {
+            if (workspace_->Tool() == wtZoom) return;  // the zoom tool's right click zooms out
+            BuildContextMenu()->popup(workspace_->mapToGlobal(at));
+          });
   tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tabs_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     auto* menu = new QMenu(this);
@@ -226,6 +229,47 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   workspace_->OnNotifyPosition = [this](double l, double t, double w, double h) { UpdateStatus(l, t, w, h); };
   workspace_->OnError = [this](const std::string& text) { ShowError(text); };
   workspace_->OnEdit = [this] { Guard([this] { EditSelected(); }); };
+  workspace_->OnScrollBy = [this](int dx, int dy) {
+    scrollBox_->horizontalScrollBar()->setValue(scrollBox_->horizontalScrollBar()->value() + dx);
+    scrollBox_->verticalScrollBar()->setValue(scrollBox_->verticalScrollBar()->value() + dy);
+  };
+  workspace_->VisibleSize = [this] { return scrollBox_->viewport()->size(); };
+  // A guide dragged out of the top ruler is horizontal, out of the left one vertical.
+  auto guideFromRuler = [this](bool vertical) {
+    return [this, vertical](QPoint global, bool done) {
+      Guard([&] {
+        auto* rp = dynamic_cast<TrvlReportPage*>(page_);
+        if (!rp || !workspace_->ShowGuides()) return;
+        const QPoint local = workspace_->mapFromGlobal(global);
+        const QPointF at = workspace_->ToPage(QPointF(local));
+        double pos = vertical ? at.x() : at.y();
+        if (workspace_->AlignToGrid()) {
+          const double step = vertical ? workspace_->GridX() : workspace_->GridY();
+          pos = std::trunc(pos / step) * step;
+        }
+        const bool onPage = workspace_->rect().contains(local) && pos >= 0;
+        if (!done) {
+          workspace_->ShowDraggedGuide(vertical, onPage ? pos : std::nan(""));
+          return;
+        }
+        workspace_->ShowDraggedGuide(vertical, std::nan(""));
+        if (!onPage) return;
+        (vertical ? rp->VGuides : rp->HGuides).push_back(FloatToText(std::round(pos * 1e8) / 1e8));
+        SetModified(true);
+      });
+    };
+  };
+  topRuler_->OnGuideDrag = guideFromRuler(false);
+  leftRuler_->OnGuideDrag = guideFromRuler(true);
+  workspace_->OnZoom = [this](double scale, QPointF at, bool centre) {
+    Guard([&] {
+      SetScale(scale);
+      const QPoint w = workspace_->mapTo(pagePanel_, workspace_->ScreenPoint(at.x(), at.y()));
+      const QSize view = scrollBox_->viewport()->size();
+      scrollBox_->horizontalScrollBar()->setValue(w.x() - (centre ? view.width() / 2 : 8));
+      scrollBox_->verticalScrollBar()->setValue(w.y() - (centre ? view.height() / 2 : 8));
+    });
+  };
   inspector_->MemoDialog = [this](TrvlComponent* c, std::string& text) {
     auto* memo = dynamic_cast<TrvlMemoView*>(c);
     return memo && EditMemo(*memo, text);
@@ -372,7 +416,10 @@ void TrvlDesignerForm::CreateObjectToolbar() {
     connect(a, &QAction::triggered, this, [this, choose] { Guard(choose); });
     return a;
   };
-  tool("SelectTool", ilDsgSelect, QRes(2372), [this] { workspace_->StartInsertion(nullptr); })->setChecked(true);
+  tool("SelectTool", ilDsgSelect, QRes(2372), [this] {
+    workspace_->StartInsertion(nullptr);
+    workspace_->SetTool(wtSelect);
+  })->setChecked(true);
   tool("InsertMemo", ilDsgMemo, QRes("obText"), [this] { ChooseInsertTool("TrvlMemoView"); });
   tool("InsertPicture", ilDsgPicture, QRes("obPicture"), [this] { ChooseInsertTool("TrvlPictureView"); });
   tool("InsertLine", ilDsgLine, QRes("obLine"), [this] { ChooseInsertTool("TrvlLineView"); });
@@ -423,6 +470,22 @@ void TrvlDesignerForm::CreateObjectToolbar() {
   QAction* bandAction = objects->addWidget(bandButton_);
   bandAction->setObjectName(QStringLiteral("BandTool"));
   bandAction->setVisible(!previewDesigner_);
+  // The tools below the band button act on report pages.
+  const struct {
+    const char* name;
+    int image, hint;
+    TrvlWorkspaceTool tool;
+  } kTools[] = {{"CopyFormatTool", ilDsgCopyFormat, 2376, wtCopyFormat},
+                {"EditTextTool", ilDsgEditTextTool, 2375, wtEditText},
+                {"ZoomTool", ilDsgZoomTool, 2374, wtZoom},
+                {"HandTool", ilDsgHand, 2373, wtHand}};
+  for (const auto& t : kTools) {
+    const TrvlWorkspaceTool which = t.tool;
+    tool(t.name, t.image, QRes(t.hint), [this, which] {
+      workspace_->StartInsertion(nullptr);
+      workspace_->SetTool(which);
+    });
+  }
 }
 
 // ---------------------------------------------------------------- helpers
@@ -513,6 +576,8 @@ void TrvlDesignerForm::UpdateStatus(double left, double top, double width, doubl
   };
   const bool pageOnly = SelectedObjects.size() == 1 && SelectedObjects[0] == page_;
   positionLabel_->setText(pageOnly ? QString() : text(left, top) + QStringLiteral("   ") + text(width, height));
+  topRuler_->SetPosition(pageOnly ? std::nan("") : left);
+  leftRuler_->SetPosition(pageOnly ? std::nan("") : top);
 }
 
 // -------------------------------------------------------------- modified
@@ -802,6 +867,10 @@ bool TrvlDesignerForm::MoveTab(int from, int to) {
 void TrvlDesignerForm::UpdatePage() { workspace_->update(); }
 
 void TrvlDesignerForm::ShowObjectTools(bool dialogPage) {
+  workspace_->SetTool(wtSelect);
+  const bool reportPage = dynamic_cast<TrvlReportPage*>(page_) != nullptr;
+  for (const char* name : {"CopyFormatTool", "EditTextTool", "ZoomTool", "HandTool"})
+    if (QAction* a = Action(name)) a->setEnabled(reportPage);
   for (const char* name : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape", "InsertBarCode"})
     if (QAction* a = Action(name)) a->setVisible(!dialogPage);
   if (QAction* bands = Action("BandTool")) bands->setVisible(!dialogPage && !previewDesigner_);

@@ -41,6 +41,7 @@ void TrvlDesignerForm::ChooseInsertTool(const std::string& className, int kind) 
   if (!CheckOp(drDontInsertObject) || !page_) return;
   const TrvlClassInfo* cls = TrvlClassRegistry::Instance().Find(className);
   if (!cls || !cls->CanCreate()) throw Exception("Class not found: " + className);
+  workspace_->SetTool(wtSelect);
   workspace_->StartInsertion(cls, kind, DefaultObjectWidth(), DefaultObjectHeight());
 }
 
@@ -67,7 +68,9 @@ void TrvlDesignerForm::InsertObject(const TrvlInsertion& ins) {
     SelectedObjects.assign(1, obj);
     if (!dynamic_cast<TrvlCustomLineView*>(obj)) {
       workspace_->StartInsertion(nullptr);
-      if (QAction* select = Action("SelectTool")) select->setChecked(true);
+      // The edit-text tool stays pressed: it inserts text after text.
+      if (workspace_->Tool() != wtEditText)
+        if (QAction* select = Action("SelectTool")) select->setChecked(true);
     }
     workspace_->AdjustBands(true);
     if (TrvlDesigner* options = TrvlDesigner::Active())

@@ -33,6 +33,10 @@ enum TrvlWorkspaceMode {
   wmObjectDrag,
 };
 
+// What a press in the workspace does: select and move (the default), scroll
+// (hand), zoom, draw or pick a text to edit in place, copy a text's format.
+enum TrvlWorkspaceTool { wtSelect, wtHand, wtZoom, wtEditText, wtCopyFormat };
+
 // A pending insertion: the class to create and where.
 struct TrvlInsertion {
   const TrvlClassInfo* Class = nullptr;
@@ -112,6 +116,14 @@ class TrvlDesignerWorkspace : public QWidget {
   void EndInplaceEdit(bool keep);
   QPlainTextEdit* InplaceEditor() const { return inplace_; }
 
+  // A guide being dragged out of a ruler: a black line at `pos` (page
+  // pixels), vertical or horizontal, until cleared with NaN.
+  void ShowDraggedGuide(bool vertical, double pos);
+
+  // Tools other than select act on report pages only.
+  void SetTool(TrvlWorkspaceTool tool);
+  TrvlWorkspaceTool Tool() const { return tool_; }
+
   // --- coordinates
   QPointF ToScreen(double x, double y) const;
   QPointF ToPage(const QPointF& screen) const;
@@ -126,6 +138,13 @@ class TrvlDesignerWorkspace : public QWidget {
   std::function<void(const TrvlInsertion&)> OnInsert;
   std::function<void(bool placed)> OnPlacementEnd;
   std::function<void(double left, double top, double width, double height)> OnNotifyPosition;
+  // The hand tool scrolls the view by screen pixels.
+  std::function<void(int dx, int dy)> OnScrollBy;
+  // The zoom tool asks for a scale and a page point to show: at the centre
+  // of the visible area, or (centre false) at its top-left corner.
+  std::function<void(double scale, QPointF pagePoint, bool centre)> OnZoom;
+  // The visible part of the workspace (the scroll box's viewport).
+  std::function<QSize()> VisibleSize;
   // Shows an error raised while handling input (the window's message box).
   std::function<void(const std::string&)> OnError;
 
@@ -161,6 +180,13 @@ class TrvlDesignerWorkspace : public QWidget {
   void FinishGesture(bool selectionChanged);
   void SelectRubberBand();
   void SnapToGuides(double& dx, double& dy) const;
+  // The tools' share of the mouse; true when the tool took the event.
+  bool ToolPress(QMouseEvent* event);
+  bool ToolMove(QMouseEvent* event);
+  bool ToolRelease(QMouseEvent* event);
+  void ZoomAt(const QRectF& band, bool drawn, const QPointF& at, bool out);
+  void EditTextAt(const QRectF& band, bool drawn, const QPointF& p);
+  void CopyFormatTo(const QPointF& p);
   void EndInsertion();
   void Place(double x, double y);
   void MoveSelection(double dx, double dy);
@@ -201,6 +227,12 @@ class TrvlDesignerWorkspace : public QWidget {
   int insertionState_ = 0;
   bool placing_ = false;
   TrvlBand* sizingBand_ = nullptr;
+  TrvlWorkspaceTool tool_ = wtSelect;
+  bool draggedGuideVertical_ = false;
+  double draggedGuide_ = -1;  // below 0: none
+  bool toolDrag_ = false;
+  Qt::MouseButton toolButton_ = Qt::NoButton;
+  QPointF toolLast_;
   int guideIndex_ = -1;
   bool guideVertical_ = false;
   // Scaling a group: its rectangle now and at the start, and each object's.

@@ -128,6 +128,7 @@ void TrvlDesignerWorkspace::mousePressEvent(QMouseEvent* event) {
   }
   Guard([&] {
     setFocus(Qt::MouseFocusReason);
+    if (ToolPress(event)) return;
     const QPointF p = ToPage(event->position());
     lastX_ = pressX_ = p.x();
     lastY_ = pressY_ = p.y();
@@ -286,6 +287,7 @@ void TrvlDesignerWorkspace::ResizeSelection(double dx, double dy) {
 void TrvlDesignerWorkspace::mouseMoveEvent(QMouseEvent* event) {
   if (locked_ || !selection_ || !objects_) return;
   Guard([&] {
+    if (ToolMove(event)) return;
     const QPointF p = ToPage(event->position());
     const Qt::KeyboardModifiers mods = event->modifiers();
     if (placing_) {
@@ -475,6 +477,9 @@ void TrvlDesignerWorkspace::FinishGesture(bool selectionChanged) {
 
 void TrvlDesignerWorkspace::mouseReleaseEvent(QMouseEvent* event) {
   if (locked_ || !selection_ || !objects_) return;
+  bool tool = false;
+  Guard([&] { tool = ToolRelease(event); });
+  if (tool) return;
   if (event->button() != Qt::LeftButton || !mouseDown_) return;
   Guard([&] {
     mouseDown_ = false;

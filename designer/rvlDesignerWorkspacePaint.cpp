@@ -232,7 +232,13 @@ void TrvlDesignerWorkspace::paintEvent(QPaintEvent* event) {
       if (ReadFloat(text, g)) p.drawLine(QPointF(ox + g * s, 0), QPointF(ox + g * s, height()));
   }
   DrawSelection(p);
-  if (mode_ == wmSelectRect && !rubber_.isNull()) {
+  if (draggedGuide_ >= 0) {
+    p.setPen(Qt::black);
+    const QPointF at = ToScreen(draggedGuide_, draggedGuide_);
+    if (draggedGuideVertical_) p.drawLine(QPointF(at.x(), 0), QPointF(at.x(), height()));
+    else p.drawLine(QPointF(0, at.y()), QPointF(width(), at.y()));
+  }
+  if ((mode_ == wmSelectRect || toolDrag_) && !rubber_.isNull()) {
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
     p.setBrush(Qt::NoBrush);
     p.drawRect(rubber_.normalized());

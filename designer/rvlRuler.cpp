@@ -1,6 +1,7 @@
 #include "rvlRuler.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,29 @@ void TrvlRuler::SetOrigin(int origin) {
 void TrvlRuler::SetScale(double scale) {
   scale_ = scale > 0 ? scale : 1;
   update();
+}
+
+void TrvlRuler::SetPosition(double pagePixels) {
+  if (position_ == pagePixels || (std::isnan(position_) && std::isnan(pagePixels))) return;
+  position_ = pagePixels;
+  update();
+}
+
+void TrvlRuler::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !OnGuideDrag) return;
+  dragging_ = true;
+  setCursor(orientation_ == Qt::Horizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
+}
+
+void TrvlRuler::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_ && OnGuideDrag) OnGuideDrag(event->globalPosition().toPoint(), false);
+}
+
+void TrvlRuler::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dragging_ || event->button() != Qt::LeftButton) return;
+  dragging_ = false;
+  unsetCursor();
+  if (OnGuideDrag) OnGuideDrag(event->globalPosition().toPoint(), true);
 }
 
 void TrvlRuler::SetUnits(TrvlRulerUnits units) {
@@ -127,5 +151,10 @@ void TrvlRuler::paintEvent(QPaintEvent*) {
     const int half = m.length / 2;
     if (horz) p.drawLine(at, centre - half, at, centre - half + m.length);
     else p.drawLine(centre - half, at, centre - half + m.length, at);
+  }
+  if (!std::isnan(position_)) {
+    const int at = static_cast<int>(std::lround(origin_ + position_ * scale_));
+    if (horz) p.drawLine(at, 3, at, 3 + 13);
+    else p.drawLine(3, at, 3 + 13, at);
   }
 }

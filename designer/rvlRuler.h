@@ -5,6 +5,8 @@
 // the left one vertical (its numbers turned by 90 degrees).
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "rvlDesignerForm.h"
@@ -30,8 +32,19 @@ class TrvlRuler : public QWidget {
   // The marks that fit the ruler's length, as painted.
   std::vector<Mark> Marks() const;
 
+  // The position marker: a line across the ruler at a page position (page
+  // pixels); NaN hides it.
+  void SetPosition(double pagePixels);
+  double Position() const { return position_; }
+  // Dragging from the ruler draws a guide: told of every move and of the
+  // release (done), with the pointer's global position.
+  std::function<void(QPoint global, bool done)> OnGuideDrag;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   double Step() const;    // ruler pixels between two ticks
@@ -43,4 +56,6 @@ class TrvlRuler : public QWidget {
   double scale_ = 1;
   TrvlRulerUnits units_ = ruPixels;
   int size_ = 0;
+  double position_ = std::numeric_limits<double>::quiet_NaN();
+  bool dragging_ = false;
 };
