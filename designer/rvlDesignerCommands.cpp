@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "rvlSyntaxMemo.h"
 #include "rvlBand.h"
 #include "rvlBarCodeEditor.h"
 #include "rvlBarCodeView.h"
@@ -96,7 +97,7 @@ void TrvlDesignerForm::Select(const std::vector<TrvlComponent*>& objects) {
 
 void TrvlDesignerForm::CopySelection() {
   if (!page_) {
-    codeEditor_->copy();
+    codeEditor_->Copy();
     return;
   }
   if (SelectedViews().empty()) return;
@@ -106,7 +107,7 @@ void TrvlDesignerForm::CopySelection() {
 
 void TrvlDesignerForm::CutSelection() {
   if (!page_) {
-    codeEditor_->cut();
+    codeEditor_->Cut();
     return;
   }
   if (SelectedViews().empty()) return;
@@ -118,7 +119,7 @@ void TrvlDesignerForm::CutSelection() {
 
 void TrvlDesignerForm::Paste() {
   if (!page_) {
-    codeEditor_->paste();
+    codeEditor_->Paste();
     return;
   }
   if (!CheckOp(drDontInsertObject)) return;
@@ -178,7 +179,7 @@ void TrvlDesignerForm::EndPlacement(bool placed) {
 
 void TrvlDesignerForm::SelectAll() {
   if (!page_) {
-    codeEditor_->selectAll();
+    codeEditor_->SelectAll();
     return;
   }
   const std::vector<TrvlComponent*> views = SelectedViews();

@@ -156,17 +156,24 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   stack_->addWidget(designPanel_);
   for (QScrollBar* bar : {scrollBox_->horizontalScrollBar(), scrollBox_->verticalScrollBar()})
     connect(bar, &QScrollBar::valueChanged, this, [this] { UpdateRulers(); });
-  codeEditor_ = new QPlainTextEdit(stack_);
+  codeEditor_ = new TrvlSyntaxMemo(stack_);
   codeEditor_->setObjectName(QStringLiteral("CodeEditor"));
-  codeEditor_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  QFont mono(QString::fromStdString(scriptFontName_));
-  mono.setStyleHint(QFont::TypeWriter);
-  mono.setPointSize(scriptFontSize_);
-  codeEditor_->setFont(mono);
+  codeEditor_->SetEditorFont(QString::fromStdString(scriptFontName_), scriptFontSize_);
   stack_->addWidget(codeEditor_);
-  connect(codeEditor_, &QPlainTextEdit::textChanged, this, [this] {
-    if (!reloadingTabs_) codeEdited_ = true;
-  });
+  // A change of the script marks the report modified at once; its undo
+  // snapshot of the whole report is taken when the code page is left.
+  codeEditor_->OnChangeText = [this] {
+    if (reloadingTabs_) return;
+    codeEdited_ = true;
+    modified_ = true;
+    report_.Modified = true;
+    UpdateActions();
+  };
+  codeEditor_->OnChangePos = [this] {
+    if (page_ || !positionLabel_) return;
+    const TrvlTextPos caret = codeEditor_->CaretPos();
+    positionLabel_->setText(QStringLiteral("%1; %2").arg(caret.Line).arg(caret.Column));
+  };
 
   inspector_ = new TrvlObjectInspector(this);
   inspector_->EventsAllowed = !previewDesigner_;
@@ -517,7 +524,7 @@ void TrvlDesignerForm::UpdateActions() {
   enable("NewDialogCmd", CheckOp(drDontCreatePage));
   enable("OpenCmd", CheckOp(drDontLoadReport));
   enable("SaveCmd", CheckOp(drDontSaveReport) && (modified_ || undone_));
-  enable("UndoCmd", page_ ? undo_.UndoCount() >= 2 : true);
+  enable("UndoCmd", page_ ? undo_.UndoCount() >= 2 : codeEditor_->CanUndo());
   enable("RedoCmd", page_ && undo_.RedoCount() > 0);
   enable("SaveAsCmd", CheckOp(drDontSaveReport));
   enable("PreviewCmd", CheckOp(drDontPreviewReport));
@@ -541,9 +548,9 @@ void TrvlDesignerForm::UpdateActions() {
   enable("GroupCmd", views && !reportSelected);
   enable("UngroupCmd", views && !reportSelected);
   enable("DeleteGuidesCmd", dynamic_cast<TrvlReportPage*>(page_) != nullptr);
-  enable("FindCmd", page_ != nullptr);
-  enable("ReplaceCmd", page_ != nullptr);
-  enable("FindNextCmd", page_ != nullptr && searched_);
+  enable("FindCmd", true);
+  enable("ReplaceCmd", true);
+  enable("FindNextCmd", searched_);
   for (const char* tool : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape"})
     enable(tool, CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_) != nullptr);
   if (bandButton_) bandButton_->setEnabled(CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_));
@@ -583,7 +590,8 @@ void TrvlDesignerForm::SetModified(bool value) {
   modified_ = value;
   if (value) report_.Modified = true;
   else undone_ = false;
-  report_.ScriptText = EditorToScript(codeEditor_->toPlainText());
+  report_.ScriptText = GetCode();
+  codeEdited_ = false;  // the snapshot below holds the script as it is
   // Every change is a snapshot; a new change ends what could be redone.
   undo_.AddUndo(report_);
   undo_.ClearRedo();
@@ -628,7 +636,7 @@ void TrvlDesignerForm::Lock() {
   page_ = nullptr;
 }
 
-std::string TrvlDesignerForm::GetCode() const { return EditorToScript(codeEditor_->toPlainText()); }
+std::string TrvlDesignerForm::GetCode() const { return codeEditor_->Text().toStdString(); }
 
 void TrvlDesignerForm::ReloadPages(int index) {
   reloadingTabs_ = true;
@@ -746,6 +754,7 @@ void TrvlDesignerForm::SetPage(TrvlPage* page) {
     workspace_->Clear();
     stack_->setCurrentWidget(codeEditor_);
     codeEditor_->setFocus();
+    if (codeEditor_->OnChangePos) codeEditor_->OnChangePos();
     UpdateActions();
     return;
   }

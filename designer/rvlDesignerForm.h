@@ -24,7 +24,6 @@ class QComboBox;
 class QKeySequence;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
@@ -40,6 +39,7 @@ class TrvlReport;
 class TrvlPageTabBar;
 class TrvlObjectInspector;
 class TrvlRuler;
+class TrvlSyntaxMemo;
 
 enum TrvlRulerUnits { ruCM, ruInches, ruPixels, ruChars };
 // The align palette's commands.
@@ -123,7 +123,8 @@ class TrvlDesignerForm : public QMainWindow {
   void UpdateControls();
   // The align palette (rfDontMove / rfDontSize objects stay).
   void Align(TrvlAlignCommand command);
-  // Find (and replace) in the texts of the page's text objects.
+  // Find (and replace) in the texts of the page's text objects, or in the
+  // script on the code page.
   void Find(bool replace);
   void FindNext();
   // Answers of the find dialog: (text, replacement, case, replace?) -> OK.
@@ -195,7 +196,7 @@ class TrvlDesignerForm : public QMainWindow {
   QTabBar* Tabs() const;
   QComboBox* ScaleBox() const { return scaleBox_; }
   QScrollArea* ScrollBox() const { return scrollBox_; }
-  QPlainTextEdit* CodeEditor() const { return codeEditor_; }
+  TrvlSyntaxMemo* CodeEditor() const { return codeEditor_; }
   QAction* Action(const char* name) const;
   QMenu* FileMenu() const { return fileMenu_; }
   // Moves the page of tab `from` to tab `to` (both at least 2); false when refused.
@@ -220,6 +221,9 @@ class TrvlDesignerForm : public QMainWindow {
 
  private:
   void RestoreSnapshot(const std::function<void()>& take);
+  // The report's script and language into the code editor (not a change).
+  void LoadCode();
+  void FindInCode();
   void CreateActions();
   void CreateEditActions(QMenu* edit, QToolBar* standard);
   void CreateFormatToolbars();
@@ -291,7 +295,7 @@ class TrvlDesignerForm : public QMainWindow {
   QWidget* designPanel_ = nullptr;
   TrvlRuler* topRuler_ = nullptr;
   TrvlRuler* leftRuler_ = nullptr;
-  QPlainTextEdit* codeEditor_ = nullptr;
+  TrvlSyntaxMemo* codeEditor_ = nullptr;
   QComboBox* scaleBox_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QMenu* bandsMenu_ = nullptr;

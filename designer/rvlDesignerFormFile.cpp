@@ -7,6 +7,14 @@ using namespace rvldesignerform;
 
 // ---------------------------------------------------------------- report
 
+void TrvlDesignerForm::LoadCode() {
+  const bool was = reloadingTabs_;
+  reloadingTabs_ = true;
+  codeEditor_->SetSyntax(report_.ScriptLanguage);
+  codeEditor_->SetText(QString::fromStdString(report_.ScriptText));
+  reloadingTabs_ = was;
+}
+
 void TrvlDesignerForm::ReloadReport() {
   Lock();
   if (PagesOf(report_).empty()) {
@@ -21,12 +29,7 @@ void TrvlDesignerForm::ReloadReport() {
   }
   if (!previewDesigner_) report_.EnsureDataPage();
   MarkDesignMode();
-  {
-    const bool was = reloadingTabs_;
-    reloadingTabs_ = true;
-    codeEditor_->setPlainText(ScriptToEditor(report_.ScriptText));
-    reloadingTabs_ = was;
-  }
+  LoadCode();
   codeEdited_ = false;
   ReloadPages(-2);
   if (!report_.FileName().empty()) AddRecentFile(report_.FileName());
@@ -267,12 +270,7 @@ void TrvlDesignerForm::NewReport() {
   memo->SetText("[Page#]");
   report_.ScriptText = report_.ScriptLanguage == "PascalScript" ? "begin\r\n\r\nend." : "";
   MarkDesignMode();
-  {
-    const bool was = reloadingTabs_;
-    reloadingTabs_ = true;
-    codeEditor_->setPlainText(ScriptToEditor(report_.ScriptText));
-    reloadingTabs_ = was;
-  }
+  LoadCode();
   ReloadPages(-2);
   UpdateCaption();
   SetModified(false);
@@ -341,9 +339,8 @@ void TrvlDesignerForm::Preview() {
       if (colon != std::string::npos) column = std::stoi(position.substr(colon + 1));
     } catch (...) {
     }
-    QTextCursor cursor(codeEditor_->document()->findBlockByNumber(std::max(0, line - 1)));
-    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::max(0, column - 1));
-    codeEditor_->setTextCursor(cursor);
+    codeEditor_->SetCaretPos(std::max(1, column), std::max(1, line));
+    codeEditor_->ShowMessageBar(QString::fromStdString(message));
     statusBar()->showMessage(QString::fromStdString(message));
     ShowError(message);
     return;
@@ -381,7 +378,7 @@ void TrvlDesignerForm::Preview() {
 
 void TrvlDesignerForm::Undo() {
   if (!page_) {
-    codeEditor_->undo();
+    codeEditor_->Undo();
     return;
   }
   if (undo_.UndoCount() < 2) return;
@@ -410,12 +407,7 @@ void TrvlDesignerForm::RestoreSnapshot(const std::function<void()>& take) {
   Lock();
   take();
   MarkDesignMode();
-  {
-    const bool was = reloadingTabs_;
-    reloadingTabs_ = true;
-    codeEditor_->setPlainText(ScriptToEditor(report_.ScriptText));
-    reloadingTabs_ = was;
-  }
+  LoadCode();
   ReloadPages(index);
   scrollBox_->horizontalScrollBar()->setValue(h);
   scrollBox_->verticalScrollBar()->setValue(v);

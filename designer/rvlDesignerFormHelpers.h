@@ -36,6 +36,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "rvlSyntaxMemo.h"
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlDesignerClipboard.h"
@@ -67,18 +68,6 @@ inline QString QRes(const std::string& key) { return QString::fromStdString(Res(
 inline QString QRes(int key) { return QString::fromStdString(TrvlResources::Instance().Get(key)); }
 
 inline std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
-
-// Script text is kept with CR LF line ends; the editor shows plain lines.
-inline QString ScriptToEditor(const std::string& text) {
-  QString s = QString::fromStdString(text);
-  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return s;
-}
-inline std::string EditorToScript(const QString& text) {
-  QString s = text;
-  s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  return s.toStdString();
-}
 
 // Comma text with double quotes around items holding commas, quotes or blanks.
 inline std::string CommaText(const std::vector<std::string>& items) {

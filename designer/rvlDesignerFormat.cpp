@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 
+#include "rvlSyntaxMemo.h"
 #include "rvlBand.h"
 #include "rvlDesignerForm.h"
 #include "rvlFrame.h"
@@ -40,6 +41,21 @@ namespace {
 std::string Res(const std::string& key) { return TrvlResources::Instance().Get(key); }
 QString QRes(const std::string& key) { return QString::fromStdString(Res(key)); }
 QString QRes(int key) { return QString::fromStdString(TrvlResources::Instance().Get(key)); }
+
+// Find and replace: the question before one replacement (mrYes, mrNo,
+// mrCancel or mrAll) and the message when nothing more is found.
+int AskReplace(const QString& what) {
+  QString question = QRes("dsReplace");
+  question.replace(QStringLiteral("%s"), what);
+  return ShowMessageBox(TrvlMsgKind::mkConfirmation, Res("mbConfirm"), question.toStdString(),
+                        mbYes | mbNo | mbCancel | mbAll);
+}
+
+void ShowNotFound(const QString& what) {
+  QString message = QRes("dsTextNotFound");
+  message.replace(QStringLiteral("%s"), what);
+  ShowMessageBox(TrvlMsgKind::mkInformation, Res("mbInfo"), message.toStdString(), mbOK);
+}
 
 // Tags of the format controls.
 enum : int {
@@ -582,7 +598,7 @@ bool TrvlDesignerForm::AskFind(bool replace) {
 }
 
 void TrvlDesignerForm::Find(bool replace) {
-  if (!page_ || !AskFind(replace)) return;
+  if (!AskFind(replace)) return;
   replaceMode_ = replace;
   findIndex_ = 0;
   searched_ = true;
@@ -591,7 +607,11 @@ void TrvlDesignerForm::Find(bool replace) {
 }
 
 void TrvlDesignerForm::FindNext() {
-  if (!page_ || !searched_ || findText_.empty()) return;
+  if (!searched_ || findText_.empty()) return;
+  if (!page_) {
+    FindInCode();
+    return;
+  }
   const QString what = QString::fromStdString(findText_);
   const QString with = QString::fromStdString(replaceText_);
   const Qt::CaseSensitivity cs = findCase_ ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -607,13 +627,7 @@ void TrvlDesignerForm::FindNext() {
     findIndex_ = static_cast<int>(i) + 1;
     Select({memo});
     if (!replaceMode_) break;
-    int answer = mrAll;
-    if (!all) {
-      QString question = QRes("dsReplace");
-      question.replace(QStringLiteral("%s"), what);
-      answer = ShowMessageBox(TrvlMsgKind::mkConfirmation, Res("mbConfirm"), question.toStdString(),
-                              mbYes | mbNo | mbCancel | mbAll);
-    }
+    const int answer = all ? mrAll : AskReplace(what);
     if (answer == mrCancel) break;
     if (answer == mrAll) all = true;
     if (answer == mrYes || answer == mrAll) {
@@ -628,9 +642,32 @@ void TrvlDesignerForm::FindNext() {
   if (changed) SetModified(true);
   if (!found) {
     findIndex_ = 0;
-    QString message = QRes("dsTextNotFound");
-    message.replace(QStringLiteral("%s"), what);
-    ShowMessageBox(TrvlMsgKind::mkInformation, Res("mbInfo"), message.toStdString(), mbOK);
+    ShowNotFound(what);
+  }
+}
+
+// The code page: the next occurrence in the script from the last one on
+// (findIndex_ holds the character position), replaced after asking.
+void TrvlDesignerForm::FindInCode() {
+  const QString what = QString::fromStdString(findText_);
+  const QString with = QString::fromStdString(replaceText_);
+  bool found = false, all = false;
+  while (codeEditor_->FindText(what, findCase_, findIndex_)) {
+    found = true;
+    if (!replaceMode_) break;
+    const int answer = all ? mrAll : AskReplace(what);
+    if (answer == mrCancel) break;
+    if (answer == mrAll) all = true;
+    if (answer == mrYes || answer == mrAll) {
+      // The search goes on after the replacement, so Replace All ends.
+      codeEditor_->InsertText(with);
+      findIndex_ += static_cast<int>(with.size() - what.size());
+    }
+    if (!all) break;
+  }
+  if (!found) {
+    findIndex_ = 0;
+    ShowNotFound(what);
   }
 }
 

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
@@ -22,6 +21,7 @@
 #include "rvlDesignerWindows.h"
 #include "rvlPreviewPagesIntf.h"
 #include "rvlSettings.h"
+#include "rvlSyntaxMemo.h"
 #include "rvs_stream.h"
 
 namespace {
@@ -394,10 +394,13 @@ TEST_F(DesignerFormTest, LeavingTheEditedCodePageMarksTheReportModified) {
   form->Tabs()->setCurrentIndex(0);
   ASSERT_EQ(form->Page(), nullptr);
   EXPECT_FALSE(form->Modified());
-  form->CodeEditor()->setPlainText(QStringLiteral("begin\n  ShowMessage('x');\nend."));
+  form->CodeEditor()->SetText(QStringLiteral("begin\n  ShowMessage('x');\nend."));
+  EXPECT_FALSE(form->Modified()) << "loading the text is no change";
+  QTest::keyClicks(form->CodeEditor(), QStringLiteral("//"));
+  EXPECT_TRUE(form->Modified()) << "a change through the editor is";
   form->Tabs()->setCurrentIndex(2);
   EXPECT_TRUE(form->Modified());
-  EXPECT_EQ(report.ScriptText, "begin\r\n  ShowMessage('x');\r\nend.");
+  EXPECT_EQ(report.ScriptText, "//begin\r\n  ShowMessage('x');\r\nend.");
 }
 
 TEST_F(DesignerFormTest, StartupScreenIsRaisedOnceTheWindowRuns) {
@@ -539,7 +542,8 @@ TEST_F(DesignerFormTest, PreviewWithAScriptErrorShowsTheCodePage) {
   SetReportWindows(previous);
   EXPECT_EQ(windows.shown, 0);
   EXPECT_EQ(form->CurrentTab(), 0);
-  EXPECT_EQ(form->CodeEditor()->textCursor().blockNumber(), 1) << "the caret on the error's line";
+  EXPECT_EQ(form->CodeEditor()->CaretPos().Line, 2) << "the caret on the error's line";
+  EXPECT_FALSE(form->CodeEditor()->Message().isEmpty()) << "the error in the message bar";
   ASSERT_FALSE(messages.asked.empty());
 }
 
