@@ -1,99 +1,75 @@
 #include "rvlPdfCanvas.h"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "rvlFonts.h"
+#include "rvlPdfFonts.h"
 #include "rvs_exception.h"
 #include "rvs_unicode.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kKappa = 0.5522847498;  // control point distance of a quarter circle
 
-// One face of a font file, as cairo draws it and as the PDF embeds it.
-struct TrvlPdfFace {
-  cairo_font_face_t* Face = nullptr;  // null: the family has no file here
-  FT_Face Ft = nullptr;               // owned by Face (freed with it)
-};
-
-// Faces live as long as the process: cairo's own caches keep fonts past the
-// document that used them, and a face opened once serves every later export.
-class TrvlPdfFaces {
- public:
-  static TrvlPdfFaces& Instance() {
-    static TrvlPdfFaces faces;
-    return faces;
+// Numbers of content streams: two decimals are a hundredth of a device pixel.
+void Num(std::string& out, double v) {
+  if (!std::isfinite(v)) v = 0;
+  char buf[32];
+  const double r = std::round(v * 100) / 100;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2);
+  if (ec != std::errc()) {
+    out += '0';
+    return;
   }
-  // The face of `family` in `style` (bold and italic bits): the file
-  // fontconfig matches, which is the file Qt measures with; a weight or
-  // slant the family does not have is drawn synthetically, as Qt does.
-  const TrvlPdfFace& Get(const std::string& family, int style) {
-    std::lock_guard lock(mutex_);
-    const std::string key = family + "|" + std::to_string(style & (fsBoldBit | fsItalicBit));
-    auto it = faces_.find(key);
-    if (it != faces_.end()) return it->second;
-    return faces_[key] = Open(family, style);
+  while (end > buf && end[-1] == '0') --end;
+  if (end > buf && end[-1] == '.') --end;
+  if (end == buf || (end - buf == 1 && buf[0] == '-')) {
+    out += '0';
+    return;
   }
-
- private:
-  TrvlPdfFaces() { FT_Init_FreeType(&library_); }
-
-  TrvlPdfFace Open(const std::string& family, int style) {
-    TrvlPdfFace result;
-    if (!library_) return result;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, (style & fsBoldBit) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, (style & fsItalicBit) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult res = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &res);
-    FcPatternDestroy(pattern);
-    if (!match) return result;
-    FcChar8* file = nullptr;
-    int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-    FcPatternGetString(match, FC_FILE, 0, &file);
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-    FT_Face ft = nullptr;
-    const bool opened = file && FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &ft) == 0;
-    FcPatternDestroy(match);
-    if (!opened) return result;
-    result.Ft = ft;
-    result.Face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
-    static cairo_user_data_key_t ownsFace;
-    cairo_font_face_set_user_data(result.Face, &ownsFace, ft, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
-    unsigned synth = 0;
-    if ((style & fsBoldBit) && weight < FC_WEIGHT_DEMIBOLD) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
-    if ((style & fsItalicBit) && slant == FC_SLANT_ROMAN) synth |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
-    if (synth) cairo_ft_font_face_set_synthesize(result.Face, synth);
-    return result;
+  if (end - buf == 2 && buf[0] == '-' && buf[1] == '0') {
+    out += '0';
+    return;
   }
+  out.append(buf, end);
+}
 
-  std::mutex mutex_;
-  FT_Library library_ = nullptr;
-  std::unordered_map<std::string, TrvlPdfFace> faces_;
-};
+void Nums(std::string& out, std::initializer_list<double> values) {
+  for (double v : values) {
+    Num(out, v);
+    out += ' ';
+  }
+}
 
-void SetRgb(cairo_t* cr, TColor color) {
-  const uint32_t rgb = ColorToRGB(color);
-  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+void Hex4(std::string& out, uint32_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(v >> shift) & 0xF];
+}
+
+// A text string of the file: UTF-16BE with its byte-order mark, in hex.
+std::string PdfTextString(const std::u16string& text) {
+  std::string out = "<FEFF";
+  for (char16_t c : text) Hex4(out, c);
+  return out + ">";
+}
+
+std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    return {};
+  out.resize(size);
+  return out;
 }
 
 uint64_t PixelHash(const TrvlImage& image) {
@@ -105,66 +81,87 @@ uint64_t PixelHash(const TrvlImage& image) {
   return hash;
 }
 
-// A picture as a cairo surface: opaque pictures without an alpha channel (no
-// soft mask in the file), others premultiplied as cairo keeps them.
-cairo_surface_t* SurfaceOf(const TrvlImage& image) {
-  const bool opaque = std::all_of(image.Pixels.begin(), image.Pixels.end(), [](uint32_t p) { return (p >> 24) == 0xFF; });
-  cairo_surface_t* s = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, image.Width, image.Height);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return s;
-  cairo_surface_flush(s);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < image.Height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-    const uint32_t* src = image.Pixels.data() + static_cast<ptrdiff_t>(y) * image.Width;
-    for (int x = 0; x < image.Width; ++x) {
-      const uint32_t p = src[x];
-      const uint32_t a = p >> 24;
-      if (opaque || a == 0xFF) {
-        row[x] = p | 0xFF000000u;
-        continue;
-      }
-      const auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-      row[x] = (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
-    }
-  }
-  cairo_surface_mark_dirty(s);
-  return s;
-}
-
 }  // namespace
 
-class TrvlCairoCanvas;
+class TrvlPdfCanvasImpl;
 
+// The file: objects numbered as they are reserved, written as soon as they
+// are complete; what waits for the end is only the fonts (their subsets need
+// every glyph), the shared resources and the page list.
 struct TrvlPdfDocument::Impl {
   std::FILE* File = nullptr;
   std::string FileName;
-  std::string WriteError;  // the system's reason for the first failed write
-  cairo_surface_t* Surface = nullptr;
+  std::string WriteError;
+  uint64_t Position = 0;
+  std::vector<uint64_t> Offsets{0};  // by object number; 0 is the free head
+  std::vector<uint32_t> PageIds;
   std::string Title, Author, Creator;
-  std::unique_ptr<TrvlCairoCanvas> Canvas;
-  int Pages = 0;
-  // Font name and style -> the faces of its chain, resolved once.
+  std::unique_ptr<TrvlPdfCanvasImpl> Canvas;
+  double PageHeightPt = 0;
+  int PageObject = 0;
+  std::string PageDict;  // the page's dictionary up to its contents
+  bool Finished = false;
+
+  static constexpr int kCatalog = 1, kPages = 2, kResources = 3, kInfo = 4;
+
+  // Fonts of the document, by face.
+  struct DocFont {
+    int Id = 0;
+    std::string Resource;                  // "F1"
+    std::map<uint32_t, std::u16string> Glyphs;  // glyph -> the characters it was first drawn for
+  };
+  std::unordered_map<const TrvlPdfFace*, DocFont> Fonts;
+  std::vector<const TrvlPdfFace*> FontOrder;
   std::map<std::pair<std::string, int>, std::vector<const TrvlPdfFace*>> Chains;
-  // Pictures by their pixels: drawing the same surface again makes cairo
-  // refer to the one image object it wrote.
-  std::unordered_multimap<uint64_t, std::pair<TrvlImage, cairo_surface_t*>> Images;
+
+  // Pictures by their pixels: each written once, drawn by name.
+  struct DocImage {
+    TrvlImage Pixels;
+    std::string Resource;  // "Im1"
+    int Id = 0;
+  };
+  std::unordered_multimap<uint64_t, DocImage> Images;
+  std::vector<std::pair<std::string, int>> ImageOrder;
   int64_t ImagePixels = 0;
   static constexpr int64_t kMaxImagePixels = 16'000'000;
+  bool UsesBoldStroke = false;
 
-  ~Impl() {
-    Canvas.reset();
-    for (auto& [hash, entry] : Images) cairo_surface_destroy(entry.second);
-    if (Surface) cairo_surface_destroy(Surface);
+  Impl() { Offsets.resize(kInfo + 1, 0); }
+
+  void Put(std::string_view s) {
+    if (!File || !WriteError.empty()) return;
+    if (std::fwrite(s.data(), 1, s.size(), File) != s.size()) {
+      WriteError = std::strerror(errno ? errno : EIO);
+      return;
+    }
+    Position += s.size();
+  }
+  int Reserve() {
+    Offsets.push_back(0);
+    return static_cast<int>(Offsets.size() - 1);
+  }
+  void BeginObject(int id) {
+    Offsets[static_cast<size_t>(id)] = Position;
+    Put(std::to_string(id) + " 0 obj\n");
+  }
+  void Object(int id, const std::string& body) {
+    BeginObject(id);
+    Put(body);
+    Put("\nendobj\n");
+  }
+  // A stream object, deflated when that makes it smaller.
+  void Stream(int id, const std::string& dict, const std::string& data, bool deflate = true) {
+    std::string packed = deflate ? Deflate(data) : std::string();
+    const bool use = deflate && !packed.empty() && packed.size() < data.size();
+    const std::string& body = use ? packed : data;
+    BeginObject(id);
+    Put("<<" + dict + (use ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(body.size()) +
+        ">>\nstream\n");
+    Put(body);
+    Put("\nendstream\nendobj\n");
   }
 
-  static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
-    auto* self = static_cast<Impl*>(closure);
-    if (!self->File) return CAIRO_STATUS_WRITE_ERROR;  // abandoned: nothing more is written
-    if (std::fwrite(data, 1, length, self->File) == length) return CAIRO_STATUS_SUCCESS;
-    if (self->WriteError.empty()) self->WriteError = std::strerror(errno ? errno : EIO);
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
+  Exception Failure() const { return Exception("Cannot write the PDF file " + FileName + ": " + WriteError); }
 
   const std::vector<const TrvlPdfFace*>& ChainOf(const TrvlFontSpec& font) {
     const int style = font.Style & (fsBoldBit | fsItalicBit);
@@ -177,51 +174,144 @@ struct TrvlPdfDocument::Impl {
     return Chains[key] = std::move(faces);
   }
 
-  // The surface of a picture, kept for the document; past the budget a
-  // surface of its own that the caller destroys (`owned`).
-  cairo_surface_t* ImageSurface(const TrvlImage& image, bool& owned) {
-    owned = false;
-    const uint64_t hash = PixelHash(image);
-    auto [first, last] = Images.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-      const TrvlImage& kept = it->second.first;
-      if (kept.Width == image.Width && kept.Height == image.Height && kept.Pixels == image.Pixels)
-        return it->second.second;
-    }
-    const int64_t size = static_cast<int64_t>(image.Width) * image.Height;
-    if (ImagePixels + size > kMaxImagePixels) {
-      owned = true;
-      return SurfaceOf(image);
-    }
-    ImagePixels += size;
-    return Images.emplace(hash, std::make_pair(image, SurfaceOf(image)))->second.second;
+  DocFont& FontOf(const TrvlPdfFace* face) {
+    auto it = Fonts.find(face);
+    if (it != Fonts.end()) return it->second;
+    DocFont& f = Fonts[face];
+    f.Id = Reserve();
+    f.Resource = "F" + std::to_string(Fonts.size());
+    FontOrder.push_back(face);
+    return f;
   }
 
-  Exception Failure() const {
-    std::string reason = WriteError;
-    if (reason.empty() && Surface) reason = cairo_status_to_string(cairo_surface_status(Surface));
-    return Exception("Cannot write the PDF file " + FileName + ": " + reason);
-  }
+  const std::string& ImageOf(const TrvlImage& image);
+  void WriteImage(DocImage& entry);
+  void WriteFonts();
+  void WriteEnd();
 };
 
-// The canvas of one page: device pixels at `dpi`, scaled to the PDF's points.
-class TrvlCairoCanvas : public TrvlCanvas {
- public:
-  TrvlCairoCanvas(TrvlPdfDocument::Impl& doc, cairo_surface_t* surface, double dpi)
-      : doc_(doc), cr_(cairo_create(surface)), dpi_(dpi) {
-    cairo_scale(cr_, 72.0 / dpi, 72.0 / dpi);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_set_font_options(cr_, options);
-    cairo_font_options_destroy(options);
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+const std::string& TrvlPdfDocument::Impl::ImageOf(const TrvlImage& image) {
+  const uint64_t hash = PixelHash(image);
+  auto [first, last] = Images.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    const TrvlImage& kept = it->second.Pixels;
+    if (kept.Width == image.Width && kept.Height == image.Height && kept.Pixels == image.Pixels)
+      return it->second.Resource;
   }
-  ~TrvlCairoCanvas() override { cairo_destroy(cr_); }
-  TrvlCairoCanvas(const TrvlCairoCanvas&) = delete;
-  TrvlCairoCanvas& operator=(const TrvlCairoCanvas&) = delete;
+  DocImage entry;
+  entry.Resource = "Im" + std::to_string(ImageOrder.size() + 1);
+  entry.Id = Reserve();
+  // Past the budget the pixels are not kept for comparing: the picture is
+  // written again when it comes again.
+  const int64_t size = static_cast<int64_t>(image.Width) * image.Height;
+  const bool keep = ImagePixels + size <= kMaxImagePixels;
+  entry.Pixels = image;
+  WriteImage(entry);
+  ImageOrder.emplace_back(entry.Resource, entry.Id);
+  if (keep) ImagePixels += size;
+  else entry.Pixels = TrvlImage();
+  return Images.emplace(keep ? hash : ~hash, std::move(entry))->second.Resource;
+}
 
-  cairo_t* Context() const { return cr_; }
+// RGB samples, and a soft mask of the alpha channel when any pixel is not opaque.
+void TrvlPdfDocument::Impl::WriteImage(DocImage& entry) {
+  const TrvlImage& image = entry.Pixels;
+  std::string rgb, alpha;
+  rgb.reserve(image.Pixels.size() * 3);
+  bool opaque = true;
+  for (uint32_t p : image.Pixels) {
+    rgb += static_cast<char>((p >> 16) & 0xFF);
+    rgb += static_cast<char>((p >> 8) & 0xFF);
+    rgb += static_cast<char>(p & 0xFF);
+    opaque = opaque && (p >> 24) == 0xFF;
+  }
+  const std::string size = " /Width " + std::to_string(image.Width) + " /Height " + std::to_string(image.Height) +
+                           " /BitsPerComponent 8";
+  std::string mask;
+  if (!opaque) {
+    for (uint32_t p : image.Pixels) alpha += static_cast<char>(p >> 24);
+    const int maskId = Reserve();
+    Stream(maskId, " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray", alpha);
+    mask = " /SMask " + std::to_string(maskId) + " 0 R";
+  }
+  Stream(entry.Id, " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /Interpolate true" + mask, rgb);
+}
+
+void TrvlPdfDocument::Impl::WriteFonts() {
+  for (const TrvlPdfFace* face : FontOrder) {
+    const DocFont& f = Fonts[face];
+    WritePdfFont(*face, f.Id, f.Glyphs, [this] { return Reserve(); },
+                 [this](int id, const std::string& body) { Object(id, body); },
+                 [this](int id, const std::string& dict, const std::string& data) { Stream(id, dict, data); });
+  }
+}
+
+void TrvlPdfDocument::Impl::WriteEnd() {
+  WriteFonts();
+  std::string res = "<< /ProcSet [/PDF /Text /ImageB /ImageC]";
+  if (!FontOrder.empty()) {
+    res += " /Font <<";
+    for (const TrvlPdfFace* face : FontOrder) {
+      const DocFont& f = Fonts[face];
+      res += " /" + f.Resource + " " + std::to_string(f.Id) + " 0 R";
+    }
+    res += " >>";
+  }
+  if (!ImageOrder.empty()) {
+    res += " /XObject <<";
+    for (const auto& [name, id] : ImageOrder) res += " /" + name + " " + std::to_string(id) + " 0 R";
+    res += " >>";
+  }
+  Object(kResources, res + " >>");
+  BeginObject(kPages);
+  Put("<< /Type /Pages /Count " + std::to_string(PageIds.size()) + " /Kids [");
+  std::string kids;
+  for (size_t i = 0; i < PageIds.size(); ++i) {
+    kids += std::to_string(PageIds[i]) + " 0 R ";
+    if (kids.size() > 60000) {
+      Put(kids);
+      kids.clear();
+    }
+  }
+  Put(kids + "] >>\nendobj\n");
+  Object(kCatalog, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string info = "<< /Producer " + PdfTextString(Utf8ToUtf16("Lumeno"));
+  if (!Title.empty()) info += " /Title " + PdfTextString(Utf8ToUtf16(Title));
+  if (!Author.empty()) info += " /Author " + PdfTextString(Utf8ToUtf16(Author));
+  if (!Creator.empty()) info += " /Creator " + PdfTextString(Utf8ToUtf16(Creator));
+  Object(kInfo, info + " >>");
+  const uint64_t xref = Position;
+  Put("xref\n0 " + std::to_string(Offsets.size()) + "\n0000000000 65535 f \n");
+  std::string table;
+  char line[32];
+  for (size_t i = 1; i < Offsets.size(); ++i) {
+    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(Offsets[i]));
+    table += line;
+    if (table.size() > 60000) {
+      Put(table);
+      table.clear();
+    }
+  }
+  Put(table);
+  Put("trailer\n<< /Size " + std::to_string(Offsets.size()) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
+      std::to_string(xref) + "\n%%EOF\n");
+}
+
+// The canvas of one page: its content stream in device pixels at `dpi`,
+// under one transformation to the PDF's points with y going down.
+class TrvlPdfCanvasImpl : public TrvlCanvas {
+ public:
+  TrvlPdfCanvasImpl(TrvlPdfDocument::Impl& doc, double dpi, double heightPt) : doc_(doc), dpi_(dpi) {
+    out_.reserve(4096);
+    out_ += "q ";
+    Nums(out_, {72.0 / dpi, 0, 0, -72.0 / dpi, 0, heightPt});
+    out_ += "cm\n";
+  }
+  std::string TakeContent() {
+    while (!saved_.empty()) Restore();
+    out_ += "Q\n";
+    return std::move(out_);
+  }
 
   double Dpi() const override { return dpi_; }
   void SetFont(const TrvlFontSpec& font) override { state_.Font = font; }
@@ -229,279 +319,300 @@ class TrvlCairoCanvas : public TrvlCanvas {
   void SetBrush(const TrvlBrushSpec& brush) override { state_.Brush = brush; }
 
   void Line(TrvlPointF a, TrvlPointF b) override {
-    cairo_move_to(cr_, a.X, a.Y);
-    cairo_line_to(cr_, b.X, b.Y);
-    Stroke();
+    MoveTo(a.X, a.Y);
+    LineTo(b.X, b.Y);
+    Paint(false, true, false);
   }
   void Polyline(const std::vector<TrvlPointF>& points) override {
     if (points.size() < 2) return;
     PathOf(points);
-    Stroke();
+    Paint(false, true, false);
   }
   void Rectangle(const TrvlRectF& r) override {
-    cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
-    FillAndStroke(CAIRO_FILL_RULE_WINDING);
+    Rect(r);
+    Paint(true, true, false);
   }
   void FillRect(const TrvlRectF& r) override {
-    cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
-    Fill(CAIRO_FILL_RULE_WINDING, false);
+    Rect(r);
+    Paint(true, false, false);
   }
   // One path, one fill: no seams where the rectangles touch.
   void FillRects(const std::vector<TrvlRectF>& rects) override {
-    for (const TrvlRectF& r : rects) cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
-    Fill(CAIRO_FILL_RULE_WINDING, false);
+    for (const TrvlRectF& r : rects) Rect(r);
+    Paint(true, false, false);
   }
   void RoundRect(const TrvlRectF& r, double rx, double ry) override {
-    rx = std::min(std::fabs(rx), r.Width() / 2);
-    ry = std::min(std::fabs(ry), r.Height() / 2);
+    rx = std::min(std::fabs(rx), std::fabs(r.Width()) / 2);
+    ry = std::min(std::fabs(ry), std::fabs(r.Height()) / 2);
     if (!(rx > 0) || !(ry > 0)) return Rectangle(r);
-    cairo_new_sub_path(cr_);
-    Corner(r.Right - rx, r.Top + ry, rx, ry, -kPi / 2, 0);
-    Corner(r.Right - rx, r.Bottom - ry, rx, ry, 0, kPi / 2);
-    Corner(r.Left + rx, r.Bottom - ry, rx, ry, kPi / 2, kPi);
-    Corner(r.Left + rx, r.Top + ry, rx, ry, kPi, 3 * kPi / 2);
-    cairo_close_path(cr_);
-    FillAndStroke(CAIRO_FILL_RULE_WINDING);
+    const double kx = rx * kKappa, ky = ry * kKappa;
+    const double l = r.Left, t = r.Top, rt = r.Right, b = r.Bottom;
+    MoveTo(l + rx, t);
+    LineTo(rt - rx, t);
+    CurveTo(rt - rx + kx, t, rt, t + ry - ky, rt, t + ry);
+    LineTo(rt, b - ry);
+    CurveTo(rt, b - ry + ky, rt - rx + kx, b, rt - rx, b);
+    LineTo(l + rx, b);
+    CurveTo(l + rx - kx, b, l, b - ry + ky, l, b - ry);
+    LineTo(l, t + ry);
+    CurveTo(l, t + ry - ky, l + rx - kx, t, l + rx, t);
+    path_ += "h\n";
+    Paint(true, true, false);
   }
   void Ellipse(const TrvlRectF& r) override {
-    if (!(r.Width() != 0) || !(r.Height() != 0)) return;
-    cairo_new_sub_path(cr_);
-    Corner((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, std::fabs(r.Width()) / 2, std::fabs(r.Height()) / 2, 0,
-           2 * kPi);
-    cairo_close_path(cr_);
-    FillAndStroke(CAIRO_FILL_RULE_WINDING);
+    const double cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+    const double rx = std::fabs(r.Width()) / 2, ry = std::fabs(r.Height()) / 2;
+    if (!(rx > 0) || !(ry > 0)) return;
+    const double kx = rx * kKappa, ky = ry * kKappa;
+    MoveTo(cx + rx, cy);
+    CurveTo(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+    CurveTo(cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+    CurveTo(cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+    CurveTo(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+    path_ += "h\n";
+    Paint(true, true, false);
   }
   void Polygon(const std::vector<TrvlPointF>& points) override {
     if (points.size() < 2) return;
     PathOf(points);
-    cairo_close_path(cr_);
-    FillAndStroke(CAIRO_FILL_RULE_EVEN_ODD);
+    path_ += "h\n";
+    Paint(true, true, true);
   }
-  void DrawImage(const TrvlRectF& target, const TrvlImage& image) override;
+  void DrawImage(const TrvlRectF& target, const TrvlImage& image) override {
+    if (image.Empty() || target.Width() == 0 || target.Height() == 0) return;
+    const std::string& name = doc_.ImageOf(image);
+    out_ += "q ";
+    Nums(out_, {target.Width(), 0, 0, -target.Height(), target.Left, target.Bottom});
+    out_ += "cm /" + name + " Do Q\n";
+  }
   void TextRun(TrvlPointF origin, const std::u16string& text, const std::vector<double>& advances) override;
   void ClipRect(const TrvlRectF& r) override {
-    cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
-    cairo_clip(cr_);
+    Rect(r);
+    out_ += path_;
+    out_ += "W n\n";
+    path_.clear();
   }
   void Save() override {
-    cairo_save(cr_);
+    out_ += "q\n";
     saved_.push_back(state_);
   }
   void Restore() override {
     if (saved_.empty()) return;
-    cairo_restore(cr_);
+    out_ += "Q\n";
     state_ = saved_.back();
     saved_.pop_back();
   }
 
  private:
+  // What the canvas was told, and what the content stream has set (after
+  // a Q the stream's settings are those of the matching q again).
   struct State {
     TrvlFontSpec Font;
     TrvlPenSpec Pen;
     TrvlBrushSpec Brush;
   };
 
-  void PathOf(const std::vector<TrvlPointF>& points) {
-    cairo_move_to(cr_, points[0].X, points[0].Y);
-    for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].X, points[i].Y);
+  void Extend(double x, double y) {
+    minX_ = std::min(minX_, x);
+    minY_ = std::min(minY_, y);
+    maxX_ = std::max(maxX_, x);
+    maxY_ = std::max(maxY_, y);
   }
-  void Corner(double cx, double cy, double rx, double ry, double from, double to) {
-    cairo_save(cr_);
-    cairo_translate(cr_, cx, cy);
-    cairo_scale(cr_, rx, ry);
-    cairo_arc(cr_, 0, 0, 1, from, to);
-    cairo_restore(cr_);
+  void MoveTo(double x, double y) {
+    Nums(path_, {x, y});
+    path_ += "m\n";
+    Extend(x, y);
+  }
+  void LineTo(double x, double y) {
+    Nums(path_, {x, y});
+    path_ += "l\n";
+    Extend(x, y);
+  }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    Nums(path_, {x1, y1, x2, y2, x3, y3});
+    path_ += "c\n";
+    Extend(x3, y3);
+    Extend(x1, y1);
+    Extend(x2, y2);
+  }
+  void Rect(const TrvlRectF& r) {
+    Nums(path_, {r.Left, r.Top, r.Width(), r.Height()});
+    path_ += "re\n";
+    Extend(r.Left, r.Top);
+    Extend(r.Right, r.Bottom);
+  }
+  void PathOf(const std::vector<TrvlPointF>& points) {
+    MoveTo(points[0].X, points[0].Y);
+    for (size_t i = 1; i < points.size(); ++i) LineTo(points[i].X, points[i].Y);
   }
   bool HasPen() const { return state_.Pen.Style != TrvlPenStyle::psClear && state_.Pen.Color != clNone; }
   bool HasBrush() const { return state_.Brush.Style != TrvlBrushStyle::bsClear && state_.Brush.Color != clNone; }
-  void FillAndStroke(cairo_fill_rule_t rule) {
-    Fill(rule, HasPen());
-    if (HasPen()) Stroke();
-    else cairo_new_path(cr_);
+  void Color(TColor color, const char* op) {
+    const uint32_t rgb = ColorToRGB(color);
+    Nums(out_, {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0});
+    out_ += op;
+    out_ += '\n';
   }
-  void Fill(cairo_fill_rule_t rule, bool keepPath);
-  void Stroke();
-  void HatchFill(bool keepPath);
+  void StrokeStyle();
+  void Paint(bool fill, bool stroke, bool evenOdd);
+  void Hatch(bool evenOdd);
 
   TrvlPdfDocument::Impl& doc_;
-  cairo_t* cr_;
   double dpi_;
+  std::string out_, path_;
+  double minX_ = 1e300, minY_ = 1e300, maxX_ = -1e300, maxY_ = -1e300;
   State state_;
   std::vector<State> saved_;
 };
 
-void TrvlCairoCanvas::Fill(cairo_fill_rule_t rule, bool keepPath) {
-  if (!HasBrush()) {
-    if (!keepPath) cairo_new_path(cr_);
-    return;
+// Pen widths are device pixels; 0 is the thinnest line the device draws.
+// Dashes are in units of the width, as the screen draws them.
+void TrvlPdfCanvasImpl::StrokeStyle() {
+  const TrvlPenSpec& pen = state_.Pen;
+  Color(pen.Color, "RG");
+  Num(out_, std::max(pen.Width, 0.0));
+  out_ += " w 0 J 0 j\n";
+  static const std::vector<double> dashes[] = {{}, {4, 2}, {1, 2}, {4, 2, 1, 2}, {4, 2, 1, 2, 1, 2}, {}};
+  const std::vector<double>& pattern = dashes[static_cast<int>(pen.Style)];
+  out_ += '[';
+  const double unit = std::max(pen.Width, 1.0);
+  for (double d : pattern) {
+    Num(out_, d * unit);
+    out_ += ' ';
   }
-  cairo_set_fill_rule(cr_, rule);
-  if (state_.Brush.Style != TrvlBrushStyle::bsSolid) return HatchFill(keepPath);
-  SetRgb(cr_, state_.Brush.Color);
-  if (keepPath) cairo_fill_preserve(cr_);
-  else cairo_fill(cr_);
+  out_ += "] 0 d\n";
+}
+
+// The path built since the last painting is filled with the brush and
+// outlined with the pen, or dropped.
+void TrvlPdfCanvasImpl::Paint(bool fill, bool stroke, bool evenOdd) {
+  fill = fill && HasBrush();
+  stroke = stroke && HasPen();
+  if (fill && state_.Brush.Style != TrvlBrushStyle::bsSolid) {
+    Hatch(evenOdd);
+    fill = false;
+  }
+  if (fill || stroke) {
+    if (fill) Color(state_.Brush.Color, "rg");
+    if (stroke) StrokeStyle();
+    out_ += path_;
+    out_ += fill && stroke ? (evenOdd ? "B*\n" : "B\n") : fill ? (evenOdd ? "f*\n" : "f\n") : "S\n";
+  }
+  path_.clear();
+  minX_ = minY_ = 1e300;
+  maxX_ = maxY_ = -1e300;
 }
 
 // Hatched brushes: lines 8 pixels of a 96-dpi screen apart over the shape,
 // clipped to it, with nothing painted between them.
-void TrvlCairoCanvas::HatchFill(bool keepPath) {
+void TrvlPdfCanvasImpl::Hatch(bool evenOdd) {
   const TrvlBrushStyle style = state_.Brush.Style;
   const double step = 8 * dpi_ / 96.0;
-  cairo_save(cr_);
-  cairo_clip_preserve(cr_);
-  double x1, y1, x2, y2;
-  cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
-  cairo_path_t* path = keepPath ? cairo_copy_path(cr_) : nullptr;
-  cairo_new_path(cr_);
+  out_ += "q\n" + path_ + (evenOdd ? "W* n\n" : "W n\n");
+  Color(state_.Brush.Color, "RG");
+  Num(out_, dpi_ / 96.0);
+  out_ += " w [] 0 d\n";
   const bool horizontal = style == TrvlBrushStyle::bsHorizontal || style == TrvlBrushStyle::bsCross;
   const bool vertical = style == TrvlBrushStyle::bsVertical || style == TrvlBrushStyle::bsCross;
   const bool fdiag = style == TrvlBrushStyle::bsFDiagonal || style == TrvlBrushStyle::bsDiagCross;
   const bool bdiag = style == TrvlBrushStyle::bsBDiagonal || style == TrvlBrushStyle::bsDiagCross;
-  const double h = y2 - y1;
-  for (double y = std::floor(y1 / step) * step; horizontal && y <= y2; y += step) {
-    cairo_move_to(cr_, x1, y);
-    cairo_line_to(cr_, x2, y);
+  const double h = maxY_ - minY_;
+  const auto seg = [this](double x1, double y1, double x2, double y2) {
+    Nums(out_, {x1, y1});
+    out_ += "m ";
+    Nums(out_, {x2, y2});
+    out_ += "l\n";
+  };
+  for (double y = std::floor(minY_ / step) * step; horizontal && y <= maxY_; y += step) seg(minX_, y, maxX_, y);
+  for (double x = std::floor(minX_ / step) * step; vertical && x <= maxX_; x += step) seg(x, minY_, x, maxY_);
+  for (double d = std::floor((minX_ - h) / step) * step; (fdiag || bdiag) && d <= maxX_; d += step) {
+    if (fdiag) seg(d, minY_, d + h, maxY_);
+    if (bdiag) seg(d + h, minY_, d, maxY_);
   }
-  for (double x = std::floor(x1 / step) * step; vertical && x <= x2; x += step) {
-    cairo_move_to(cr_, x, y1);
-    cairo_line_to(cr_, x, y2);
-  }
-  for (double d = std::floor((x1 - h) / step) * step; (fdiag || bdiag) && d <= x2; d += step) {
-    if (fdiag) {
-      cairo_move_to(cr_, d, y1);
-      cairo_line_to(cr_, d + h, y2);
-    }
-    if (bdiag) {
-      cairo_move_to(cr_, d + h, y1);
-      cairo_line_to(cr_, d, y2);
-    }
-  }
-  SetRgb(cr_, state_.Brush.Color);
-  cairo_set_line_width(cr_, dpi_ / 96.0);
-  cairo_stroke(cr_);
-  cairo_restore(cr_);
-  if (path) {
-    cairo_append_path(cr_, path);
-    cairo_path_destroy(path);
-  }
+  out_ += "S Q\n";
 }
 
-// Pen widths are device pixels; 0 is the thinnest line, one device pixel.
-// Dashes are in units of the width, as the screen draws them.
-void TrvlCairoCanvas::Stroke() {
-  if (!HasPen()) {
-    cairo_new_path(cr_);
-    return;
-  }
-  const TrvlPenSpec& pen = state_.Pen;
-  const double width = pen.Width > 0 ? pen.Width : 1.0;
-  SetRgb(cr_, pen.Color);
-  cairo_set_line_width(cr_, width);
-  cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-  cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
-  static const std::vector<double> dashes[] = {{}, {4, 2}, {1, 2}, {4, 2, 1, 2}, {4, 2, 1, 2, 1, 2}, {}};
-  const std::vector<double>& pattern = dashes[static_cast<int>(pen.Style)];
-  if (pattern.empty()) {
-    cairo_set_dash(cr_, nullptr, 0, 0);
-  } else {
-    const double unit = std::max(width, 1.0);
-    std::vector<double> scaled;
-    for (double d : pattern) scaled.push_back(d * unit);
-    cairo_set_dash(cr_, scaled.data(), static_cast<int>(scaled.size()), 0);
-  }
-  cairo_stroke(cr_);
-}
-
-void TrvlCairoCanvas::DrawImage(const TrvlRectF& target, const TrvlImage& image) {
-  if (image.Empty() || target.Width() == 0 || target.Height() == 0) return;
-  bool owned = false;
-  cairo_surface_t* surface = doc_.ImageSurface(image, owned);
-  cairo_save(cr_);
-  cairo_translate(cr_, target.Left, target.Top);
-  cairo_scale(cr_, target.Width() / image.Width, target.Height() / image.Height);
-  cairo_set_source_surface(cr_, surface, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
-  cairo_rectangle(cr_, 0, 0, image.Width, image.Height);
-  cairo_fill(cr_);
-  cairo_restore(cr_);
-  if (owned) cairo_surface_destroy(surface);
-}
-
-// Each stretch of characters that share a face is one glyph run, given with
-// its characters (one cluster per code point), so the file maps every glyph
-// back to the character it was drawn for.
-void TrvlCairoCanvas::TextRun(TrvlPointF origin, const std::u16string& text, const std::vector<double>& advances) {
+// Each character is placed where the caller measured it, with its own text
+// matrix; the glyph goes to the file's font of its face together with the
+// characters it stands for (the Unicode map). A character the face has no
+// glyph for, or a glyph mapped to other characters before, carries its text
+// in a marked span instead, so the text layer still reads what was drawn.
+void TrvlPdfCanvasImpl::TextRun(TrvlPointF origin, const std::u16string& text, const std::vector<double>& advances) {
   if (text.empty()) return;
-  auto& fonts = TrvlFontService::Instance();
   const TrvlFontSpec& font = state_.Font;
-  const std::vector<int> faces = fonts.FacesFor(font, text);
+  const std::vector<int> faces = TrvlFontService::Instance().FacesFor(font, text);
   const std::vector<const TrvlPdfFace*>& chain = doc_.ChainOf(font);
-  cairo_save(cr_);
-  cairo_translate(cr_, origin.X, origin.Y);
-  if (font.Rotation % 360 != 0) cairo_rotate(cr_, -font.Rotation * kPi / 180.0);
-  SetRgb(cr_, font.Color);
-  const double pixelSize = font.Size * dpi_ / 72.0;
-  std::vector<cairo_glyph_t> glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
-  std::string utf8;
+  if (chain.empty()) return;
+  const double size = font.Size * dpi_ / 72.0;
+  const double angle = (font.Rotation % 360) * 3.14159265358979323846 / 180.0;
+  const double c = std::cos(angle), s = std::sin(angle);
+  out_ += "BT\n";
+  Color(font.Color, "rg");
+  const TrvlPdfFace* current = nullptr;
   double x = 0;
+  std::u16string chars;
   for (size_t i = 0; i < text.size();) {
-    const int faceIndex = faces[i];
-    const TrvlPdfFace* face = chain.empty() ? nullptr
-                                             : chain[std::min(static_cast<size_t>(std::max(faceIndex, 0)), chain.size() - 1)];
-    glyphs.clear();
-    clusters.clear();
-    utf8.clear();
-    size_t j = i;
-    while (j < text.size() && faces[j] == faceIndex) {
-      size_t len = 1;
-      const char32_t cp = CodePointAt(text, j, len);
-      const size_t before = utf8.size();
-      AppendUtf8(utf8, cp);
-      const unsigned long glyph = face && face->Ft ? FT_Get_Char_Index(face->Ft, cp) : 0;
-      glyphs.push_back(cairo_glyph_t{glyph, x, 0});
-      clusters.push_back(cairo_text_cluster_t{static_cast<int>(utf8.size() - before), 1});
-      for (size_t k = j; k < j + len && k < text.size(); ++k) x += k < advances.size() ? advances[k] : 0;
-      j += len;
+    size_t len = 1;
+    const char32_t cp = CodePointAt(text, i, len);
+    const size_t k = std::min(static_cast<size_t>(std::max(faces[i], 0)), chain.size() - 1);
+    const TrvlPdfFace* face = chain[k];
+    const double here = x;
+    for (size_t j = i; j < i + len && j < text.size(); ++j) x += j < advances.size() ? advances[j] : 0;
+    chars.assign(text, i, len);
+    i += len;
+    if (!face->Valid() || cp < 0x20) continue;
+    auto& docFont = doc_.FontOf(face);
+    if (face != current) {
+      out_ += '/' + docFont.Resource + ' ';
+      Num(out_, size);
+      out_ += " Tf\n";
+      if (face->SyntheticBold) {
+        Color(font.Color, "RG");
+        Num(out_, size / 24.0);
+        out_ += " w 2 Tr\n";
+      } else {
+        out_ += "0 Tr\n";
+      }
+      current = face;
     }
-    if (face && face->Face) {
-      cairo_set_font_face(cr_, face->Face);
-      cairo_set_font_size(cr_, pixelSize);
-      cairo_show_text_glyphs(cr_, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
-                             static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
-                             static_cast<cairo_text_cluster_flags_t>(0));
-    }
-    i = j;
+    const uint32_t glyph = face->Glyph(cp);
+    auto [entry, added] = docFont.Glyphs.emplace(glyph, chars);
+    const bool span = glyph == 0 || (!added && entry->second != chars);
+    if (glyph == 0) docFont.Glyphs.erase(0);
+    const double shear = face->SyntheticItalic ? 0.2126 : 0;
+    if (span) out_ += "/Span << /ActualText " + PdfTextString(chars) + " >> BDC\n";
+    Nums(out_, {c, -s, -s + shear * c, -c - shear * s, origin.X + here * c, origin.Y - here * s});
+    out_ += "Tm <";
+    Hex4(out_, glyph);
+    out_ += "> Tj\n";
+    if (span) out_ += "EMC\n";
   }
+  out_ += "ET\n";
   if (font.Style & (fsUnderlineBit | fsStrikeOutBit)) {
-    TrvlFontMetrics m = fonts.Metrics(font);
+    const TrvlFontMetrics m = TrvlFontService::Instance().Metrics(font);
     const double k = dpi_ / TrvlFontService::kLayoutDpi;
-    cairo_set_line_width(cr_, m.LineThickness * k);
-    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-    cairo_set_dash(cr_, nullptr, 0, 0);
-    if (font.Style & fsUnderlineBit) {
-      cairo_move_to(cr_, 0, m.UnderlinePos * k);
-      cairo_line_to(cr_, x, m.UnderlinePos * k);
-    }
-    if (font.Style & fsStrikeOutBit) {
-      cairo_move_to(cr_, 0, -m.Ascent * k / 3);
-      cairo_line_to(cr_, x, -m.Ascent * k / 3);
-    }
-    cairo_stroke(cr_);
+    Color(font.Color, "RG");
+    Num(out_, m.LineThickness * k);
+    out_ += " w 0 J [] 0 d\n";
+    const auto line = [&](double offset) {
+      // Along the baseline, `offset` below it (turned with the text).
+      Nums(out_, {origin.X + offset * s, origin.Y + offset * c});
+      out_ += "m ";
+      Nums(out_, {origin.X + x * c + offset * s, origin.Y - x * s + offset * c});
+      out_ += "l S\n";
+    };
+    if (font.Style & fsUnderlineBit) line(m.UnderlinePos * k);
+    if (font.Style & fsStrikeOutBit) line(-m.Ascent * k / 3);
   }
-  cairo_restore(cr_);
 }
 
 TrvlPdfDocument::TrvlPdfDocument(std::FILE* file, std::string fileName) : d_(std::make_unique<Impl>()) {
   d_->File = file;
   d_->FileName = std::move(fileName);
+  d_->Put("%PDF-1.6\n%\xE2\xE3\xCF\xD3\n");
 }
 
-// A document not finished is abandoned: cairo's closing writes go nowhere.
-TrvlPdfDocument::~TrvlPdfDocument() {
-  d_->Canvas.reset();
-  d_->File = nullptr;
-}
+TrvlPdfDocument::~TrvlPdfDocument() = default;
 
 void TrvlPdfDocument::SetInfo(const std::string& title, const std::string& author, const std::string& creator) {
   d_->Title = title;
@@ -510,45 +621,42 @@ void TrvlPdfDocument::SetInfo(const std::string& title, const std::string& autho
 }
 
 TrvlCanvas& TrvlPdfDocument::BeginPage(double widthMm, double heightMm, double dpi) {
+  if (d_->Finished) throw Exception("The PDF file " + d_->FileName + " is already finished");
   if (d_->Canvas) EndPage();
-  if (!(widthMm > 0) || !(heightMm > 0)) {
+  if (!(widthMm > 0) || !(heightMm > 0) || !std::isfinite(widthMm) || !std::isfinite(heightMm)) {
     widthMm = 210;
     heightMm = 297;
   }
   const double w = widthMm * 72.0 / 25.4, h = heightMm * 72.0 / 25.4;
-  if (!d_->Surface) {
-    d_->Surface = cairo_pdf_surface_create_for_stream(&Impl::Write, d_.get(), w, h);
-    if (cairo_surface_status(d_->Surface) != CAIRO_STATUS_SUCCESS) throw d_->Failure();
-    if (!d_->Title.empty()) cairo_pdf_surface_set_metadata(d_->Surface, CAIRO_PDF_METADATA_TITLE, d_->Title.c_str());
-    if (!d_->Author.empty()) cairo_pdf_surface_set_metadata(d_->Surface, CAIRO_PDF_METADATA_AUTHOR, d_->Author.c_str());
-    if (!d_->Creator.empty())
-      cairo_pdf_surface_set_metadata(d_->Surface, CAIRO_PDF_METADATA_CREATOR, d_->Creator.c_str());
-  } else {
-    cairo_pdf_surface_set_size(d_->Surface, w, h);
-  }
-  if (cairo_surface_status(d_->Surface) != CAIRO_STATUS_SUCCESS) throw d_->Failure();
-  d_->Canvas = std::make_unique<TrvlCairoCanvas>(*d_, d_->Surface, dpi);
+  d_->PageHeightPt = h;
+  d_->PageObject = d_->Reserve();
+  std::string box = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+  Nums(box, {w, h});
+  box += "] /Resources 3 0 R";
+  d_->Canvas = std::make_unique<TrvlPdfCanvasImpl>(*d_, dpi > 0 ? dpi : 72, h);
+  d_->PageDict = std::move(box);
   return *d_->Canvas;
 }
 
 void TrvlPdfDocument::EndPage() {
   if (!d_->Canvas) return;
-  cairo_show_page(d_->Canvas->Context());
+  const std::string content = d_->Canvas->TakeContent();
   d_->Canvas.reset();
-  ++d_->Pages;
-  if (cairo_surface_status(d_->Surface) != CAIRO_STATUS_SUCCESS) throw d_->Failure();
+  const int contentId = d_->Reserve();
+  d_->Stream(contentId, "", content);
+  d_->Object(d_->PageObject, d_->PageDict + " /Contents " + std::to_string(contentId) + " 0 R >>");
+  d_->PageIds.push_back(static_cast<uint32_t>(d_->PageObject));
+  if (!d_->WriteError.empty()) throw d_->Failure();
 }
 
-int TrvlPdfDocument::PageCount() const { return d_->Pages; }
+int TrvlPdfDocument::PageCount() const { return static_cast<int>(d_->PageIds.size()); }
 
 void TrvlPdfDocument::Finish() {
   EndPage();
-  if (!d_->Surface) throw Exception("No page was exported");
-  cairo_surface_finish(d_->Surface);
-  const bool ok = cairo_surface_status(d_->Surface) == CAIRO_STATUS_SUCCESS && d_->WriteError.empty();
-  if (!ok) throw d_->Failure();
-  if (std::fflush(d_->File) != 0) {
-    d_->WriteError = std::strerror(errno);
-    throw d_->Failure();
-  }
+  if (d_->PageIds.empty()) throw Exception("No page was exported");
+  if (d_->Finished) return;
+  d_->Finished = true;
+  d_->WriteEnd();
+  if (d_->WriteError.empty() && std::fflush(d_->File) != 0) d_->WriteError = std::strerror(errno);
+  if (!d_->WriteError.empty()) throw d_->Failure();
 }

@@ -1,13 +1,13 @@
 #pragma once
-// A PDF file written page by page through cairo's PDF surface, and the
-// canvas its pages are drawn on. Text is drawn with the same font files the
-// font service measures with (FreeType faces of the families of each
-// substitution chain) and passed with its characters, so the file carries
-// subset fonts and a Unicode map that gives back exactly the text drawn,
-// characters beyond the Basic Multilingual Plane included. A picture drawn
-// on many pages is one image object. Each page is written when it ends;
-// what the document keeps between pages is the fonts' subsets and the
-// pictures, not the pages.
+// A PDF file written page by page, and the canvas its pages are drawn on.
+// Text is drawn with the same font files the font service measures with
+// (the families of each substitution chain, as fontconfig finds them) and
+// recorded with its characters; at the end each face is embedded as a
+// subset made by HarfBuzz, with a Unicode map that gives back exactly the
+// text drawn, characters beyond the Basic Multilingual Plane included. A
+// picture drawn on many pages is one image object. Each page is written
+// when it ends; what the document keeps between pages is the glyphs used,
+// the pictures and one file offset per object, not the pages.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,7 +37,7 @@ class TrvlPdfDocument {
   void Finish();
 
  private:
-  friend class TrvlCairoCanvas;
+  friend class TrvlPdfCanvasImpl;
   struct Impl;
   std::unique_ptr<Impl> d_;
 };
