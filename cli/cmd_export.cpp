@@ -122,6 +122,7 @@ int CmdExport(const CliArgs& args) {
     return 2;
   }
   if (perRecord) return ExportPerRecordFiles(source, *filter, out);
+  source.SwapPages = true;
   if (int rc = source.Prepare("rvl export")) return rc;
   TrvlReport& report = *source.Report;
   TrvlCustomPreviewPages& pages = report.PreviewPages();

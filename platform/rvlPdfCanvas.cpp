@@ -62,11 +62,13 @@ std::string PdfTextString(const std::u16string& text) {
   return out + ">";
 }
 
-std::string Deflate(const std::string& data) {
+// Page contents are small and many: the fastest level packs them nearly as
+// well. Font files and pictures, written once, get the default.
+std::string Deflate(const std::string& data, int level) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
   if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+                static_cast<uLong>(data.size()), level) != Z_OK)
     return {};
   out.resize(size);
   return out;
@@ -150,9 +152,9 @@ struct TrvlPdfDocument::Impl {
     Put("\nendobj\n");
   }
   // A stream object, deflated when that makes it smaller.
-  void Stream(int id, const std::string& dict, const std::string& data, bool deflate = true) {
-    std::string packed = deflate ? Deflate(data) : std::string();
-    const bool use = deflate && !packed.empty() && packed.size() < data.size();
+  void Stream(int id, const std::string& dict, const std::string& data, int level = Z_DEFAULT_COMPRESSION) {
+    std::string packed = Deflate(data, level);
+    const bool use = !packed.empty() && packed.size() < data.size();
     const std::string& body = use ? packed : data;
     BeginObject(id);
     Put("<<" + dict + (use ? " /Filter /FlateDecode" : "") + " /Length " + std::to_string(body.size()) +
@@ -532,11 +534,13 @@ void TrvlPdfCanvasImpl::Hatch(bool evenOdd) {
   out_ += "S Q\n";
 }
 
-// Each character is placed where the caller measured it, with its own text
-// matrix; the glyph goes to the file's font of its face together with the
-// characters it stands for (the Unicode map). A character the face has no
-// glyph for, or a glyph mapped to other characters before, carries its text
-// in a marked span instead, so the text layer still reads what was drawn.
+// A stretch of glyphs of one face is one TJ array from one text matrix,
+// each glyph moved to where the caller measured it by the difference from
+// its width. Each glyph goes to the file's font of its face together with
+// the characters it stands for (the Unicode map). A character the face has
+// no glyph for, or a glyph mapped to other characters before, carries its
+// text in a marked span instead, so the text layer still reads what was
+// drawn.
 void TrvlPdfCanvasImpl::TextRun(TrvlPointF origin, const std::u16string& text, const std::vector<double>& advances) {
   if (text.empty()) return;
   const TrvlFontSpec& font = state_.Font;
@@ -544,11 +548,20 @@ void TrvlPdfCanvasImpl::TextRun(TrvlPointF origin, const std::u16string& text, c
   const std::vector<const TrvlPdfFace*>& chain = doc_.ChainOf(font);
   if (chain.empty()) return;
   const double size = font.Size * dpi_ / 72.0;
+  if (!(size > 0)) return;
   const double angle = (font.Rotation % 360) * 3.14159265358979323846 / 180.0;
   const double c = std::cos(angle), s = std::sin(angle);
   out_ += "BT\n";
   Color(font.Color, "rg");
   const TrvlPdfFace* current = nullptr;
+  bool open = false;  // a TJ array is being written
+  double lastPos = 0;
+  int lastWidth = 0;
+  const auto place = [&](double at, const TrvlPdfFace* face) {
+    const double shear = face->SyntheticItalic ? 0.2126 : 0;
+    Nums(out_, {c, -s, -s + shear * c, -c - shear * s, origin.X + at * c, origin.Y - at * s});
+    out_ += "Tm ";
+  };
   double x = 0;
   std::u16string chars;
   for (size_t i = 0; i < text.size();) {
@@ -562,6 +575,14 @@ void TrvlPdfCanvasImpl::TextRun(TrvlPointF origin, const std::u16string& text, c
     i += len;
     if (!face->Valid() || cp < 0x20) continue;
     auto& docFont = doc_.FontOf(face);
+    const uint32_t glyph = face->Glyph(cp);
+    auto [entry, added] = docFont.Glyphs.emplace(glyph, chars);
+    const bool span = glyph == 0 || (!added && entry->second != chars);
+    if (glyph == 0) docFont.Glyphs.erase(0);
+    if (open && (face != current || span)) {
+      out_ += "] TJ\n";
+      open = false;
+    }
     if (face != current) {
       out_ += '/' + docFont.Resource + ' ';
       Num(out_, size);
@@ -575,18 +596,30 @@ void TrvlPdfCanvasImpl::TextRun(TrvlPointF origin, const std::u16string& text, c
       }
       current = face;
     }
-    const uint32_t glyph = face->Glyph(cp);
-    auto [entry, added] = docFont.Glyphs.emplace(glyph, chars);
-    const bool span = glyph == 0 || (!added && entry->second != chars);
-    if (glyph == 0) docFont.Glyphs.erase(0);
-    const double shear = face->SyntheticItalic ? 0.2126 : 0;
-    if (span) out_ += "/Span << /ActualText " + PdfTextString(chars) + " >> BDC\n";
-    Nums(out_, {c, -s, -s + shear * c, -c - shear * s, origin.X + here * c, origin.Y - here * s});
-    out_ += "Tm <";
+    if (span) {
+      out_ += "/Span << /ActualText " + PdfTextString(chars) + " >> BDC\n";
+      place(here, face);
+      out_ += '<';
+      Hex4(out_, glyph);
+      out_ += "> Tj\nEMC\n";
+      continue;
+    }
+    if (!open) {
+      place(here, face);
+      out_ += '[';
+      open = true;
+    } else {
+      // The width moved the pen on already; the number moves it back.
+      const double adjust = lastWidth - (here - lastPos) * 1000.0 / size;
+      if (std::fabs(adjust) >= 0.005) Num(out_, adjust);
+    }
+    out_ += '<';
     Hex4(out_, glyph);
-    out_ += "> Tj\n";
-    if (span) out_ += "EMC\n";
+    out_ += '>';
+    lastPos = here;
+    lastWidth = face->Width(glyph);
   }
+  if (open) out_ += "] TJ\n";
   out_ += "ET\n";
   if (font.Style & (fsUnderlineBit | fsStrikeOutBit)) {
     const TrvlFontMetrics m = TrvlFontService::Instance().Metrics(font);
@@ -643,7 +676,7 @@ void TrvlPdfDocument::EndPage() {
   const std::string content = d_->Canvas->TakeContent();
   d_->Canvas.reset();
   const int contentId = d_->Reserve();
-  d_->Stream(contentId, "", content);
+  d_->Stream(contentId, "", content, Z_BEST_SPEED);
   d_->Object(d_->PageObject, d_->PageDict + " /Contents " + std::to_string(contentId) + " 0 R >>");
   d_->PageIds.push_back(static_cast<uint32_t>(d_->PageObject));
   if (!d_->WriteError.empty()) throw d_->Failure();

@@ -16,6 +16,12 @@ uint32_t TrvlPdfFace::Glyph(char32_t codePoint) const {
   return glyph;
 }
 
+int TrvlPdfFace::Width(uint32_t glyph) const {
+  if (!Font) return 0;
+  const unsigned upem = std::max(1u, hb_face_get_upem(Face));
+  return static_cast<int>(std::lround(hb_font_get_glyph_h_advance(Font, glyph) * 1000.0 / upem));
+}
+
 TrvlPdfFaces& TrvlPdfFaces::Instance() {
   static TrvlPdfFaces faces;
   return faces;
@@ -195,7 +201,7 @@ void WritePdfFont(const TrvlPdfFace& face, int fontId, const std::map<uint32_t, 
 
   std::string widths = "[";
   for (const auto& [glyph, text] : glyphs)
-    widths += std::to_string(glyph) + " [" + units(hb_font_get_glyph_h_advance(face.Font, glyph)) + "] ";
+    widths += std::to_string(glyph) + " [" + std::to_string(face.Width(glyph)) + "] ";
   widths += "]";
   const int cidFontId = reserve();
   object(cidFontId, std::string("<< /Type /Font /Subtype ") + (face.Cff ? "/CIDFontType0" : "/CIDFontType2") +

@@ -23,6 +23,9 @@ struct TrvlPdfFace {
   bool Valid() const { return Font != nullptr; }
   // The glyph of a character; 0 (the missing glyph) when the face lacks it.
   uint32_t Glyph(char32_t codePoint) const;
+  // A glyph's advance in thousandths of the em, rounded as the file's
+  // widths give it (text placed by the page contents relies on the same).
+  int Width(uint32_t glyph) const;
 };
 
 // Faces live as long as the process: a face opened once serves every later
