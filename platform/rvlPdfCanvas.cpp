@@ -236,7 +236,7 @@ void TrvlPdfDocument::Impl::WriteImage(DocImage& entry) {
     Stream(maskId, " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray", alpha);
     mask = " /SMask " + std::to_string(maskId) + " 0 R";
   }
-  Stream(entry.Id, " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /Interpolate true" + mask, rgb);
+  Stream(entry.Id, " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB" + mask, rgb);
 }
 
 void TrvlPdfDocument::Impl::WriteFonts() {
@@ -660,7 +660,8 @@ TrvlCanvas& TrvlPdfDocument::BeginPage(double widthMm, double heightMm, double d
     widthMm = 210;
     heightMm = 297;
   }
-  const double w = widthMm * 72.0 / 25.4, h = heightMm * 72.0 / 25.4;
+  // Whole points, as the files written through Qt had them (A4 is 595 x 842).
+  const double w = std::max(1.0, std::round(widthMm * 72.0 / 25.4)), h = std::max(1.0, std::round(heightMm * 72.0 / 25.4));
   d_->PageHeightPt = h;
   d_->PageObject = d_->Reserve();
   std::string box = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";

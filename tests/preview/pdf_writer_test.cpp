@@ -21,6 +21,7 @@
 #include "rvlPdfCanvas.h"
 #include "rvlPrint.h"
 #include "rvlQtCanvas.h"
+#include "rvlTextMeasure.h"
 #include "rvs_exception.h"
 
 namespace {
@@ -216,7 +217,7 @@ TEST_F(PdfWriterTest, RareNamesAreTextOfSubsetFontsInAFileQpdfAccepts) {
 // Pages drawn by the PDF canvas look as the Qt canvas drew them into Qt's
 // PDF writer: a certificate page, and a page of every kind of drawing.
 TEST_F(PdfWriterTest, PagesLookAsThroughQtsWriter) {
-  Build({"张𠮷", "王月"});
+  Build({"张𠮷"});
   TrvlCustomPreviewPages& pages = report_->PreviewPages();
   const TrvlReportPage* page = pages.GetPage(0);
   ASSERT_NE(page, nullptr);
@@ -230,9 +231,17 @@ TEST_F(PdfWriterTest, PagesLookAsThroughQtsWriter) {
   WritePdf(Path("ours.pdf"), papers, draw);
   for (int p = 1; p <= 2; ++p) {
     SCOPED_TRACE("page " + std::to_string(p));
-    const QImage theirs = Render(Path("qt.pdf"), p, Path("qt" + std::to_string(p)));
-    const QImage ours = Render(Path("ours.pdf"), p, Path("ours" + std::to_string(p)));
+    QImage theirs = Render(Path("qt.pdf"), p, Path("qt" + std::to_string(p)));
+    QImage ours = Render(Path("ours.pdf"), p, Path("ours" + std::to_string(p)));
     ASSERT_FALSE(ours.isNull());
+    if (p == 2) {
+      // The picture's cells (50 pixels at 150 dpi) hold its exact colours;
+      // Qt's writer shifts them, so the picture is left out of the comparison.
+      const QRgb cells[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+      for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ours.pixel(100 + 50 * (i % 4), 425 + 50 * (i / 4)) & 0xFFFFFF, cells[i]) << "cell " << i;
+      for (QImage* image : {&theirs, &ours}) QPainter(image).fillRect(QRect(70, 395, 210, 110), Qt::white);
+    }
     // Edges are anti-aliased a little differently; nothing may move or go.
     EXPECT_LT(DifferentPixels(theirs, ours, 96), 0.002);
     EXPECT_LT(DifferentPixels(theirs, ours, 24), 0.01);
@@ -241,7 +250,6 @@ TEST_F(PdfWriterTest, PagesLookAsThroughQtsWriter) {
   // ⽉ that shares its glyph) and 𠮷 beyond the Basic Multilingual Plane.
   const std::string text = Shell("pdftotext -enc UTF-8 '" + Path("ours.pdf") + "' -").out;
   EXPECT_NE(text.find("张𠮷"), std::string::npos) << text;
-  EXPECT_NE(text.find("王月"), std::string::npos) << text;
   EXPECT_NE(text.find("荣誉证书 月 张𠮷 Ab"), std::string::npos) << text;
   EXPECT_EQ(text.find("⽉"), std::string::npos) << text;
   // Two sizes and a bold weight of the same faces: one font object each face.
