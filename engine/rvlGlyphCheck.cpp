@@ -75,18 +75,24 @@ int RecordOf(int page, const std::vector<TrvlRecordFile>* records) {
 
 }  // namespace
 
+struct TrvlGlyphCheck::Answers {
+  TDrawable Known;
+};
+
+TrvlGlyphCheck::TrvlGlyphCheck() : answers_(std::make_unique<Answers>()) {}
+TrvlGlyphCheck::~TrvlGlyphCheck() = default;
+
+void TrvlGlyphCheck::CheckPage(TrvlReportPage& page, int index, int record) {
+  for (TrvlComponent* object : page.AllObjects())
+    if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(object)) CheckMemo(*memo, index, record, answers_->Known, Missing);
+}
+
 std::vector<TrvlMissingGlyph> FindMissingGlyphs(TrvlCustomPreviewPages& pages,
                                                 const std::vector<TrvlRecordFile>* records) {
-  std::vector<TrvlMissingGlyph> out;
-  TDrawable known;
-  for (int i = 0; i < pages.Count(); ++i) {
-    TrvlReportPage* page = pages.GetPage(i);
-    if (!page) continue;
-    const int record = RecordOf(i, records);
-    for (TrvlComponent* object : page->AllObjects())
-      if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(object)) CheckMemo(*memo, i, record, known, out);
-  }
-  return out;
+  TrvlGlyphCheck check;
+  for (int i = 0; i < pages.Count(); ++i)
+    if (TrvlReportPage* page = pages.GetPage(i)) check.CheckPage(*page, i, RecordOf(i, records));
+  return std::move(check.Missing);
 }
 
 std::string CodePointText(char32_t codePoint) {

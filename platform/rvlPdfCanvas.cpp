@@ -456,6 +456,8 @@ class TrvlPdfCanvasImpl : public TrvlCanvas {
     out_ += '\n';
   }
   void StrokeStyle();
+  void UseFace(const TrvlPdfFace& face, const std::string& resource, double size, TColor color);
+  void Decorate(TrvlPointF origin, double width, double c, double s);
   void Paint(bool fill, bool stroke, bool evenOdd);
   void Hatch(bool evenOdd);
 
@@ -584,16 +586,7 @@ void TrvlPdfCanvasImpl::TextRun(TrvlPointF origin, const std::u16string& text, c
       open = false;
     }
     if (face != current) {
-      out_ += '/' + docFont.Resource + ' ';
-      Num(out_, size);
-      out_ += " Tf\n";
-      if (face->SyntheticBold) {
-        Color(font.Color, "RG");
-        Num(out_, size / 24.0);
-        out_ += " w 2 Tr\n";
-      } else {
-        out_ += "0 Tr\n";
-      }
+      UseFace(*face, docFont.Resource, size, font.Color);
       current = face;
     }
     if (span) {
@@ -621,22 +614,42 @@ void TrvlPdfCanvasImpl::TextRun(TrvlPointF origin, const std::u16string& text, c
   }
   if (open) out_ += "] TJ\n";
   out_ += "ET\n";
-  if (font.Style & (fsUnderlineBit | fsStrikeOutBit)) {
-    const TrvlFontMetrics m = TrvlFontService::Instance().Metrics(font);
-    const double k = dpi_ / TrvlFontService::kLayoutDpi;
-    Color(font.Color, "RG");
-    Num(out_, m.LineThickness * k);
-    out_ += " w 0 J [] 0 d\n";
-    const auto line = [&](double offset) {
-      // Along the baseline, `offset` below it (turned with the text).
-      Nums(out_, {origin.X + offset * s, origin.Y + offset * c});
-      out_ += "m ";
-      Nums(out_, {origin.X + x * c + offset * s, origin.Y - x * s + offset * c});
-      out_ += "l S\n";
-    };
-    if (font.Style & fsUnderlineBit) line(m.UnderlinePos * k);
-    if (font.Style & fsStrikeOutBit) line(-m.Ascent * k / 3);
+  if (font.Style & (fsUnderlineBit | fsStrikeOutBit)) Decorate(origin, x, c, s);
+}
+
+// The face's font at the text's size; a bold the file lacks is its outline
+// stroked as well as filled, an em/24 wide (FreeType's emboldening).
+void TrvlPdfCanvasImpl::UseFace(const TrvlPdfFace& face, const std::string& resource, double size, TColor color) {
+  out_ += '/' + resource + ' ';
+  Num(out_, size);
+  out_ += " Tf\n";
+  if (face.SyntheticBold) {
+    Color(color, "RG");
+    Num(out_, size / 24.0);
+    out_ += " w 2 Tr\n";
+  } else {
+    out_ += "0 Tr\n";
   }
+}
+
+// Underline and strike-out over `width` along the baseline (c, s: the
+// cosine and sine of the text's angle), at the font's own offsets.
+void TrvlPdfCanvasImpl::Decorate(TrvlPointF origin, double width, double c, double s) {
+  const TrvlFontSpec& font = state_.Font;
+  const TrvlFontMetrics m = TrvlFontService::Instance().Metrics(font);
+  const double k = dpi_ / TrvlFontService::kLayoutDpi;
+  Color(font.Color, "RG");
+  Num(out_, m.LineThickness * k);
+  out_ += " w 0 J [] 0 d\n";
+  const auto line = [&](double offset) {
+    // `offset` below the baseline, turned with the text.
+    Nums(out_, {origin.X + offset * s, origin.Y + offset * c});
+    out_ += "m ";
+    Nums(out_, {origin.X + width * c + offset * s, origin.Y - width * s + offset * c});
+    out_ += "l S\n";
+  };
+  if (font.Style & fsUnderlineBit) line(m.UnderlinePos * k);
+  if (font.Style & fsStrikeOutBit) line(-m.Ascent * k / 3);
 }
 
 TrvlPdfDocument::TrvlPdfDocument(std::FILE* file, std::string fileName) : d_(std::make_unique<Impl>()) {
