@@ -7,9 +7,11 @@
 //   - building and writing a PDF: `rvl export` of the template with the
 //     database, as a separate process (seconds, peak memory), next to the
 //     two peers writing their PDF from the same names.
-// Prints the best of RUNS runs and the ratios.
+// Prints the best of RUNS runs and the ratios. Each further SCALE count
+// (100000 1000000) is one more `rvl export` of that many names alone: its
+// time, time per page and peak memory, to show how both grow.
 //
-//   build/rel/bench/bench_certificates [COUNT] [RUNS]
+//   build/rel/bench/bench_certificates [COUNT] [RUNS] [SCALE...]
 #include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -59,6 +62,32 @@ double BuildOnce(const std::string& dbFile, int count) {
     return -1;
   }
   return t;
+}
+
+// One `rvl export` of `count` names (a name table of their own): time, time
+// per page and peak memory. The PDF is removed afterwards.
+bool ScaleRun(const std::string& dir, int count) {
+  const std::string peers = LUMENO_SOURCE_DIR "/bench/peers";
+  const std::string sub = dir + "/scale" + std::to_string(count);
+  std::filesystem::create_directories(sub);
+  if (!bench::RunProcess({"python3", peers + "/gen_names.py", std::to_string(count), sub}, true).ok ||
+      !bench::FillNameDatabase(sub + "/names.db", bench::ReadNames(sub + "/names.txt"))) {
+    std::fprintf(stderr, "cannot make the name table of %d names\n", count);
+    return false;
+  }
+  std::filesystem::remove(sub + "/names.csv");
+  std::filesystem::remove(sub + "/names.txt");
+  const Run r = bench::RunProcess({LUMENO_BINARY_DIR "/cli/rvl", "export", LUMENO_SOURCE_DIR "/app/zhengshu.rvt", "--db",
+                                   sub + "/names.db", "-o", sub + "/out.pdf"});
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(sub + "/out.pdf", ec);
+  if (r.ok)
+    std::printf("  %9d names: %8.2f s  %6.1f us/page  %7.1f MB peak  %8.1f MB PDF\n", count, r.seconds,
+                r.seconds * 1e6 / count, r.peakKB / 1024.0, ec ? 0.0 : size / 1048576.0);
+  else
+    std::printf("  %9d names: rvl export failed\n", count);
+  std::filesystem::remove_all(sub);
+  return r.ok;
 }
 
 }  // namespace
@@ -116,8 +145,13 @@ int main(int argc, char** argv) {
   line("ReportLab", lab);
   line("raw Qt", qt);
   if (ours.ok && lab.ok)
-    std::printf("  ratio to ReportLab: time %.2f (target <= 1.0), memory %.2f (target <= 0.33)\n",
+    std::printf("  ratio to ReportLab: time %.2f (target <= 0.5), memory %.2f (target <= 0.33)\n",
                 ours.seconds / lab.seconds, static_cast<double>(ours.peakKB) / lab.peakKB);
-  if (ours.ok && qt.ok) std::printf("  ratio to raw Qt: time %.2f (target <= 1.2)\n", ours.seconds / qt.seconds);
+  if (ours.ok && qt.ok) std::printf("  ratio to raw Qt: time %.2f\n", ours.seconds / qt.seconds);
+  for (int i = 3; i < argc; ++i) {
+    const int n = std::atoi(argv[i]);
+    if (n <= 0) continue;
+    if (!ScaleRun(d, n)) return 1;
+  }
   return 0;
 }

@@ -21,6 +21,10 @@ struct CliSource {
   std::string Source;                // SOURCE: FILE.rvp or TEMPLATE
   std::string Db, Connection, Csv;   // the data of a template (at most one)
   bool TemplateOnly = false;         // SOURCE must be a template, whatever its name
+  // Pages built from a template move to a swap file as the build goes (the
+  // template's own EngineOptions.UseFileCache, else 1 MB kept): a command
+  // that draws each page once in order needs no more, whatever the count.
+  bool SwapPages = false;
   std::unique_ptr<QGuiApplication> App;
   std::unique_ptr<TrvlRecordCursor> Cursor;
   std::unique_ptr<TrvlDBDataset> Names;

@@ -183,6 +183,10 @@ int CliSource::Load(const std::string& command) {
   PrintErrors(command, report);
   report.Errors.Clear();
   if (!prepared && Names) report.AddDataSet(Names.get());
+  if (!prepared && SwapPages && !report.EngineOptions.UseFileCache) {
+    report.EngineOptions.UseFileCache = true;
+    report.EngineOptions.MaxMemSize = 1;
+  }
   return 0;
 }
 

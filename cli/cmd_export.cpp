@@ -20,6 +20,7 @@
 
 #include "cli_commands.h"
 #include "rvlExportFilter.h"
+#include "rvlGlyphCheck.h"
 #include "rvlImageExport.h"
 #include "rvlRecordExport.h"
 #include "rvlPreviewPagesIntf.h"
@@ -122,6 +123,7 @@ int CmdExport(const CliArgs& args) {
     return 2;
   }
   if (perRecord) return ExportPerRecordFiles(source, *filter, out);
+  source.SwapPages = true;
   if (int rc = source.Prepare("rvl export")) return rc;
   TrvlReport& report = *source.Report;
   TrvlCustomPreviewPages& pages = report.PreviewPages();
@@ -131,11 +133,20 @@ int CmdExport(const CliArgs& args) {
     std::fprintf(stderr, "rvl export: --pages: %s\n", e.Message().c_str());
     return 2;
   }
-  WarnMissingGlyphs("rvl export", report);
   filter->FileName = out;
   filter->PageNumbers = range;
   Quiet(*filter);
+  // The characters no font has are looked for on the pages as they are
+  // exported (each page is rebuilt from the store once, not twice).
+  TrvlGlyphCheck glyphs;
+  if (filter->WholePages())
+    filter->OnPageExported = [&glyphs](TrvlReportPage& page, int index) { glyphs.CheckPage(page, index); };
+  else
+    WarnMissingGlyphs("rvl export", report);
   const bool ok = ExportPages(pages, filter);
+  filter->OnPageExported = nullptr;
+  for (const TrvlMissingGlyph& m : glyphs.Missing)
+    std::fprintf(stderr, "rvl export: warning: %s\n", MissingGlyphLine(m).c_str());
   source.ReportNewErrors("rvl export");
   return ok && !source.HadErrors ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 #include "rvlGlyphCheck.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "rvlBand.h"
 #include "rvlHTMLTags.h"
@@ -36,7 +38,11 @@ std::u16string DrawnText(TrvlCustomMemoView& memo) {
   return out;
 }
 
-void CheckMemo(TrvlCustomMemoView& memo, int page, int record, std::vector<TrvlMissingGlyph>& out) {
+// The measurer's answers by font name and style: the same characters come
+// back page after page, and each answer walks the font chain.
+using TDrawable = std::map<std::pair<std::string, int>, std::unordered_map<char32_t, bool>>;
+
+void CheckMemo(TrvlCustomMemoView& memo, int page, int record, TDrawable& known, std::vector<TrvlMissingGlyph>& out) {
   const TrvlFont& font = memo.Highlight.Active ? memo.Highlight.Font : memo.Font();
   TrvlFontSpec face;
   face.Name = font.Name();
@@ -46,11 +52,15 @@ void CheckMemo(TrvlCustomMemoView& memo, int page, int record, std::vector<TrvlM
   const std::u16string text = DrawnText(memo);
   std::set<char32_t> seen;
   TrvlTextMeasurer& measurer = TextMeasurer();
+  auto& drawable = known[{face.Name, face.Style}];
   for (size_t i = 0; i < text.size();) {
     size_t len = 1;
     const char32_t cp = CodePointAt(text, i, len);
     i += len;
-    if (Invisible(cp) || seen.count(cp) || measurer.CanDraw(face, cp)) continue;
+    if (Invisible(cp) || seen.count(cp)) continue;
+    auto [answer, fresh] = drawable.emplace(cp, false);
+    if (fresh) answer->second = measurer.CanDraw(face, cp);
+    if (answer->second) continue;
     seen.insert(cp);
     out.push_back({page, record, memo.Name(), memo.Text(), cp});
   }
@@ -65,17 +75,24 @@ int RecordOf(int page, const std::vector<TrvlRecordFile>* records) {
 
 }  // namespace
 
+struct TrvlGlyphCheck::Answers {
+  TDrawable Known;
+};
+
+TrvlGlyphCheck::TrvlGlyphCheck() : answers_(std::make_unique<Answers>()) {}
+TrvlGlyphCheck::~TrvlGlyphCheck() = default;
+
+void TrvlGlyphCheck::CheckPage(TrvlReportPage& page, int index, int record) {
+  for (TrvlComponent* object : page.AllObjects())
+    if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(object)) CheckMemo(*memo, index, record, answers_->Known, Missing);
+}
+
 std::vector<TrvlMissingGlyph> FindMissingGlyphs(TrvlCustomPreviewPages& pages,
                                                 const std::vector<TrvlRecordFile>* records) {
-  std::vector<TrvlMissingGlyph> out;
-  for (int i = 0; i < pages.Count(); ++i) {
-    TrvlReportPage* page = pages.GetPage(i);
-    if (!page) continue;
-    const int record = RecordOf(i, records);
-    for (TrvlComponent* object : page->AllObjects())
-      if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(object)) CheckMemo(*memo, i, record, out);
-  }
-  return out;
+  TrvlGlyphCheck check;
+  for (int i = 0; i < pages.Count(); ++i)
+    if (TrvlReportPage* page = pages.GetPage(i)) check.CheckPage(*page, i, RecordOf(i, records));
+  return std::move(check.Missing);
 }
 
 std::string CodePointText(char32_t codePoint) {

@@ -5,10 +5,12 @@
 // in its bold and italic bits, through the installed text measurer). A rare
 // name character outside every font (one of CJK extension B, say) would
 // otherwise print as an empty box.
+#include <memory>
 #include <string>
 #include <vector>
 
 class TrvlCustomPreviewPages;
+class TrvlReportPage;
 struct TrvlRecordFile;
 
 struct TrvlMissingGlyph {
@@ -25,6 +27,21 @@ struct TrvlMissingGlyph {
 // page its record.
 std::vector<TrvlMissingGlyph> FindMissingGlyphs(TrvlCustomPreviewPages& pages,
                                                 const std::vector<TrvlRecordFile>* records = nullptr);
+
+// The same check page by page, for a caller that has each page at hand
+// (an export): the measurer's answers are kept from one page to the next.
+class TrvlGlyphCheck {
+ public:
+  TrvlGlyphCheck();
+  ~TrvlGlyphCheck();
+  // Adds the missing characters of `page` (0-based `index`) to Missing.
+  void CheckPage(TrvlReportPage& page, int index, int record = 0);
+  std::vector<TrvlMissingGlyph> Missing;
+
+ private:
+  struct Answers;
+  std::unique_ptr<Answers> answers_;
+};
 
 // "U+2A6A5"
 std::string CodePointText(char32_t codePoint);

@@ -176,6 +176,10 @@ TrvlFontService::Face& TrvlFontService::FaceOf(const std::string& family, int st
 std::vector<int> TrvlFontService::FacesFor(const TrvlFontSpec& font, const std::u16string& text) {
   std::lock_guard lock(mutex_);
   const auto& chain = ChainLocked(font.Name, font.Style);
+  // The chain's faces once per text, not once per character.
+  std::vector<Face*> chainFaces;
+  chainFaces.reserve(chain.size());
+  for (const std::string& family : chain) chainFaces.push_back(&FaceOf(family, font.Style));
   std::vector<int> faces(text.size(), 0);
   int last = 0;  // characters without a face anywhere keep the face of their neighbour
   for (size_t i = 0; i < text.size();) {
@@ -185,8 +189,8 @@ std::vector<int> TrvlFontService::FacesFor(const TrvlFontSpec& font, const std::
     if (cp < 0x20) {
       pick = last;
     } else {
-      for (size_t k = 0; k < chain.size() && pick < 0; ++k)
-        if (FaceOf(chain[k], font.Style).raw.supportsCharacter(cp)) pick = static_cast<int>(k);
+      for (size_t k = 0; k < chainFaces.size() && pick < 0; ++k)
+        if (chainFaces[k]->raw.supportsCharacter(cp)) pick = static_cast<int>(k);
     }
     if (pick < 0) pick = 0;
     for (size_t j = 0; j < len; ++j) faces[i + j] = pick;

@@ -118,6 +118,8 @@ bool ExportPages(TrvlCustomPreviewPages& pages, TrvlCustomExportFilter* filter) 
       }
       if (filter->ShowProgress && report.OnProgress) report.OnProgress(report, pkExporting, i + 1);
       if (filter->WholePages()) {
+        if (filter->OnPageExported)
+          if (TrvlReportPage* page = pages.GetPage(i)) filter->OnPageExported(*page, i);
         filter->ExportPage(pages, i);
       } else if (TrvlReportPage* page = pages.GetPage(i)) {
         filter->StartPage(*page, i);

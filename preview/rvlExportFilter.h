@@ -44,6 +44,10 @@ class TrvlCustomExportFilter {
   // caller of the export decides what to do with it.
   bool PerRecord = false;
   std::string RecordFileNames;
+  // Called with each page before a whole-page filter draws it, with the
+  // page as the store rebuilt it (the drawing reuses it): a caller can look
+  // at what is exported without rebuilding every page a second time.
+  std::function<void(TrvlReportPage& page, int index)> OnPageExported;
 
   // The filter's own dialog; false cancels the export. Called only with
   // ShowDialog. By default the installed export dialog (SetExportDialog)

@@ -1,20 +1,17 @@
 #pragma once
 // The PDF export filter: each built page becomes a PDF page of the page's
-// own paper size, drawn through the same canvas and DrawPage as on a
-// printer. Text stays text (embedded, subset fonts), so it can be searched
-// and copied. The file is written as the pages come, under a temporary name
-// beside the target, and renamed over it at the end; a failed or stopped
-// export leaves the old file.
+// own paper size, drawn through DrawPage as on a printer, onto the PDF
+// canvas (rvlPdfCanvas.h). Text stays text (embedded, subset fonts with the
+// characters drawn), so it can be searched and copied. The file is written
+// as the pages come, under a temporary name beside the target, and renamed
+// over it at the end; a failed or stopped export leaves the old file.
+#include <cstdio>
 #include <memory>
 
 #include "rvlExportFilter.h"
-#include "rvlQtCanvas.h"
 #include "rvs_stream.h"
 
-class QFile;
-class QPainter;
-class QPdfWriter;
-class TrvlQtCanvas;
+class TrvlPdfDocument;
 
 class TrvlPDFExport : public TrvlCustomExportFilter {
  public:
@@ -41,11 +38,8 @@ class TrvlPDFExport : public TrvlCustomExportFilter {
  private:
   void Close();
   std::unique_ptr<TSafeFile> safe_;
-  std::unique_ptr<QFile> file_;
-  std::unique_ptr<QPdfWriter> writer_;
-  std::unique_ptr<QPainter> painter_;
-  TrvlQtImageCache images_;
-  int pagesWritten_ = 0;
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<TrvlPdfDocument> document_;
 };
 
 // Registers the filters the library brings (PDF, PNG and JPEG) with

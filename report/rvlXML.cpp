@@ -168,10 +168,13 @@ TrvlXMLReader::~TrvlXMLReader() {
   }
 }
 
+// Blocks start small and double: reading one swapped-out page back (a few
+// hundred bytes) must not cost a read of the whole block size.
 bool TrvlXMLReader::Fill() {
+  const size_t want = std::min(kReadBlock, std::max<size_t>(4096, len_ * 2));
   bufPos_ += static_cast<int64_t>(len_);
   cur_ = len_ = 0;
-  int64_t n = stream_.Read(buf_.get(), static_cast<int64_t>(kReadBlock));
+  int64_t n = stream_.Read(buf_.get(), static_cast<int64_t>(want));
   if (n <= 0) return false;
   len_ = static_cast<size_t>(n);
   return true;

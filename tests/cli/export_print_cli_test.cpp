@@ -163,12 +163,9 @@ TEST(ExportCli, RareNamesOneFileEachAndTheCheckFindsTheMissingCharacter) {
     SCOPED_TRACE(name);
     const std::string path = dir + "/" + name + ".pdf";
     ASSERT_TRUE(std::filesystem::exists(path));
-    // (The PDF's text of 张𠮷 lacks 𠮷: the PDF writer maps glyphs back to
-    // characters of the Basic Multilingual Plane only. The page stores it,
-    // as the built pages below show.)
-    if (name == "阿依古丽·买买提") {
-      EXPECT_NE(Shell("pdftotext '" + path + "' -").find(name), std::string::npos);
-    }
+    // Every name reads back whole: 𠮷 and 𬌗 beyond the Basic Multilingual
+    // Plane, and 𪚥, which no font has, through its marked span.
+    EXPECT_NE(Shell("pdftotext -enc UTF-8 '" + path + "' -").find(name), std::string::npos);
   }
   EXPECT_EQ(files, 25);
   const std::string rvp = dir + "/rare.rvp";
