@@ -399,8 +399,8 @@ void TrvlDesignerWorkspace::CollectVirtualGuides() {
     for (TrvlComponent* o : *objects_) {
       if (o == m || IsBand(o) || IsSelected(o) || !IsOnPage(o) || o->IsPage() || o->IsReport()) continue;
       const RectF b = AbsRect(o);
-      for (double y : {a.t, a.b})
-        for (double other : {b.t, b.b})
+      for (double y : {a.t, a.b()})
+        for (double other : {b.t, b.b()})
           if (std::abs(y - other) < 0.001)
             virtualGuides_.emplace_back(std::min(a.l, b.l), y, std::max(a.r(), b.r()), y);
       for (double x : {a.l, a.r()})

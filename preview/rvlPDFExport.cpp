@@ -12,7 +12,7 @@
 #include "rvs_stream.h"
 
 namespace {
-// The file is written in large blocks; cairo hands it many small pieces.
+// The file is written in large blocks; the writer hands it many small pieces.
 constexpr size_t kFileBuffer = 1 << 20;
 }  // namespace
 
