@@ -2,6 +2,7 @@
 // and the settings kept between sessions.
 #include "rvlDesignerForm.h"
 #include "rvlDesignerFormHelpers.h"
+#include "rvlDialogControls.h"
 
 using namespace rvldesignerform;
 
@@ -54,6 +55,10 @@ void TrvlDesignerForm::InsertObject(const TrvlInsertion& ins) {
     if (auto* line = dynamic_cast<TrvlCustomLineView*>(obj)) line->SetDesignKind(ins.Kind);
     obj->SetBounds(ins.Left, ins.Top, ins.Width, ins.Height);
     obj->CreateUniqueName();
+    // A new label, button or check box says what it is until given a caption.
+    if (auto* label = dynamic_cast<TrvlDialogLabel*>(obj)) label->Caption = obj->Name();
+    if (auto* button = dynamic_cast<TrvlDialogButton*>(obj)) button->Caption = obj->Name();
+    if (auto* check = dynamic_cast<TrvlDialogCheckBox*>(obj)) check->Caption = obj->Name();
     if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(obj)) {
       memo->Color = sample_->Color;
       memo->SetFont(sample_->Font());

@@ -44,6 +44,14 @@ TEST_F(DialogPageDesignTest, NewDialogOffersControlsAndDrawsThem) {
   EXPECT_EQ(edit->Name(), "DialogEdit1");
   edit->Text = "ABC";
 
+  // A new button says what it is.
+  form->Action("InsertDialogButton")->trigger();
+  Drag(ws, At(20, 100), At(100, 125), Qt::NoModifier, 4);
+  ASSERT_EQ(form->SelectedObjects.size(), 1u);
+  auto* button = dynamic_cast<TrvlDialogButton*>(form->SelectedObjects[0]);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->Caption, button->Name());
+
   // The edit box is drawn white with its text on the button-face form.
   form->Select({});
   QApplication::processEvents();
