@@ -74,14 +74,6 @@ void TrvlDataBand::SetCurrentColumn(int column) {
 
 namespace {
 
-template <class C, class T>
-auto Get(T C::*field) {
-  return [field](const C& c) { return c.*field; };
-}
-template <class C, class T>
-auto Put(T C::*field) {
-  return [field](C& c, T v) { c.*field = v; };
-}
 
 template <class C>
 void Flag(TrvlClassBuilder<C>& b, const char* name, bool TrvlBand::*field) {

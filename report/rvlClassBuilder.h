@@ -23,6 +23,17 @@ C& ScriptSelf(TrvsCall& call) {
   return *obj;
 }
 
+// Getter and setter of a plain data member, for the builder's slots:
+//   b.Boolean("Stretched", Get(&TrvlBand::Stretched), Put(&TrvlBand::Stretched));
+template <class C, class T>
+auto Get(T C::*field) {
+  return [field](const C& c) { return c.*field; };
+}
+template <class C, class T>
+auto Put(T C::*field) {
+  return [field](C& c, T v) { c.*field = v; };
+}
+
 template <class C>
 class TrvlClassBuilder {
  public:

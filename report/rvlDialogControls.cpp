@@ -175,14 +175,6 @@ void AddModalResultConstants(TrvsScript& script) {
 
 namespace {
 
-template <class C, class T>
-auto Get(T C::*field) {
-  return [field](const C& c) { return c.*field; };
-}
-template <class C, class T>
-auto Put(T C::*field) {
-  return [field](C& c, T v) { c.*field = v; };
-}
 template <class C>
 auto PutInt(int C::*field) {
   return [field](C& c, int64_t v) { c.*field = static_cast<int>(v); };

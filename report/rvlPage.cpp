@@ -229,14 +229,6 @@ void TrvlDialogPage::DestroyWindow() {
 
 namespace {
 
-template <class C, class T>
-auto Get(T C::*field) {
-  return [field](const C& c) { return c.*field; };
-}
-template <class C, class T>
-auto Put(T C::*field) {
-  return [field](C& c, T v) { c.*field = v; };
-}
 template <class C>
 auto GetLines(std::vector<std::string> C::*field) {
   return [field](const C& c) { return JoinLines(c.*field); };

@@ -4,11 +4,6 @@
 
 namespace {
 
-template <class C, class M>
-auto Get(M C::*field) {
-  return [field](const C& c) { return c.*field; };
-}
-
 template <class C>
 void Bool(TrvlClassBuilder<C>& b, const std::string& name, bool C::*field, bool def) {
   b.Boolean(name, Get(field), [field](C& c, bool v) { c.*field = v; }).Default(def ? 1 : 0);
