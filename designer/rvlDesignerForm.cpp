@@ -578,6 +578,8 @@ void TrvlDesignerForm::UpdateActions() {
   enable("FindNextCmd", searched_);
   for (const char* tool : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape"})
     enable(tool, CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_) != nullptr);
+  // The language box rewrites the script: not where the script is out of reach.
+  if (langBox_) langBox_->setEnabled(!previewDesigner_ && CheckOp(drDontEditReportScript));
   if (bandButton_) bandButton_->setEnabled(CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_));
 }
 

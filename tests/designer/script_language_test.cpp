@@ -157,10 +157,9 @@ TEST_F(ScriptLanguageTest, SavedTemplateKeepsTheChosenLanguage) {
 }
 
 TEST_F(ScriptLanguageTest, NewReportStartsWithTheDefaultLanguagesProgram) {
-  TrvlDesigner options;
-  options.DefaultScriptLanguage = "C++Script";
   TrvlDesigner* before = TrvlDesigner::Active();
-  TrvlDesigner::SetActive(&options);
+  TrvlDesigner options;  // the active one while it lives
+  options.DefaultScriptLanguage = "C++Script";
   Open();
   form->Action("NewReportCmd")->trigger();
   EXPECT_EQ(report.ScriptLanguage, "C++Script");
@@ -169,6 +168,21 @@ TEST_F(ScriptLanguageTest, NewReportStartsWithTheDefaultLanguagesProgram) {
   EXPECT_EQ(form->CodeEditor()->Highlighter().Syntax(), "C++Script");
   form.reset();
   TrvlDesigner::SetActive(before);
+}
+
+TEST_F(ScriptLanguageTest, BoxIsGreyedWhereTheScriptIsOutOfReach) {
+  TrvlDesigner* before = TrvlDesigner::Active();
+  TrvlDesigner options;
+  options.Restrict(drDontEditReportScript);
+  Open();
+  EXPECT_FALSE(Box()->isEnabled());
+  form.reset();
+  TrvlDesigner::SetActive(before);
+  Open(true);
+  EXPECT_FALSE(Box()->isEnabled()) << "one built page";
+  form.reset();
+  Open();
+  EXPECT_TRUE(Box()->isEnabled());
 }
 
 // ------------------------------------------------------------ vertical bands
