@@ -98,10 +98,11 @@ TEST_F(ScriptLanguageTest, YesGivesTheLanguagesEmptyProgramAndHighlighting) {
 
 TEST_F(ScriptLanguageTest, HighlightingFollowsTheNewLanguage) {
   Open();
-  EXPECT_NE(FirstStyle(u"void f"), tsKeyword) << "not a Pascal word";
+  EXPECT_NE(FirstStyle(u"switch (x)"), tsKeyword) << "not a Pascal word";
+  EXPECT_EQ(FirstStyle(u"begin"), tsKeyword);
   messages.answers = {mrYes};
   Choose("C++Script");
-  EXPECT_EQ(FirstStyle(u"void f"), tsKeyword);
+  EXPECT_EQ(FirstStyle(u"switch (x)"), tsKeyword);
   EXPECT_NE(FirstStyle(u"begin"), tsKeyword);
 }
 
@@ -146,14 +147,14 @@ TEST_F(ScriptLanguageTest, OneUndoBringsBackTheLanguageAndTheScript) {
 TEST_F(ScriptLanguageTest, SavedTemplateKeepsTheChosenLanguage) {
   Open();
   messages.answers = {mrYes};
-  Choose("BasicScript");
+  Choose("C++Script");
   const std::string file = dir.filePath(QStringLiteral("lang.rvt")).toStdString();
   dialogAnswer = file;
   ASSERT_TRUE(form->Save(true));
   TrvlReport again;
   again.LoadFromFile(file);
-  EXPECT_EQ(again.ScriptLanguage, "BasicScript");
-  EXPECT_EQ(again.ScriptText, "");
+  EXPECT_EQ(again.ScriptLanguage, "C++Script");
+  EXPECT_EQ(again.ScriptText, "{\r\n\r\n}");
 }
 
 TEST_F(ScriptLanguageTest, NewReportStartsWithTheDefaultLanguagesProgram) {
