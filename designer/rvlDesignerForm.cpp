@@ -49,6 +49,7 @@
 #include "rvlSettings.h"
 #include "rvlViews.h"
 #include "rvs_exception.h"
+#include "rvs_itools.h"
 #include "rvs_floattext.h"
 #include "rvs_script.h"
 #include "rvs_stream.h"
@@ -293,7 +294,7 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
 TrvlDesignerForm::~TrvlDesignerForm() {
   // Focus leaving the boxes and the inspector while the children go must
   // not call back into this window any more.
-  for (QComboBox* box : {fontNameBox_, fontSizeBox_, frameWidthBox_, styleBox_, scaleBox_})
+  for (QComboBox* box : {fontNameBox_, fontSizeBox_, frameWidthBox_, styleBox_, scaleBox_, langBox_})
     if (box) box->disconnect(this);
   inspector_->OnModify = nullptr;
   inspector_->OnSelectionChanged = nullptr;
@@ -399,6 +400,19 @@ void TrvlDesignerForm::CreateActions() {
   // Enter applies the typed text; the box itself never sees the key, so it
   // does not pick a list item that matches the text shown afterwards.
   scaleBox_->lineEdit()->installEventFilter(this);
+
+  standard->addSeparator();
+  auto* langLabel = new QLabel(QRes(2306), standard);
+  langLabel->setObjectName(QStringLiteral("LangLabel"));
+  standard->addWidget(langLabel);
+  langBox_ = new QComboBox(standard);
+  langBox_->setObjectName(QStringLiteral("LangCB"));
+  for (const std::string& name : LanguageNames()) langBox_->addItem(QString::fromStdString(name));
+  langBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  langLabel->setBuddy(langBox_);
+  standard->addWidget(langBox_);
+  connect(langBox_, &QComboBox::activated, this,
+          [this](int index) { Guard([&] { ChangeScriptLanguage(langBox_->itemText(index).toStdString()); }); });
 }
 
 void TrvlDesignerForm::CreateObjectToolbar() {
@@ -447,6 +461,17 @@ void TrvlDesignerForm::CreateObjectToolbar() {
     a->setObjectName(QString::fromLatin1(kBands[tag]));
     const std::string cls = kBands[tag];
     connect(a, &QAction::triggered, this, [this, cls] { Guard([&] { InsertBand(cls); }); });
+  }
+  // Vertical bands: the kinds that make sense across the page (tags 104-108, 112-114).
+  QMenu* vertical = bandsMenu_->addMenu(QRes(2447));
+  vertical->setObjectName(QStringLiteral("VerticalBandsPopup"));
+  static const int kVerticalTags[] = {4, 5, 6, 7, 8, 12, 13, 14};
+  int key = 2448;
+  for (int tag : kVerticalTags) {
+    QAction* a = vertical->addAction(QRes(key++));
+    a->setObjectName(QStringLiteral("Vertical") + QString::fromLatin1(kBands[tag]));
+    const std::string cls = kBands[tag];
+    connect(a, &QAction::triggered, this, [this, cls] { Guard([&] { InsertBand(cls, true); }); });
   }
   connect(bandsMenu_, &QMenu::aboutToShow, this, [this] {
     // One title, summary, page header or footer and column header or footer per page.
@@ -553,6 +578,8 @@ void TrvlDesignerForm::UpdateActions() {
   enable("FindNextCmd", searched_);
   for (const char* tool : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape"})
     enable(tool, CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_) != nullptr);
+  // The language box rewrites the script: not where the script is out of reach.
+  if (langBox_) langBox_->setEnabled(!previewDesigner_ && CheckOp(drDontEditReportScript));
   if (bandButton_) bandButton_->setEnabled(CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_));
 }
 

@@ -195,6 +195,12 @@ class TrvlDesignerForm : public QMainWindow {
   TrvlObjectInspector* Inspector() const { return inspector_; }
   QTabBar* Tabs() const;
   QComboBox* ScaleBox() const { return scaleBox_; }
+  // The script-language box (the registered languages).
+  QComboBox* LanguageBox() const { return langBox_; }
+  // A new script language for the report: asks first, then the code page
+  // gets that language's empty program and highlighting (one change). No
+  // keeps the script, and the box shows the report's language again.
+  void ChangeScriptLanguage(const std::string& language);
   QScrollArea* ScrollBox() const { return scrollBox_; }
   TrvlSyntaxMemo* CodeEditor() const { return codeEditor_; }
   QAction* Action(const char* name) const;
@@ -223,6 +229,8 @@ class TrvlDesignerForm : public QMainWindow {
   void RestoreSnapshot(const std::function<void()>& take);
   // The report's script and language into the code editor (not a change).
   void LoadCode();
+  // The language box selects the report's script language (not a change).
+  void ShowScriptLanguage();
   void FindInCode();
   void CreateActions();
   void CreateEditActions(QMenu* edit, QToolBar* standard);
@@ -297,6 +305,7 @@ class TrvlDesignerForm : public QMainWindow {
   TrvlRuler* leftRuler_ = nullptr;
   TrvlSyntaxMemo* codeEditor_ = nullptr;
   QComboBox* scaleBox_ = nullptr;
+  QComboBox* langBox_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QMenu* bandsMenu_ = nullptr;
   QToolButton* bandButton_ = nullptr;

@@ -13,6 +13,33 @@ void TrvlDesignerForm::LoadCode() {
   codeEditor_->SetSyntax(report_.ScriptLanguage);
   codeEditor_->SetText(QString::fromStdString(report_.ScriptText));
   reloadingTabs_ = was;
+  ShowScriptLanguage();
+}
+
+void TrvlDesignerForm::ShowScriptLanguage() {
+  if (!langBox_) return;
+  const QSignalBlocker block(langBox_);
+  const QString language = QString::fromStdString(report_.ScriptLanguage);
+  int index = langBox_->findText(language, Qt::MatchFixedString);
+  if (index < 0) {
+    // A language this program does not know stays visible as it is stored.
+    langBox_->addItem(language);
+    index = langBox_->count() - 1;
+  }
+  langBox_->setCurrentIndex(index);
+}
+
+void TrvlDesignerForm::ChangeScriptLanguage(const std::string& language) {
+  if (language.empty() || language == report_.ScriptLanguage) return;
+  if (ShowMessageBox(TrvlMsgKind::mkConfirmation, Res("mbConfirm"), Res("dsClearScript"), mbYes | mbNo) != mrYes) {
+    ShowScriptLanguage();
+    return;
+  }
+  report_.ScriptLanguage = language;
+  report_.ScriptText = EmptyScriptTemplate(language);
+  LoadCode();
+  SetModified(true);
+  if (!page_) codeEditor_->setFocus();
 }
 
 void TrvlDesignerForm::ReloadReport() {
@@ -268,7 +295,7 @@ void TrvlDesignerForm::NewReport() {
                   0.5 * rv1cm);
   memo->HAlign = haRight;
   memo->SetText("[Page#]");
-  report_.ScriptText = report_.ScriptLanguage == "PascalScript" ? "begin\r\n\r\nend." : "";
+  report_.ScriptText = EmptyScriptTemplate(report_.ScriptLanguage);
   MarkDesignMode();
   LoadCode();
   ReloadPages(-2);

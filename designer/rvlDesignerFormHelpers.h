@@ -116,6 +116,14 @@ inline std::vector<std::string> FromCommaText(const std::string& text) {
   return out;
 }
 
+// The main program a new script of `language` starts with: the block that
+// closes the program where the language has one, else nothing.
+inline std::string EmptyScriptTemplate(const std::string& language) {
+  if (language == "PascalScript") return "begin\r\n\r\nend.";
+  if (language == "C++Script") return "{\r\n\r\n}";
+  return {};
+}
+
 inline std::vector<TrvlPage*> PagesOf(const TrvlReport& report) {
   std::vector<TrvlPage*> out;
   for (TrvlComponent* c : report.Objects())

@@ -101,6 +101,19 @@ TEST_F(DesignerTest, ScreenshotsForReview) {
       }
     menu->hide();
   }
+  // The Insert Band menu with its vertical bands.
+  if (auto* bands = form->findChild<QMenu*>(QStringLiteral("BandsPopup"))) {
+    bands->popup(form->mapToGlobal(QPoint(40, 120)));
+    Save(bands, QStringLiteral("menu-BandsPopup.png"));
+    if (auto* vertical = bands->findChild<QMenu*>(QStringLiteral("VerticalBandsPopup"))) {
+      vertical->popup(form->mapToGlobal(QPoint(200, 120)));
+      Save(vertical, QStringLiteral("menu-VerticalBandsPopup.png"));
+      vertical->hide();
+    }
+    bands->hide();
+  }
+  if (auto* standard = form->findChild<QWidget*>(QStringLiteral("StandardTB")))
+    Save(standard, QStringLiteral("toolbar-standard.png"));
   for (const char* name : {"FindCmd", "ReplaceCmd", "OptionsCmd"}) {
     if (!form->Action(name)) continue;
     QTimer::singleShot(100, form.get(), [name] {
