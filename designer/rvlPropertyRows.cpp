@@ -253,7 +253,8 @@ bool TrvlPropertyRow::ReadOnly() const {
 
 bool TrvlPropertyRow::HasDialog() const {
   return Kind == TrvlRowKind::rkFont || Kind == TrvlRowKind::rkColor || Kind == TrvlRowKind::rkMemo ||
-         (Kind == TrvlRowKind::rkStrings && Props[0]->set);
+         (Kind == TrvlRowKind::rkStrings && Props[0]->set) ||
+         (Kind == TrvlRowKind::rkObject && Props[0]->typeName == "TPicture");
 }
 
 std::vector<std::string> TrvlPropertyRow::ValueList() const {
