@@ -308,31 +308,44 @@ TEST_F(PictureEditorTest, LoadKeepsTheOldPictureWhenAFileCannotBeRead) {
   d.show();
   EXPECT_EQ(d.windowTitle(), QStringLiteral("图像"));
   EXPECT_EQ(d.Status()->text(), QStringLiteral("清空"));
+  const std::string data = LUMENO_TEST_DATA "/pictures/";
   struct Case {
-    const char* file;
-    bool ok;
-    TrvlPictureKind kind;
-    const char* status;
+    std::string file;
+    TrvlPictureKind kind;  // pkNone: refused
   } cases[] = {
-      {"red.png", true, TrvlPictureKind::pkPNG, "4 x 3"},
-      {"junk.png", false, TrvlPictureKind::pkPNG, "4 x 3"},
-      {"cut.png", false, TrvlPictureKind::pkPNG, "4 x 3"},
-      {"missing.jpg", false, TrvlPictureKind::pkPNG, "4 x 3"},
-      {"red.bmp", true, TrvlPictureKind::pkBitmap, "6 x 5"},
+      {files.File("red.png"), TrvlPictureKind::pkPNG},
+      {files.File("junk.png"), TrvlPictureKind::pkNone},
+      {files.File("cut.png"), TrvlPictureKind::pkNone},
+      {files.File("missing.jpg"), TrvlPictureKind::pkNone},
+      {files.File("red.bmp"), TrvlPictureKind::pkBitmap},
+      {data + "red16x8.jpg", TrvlPictureKind::pkJPEG},
+      {data + "truncated.jpg", TrvlPictureKind::pkNone},
+      {data + "icon.ico", TrvlPictureKind::pkIcon},
+      {data + "placeable.wmf", TrvlPictureKind::pkMetafile},
+      {data + "enhanced.emf", TrvlPictureKind::pkEnhMetafile},
+      {data + "unknown.bin", TrvlPictureKind::pkNone},
+      {data, TrvlPictureKind::pkNone},  // a folder
   };
   for (const Case& c : cases) {
     messages.asked.clear();
-    EXPECT_EQ(d.LoadFile(files.File(c.file)), c.ok) << c.file;
-    EXPECT_EQ(d.Picture.Kind(), c.kind) << c.file;
-    EXPECT_EQ(d.Status()->text(), QString::fromLatin1(c.status)) << c.file;
-    ASSERT_EQ(messages.asked.size(), c.ok ? 0u : 1u) << c.file;
-    if (!c.ok) {
+    const std::string before = d.Picture.Bytes();
+    const QString status = d.Status()->text();
+    const bool ok = c.kind != TrvlPictureKind::pkNone;
+    EXPECT_EQ(d.LoadFile(c.file), ok) << c.file;
+    ASSERT_EQ(messages.asked.size(), ok ? 0u : 1u) << c.file;
+    if (ok) {
+      EXPECT_EQ(d.Picture.Kind(), c.kind) << c.file;
+      EXPECT_GT(d.Picture.Width(), 0) << c.file;
+      EXPECT_EQ(d.Status()->text(), QStringLiteral("%1 x %2").arg(d.Picture.Width()).arg(d.Picture.Height()));
+      EXPECT_FALSE(d.View()->pixmap().isNull()) << c.file;
+    } else {
+      EXPECT_EQ(d.Picture.Bytes(), before) << "the picture stays: " << c.file;
+      EXPECT_EQ(d.Status()->text(), status);
       EXPECT_EQ(messages.asked[0].kind, TrvlMsgKind::mkError);
-      EXPECT_NE(messages.asked[0].text.find(files.File(c.file)), std::string::npos) << "names the file";
+      EXPECT_NE(messages.asked[0].text.find(c.file), std::string::npos) << "names the file";
       EXPECT_NE(messages.asked[0].text.find("无法读取图像文件"), std::string::npos);
     }
   }
-  EXPECT_FALSE(d.View()->pixmap().isNull());
 }
 
 TEST_F(PictureEditorTest, SaveCopyPasteAndClear) {
