@@ -133,40 +133,19 @@ void TrvlFormatEditorForm::done(int result) {
 
 // ------------------------------------------------------ expression editor
 
-TrvlExprEditorForm::TrvlExprEditorForm(const TrvlReport* report, QWidget* parent) : QDialog(parent), report_(report) {
+TrvlExprEditorForm::TrvlExprEditorForm(const TrvlReport* report, QWidget* parent)
+    : TrvlTextBoxForm(report, kExprSection, true, parent) {
   setObjectName(QStringLiteral("TrvlExprEditorForm"));
   setWindowTitle(Res(4400));
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(Res(4401), this));
-  edit_ = new QPlainTextEdit(this);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, new QLabel(Res(4401), this));
   edit_->setObjectName(QStringLiteral("ExprMemo"));
-  edit_->installEventFilter(this);
-  layout->addWidget(edit_);
-  layout->addWidget(OkCancel(this));
   resize(420, 200);
 }
 
-bool TrvlExprEditorForm::Execute() { return exec() == QDialog::Accepted; }
+QString TrvlExprEditorForm::ToBox(const std::string& text) const { return QString::fromStdString(text); }
 
-void TrvlExprEditorForm::showEvent(QShowEvent* event) {
-  RestoreBounds(this, OpenStore(report_).get(), kExprSection);
-  edit_->setPlainText(QString::fromStdString(Text));
-  edit_->setFocus();
-  edit_->moveCursor(QTextCursor::End);
-  QDialog::showEvent(event);
-}
-
-void TrvlExprEditorForm::done(int result) {
-  std::unique_ptr<TrvlSettingsStore> store = OpenStore(report_);
-  SaveBounds(this, store.get(), kExprSection);
-  Flush(store.get());
-  // One expression on one line: the line breaks of the box become blanks.
-  if (result == QDialog::Accepted) Text = edit_->toPlainText().replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString();
-  QDialog::done(result);
-}
-
-bool TrvlExprEditorForm::eventFilter(QObject* watched, QEvent* event) {
-  return OkOnCtrlEnter(this, watched, edit_, event) || QDialog::eventFilter(watched, event);
+std::string TrvlExprEditorForm::FromBox(const QString& box) const {
+  return QString(box).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString();
 }
 
 std::string InsertExpression(const std::string& text, const TrvlReport* report, QWidget* parent) {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
@@ -428,6 +429,38 @@ TEST_F(PictureEditorTest, DoubleClickOnAPictureViewOkIsOneChangeCancelNone) {
   QTest::mouseClick(insp->DialogButton(), Qt::LeftButton);
   EXPECT_TRUE(view->Picture.Picture.Empty());
   EXPECT_EQ(form->UndoBuffer().UndoCount(), snapshots + 2);
+}
+
+// With LUMENO_DESIGNER_SHOTS set to a folder, the three dialogs as a user
+// meets them are saved there for people to look at.
+TEST_F(PictureEditorTest, ScreenshotsForReview) {
+  const QString folder = qEnvironmentVariable("LUMENO_DESIGNER_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "set LUMENO_DESIGNER_SHOTS to a folder";
+  auto save = [&](QWidget* w, const char* name) {
+    QApplication::processEvents();
+    w->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+  };
+  TrvlPictureEditorForm picture(&report);
+  picture.show();
+  picture.LoadFile(LUMENO_TEST_DATA "/pictures/red16x8.jpg");
+  save(&picture, "dialog-picture.png");
+  picture.LoadFile(LUMENO_TEST_DATA "/pictures/placeable.wmf");
+  save(&picture, "dialog-picture-wmf.png");
+
+  TrvlStringsEditorForm lines(&report);
+  lines.Text = "北京\r\n上海\r\n广州";
+  lines.show();
+  save(&lines, "dialog-lines.png");
+
+  auto* page = new TrvlDialogPage(&report);
+  AddControl<TrvlDialogLabel>(page, "Label1", 10);
+  AddControl<TrvlDialogEdit>(page, "Edit1", 40);
+  AddControl<TrvlDialogComboBox>(page, "Combo1", 70);
+  AddControl<TrvlDialogCheckBox>(page, "Check1", 100);
+  AddControl<TrvlDialogButton>(page, "Button1", 130);
+  TrvlTabOrderEditorForm tabs(*page, &report);
+  tabs.show();
+  save(&tabs, "dialog-tab-order.png");
 }
 
 }  // namespace
