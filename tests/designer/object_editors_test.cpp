@@ -31,25 +31,6 @@
 
 namespace {
 
-// Runs `step` on the modal dialog the next command opens.
-void OnNextDialog(std::function<void(QDialog*)> step) {
-  QTimer::singleShot(0, [step = std::move(step)] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    step(dialog);
-  });
-}
-
-void ClickButton(QDialog* dialog, QDialogButtonBox::StandardButton which) {
-  auto* box = dialog->findChild<QDialogButtonBox*>();
-  ASSERT_NE(box, nullptr);
-  QTest::mouseClick(box->button(which), Qt::LeftButton);
-}
-
-void ClickItem(QListWidget* list, int row) {
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
-}
-
 // Clicks the toolbar button of the dialog's command `name`.
 void ClickCommand(QDialog* dialog, const char* name) {
   auto* action = dialog->findChild<QAction*>(QString::fromLatin1(name));
