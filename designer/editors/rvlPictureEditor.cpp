@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "rvlDialogHelpers.h"
 #include "rvlQtCanvas.h"
@@ -167,7 +168,9 @@ bool TrvlPictureEditorForm::SaveFile(const std::string& fileName) {
   if (QFileInfo(QString::fromStdString(name)).suffix().isEmpty()) name += std::string(".") + Extension(Picture.Kind());
   try {
     TFileStream stream(name, TFileStream::fmCreate);
-    stream.Write(Picture.Bytes().data(), static_cast<int64_t>(Picture.Bytes().size()));
+    const auto size = static_cast<int64_t>(Picture.Bytes().size());
+    if (stream.Write(Picture.Bytes().data(), size) != size) throw std::runtime_error("short write");
+    stream.Close();  // a full disk shows here
   } catch (const std::exception&) {
     ShowErrorText(ResFormat("piCantSave", name));
     return false;

@@ -340,6 +340,10 @@ TEST_F(PictureEditorTest, SaveCopyPasteAndClear) {
   QFile saved(files.Path("saved.png"));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll().toStdString(), bytes);
+  messages.asked.clear();
+  EXPECT_FALSE(d.SaveFile(files.File("no-such-folder/x.png")));
+  ASSERT_EQ(messages.asked.size(), 1u) << "a file that cannot be written is named";
+  EXPECT_NE(messages.asked[0].text.find("no-such-folder/x.png"), std::string::npos);
 
   d.CopyPicture();
   d.ClearPicture();
