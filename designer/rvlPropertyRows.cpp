@@ -283,7 +283,9 @@ std::vector<std::string> TrvlPropertyRow::ValueList() const {
 }
 
 void TrvlPropertyRow::SetText(const std::string& text) const {
-  if (ReadOnly()) return;
+  // A string list cannot be typed into its one-line box, but its lines
+  // editor writes it whole.
+  if (ReadOnly() && !(Kind == TrvlRowKind::rkStrings && Props[0]->set)) return;
   Variant value;
   TrvlComponent* reference = nullptr;
   switch (Kind) {
