@@ -259,8 +259,15 @@ void TrvlDesignerForm::CreateViewMenu() {
   fileMenu_->insertAction(Action("OpenCmd"), MakeAction("NewDialogCmd", QRes(2421), -1, {}, [this] { NewDialog(); }));
   fileMenu_->insertAction(recentSeparator_,
                           MakeAction("PageSettingsCmd", QRes(2426), -1, {}, [this] { EditPageSettings(*this); }));
-  if (auto* edit = findChild<QMenu*>(QStringLiteral("EditMenu")))
+  if (auto* edit = findChild<QMenu*>(QStringLiteral("EditMenu"))) {
     edit->addAction(MakeAction("EditCmd", QRes(2415), -1, {}, [this] { EditSelected(); }));
+    // Shown on dialog pages only (UpdateActions).
+    edit->addAction(MakeAction("TabOrderCmd", QRes(2404), -1, {}, [this] {
+      if (!EditTabOrder(*this)) return;
+      RebuildObjects();
+      SetModified(true);
+    }));
+  }
   QMenu* report = menuBar()->addMenu(QString::fromStdString(TrvlResources::Instance().Get("dsReportMenu")));
   report->setObjectName(QStringLiteral("ReportMenu"));
   report->addAction(MakeAction("ReportDataCmd", QRes(2384), -1, {}, [this] { EditReportData(*this); }));
@@ -342,6 +349,7 @@ QMenu* TrvlDesignerForm::BuildContextMenu() {
   }
   for (const char* name : {"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd", "SendToBackCmd"})
     if (QAction* a = Action(name)) menu->addAction(a);
+  if (QAction* tabOrder = Action("TabOrderCmd"); tabOrder && page_ && page_->IsDialogPage()) menu->addAction(tabOrder);
   // Edit... heads the menu (enabled when the primary object has an editor).
   if (QAction* edit = Action("EditCmd")) {
     menu->insertAction(menu->actions().value(0), edit);
@@ -413,6 +421,14 @@ void TrvlDesignerForm::EditSelected() {
   if (SelectedObjects.size() == 1)
     if (auto* barcode = dynamic_cast<TrvlBarCodeView*>(SelectedObjects[0])) {
       if (!(barcode->Restrictions & rfDontModify) && EditBarCode(*barcode, this)) SetModified(true);
+      return;
+    }
+  if (SelectedObjects.size() == 1)
+    if (auto* picture = dynamic_cast<TrvlPictureView*>(SelectedObjects[0])) {
+      if (!(picture->Restrictions & rfDontModify) && EditPicture(picture->Picture.Picture, &report_, this)) {
+        picture->PictureModified();
+        SetModified(true);
+      }
       return;
     }
   TrvlMemoView* memo = EditableMemo();

@@ -558,7 +558,10 @@ void TrvlDesignerForm::UpdateActions() {
   enable("VariablesCmd", CheckOp(drDontEditVariables));
   enable("ReportOptionsCmd", CheckOp(drDontChangeReportOptions));
   enable("DeletePageCmd", CanDeletePage());
-  enable("EditCmd", EditableMemo() != nullptr);
+  const std::vector<TrvlComponent*> viewList = SelectedViews();
+  auto* picture = viewList.size() == 1 ? dynamic_cast<TrvlPictureView*>(viewList[0]) : nullptr;
+  enable("EditCmd", EditableMemo() != nullptr || (picture && !(picture->Restrictions & rfDontModify)));
+  if (QAction* tabOrder = Action("TabOrderCmd")) tabOrder->setVisible(page_ && page_->IsDialogPage());
   const bool views = !SelectedViews().empty();
   enable("CutCmd", !page_ || views);
   enable("CopyCmd", !page_ || views);

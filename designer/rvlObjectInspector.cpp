@@ -7,7 +7,6 @@
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +21,10 @@
 #include "rvlClass.h"
 #include "rvlClassRegistry.h"
 #include "rvlQtCanvas.h"
+#include "rvlReport.h"
+#include "rvlReportDialogs.h"
 #include "rvlRes.h"
+#include "rvlViews.h"
 
 namespace {
 
@@ -541,6 +543,8 @@ void TrvlObjectInspector::RunDialog(const std::string& path) {
       if (!ok) return;
       row->SetText(text);
       changed = true;
+    } else if (row->HasDialog() && row->Kind == TrvlRowKind::rkObject) {
+      changed = EditPictureRow(*row);
     }
   } catch (const std::exception& e) {
     if (OnError) OnError(e.what());
@@ -578,13 +582,29 @@ bool AskColor(QWidget* parent, long long& color) {
   return true;
 }
 
-bool TrvlObjectInspector::DefaultTextDialog(std::string& text) {
-  QString shown = QString::fromStdString(text);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  bool ok = false;
-  QString result = QInputDialog::getMultiLineText(this, windowTitle(), QString(), shown, &ok);
-  if (!ok) return false;
-  result.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  text = result.toStdString();
+// The report of the selection: the lines and picture editors keep their
+// bounds in its settings.
+static const TrvlReport* ReportOf(const std::vector<TrvlComponent*>& selection) {
+  if (selection.empty() || !selection.front()) return nullptr;
+  return dynamic_cast<const TrvlReport*>(selection.front()->IsReport() ? selection.front() : selection.front()->Report());
+}
+
+bool TrvlObjectInspector::DefaultTextDialog(std::string& text) { return EditLines(text, ReportOf(selection_), this); }
+
+// A picture row ("Picture", "BackPicture"): the picture editor on the first
+// object's picture; OK gives the result to every selected object.
+bool TrvlObjectInspector::EditPictureRow(const TrvlPropertyRow& row) {
+  auto holderOf = [&row](size_t i) {
+    return dynamic_cast<TrvlPictureHolder*>(row.Props[i]->getObject ? row.Props[i]->getObject(*row.Owners[i]) : nullptr);
+  };
+  TrvlPictureHolder* first = holderOf(0);
+  if (!first) return false;
+  TrvlPicture picture = first->Picture;
+  if (!EditPicture(picture, ReportOf(selection_), this)) return false;
+  for (size_t i = 0; i < row.Owners.size(); ++i)
+    if (TrvlPictureHolder* holder = holderOf(i)) {
+      holder->Picture = picture;
+      if (holder->OnChange) holder->OnChange();
+    }
   return true;
 }

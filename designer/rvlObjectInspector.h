@@ -4,7 +4,7 @@
 // (tab "属性") and their event properties with the names of script
 // procedures (tab "事件"). The selected row gets an edit box (a drop-down
 // list for enumerations, Booleans, colours and references, a "..." button
-// for fonts, colours and texts); Enter or leaving the box applies the text
+// for fonts, colours, texts and pictures); Enter or leaving the box applies the text
 // to every selected object, and OnModify tells the designer.
 //
 // The rows are rebuilt from the selection whenever it is handed over, so the
@@ -101,6 +101,7 @@ class TrvlObjectInspector : public QDockWidget {
   void RunDialog(const std::string& path);
   bool DefaultFontDialog(TrvlFont& font);
   bool DefaultTextDialog(std::string& text);
+  bool EditPictureRow(const TrvlPropertyRow& row);
   void Toggle(const std::string& path);
   void Modified();
   void ShowDescription(const TrvlPropertyRow* row);

@@ -253,7 +253,8 @@ bool TrvlPropertyRow::ReadOnly() const {
 
 bool TrvlPropertyRow::HasDialog() const {
   return Kind == TrvlRowKind::rkFont || Kind == TrvlRowKind::rkColor || Kind == TrvlRowKind::rkMemo ||
-         (Kind == TrvlRowKind::rkStrings && Props[0]->set);
+         (Kind == TrvlRowKind::rkStrings && Props[0]->set) ||
+         (Kind == TrvlRowKind::rkObject && Props[0]->typeName == "TPicture");
 }
 
 std::vector<std::string> TrvlPropertyRow::ValueList() const {
@@ -282,7 +283,9 @@ std::vector<std::string> TrvlPropertyRow::ValueList() const {
 }
 
 void TrvlPropertyRow::SetText(const std::string& text) const {
-  if (ReadOnly()) return;
+  // A string list cannot be typed into its one-line box, but its lines
+  // editor writes it whole.
+  if (ReadOnly() && !(Kind == TrvlRowKind::rkStrings && Props[0]->set)) return;
   Variant value;
   TrvlComponent* reference = nullptr;
   switch (Kind) {

@@ -2,6 +2,8 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,7 +11,9 @@
 #include <QToolBar>
 
 #include "rvlMessageBox.h"
+#include "rvlReport.h"
 #include "rvlRes.h"
+#include "rvlSettings.h"
 
 namespace rvldialogs {
 
@@ -88,5 +92,69 @@ void ShowBadNumber(QWidget* box, const QString& text) {
 }
 
 void ShowErrorText(const std::string& text) { ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"), text); }
+
+QDialogButtonBox* OkCancelBox(QDialog* dialog) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QRes(1));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QRes(2));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return buttons;
+}
+
+bool OkOnCtrlEnter(QDialog* dialog, QObject* watched, QObject* edit, QEvent* event) {
+  if (watched != edit || event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool ctrlEnter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                         (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+  if (!ctrlEnter) return false;
+  dialog->accept();
+  return true;
+}
+
+std::unique_ptr<TrvlSettingsStore> OpenStore(const TrvlReport* report) {
+  if (!report) return nullptr;
+  try {
+    return report->OpenSettings();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+void RestoreBounds(QWidget* w, TrvlSettingsStore* store, const std::string& section) {
+  if (!store || store->ReadString(section, "Width").empty()) return;
+  const int width = store->ReadInteger(section, "Width", w->width());
+  const int height = store->ReadInteger(section, "Height", w->height());
+  if (width >= 100 && height >= 80 && width < 10000 && height < 10000) w->resize(width, height);
+  w->move(store->ReadInteger(section, "Left", w->x()), store->ReadInteger(section, "Top", w->y()));
+}
+
+void SaveBounds(QWidget* w, TrvlSettingsStore* store, const std::string& section) {
+  if (!store) return;
+  store->WriteInteger(section, "Left", w->x());
+  store->WriteInteger(section, "Top", w->y());
+  store->WriteInteger(section, "Width", w->width());
+  store->WriteInteger(section, "Height", w->height());
+  store->WriteBool(section, "Visible", true);
+}
+
+void Flush(TrvlSettingsStore* store) {
+  if (!store) return;
+  try {
+    store->Flush();
+  } catch (const std::exception&) {
+    // A read-only folder loses the bounds, not the edit.
+  }
+}
+
+void RestoreDialogBounds(QWidget* w, const TrvlReport* report, const std::string& section) {
+  RestoreBounds(w, OpenStore(report).get(), section);
+}
+
+void SaveDialogBounds(QWidget* w, const TrvlReport* report, const std::string& section) {
+  std::unique_ptr<TrvlSettingsStore> store = OpenStore(report);
+  SaveBounds(w, store.get(), section);
+  Flush(store.get());
+}
 
 }  // namespace rvldialogs

@@ -4,9 +4,15 @@
 // and the message for a box that holds no number.
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QBoxLayout;
+class QDialogButtonBox;
+class QEvent;
+class QObject;
+class TrvlReport;
+class TrvlSettingsStore;
 class QDialog;
 class QGridLayout;
 class QAction;
@@ -44,5 +50,22 @@ QPushButton* AddButton(QWidget* parent, const QString& text, const char* name, s
 void ShowBadNumber(QWidget* box, const QString& text);
 // An error box with `text`.
 void ShowErrorText(const std::string& text);
+
+// OK and Cancel captioned from the string table, wired to accept / reject.
+QDialogButtonBox* OkCancelBox(QDialog* dialog);
+// Ctrl+Enter (either Enter key) in `edit` closes `dialog` with OK; true when
+// the event was that key. For a dialog's eventFilter.
+bool OkOnCtrlEnter(QDialog* dialog, QObject* watched, QObject* edit, QEvent* event);
+
+// A dialog's bounds in a settings section of the report's store, as the
+// tool windows keep theirs. No report or unreadable settings: nothing
+// happens (the settings are a convenience, never a reason to fail an edit).
+std::unique_ptr<TrvlSettingsStore> OpenStore(const TrvlReport* report);
+void RestoreBounds(QWidget* w, TrvlSettingsStore* store, const std::string& section);
+void SaveBounds(QWidget* w, TrvlSettingsStore* store, const std::string& section);
+void Flush(TrvlSettingsStore* store);
+// Restore on show and save on close in one call each.
+void RestoreDialogBounds(QWidget* w, const TrvlReport* report, const std::string& section);
+void SaveDialogBounds(QWidget* w, const TrvlReport* report, const std::string& section);
 
 }  // namespace rvldialogs

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "rvlDialogHelpers.h"
 #include "rvlFrameEditorRules.h"
 #include "rvlMessageBox.h"
 #include "rvlObjectInspector.h"
@@ -112,12 +113,7 @@ TrvlFrameEditorForm::TrvlFrameEditorForm(QWidget* parent) : QDialog(parent) {
   connect(shadowWidth_->lineEdit(), &QLineEdit::editingFinished, this, [this] { ApplyShadowWidth(); });
   layout->addWidget(shadowGroup);
 
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(Res(1));
-  buttons->button(QDialogButtonBox::Cancel)->setText(Res(2));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  layout->addWidget(buttons);
+  layout->addWidget(rvldialogs::OkCancelBox(this));
 }
 
 bool TrvlFrameEditorForm::Execute() { return exec() == QDialog::Accepted; }

@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "rvlDesignerWorkspace.h"
+#include "rvlDialogHelpers.h"
 #include "rvlMemoEditorText.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
@@ -29,66 +30,12 @@ namespace {
 QString Res(const std::string& key) { return QString::fromStdString(TrvlResources::Instance().Get(key)); }
 QString Res(int key) { return Res(std::to_string(key)); }
 
-QDialogButtonBox* OkCancel(QDialog* dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  buttons->button(QDialogButtonBox::Ok)->setText(Res(1));
-  buttons->button(QDialogButtonBox::Cancel)->setText(Res(2));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
-}
-
-// Ctrl+Enter closes with OK; Esc is the dialog's own Cancel.
-bool IsCtrlEnter(QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-         (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-}
-
-// Ctrl+Enter in `edit` closes `dialog` with OK.
-bool OkOnCtrlEnter(QDialog* dialog, QObject* watched, QObject* edit, QEvent* event) {
-  if (watched != edit || !IsCtrlEnter(event)) return false;
-  dialog->accept();
-  return true;
-}
-
-// The bounds of a dialog in the settings section `section`, as the tool
-// windows keep theirs. Unreadable settings leave the dialog where it is.
-std::unique_ptr<TrvlSettingsStore> OpenStore(const TrvlReport* report) {
-  if (!report) return nullptr;
-  try {
-    return report->OpenSettings();
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
-void RestoreBounds(QWidget* w, TrvlSettingsStore* store, const std::string& section) {
-  if (!store || store->ReadString(section, "Width").empty()) return;
-  const int width = store->ReadInteger(section, "Width", w->width());
-  const int height = store->ReadInteger(section, "Height", w->height());
-  if (width >= 100 && height >= 80 && width < 10000 && height < 10000) w->resize(width, height);
-  w->move(store->ReadInteger(section, "Left", w->x()), store->ReadInteger(section, "Top", w->y()));
-}
-
-void SaveBounds(QWidget* w, TrvlSettingsStore* store, const std::string& section) {
-  if (!store) return;
-  store->WriteInteger(section, "Left", w->x());
-  store->WriteInteger(section, "Top", w->y());
-  store->WriteInteger(section, "Width", w->width());
-  store->WriteInteger(section, "Height", w->height());
-  store->WriteBool(section, "Visible", true);
-}
-
-void Flush(TrvlSettingsStore* store) {
-  if (!store) return;
-  try {
-    store->Flush();
-  } catch (const std::exception&) {
-    // The settings are a convenience: a read-only folder loses the bounds, not the edit.
-  }
-}
+using rvldialogs::Flush;
+constexpr auto OkCancel = rvldialogs::OkCancelBox;
+using rvldialogs::OkOnCtrlEnter;
+using rvldialogs::OpenStore;
+using rvldialogs::RestoreBounds;
+using rvldialogs::SaveBounds;
 
 constexpr const char* kMemoSection = "Form4.TrvlMemoEditorForm";
 constexpr const char* kExprSection = "Form4.TrvlExprEditorForm";
@@ -186,40 +133,19 @@ void TrvlFormatEditorForm::done(int result) {
 
 // ------------------------------------------------------ expression editor
 
-TrvlExprEditorForm::TrvlExprEditorForm(const TrvlReport* report, QWidget* parent) : QDialog(parent), report_(report) {
+TrvlExprEditorForm::TrvlExprEditorForm(const TrvlReport* report, QWidget* parent)
+    : TrvlTextBoxForm(report, kExprSection, true, parent) {
   setObjectName(QStringLiteral("TrvlExprEditorForm"));
   setWindowTitle(Res(4400));
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(Res(4401), this));
-  edit_ = new QPlainTextEdit(this);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, new QLabel(Res(4401), this));
   edit_->setObjectName(QStringLiteral("ExprMemo"));
-  edit_->installEventFilter(this);
-  layout->addWidget(edit_);
-  layout->addWidget(OkCancel(this));
   resize(420, 200);
 }
 
-bool TrvlExprEditorForm::Execute() { return exec() == QDialog::Accepted; }
+QString TrvlExprEditorForm::ToBox(const std::string& text) const { return QString::fromStdString(text); }
 
-void TrvlExprEditorForm::showEvent(QShowEvent* event) {
-  RestoreBounds(this, OpenStore(report_).get(), kExprSection);
-  edit_->setPlainText(QString::fromStdString(Text));
-  edit_->setFocus();
-  edit_->moveCursor(QTextCursor::End);
-  QDialog::showEvent(event);
-}
-
-void TrvlExprEditorForm::done(int result) {
-  std::unique_ptr<TrvlSettingsStore> store = OpenStore(report_);
-  SaveBounds(this, store.get(), kExprSection);
-  Flush(store.get());
-  // One expression on one line: the line breaks of the box become blanks.
-  if (result == QDialog::Accepted) Text = edit_->toPlainText().replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString();
-  QDialog::done(result);
-}
-
-bool TrvlExprEditorForm::eventFilter(QObject* watched, QEvent* event) {
-  return OkOnCtrlEnter(this, watched, edit_, event) || QDialog::eventFilter(watched, event);
+std::string TrvlExprEditorForm::FromBox(const QString& box) const {
+  return QString(box).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString();
 }
 
 std::string InsertExpression(const std::string& text, const TrvlReport* report, QWidget* parent) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "rvlDisplayFormat.h"
+#include "rvlTextBoxForm.h"
 
 class QAction;
 class QLabel;
@@ -63,21 +64,14 @@ class TrvlFormatEditorForm : public QDialog {
 
 // The expression editor: one edit box; Ctrl+Enter is OK, Esc Cancel. Its
 // bounds are kept in the report's settings when a report is given.
-class TrvlExprEditorForm : public QDialog {
+class TrvlExprEditorForm : public TrvlTextBoxForm {
  public:
   explicit TrvlExprEditorForm(const TrvlReport* report = nullptr, QWidget* parent = nullptr);
-  std::string Text;
-  bool Execute();
-  QPlainTextEdit* Edit() const { return edit_; }
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void done(int result) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  const TrvlReport* report_;
-  QPlainTextEdit* edit_ = nullptr;
+  QString ToBox(const std::string& text) const override;
+  // One expression on one line: the line breaks of the box become blanks.
+  std::string FromBox(const QString& box) const override;
 };
 
 // The expression editor on `text`: its text after OK, empty after Cancel.

@@ -22,6 +22,7 @@
 
 #include "rvlDesignerOptions.h"
 #include "rvlDialogHelpers.h"
+#include "rvlPictureEditor.h"
 #include "rvlPrinter.h"
 #include "rvlQtCanvas.h"
 #include "rvlReport.h"
@@ -340,16 +341,7 @@ void TrvlReportEditorForm::ShowPicture() {
 // the picture stays.
 void TrvlReportEditorForm::BrowsePicture() {
   const std::string file = PictureDialog ? PictureDialog() : std::string();
-  if (file.empty()) return;
-  TrvlPicture loaded;
-  try {
-    TFileStream stream(file, TFileStream::fmOpenRead);
-    if (!loaded.LoadFromStream(stream)) throw Exception(loaded.LastError());
-  } catch (const std::exception& e) {
-    ShowErrorText(e.what());
-    return;
-  }
-  Picture = loaded;
+  if (file.empty() || !LoadPictureFile(file, Picture)) return;
   ShowPicture();
 }
 

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +56,26 @@ inline void SendMouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton
                       Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, mods);
   QApplication::sendEvent(w, &e);
+}
+
+// Runs `step` on the modal dialog that the next statement opens.
+inline void OnNextDialog(std::function<void(QDialog*)> step) {
+  QTimer::singleShot(0, [step = std::move(step)] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    step(dialog);
+  });
+}
+
+// Clicks OK or Cancel of the dialog's button box.
+inline void ClickButton(QDialog* dialog, QDialogButtonBox::StandardButton which) {
+  auto* box = dialog->findChild<QDialogButtonBox*>();
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(box->button(which), Qt::LeftButton);
+}
+
+inline void ClickItem(QListWidget* list, int row) {
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
 }
 
 // Press at `from`, move in `steps` equal steps to `to`, release: a drag.

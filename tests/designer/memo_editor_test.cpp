@@ -22,27 +22,7 @@
 
 namespace {
 
-// Runs `step` on the modal dialog that the next statement opens.
-void OnNextDialog(std::function<void(QDialog*)> step) {
-  QTimer::singleShot(0, [step = std::move(step)] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    step(dialog);
-  });
-}
-
 void Type(QWidget* w, const QString& text) { TypeText(w, text); }
-
-void ClickButton(QDialog* dialog, QDialogButtonBox::StandardButton which) {
-  auto* box = dialog->findChild<QDialogButtonBox*>();
-  ASSERT_NE(box, nullptr);
-  QTest::mouseClick(box->button(which), Qt::LeftButton);
-}
-
-void ClickItem(QListWidget* list, int row) {
-  const QRect r = list->visualItemRect(list->item(row));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-}
 
 TEST(MemoEditorText, ExpressionInsertText) {
   struct Case {
