@@ -33,7 +33,7 @@ struct TrvlPdfFace {
 class TrvlPdfFaces {
  public:
   static TrvlPdfFaces& Instance();
-  // The face of `family` in `style` (bold and italic bits of the font spec).
+  // The face of `family` in `style` (the bold and italic bits of TrvlFontSpec::Style).
   const TrvlPdfFace& Get(const std::string& family, int style);
 
  private:
