@@ -157,3 +157,16 @@ class DesignerTest : public ::testing::Test {
   bool lastDialogWasSave = false;
   std::string dialogAnswer;
 };
+
+// A page with one master data band holding one text object, "Hello".
+class OneMemoPageTest : public DesignerTest {
+ protected:
+  void SetUp() override {
+    page = AddPage(report);
+    master = AddBand<TrvlMasterData>(page, "MasterData1", 100, 100);
+    memo = AddMemo(master, "Memo1", 20, 20, 80, 20, "Hello");
+  }
+  TrvlReportPage* page = nullptr;
+  TrvlMasterData* master = nullptr;
+  TrvlMemoView* memo = nullptr;
+};

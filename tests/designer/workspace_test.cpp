@@ -10,19 +10,11 @@
 
 namespace {
 
-class WorkspaceTest : public DesignerTest {
+class WorkspaceTest : public OneMemoPageTest {
  protected:
-  void SetUp() override {
-    page = AddPage(report);
-    master = AddBand<TrvlMasterData>(page, "MasterData1", 100, 100);
-    memo = AddMemo(master, "Memo1", 20, 20, 80, 20, "Hello");
-  }
   void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(ws, static_cast<Qt::Key>(key), mods);
   }
-  TrvlReportPage* page = nullptr;
-  TrvlMasterData* master = nullptr;
-  TrvlMemoView* memo = nullptr;
 };
 
 TEST_F(WorkspaceTest, ClickSelectsShiftTogglesAndEmptySpaceSelectsThePage) {

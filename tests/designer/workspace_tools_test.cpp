@@ -12,13 +12,8 @@
 
 namespace {
 
-class WorkspaceToolsTest : public DesignerTest {
+class WorkspaceToolsTest : public OneMemoPageTest {
  protected:
-  void SetUp() override {
-    page = AddPage(report);
-    master = AddBand<TrvlMasterData>(page, "MasterData1", 100, 100);
-    memo = AddMemo(master, "Memo1", 20, 20, 80, 20, "Hello");
-  }
   void Choose(const char* tool) {
     QAction* a = form->Action(tool);
     ASSERT_NE(a, nullptr) << tool;
@@ -26,9 +21,6 @@ class WorkspaceToolsTest : public DesignerTest {
     a->trigger();
   }
   QScrollArea* Scroll() { return form->findChild<QScrollArea*>(QStringLiteral("ScrollBox")); }
-  TrvlReportPage* page = nullptr;
-  TrvlMasterData* master = nullptr;
-  TrvlMemoView* memo = nullptr;
 };
 
 TEST_F(WorkspaceToolsTest, TheHandScrollsThePage) {
