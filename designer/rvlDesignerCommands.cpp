@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <tuple>
 
 #include "rvlSyntaxMemo.h"
 #include "rvlBand.h"
+#include "rvlBandEditors.h"
 #include "rvlBarCodeEditor.h"
 #include "rvlBarCodeView.h"
 #include "rvlDesignerClipboard.h"
@@ -26,10 +28,19 @@
 #include "rvlViews.h"
 #include "rvlDBSet.h"
 #include "rvlRes.h"
+#include "rvlSysMemoEditor.h"
 #include "rvlReportDialogs.h"
 #include "rvs_exception.h"
 
 namespace {
+
+// What the highlight and group dialogs change, to tell whether they did.
+auto StateOf(const TrvlHighlight& h) {
+  return std::make_tuple(h.Condition, h.Color, h.Font.Style(), h.Font.Color());
+}
+auto StateOf(const TrvlGroupHeader& g) {
+  return std::make_tuple(g.Condition, g.OutlineText, g.KeepTogether, g.StartNewPage, g.DrillDown, g.ResetPageNumbers);
+}
 QString QRes(int key) { return QString::fromStdString(TrvlResources::Instance().Get(key)); }
 }  // namespace
 
@@ -431,13 +442,40 @@ void TrvlDesignerForm::EditSelected() {
       }
       return;
     }
+  if (SelectedObjects.size() == 1 && !(SelectedObjects[0]->Restrictions & rfDontModify)) {
+    TrvlComponent* c = SelectedObjects[0];
+    if (auto* sys = dynamic_cast<TrvlSysMemoView*>(c)) {
+      TrvlSysMemoEditorForm form(&report_, page_, this);
+      form.Text = sys->Text();
+      if (!form.Execute() || form.Text == WithoutTrailingBreak(sys->Text())) return;
+      sys->SetText(form.Text);
+      SetModified(true);
+      return;
+    }
+    if (auto* data = dynamic_cast<TrvlDataBand*>(c)) {
+      TrvlDataSet* set = data->DataSet();
+      const int rows = data->RowCount();
+      TrvlDataBandEditorForm form(*data, report_, this);
+      if (form.Execute() && (set != data->DataSet() || rows != data->RowCount())) SetModified(true);
+      return;
+    }
+    if (auto* group = dynamic_cast<TrvlGroupHeader*>(c)) {
+      const auto before = StateOf(*group);
+      TrvlGroupEditorForm form(*group, report_, this);
+      if (form.Execute() && StateOf(*group) != before) SetModified(true);
+      return;
+    }
+  }
   TrvlMemoView* memo = EditableMemo();
   if (!memo) return;
   const TrvlFormatData format = memo->DisplayFormat.Data;
+  const auto highlight = StateOf(memo->Highlight);
   std::string text;
   if (!EditMemo(*memo, text)) return;
   // The typed text replaces a data-field binding.
-  if (text == memo->Text() && memo->DataField.empty() && format == memo->DisplayFormat.Data) return;
+  if (text == memo->Text() && memo->DataField.empty() && format == memo->DisplayFormat.Data &&
+      highlight == StateOf(memo->Highlight))
+    return;
   memo->SetText(text);
   memo->DataField.clear();
   SetModified(true);

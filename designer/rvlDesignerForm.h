@@ -119,6 +119,8 @@ class TrvlDesignerForm : public QMainWindow {
   // The frame editor on the first selected object's frame; OK gives that
   // frame to every selected object (one change).
   void EditFrame();
+  // The highlight editor on the primary text object; the result goes to every selected text object.
+  void EditHighlight();
   // The format controls show the selection's font, alignment and frame.
   void UpdateControls();
   // The align palette (rfDontMove / rfDontSize objects stay).

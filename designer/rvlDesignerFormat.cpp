@@ -24,6 +24,7 @@
 #include "rvlDesignerForm.h"
 #include "rvlFrame.h"
 #include "rvlFrameEditor.h"
+#include "rvlHighlightEditor.h"
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
 #include "rvlObjectInspector.h"
@@ -145,6 +146,10 @@ void TrvlDesignerForm::CreateFormatToolbars() {
       Guard([&] { ApplyFormat(tgRotation); });
     });
   rotation->setMenu(angles);
+  QAction* highlight = text->addAction(QIcon(QPixmap::fromImage(images.Image(ilDsgHighlight))),
+                                       QString::fromStdString(TrvlResources::Instance().Get(4600)));
+  highlight->setObjectName(QStringLiteral("HighlightB"));
+  connect(highlight, &QAction::triggered, this, [this] { Guard([this] { EditHighlight(); }); });
   text->addSeparator();
   auto* horizontal = new QActionGroup(this);
   auto* vertical = new QActionGroup(this);
@@ -485,6 +490,7 @@ void TrvlDesignerForm::UpdateControls() {
                                  ? std::max(0, styleBox_->findText(QString::fromStdString(memo->Style)))
                                  : 0);
   set("RotationB", styleOn, false);
+  set("HighlightB", styleOn, false);
   set("TextAlignTopB", alignOn, v == vaTop);
   set("TextAlignMiddleB", alignOn, v == vaCenter);
   set("TextAlignBottomB", alignOn, v == vaBottom);
@@ -669,6 +675,26 @@ void TrvlDesignerForm::FindInCode() {
     findIndex_ = 0;
     ShowNotFound(what);
   }
+}
+
+void TrvlDesignerForm::EditHighlight() {
+  if (!page_) return;
+  std::vector<TrvlMemoView*> targets;
+  for (TrvlComponent* c : SelectedViews())
+    if (auto* m = dynamic_cast<TrvlMemoView*>(c); m && !(c->Restrictions & rfDontModify)) targets.push_back(m);
+  if (targets.empty()) return;
+  // The primary text object's highlight, edited, goes to every other one.
+  TrvlMemoView& primary = *targets.front();
+  TrvlHighlightEditorForm editor(primary, &report_, this);
+  editor.Panel()->ColorPicker = [this](long long& color) { return PickColor(color); };
+  if (!editor.Execute()) return;
+  for (TrvlMemoView* m : targets) {
+    if (m == &primary) continue;
+    m->Highlight.Condition = primary.Highlight.Condition;
+    m->Highlight.Color = primary.Highlight.Color;
+    m->Highlight.Font.Assign(primary.Highlight.Font);
+  }
+  SetModified(true);
 }
 
 void TrvlDesignerForm::EditFrame() {

@@ -541,9 +541,10 @@ void TrvlDesignerWorkspace::mouseReleaseEvent(QMouseEvent* event) {
 void TrvlDesignerWorkspace::mouseDoubleClickEvent(QMouseEvent* event) {
   if (locked_) return;
   if (event->button() != Qt::LeftButton || insertionState_ != 0 || placing_) return;
-  // A text object is edited where it stands; other objects open their editor.
+  // A text object is edited where it stands; other objects (system texts
+  // among them) open their editor.
   const QPointF p = ToPage(event->position());
-  auto* memo = dynamic_cast<TrvlCustomMemoView*>(ObjectAt(p.x(), p.y()));
+  auto* memo = dynamic_cast<TrvlMemoView*>(ObjectAt(p.x(), p.y()));
   if (memo && Selected().size() == 1 && Selected().front() == memo && !(memo->Restrictions & rfDontModify)) {
     StartInplaceEdit(memo);
     return;

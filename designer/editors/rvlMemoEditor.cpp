@@ -18,10 +18,13 @@
 
 #include "rvlDesignerWorkspace.h"
 #include "rvlDialogHelpers.h"
+#include "rvlHighlightEditor.h"
 #include "rvlMemoEditorText.h"
+#include "rvlPage.h"
 #include "rvlReport.h"
 #include "rvlRes.h"
 #include "rvlSettings.h"
+#include "rvlSysMemoEditor.h"
 #include "rvlView.h"
 #include "rvs_formatsettings.h"
 
@@ -172,10 +175,7 @@ TrvlMemoEditorForm::TrvlMemoEditorForm(TrvlCustomMemoView& memo, const TrvlRepor
     return a;
   };
   add("ExprB", 3901, [this] { InsertExpressionCmd(); });
-  // The aggregate dialog is not part of this designer yet: greyed, with its reason.
-  QAction* aggregate = add("AggregateB", 3902, nullptr);
-  aggregate->setEnabled(false);
-  aggregate->setToolTip(Res(3902) + QStringLiteral(" - ") + Res("dsNotBuilt"));
+  add("AggregateB", 3902, [this] { InsertAggregateCmd(); });
   add("FormatB", 3903, [this] { InsertFormatCmd(); });
   bar->addSeparator();
   wordWrap_ = add("WordWrapB", 3904, nullptr);
@@ -192,6 +192,8 @@ TrvlMemoEditorForm::TrvlMemoEditorForm(TrvlCustomMemoView& memo, const TrvlRepor
   tabs_->addTab(edit_, Res(3905));
   formatPanel_ = new TrvlFormatEditorPanel(tabs_);
   tabs_->addTab(formatPanel_, Res(3906));
+  highlightPanel_ = new TrvlHighlightEditorPanel(memo_, report_, tabs_);
+  tabs_->addTab(highlightPanel_, Res(3907));
   layout->addWidget(tabs_);
   layout->addWidget(OkCancel(this));
   SetWordWrap(false);
@@ -205,6 +207,12 @@ TrvlMemoEditorForm::TrvlMemoEditorForm(TrvlCustomMemoView& memo, const TrvlRepor
     format = form.Format;
     return true;
   };
+  AggregateDialog = [this]() -> std::string {
+    TrvlSysMemoEditorForm form(report_, dynamic_cast<TrvlPage*>(memo_.Page()), this);
+    form.AggregateOnly = true;
+    if (!form.Execute()) return {};
+    return form.Text;
+  };
 }
 
 TrvlMemoEditorForm::~TrvlMemoEditorForm() = default;
@@ -217,6 +225,7 @@ void TrvlMemoEditorForm::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
     formatPanel_->Load(memo_.DisplayFormat.Data);
+    highlightPanel_->Load();
     std::unique_ptr<TrvlSettingsStore> store = OpenStore(report_);
     RestoreBounds(this, store.get(), kMemoSection);
     const bool wrap = store && store->ReadBool(kMemoSection, "WordWrap", false);
@@ -251,6 +260,7 @@ void TrvlMemoEditorForm::done(int result) {
     TrvlFormatData format = memo_.DisplayFormat.Data;
     formatPanel_->Store(format);
     memo_.DisplayFormat.Data = format;
+    highlightPanel_->Store();
   }
   QDialog::done(result);
 }
@@ -275,6 +285,12 @@ void TrvlMemoEditorForm::ReplaceSelection(const QString& text) {
 void TrvlMemoEditorForm::InsertExpressionCmd() {
   if (!ExpressionDialog) return;
   const std::string text = ExpressionInsertText(ExpressionDialog(std::string()), memo_.ExpressionDelimiters);
+  if (!text.empty()) ReplaceSelection(QString::fromStdString(text));
+}
+
+void TrvlMemoEditorForm::InsertAggregateCmd() {
+  if (!AggregateDialog) return;
+  const std::string text = AggregateDialog();
   if (!text.empty()) ReplaceSelection(QString::fromStdString(text));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The text object's editors: the text editor (its text, with the display
-// format on a second tab), the display-format editor and the expression
+// format and the highlight on further tabs), the display-format editor and the expression
 // editor it opens. Each is made for one modal run; the caller hands the
 // object or value in, runs Execute() and reads the result after an OK.
 // Cancel changes nothing.
@@ -19,6 +19,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QTabWidget;
 class TrvlCustomMemoView;
+class TrvlHighlightEditorPanel;
 class TrvlReport;
 
 // The display-format controls: category list, format list, format string and
@@ -101,15 +102,19 @@ class TrvlMemoEditorForm : public QDialog {
   // display-format editor of Insert Format (true on OK). Default: the real dialogs.
   std::function<std::string(const std::string&)> ExpressionDialog;
   std::function<bool(TrvlFormatData&)> FormatDialog;
+  // The system-text dialog in aggregate mode: "[SUM(...)]" after OK, empty after Cancel.
+  std::function<std::string()> AggregateDialog;
 
   // The toolbar's commands.
   void InsertExpressionCmd();
   void InsertFormatCmd();
+  void InsertAggregateCmd();
   void SetWordWrap(bool on);
 
   QPlainTextEdit* Edit() const { return edit_; }
   QTabWidget* Tabs() const { return tabs_; }
   TrvlFormatEditorPanel* FormatPanel() const { return formatPanel_; }
+  TrvlHighlightEditorPanel* HighlightPanel() const { return highlightPanel_; }
   QAction* Action(const char* name) const;
 
  protected:
@@ -125,6 +130,7 @@ class TrvlMemoEditorForm : public QDialog {
   QPlainTextEdit* edit_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   TrvlFormatEditorPanel* formatPanel_ = nullptr;
+  TrvlHighlightEditorPanel* highlightPanel_ = nullptr;
   QAction* wordWrap_ = nullptr;
   bool shown_ = false;
 };
