@@ -30,6 +30,7 @@
 #include "rvlRes.h"
 #include "rvlSysMemoEditor.h"
 #include "rvlReportDialogs.h"
+#include "rvlRichEditor.h"
 #include "rvs_exception.h"
 
 namespace {
@@ -428,6 +429,14 @@ bool TrvlDesignerForm::EditMemo(TrvlCustomMemoView& memo, std::string& text) {
   return true;
 }
 
+bool TrvlDesignerForm::SelectionHasEditor() const {
+  if (EditableMemo()) return true;
+  if (SelectedObjects.size() != 1 || (SelectedObjects[0]->Restrictions & rfDontModify)) return false;
+  TrvlComponent* c = SelectedObjects[0];
+  return dynamic_cast<TrvlSysMemoView*>(c) || dynamic_cast<TrvlPictureView*>(c) || dynamic_cast<TrvlBarCodeView*>(c) ||
+         dynamic_cast<TrvlRichView*>(c) || dynamic_cast<TrvlDataBand*>(c) || dynamic_cast<TrvlGroupHeader*>(c);
+}
+
 void TrvlDesignerForm::EditSelected() {
   if (SelectedObjects.size() == 1)
     if (auto* barcode = dynamic_cast<TrvlBarCodeView*>(SelectedObjects[0])) {
@@ -450,6 +459,12 @@ void TrvlDesignerForm::EditSelected() {
       if (!form.Execute() || form.Text == WithoutTrailingBreak(sys->Text())) return;
       sys->SetText(form.Text);
       SetModified(true);
+      return;
+    }
+    if (auto* rich = dynamic_cast<TrvlRichView*>(c)) {
+      const std::string before = rich->RichText;
+      TrvlRichEditorForm form(*rich, &report_, this);
+      if (form.Execute() && rich->RichText != before) SetModified(true);
       return;
     }
     if (auto* data = dynamic_cast<TrvlDataBand*>(c)) {

@@ -558,9 +558,7 @@ void TrvlDesignerForm::UpdateActions() {
   enable("VariablesCmd", CheckOp(drDontEditVariables));
   enable("ReportOptionsCmd", CheckOp(drDontChangeReportOptions));
   enable("DeletePageCmd", CanDeletePage());
-  const std::vector<TrvlComponent*> viewList = SelectedViews();
-  auto* picture = viewList.size() == 1 ? dynamic_cast<TrvlPictureView*>(viewList[0]) : nullptr;
-  enable("EditCmd", EditableMemo() != nullptr || (picture && !(picture->Restrictions & rfDontModify)));
+  enable("EditCmd", SelectionHasEditor());
   if (QAction* tabOrder = Action("TabOrderCmd")) tabOrder->setVisible(page_ && page_->IsDialogPage());
   const bool views = !SelectedViews().empty();
   enable("CutCmd", !page_ || views);

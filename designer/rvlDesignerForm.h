@@ -151,6 +151,8 @@ class TrvlDesignerForm : public QMainWindow {
   QLabel* SelectionLabel() const { return descriptionLabel_; }
   // The primary object's editor (the text editor of a text object, the
   // barcode editor). An OK that changed the object is one change of the report.
+  // One object is selected that Edit has a dialog for, and it may be changed.
+  bool SelectionHasEditor() const;
   void EditSelected();
   // The text object the Edit command would open, or null.
   TrvlMemoView* EditableMemo() const;
