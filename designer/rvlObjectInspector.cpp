@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -256,7 +257,10 @@ void TrvlObjectInspector::Rebuild() {
   events_.clear();
   std::vector<TrvlPersistent*> objects(selection_.begin(), selection_.end());
   props_ = BuildPropertyRows(objects, &events_);
-  for (auto& e : events_) e->ScriptText = ScriptText;
+  for (auto& e : events_) {
+    e->ScriptText = ScriptText;
+    e->ScriptLanguage = ScriptLanguage;
+  }
   AddItems(nullptr, tabs_->currentIndex() == 1 ? events_ : props_);
   rebuilding_ = false;
   ++generation_;
@@ -464,6 +468,23 @@ bool TrvlObjectInspector::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if ((watched == line_ || (list_ && watched == list_)) && event->type() == QEvent::FocusOut) CommitEdit();
+  if (watched == line_ && event->type() == QEvent::MouseButtonDblClick) {
+    const TrvlPropertyRow* row = Row(editorPath_);
+    if (row && row->Kind == TrvlRowKind::rkEvent && OnEditEvent) {
+      // After this event: the designer rebuilds the rows (and this box).
+      std::vector<TrvlComponent*> objects;
+      for (TrvlPersistent* o : row->Owners)
+        if (auto* c = dynamic_cast<TrvlComponent*>(o)) objects.push_back(c);
+      const std::string name = row->Name, type = row->TypeName();
+      QTimer::singleShot(0, this, [this, objects, name, type] {
+        // The selection may have changed in between: act only on the one shown.
+        for (TrvlComponent* c : objects)
+          if (std::find(selection_.begin(), selection_.end(), c) == selection_.end()) return;
+        if (OnEditEvent) OnEditEvent(objects, name, type);
+      });
+      return true;
+    }
+  }
   if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress) {
     // A click at the start of a Boolean row's value toggles it at once.
     auto* mouse = static_cast<QMouseEvent*>(event);

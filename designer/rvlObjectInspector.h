@@ -52,12 +52,15 @@ class TrvlObjectInspector : public QDockWidget {
 
   // False in the preview's designer: the events tab cannot be chosen.
   bool EventsAllowed = true;
-  // Script text whose procedures the event rows offer.
+  // Script text whose procedures the event rows offer, and its language.
   std::string ScriptText;
+  std::string ScriptLanguage = "PascalScript";
 
   std::function<void()> OnModify;
   std::function<void(TrvlComponent*)> OnSelectionChanged;
   std::function<void(const std::string&)> OnError;
+  // A double click on an event row's value: (objects, event name, event type).
+  std::function<void(const std::vector<TrvlComponent*>&, const std::string&, const std::string&)> OnEditEvent;
   // Dialogs, replaced by tests: each edits its value in place and answers OK.
   std::function<bool(TrvlFont&)> FontDialog;
   std::function<bool(long long& color)> ColorDialog;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <regex>
 
 #include "rvlClass.h"
 #include "rvlClassRegistry.h"
+#include "rvlCodeUtils.h"
 #include "rvlDesignerLimits.h"
 #include "rvlRes.h"
 #include "rvs_colornames.h"
@@ -53,19 +53,6 @@ int64_t ReadInteger(const std::string& text) {
 
 // A colour as templates keep it: system colours 80000000 plus their index.
 long long TemplateValue(const TrvsColorName& c) { return c.System ? 0x80000000LL | c.Value : c.Value; }
-
-// Procedure names declared in a script (any of its languages), in order.
-std::vector<std::string> ScriptProcedures(const std::string& script) {
-  static const std::regex decl(R"((?:^|\n)\s*(?:procedure|function|void|sub|def)\s+([A-Za-z_][A-Za-z0-9_]*))",
-                               std::regex::icase);
-  std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(script.begin(), script.end(), decl); it != std::sregex_iterator(); ++it) {
-    std::string name = (*it)[1].str();
-    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 TrvlRowKind KindOf(const TrvlPropInfo& p) {
   switch (p.kind) {
@@ -276,7 +263,11 @@ std::vector<std::string> TrvlPropertyRow::ValueList() const {
       std::sort(out.begin(), out.end());
       break;
     }
-    case TrvlRowKind::rkEvent: out = ScriptProcedures(ScriptText); break;
+    case TrvlRowKind::rkEvent:
+      // The procedures whose parameters are those of the event.
+      out = rvlcode::ListProcedures(rvlcode::SplitLines(ScriptText), ScriptLanguage, TypeName());
+      std::sort(out.begin(), out.end());
+      break;
     default: break;
   }
   return out;

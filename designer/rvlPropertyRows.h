@@ -49,8 +49,10 @@ class TrvlPropertyRow {
   // The type name shown for nested objects, e.g. "TFont".
   std::string TypeName() const;
 
-  // For the event rows: the script text whose procedures the list offers.
+  // For the event rows: the script text whose procedures the list offers,
+  // and its language.
   std::string ScriptText;
+  std::string ScriptLanguage = "PascalScript";
 
  private:
   std::string TextOf(size_t i) const;
