@@ -143,6 +143,13 @@ std::string EventParameters(const std::string& eventType, const std::string& lan
   return {};
 }
 
+std::string ScriptEventType(const std::string& typeName) {
+  const TrvlResources& res = TrvlResources::Instance();
+  if (res.Has(typeName) || typeName.size() < 2 || typeName[0] != 'T' || typeName.rfind("Trvl", 0) == 0) return typeName;
+  const std::string own = "Trvl" + typeName.substr(1);
+  return res.Has(own) ? own : typeName;
+}
+
 std::vector<std::string> ListProcedures(const std::vector<std::string>& lines, const std::string& language,
                                         const std::string& eventType) {
   std::vector<std::string> out;

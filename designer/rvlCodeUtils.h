@@ -25,6 +25,11 @@ std::string LanguageAttribute(const std::string& language, const std::string& at
 // The parameter list of an event type in a language ("(Sender: TrvlComponent);").
 std::string EventParameters(const std::string& eventType, const std::string& language);
 
+// The event type whose parameter lists the string table holds for a
+// property's type name: the name itself when listed, else the library's own
+// type of that name ("TNotifyEvent" -> "TrvlNotifyEvent").
+std::string ScriptEventType(const std::string& typeName);
+
 // The names of the procedures whose parameter list is that of `eventType`.
 std::vector<std::string> ListProcedures(const std::vector<std::string>& lines, const std::string& language,
                                         const std::string& eventType);

@@ -494,7 +494,7 @@ bool TrvlDesignerForm::EditEventHandler(const std::vector<TrvlComponent*>& objec
   if (line >= 0) {
     line += 3;
   } else {
-    line = rvlcode::AddProcedure(lines, language, eventType, name);
+    line = rvlcode::AddProcedure(lines, language, rvlcode::ScriptEventType(eventType), name);
     if (line < 0) {
       setAll({});
       throw Exception(TrvlResources::Instance().Get("dsCantFindProc"));

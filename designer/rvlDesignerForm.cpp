@@ -42,6 +42,7 @@
 #include "rvlComponentEditors.h"
 #include "rvlDsgnIntf.h"
 #include "rvlObjectInspector.h"
+#include "rvlPropertyEditors.h"
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
@@ -200,6 +201,7 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   // The design-time registrations and the script languages' descriptors
   // (the event rows and the code page read them).
   RegisterDesignItems();
+  RegisterDesignerPropertyEditors();
   rvlcode::AddScriptDescriptors();
   CreateActions();
   CreateObjectToolbar();
@@ -681,6 +683,7 @@ void TrvlDesignerForm::SetModified(bool value) {
     // Values may have changed anywhere: the rows are read again.
     inspector_->ScriptText = report_.ScriptText;
     inspector_->ScriptLanguage = report_.ScriptLanguage;
+    inspector_->Units = units_;
     inspector_->SetSelection(SelectedObjects);
     UpdateControls();
     const QString text = SelectionText();
@@ -700,6 +703,7 @@ void TrvlDesignerForm::SelectionChanged(QObject* sender) {
   }
   inspector_->ScriptText = GetCode();
   inspector_->ScriptLanguage = report_.ScriptLanguage;
+  inspector_->Units = units_;
   inspector_->SetObjects(Objects);
   inspector_->SetSelection(SelectedObjects);
   const QString text = SelectionText();

@@ -166,7 +166,11 @@ void TrvlDesignerForm::ApplyScaleText(const QString& text) {
 }
 
 void TrvlDesignerForm::SetUnits(TrvlRulerUnits units) {
+  const bool changed = units_ != units;
   units_ = units;
+  // The inspector shows lengths in the unit.
+  inspector_->Units = units;
+  if (changed && page_) inspector_->UpdateProperties();
   if (topRuler_) {
     topRuler_->SetUnits(units);
     leftRuler_->SetUnits(units);
