@@ -38,22 +38,35 @@ TrvlLexis LexisOf(const std::string& language) {
   return {"\"'", "//"};  // C++Script, JScript
 }
 
-// The line without its string literals (kept as their quotes) and without a
-// trailing line comment; a block comment's markers are left alone.
-std::string CodeOnly(const std::string& line, const TrvlLexis& lexis) {
+// The line as far as comment markers count: string literals are kept as
+// their quotes, a trailing line comment and block comments that open and
+// close on the line are dropped. Markers are compared upper-cased.
+std::string CodeOnly(const std::string& line, const TrvlLexis& lexis, const std::string& open,
+                     const std::string& close) {
+  const std::string upper = Upper(line);
   std::string out;
-  char open = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (open) {
-      if (c == open) {
-        open = 0;
+  char quote = 0;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    const char c = upper[i];
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
         out += c;
       }
       continue;
     }
-    if (!lexis.lineComment.empty() && line.compare(i, lexis.lineComment.size(), lexis.lineComment) == 0) break;
-    if (lexis.quotes.find(c) != std::string::npos) open = c;
+    if (!lexis.lineComment.empty() && upper.compare(i, lexis.lineComment.size(), lexis.lineComment) == 0) break;
+    if (!open.empty() && upper.compare(i, open.size(), open) == 0) {
+      const size_t end = close.empty() ? std::string::npos : upper.find(close, i + open.size());
+      if (end == std::string::npos) {
+        out += upper.substr(i);  // the comment goes on below
+        break;
+      }
+      out += ' ';
+      i = end + close.size() - 1;
+      continue;
+    }
+    if (lexis.quotes.find(c) != std::string::npos) quote = c;
     out += c;
   }
   return out;
@@ -68,7 +81,7 @@ class TrvlCommentDepth {
         lexis_(LexisOf(language)) {}
   // Reads one line; true when the line lies outside every comment.
   bool Next(const std::string& line) {
-    const std::string code = Upper(CodeOnly(line, lexis_));
+    const std::string code = CodeOnly(line, lexis_, open_, close_);
     // A stray closing marker does not make the depth negative: the
     // procedures after it would be out of reach for good.
     if (Contains(code, close_) && depth_ > 0) --depth_;
@@ -190,7 +203,7 @@ int FindInsertionLine(const std::vector<std::string>& lines, const std::string& 
   // Upward, a closing comment marker opens a comment.
   int depth = 0, found = -1;
   for (int i = count - 1; i >= 0; --i) {
-    const std::string code = Upper(CodeOnly(lines[static_cast<size_t>(i)], lexis));
+    const std::string code = CodeOnly(lines[static_cast<size_t>(i)], lexis, open, close);
     if (Contains(code, close)) ++depth;
     if (Contains(code, open) && depth > 0) --depth;
     if (depth == 0 && Contains(code, lastend)) {
@@ -203,7 +216,7 @@ int FindInsertionLine(const std::vector<std::string>& lines, const std::string& 
   const std::string end = Upper(LanguageAttribute(language, "end"));
   int counter = 1;
   for (int i = found - 1; i >= 0; --i) {
-    const std::string code = Upper(CodeOnly(lines[static_cast<size_t>(i)], lexis));
+    const std::string code = CodeOnly(lines[static_cast<size_t>(i)], lexis, open, close);
     if (Contains(code, end)) ++counter;
     if (Contains(code, begin)) --counter;
     if (counter == 0) return i;

@@ -375,7 +375,10 @@ bool TrvlDialogControlEditor::Edit() {
   auto* control = dynamic_cast<TrvlDialogControl*>(Component);
   if (!control || !Designer) return false;
   std::vector<TrvlComponent*> objects{control};
-  return Designer->EditEventHandler(objects, "OnClick", "TrvlNotifyEvent");
+  // A new handler is recorded as one change there, with the code page shown
+  // after it; nothing is left for the caller to mark.
+  Designer->EditEventHandler(objects, "OnClick", "TrvlNotifyEvent");
+  return false;
 }
 
 bool TrvlSubreportEditor::Edit() {

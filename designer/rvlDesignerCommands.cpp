@@ -412,7 +412,7 @@ TrvlComponent* TrvlDesignerForm::PrimaryObject() const {
 
 bool TrvlDesignerForm::CanEditSelected() const {
   TrvlComponent* primary = PrimaryObject();
-  if (!primary) return false;
+  if (!primary || (primary->Restrictions & rfDontModify)) return false;
   std::unique_ptr<TrvlComponentEditor> editor =
       FindComponentEditor(primary, const_cast<TrvlDesignerForm*>(this), nullptr);
   return editor && editor->HasEditor();
@@ -427,9 +427,9 @@ bool TrvlDesignerForm::EditMemo(TrvlCustomMemoView& memo, std::string& text) {
 
 // The primary object's component editor; what its Edit changed is one change.
 void TrvlDesignerForm::EditSelected() {
-  TrvlComponent* primary = PrimaryObject();
-  std::unique_ptr<TrvlComponentEditor> editor = FindComponentEditor(primary, this, nullptr);
-  if (!editor || !editor->HasEditor()) return;
+  if (!CanEditSelected()) return;
+  std::unique_ptr<TrvlComponentEditor> editor = FindComponentEditor(PrimaryObject(), this, nullptr);
+  if (!editor) return;
   if (editor->Edit()) SetModified(true);
 }
 

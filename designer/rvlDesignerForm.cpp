@@ -435,7 +435,9 @@ void TrvlDesignerForm::CreateObjectToolbar() {
   addToolBar(Qt::LeftToolBarArea, objects);
   auto* tools = new QActionGroup(this);
   auto tool = [&](const char* name, int image, const QString& hint, std::function<void()> choose) {
-    auto* a = new QAction(QIcon(QPixmap::fromImage(images.Image(image))), hint, this);
+    // A tool without a picture (-1) shows its hint as text.
+    const bool pictured = image >= 0 && image < images.Count();
+    auto* a = new QAction(pictured ? QIcon(QPixmap::fromImage(images.Image(image))) : QIcon(), hint, this);
     a->setObjectName(QString::fromLatin1(name));
     a->setCheckable(true);
     tools->addAction(a);
@@ -463,10 +465,6 @@ void TrvlDesignerForm::CreateObjectToolbar() {
     QAction* a = tool(item.ActionName().c_str(), item.ImageIndex, hintOf(item), [this, cls, kind] {
       ChooseInsertTool(cls, kind);
     });
-    if (item.ImageIndex < 0) {
-      a->setIcon(QIcon());
-      a->setText(hintOf(item));
-    }
     a->setData(static_cast<int>(item.PageKinds));
     return a;
   };
@@ -492,7 +490,8 @@ void TrvlDesignerForm::CreateObjectToolbar() {
     }
     auto* button = new QToolButton(objects);
     button->setObjectName(QString::fromStdString(item.ActionName()));
-    button->setIcon(QIcon(QPixmap::fromImage(images.Image(item.ImageIndex))));
+    if (item.ImageIndex >= 0 && item.ImageIndex < images.Count())
+      button->setIcon(QIcon(QPixmap::fromImage(images.Image(item.ImageIndex))));
     button->setToolTip(hintOf(item));
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
