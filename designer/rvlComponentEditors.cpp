@@ -89,8 +89,9 @@ bool TrvlViewEditor::ExecuteMenuItem(int tag, bool checked) {
 void TrvlCustomMemoEditor::AddMenuItems() {
   auto* memo = dynamic_cast<TrvlCustomMemoView*>(Component);
   if (!memo) return;
-  AddKeyItem("mvFormat", 1, false);
-  AddKeyItem("mvClear", 2, false);
+  // Two commands before the check items.
+  if (TrvlMenuItem* format = AddKeyItem("mvFormat", 1, false)) format->Checkable = false;
+  if (TrvlMenuItem* clear = AddKeyItem("mvClear", 2, false)) clear->Checkable = false;
   AddSeparator();
   AddKeyItem("mvAutoWidth", 3, memo->AutoWidth);
   AddKeyItem("mvWWrap", 4, memo->WordWrap);

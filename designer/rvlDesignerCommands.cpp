@@ -448,8 +448,8 @@ void TrvlDesignerForm::AddObjectMenuItems(QMenu* menu) {
     }
     QAction* a = menu->addAction(QString::fromStdString(item.Caption));
     a->setObjectName(QString::fromStdString(item.Key.empty() ? "ObjectItem" + std::to_string(item.Tag) : item.Key));
-    a->setCheckable(true);
-    a->setChecked(item.Checked);
+    a->setCheckable(item.Checkable);
+    a->setChecked(item.Checkable && item.Checked);
     const int tag = item.Tag;
     const bool checked = item.Checked;
     connect(a, &QAction::triggered, this, [this, editor, items, tag, checked] {

@@ -32,6 +32,7 @@ struct TrvlMenuItem {
   int Tag = -1;
   bool Checked = false;
   std::string Key;  // the string-table key of the caption, when it came from one
+  bool Checkable = true;  // false for a command (a dialog, clearing the text)
 };
 using TrvlMenuItems = std::vector<TrvlMenuItem>;
 
