@@ -12,6 +12,7 @@
 #include "rvlDialogControls.h"
 #include "rvlDsgnIntf.h"
 #include "rvlRes.h"
+#include "rvlSyntaxMemo.h"
 
 namespace {
 
@@ -243,6 +244,37 @@ TEST_F(ComponentEditorTest, TheObjectToolbarComesFromTheRegistry) {
   EXPECT_FALSE(form->Action("InsertPicture")->isVisible());
   EXPECT_TRUE(form->Action("CategoryDrawTool")->isVisible());
   EXPECT_FALSE(form->Action("InsertDialogEdit")->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog control's Edit goes to its OnClick procedure, making one when
+// the event is empty.
+TEST_F(ComponentEditorTest, ADialogControlsEditMakesItsClickHandler) {
+  auto* dialog = new TrvlDialogPage(&report);
+  dialog->SetName("Dialog1");
+  auto* button = new TrvlDialogButton(dialog);
+  button->SetName("Button1");
+  button->SetBounds(10, 10, 80, 24);
+  form->ReloadPages(2);
+  ASSERT_EQ(form->Page(), dialog);
+  form->CodeEditor()->SetText(QStringLiteral("begin\r\n\r\nend."));
+  form->Select({button});
+  form->EditSelected();
+  EXPECT_EQ(button->OnClick, "Button1OnClick");
+  EXPECT_EQ(form->Page(), nullptr);
+  EXPECT_EQ(form->GetCode().rfind("procedure Button1OnClick(Sender: TrvlComponent);\r\nbegin\r\n\r\nend;", 0), 0u);
+  EXPECT_EQ(form->CodeEditor()->CaretPos().Line, 3);
+  EXPECT_EQ(form->CodeEditor()->CaretPos().Column, 3);
+  // The second time only the caret moves.
+  const std::string code = form->GetCode();
+  form->SetPage(dialog);
+  form->Select({button});
+  form->EditSelected();
+  EXPECT_EQ(form->GetCode(), code);
+  EXPECT_EQ(form->CodeEditor()->CaretPos().Column, 1);
 }
 
 }  // namespace
