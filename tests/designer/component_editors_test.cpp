@@ -114,6 +114,22 @@ TEST_F(ComponentEditorTest, TwoTextObjectsGetTextAndViewItemsAndBothChange) {
   EXPECT_EQ(memo2->ShiftMode, smDontShift);
 }
 
+TEST_F(ComponentEditorTest, TheFormatItemSetsTheFormatOfEverySelectedText) {
+  ComponentEditorDialogs().FormatDialog = [](TrvlFormatData& format) {
+    format.FormatStr = "0.00";
+    return true;
+  };
+  form->Select({memo1, memo2});
+  Choose("mvFormat");
+  ComponentEditorDialogs().FormatDialog = nullptr;
+  EXPECT_EQ(memo1->DisplayFormat.Data.FormatStr, "0.00");
+  EXPECT_EQ(memo2->DisplayFormat.Data.FormatStr, "0.00");
+  EXPECT_TRUE(form->Modified());
+  QMenu* menu = form->BuildContextMenu();
+  EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("mvFormat"))->isCheckable()) << "a command, not a check item";
+  delete menu;
+}
+
 TEST_F(ComponentEditorTest, ItemsSkipObjectsThatMayNotChange) {
   memo2->Restrictions = rfDontModify;
   form->Select({memo1, memo2});

@@ -166,6 +166,13 @@ TEST_F(PropertyEditorTest, DataSourceAndFieldBindTheText) {
   EXPECT_EQ(memo1->Text(), "[Customers.\"Name\"]");
 }
 
+TEST_F(PropertyEditorTest, StyleRowsOfferTheReportsStyles) {
+  report.Styles().Add();
+  report.Styles().Add();
+  form->Select({memo1, memo2});
+  EXPECT_EQ(ListOf("Style"), QStringList({"Style1", "Style2"}));
+}
+
 TEST_F(PropertyEditorTest, HiddenAndSingleObjectRows) {
   form->Select({memo1});
   EXPECT_NE(insp->Item("Memo"), nullptr);
