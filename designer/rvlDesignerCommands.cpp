@@ -9,13 +9,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
-#include <tuple>
+#include <memory>
 
 #include "rvlSyntaxMemo.h"
 #include "rvlBand.h"
-#include "rvlBandEditors.h"
 #include "rvlBarCodeEditor.h"
 #include "rvlBarCodeView.h"
+#include "rvlCodeUtils.h"
+#include "rvlComponentEditors.h"
 #include "rvlDesignerClipboard.h"
 #include "rvlDesignerForm.h"
 #include "rvlDesignerOptionsDialog.h"
@@ -28,20 +29,10 @@
 #include "rvlViews.h"
 #include "rvlDBSet.h"
 #include "rvlRes.h"
-#include "rvlSysMemoEditor.h"
 #include "rvlReportDialogs.h"
-#include "rvlRichEditor.h"
 #include "rvs_exception.h"
 
 namespace {
-
-// What the highlight and group dialogs change, to tell whether they did.
-auto StateOf(const TrvlHighlight& h) {
-  return std::make_tuple(h.Condition, h.Color, h.Font.Style(), h.Font.Color());
-}
-auto StateOf(const TrvlGroupHeader& g) {
-  return std::make_tuple(g.Condition, g.OutlineText, g.KeepTogether, g.StartNewPage, g.DrillDown, g.ResetPageNumbers);
-}
 QString QRes(int key) { return QString::fromStdString(TrvlResources::Instance().Get(key)); }
 }  // namespace
 
@@ -362,6 +353,7 @@ QMenu* TrvlDesignerForm::BuildContextMenu() {
   for (const char* name : {"CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd", "BringToFrontCmd", "SendToBackCmd"})
     if (QAction* a = Action(name)) menu->addAction(a);
   if (QAction* tabOrder = Action("TabOrderCmd"); tabOrder && page_ && page_->IsDialogPage()) menu->addAction(tabOrder);
+  AddObjectMenuItems(menu);
   // Edit... heads the menu (enabled when the primary object has an editor).
   if (QAction* edit = Action("EditCmd")) {
     menu->insertAction(menu->actions().value(0), edit);
@@ -414,12 +406,16 @@ QString TrvlDesignerForm::SelectionText() const {
 
 // ------------------------------------------------------------ object editors
 
-TrvlMemoView* TrvlDesignerForm::EditableMemo() const {
-  const std::vector<TrvlComponent*> views = SelectedViews();
-  if (views.empty() || !page_) return nullptr;
-  // System texts have a dialog of their own, which this designer lacks yet.
-  auto* memo = dynamic_cast<TrvlMemoView*>(views.front());
-  return memo && !(memo->Restrictions & rfDontModify) ? memo : nullptr;
+TrvlComponent* TrvlDesignerForm::PrimaryObject() const {
+  return page_ && !SelectedObjects.empty() ? SelectedObjects.front() : nullptr;
+}
+
+bool TrvlDesignerForm::CanEditSelected() const {
+  TrvlComponent* primary = PrimaryObject();
+  if (!primary || (primary->Restrictions & rfDontModify)) return false;
+  std::unique_ptr<TrvlComponentEditor> editor =
+      FindComponentEditor(primary, const_cast<TrvlDesignerForm*>(this), nullptr);
+  return editor && editor->HasEditor();
 }
 
 bool TrvlDesignerForm::EditMemo(TrvlCustomMemoView& memo, std::string& text) {
@@ -429,69 +425,84 @@ bool TrvlDesignerForm::EditMemo(TrvlCustomMemoView& memo, std::string& text) {
   return true;
 }
 
-bool TrvlDesignerForm::SelectionHasEditor() const {
-  if (EditableMemo()) return true;
-  if (SelectedObjects.size() != 1 || (SelectedObjects[0]->Restrictions & rfDontModify)) return false;
-  TrvlComponent* c = SelectedObjects[0];
-  return dynamic_cast<TrvlSysMemoView*>(c) || dynamic_cast<TrvlPictureView*>(c) || dynamic_cast<TrvlBarCodeView*>(c) ||
-         dynamic_cast<TrvlRichView*>(c) || dynamic_cast<TrvlDataBand*>(c) || dynamic_cast<TrvlGroupHeader*>(c);
+// The primary object's component editor; what its Edit changed is one change.
+void TrvlDesignerForm::EditSelected() {
+  if (!CanEditSelected()) return;
+  std::unique_ptr<TrvlComponentEditor> editor = FindComponentEditor(PrimaryObject(), this, nullptr);
+  if (!editor) return;
+  if (editor->Edit()) SetModified(true);
 }
 
-void TrvlDesignerForm::EditSelected() {
-  if (SelectedObjects.size() == 1)
-    if (auto* barcode = dynamic_cast<TrvlBarCodeView*>(SelectedObjects[0])) {
-      if (!(barcode->Restrictions & rfDontModify) && EditBarCode(*barcode, this)) SetModified(true);
-      return;
+// The primary object's check items; a chosen item applies its new state.
+void TrvlDesignerForm::AddObjectMenuItems(QMenu* menu) {
+  auto items = std::make_shared<TrvlMenuItems>();
+  std::shared_ptr<TrvlComponentEditor> editor = FindComponentEditor(PrimaryObject(), this, items.get());
+  if (!editor) return;
+  editor->AddMenuItems();
+  if (items->empty()) return;
+  menu->addSeparator();
+  for (const TrvlMenuItem& item : *items) {
+    if (item.Caption == "-") {
+      menu->addSeparator();
+      continue;
     }
-  if (SelectedObjects.size() == 1)
-    if (auto* picture = dynamic_cast<TrvlPictureView*>(SelectedObjects[0])) {
-      if (!(picture->Restrictions & rfDontModify) && EditPicture(picture->Picture.Picture, &report_, this)) {
-        picture->PictureModified();
-        SetModified(true);
-      }
-      return;
-    }
-  if (SelectedObjects.size() == 1 && !(SelectedObjects[0]->Restrictions & rfDontModify)) {
-    TrvlComponent* c = SelectedObjects[0];
-    if (auto* sys = dynamic_cast<TrvlSysMemoView*>(c)) {
-      TrvlSysMemoEditorForm form(&report_, page_, this);
-      form.Text = sys->Text();
-      if (!form.Execute() || form.Text == WithoutTrailingBreak(sys->Text())) return;
-      sys->SetText(form.Text);
-      SetModified(true);
-      return;
-    }
-    if (auto* rich = dynamic_cast<TrvlRichView*>(c)) {
-      const std::string before = rich->RichText;
-      TrvlRichEditorForm form(*rich, &report_, this);
-      if (form.Execute() && rich->RichText != before) SetModified(true);
-      return;
-    }
-    if (auto* data = dynamic_cast<TrvlDataBand*>(c)) {
-      TrvlDataSet* set = data->DataSet();
-      const int rows = data->RowCount();
-      TrvlDataBandEditorForm form(*data, report_, this);
-      if (form.Execute() && (set != data->DataSet() || rows != data->RowCount())) SetModified(true);
-      return;
-    }
-    if (auto* group = dynamic_cast<TrvlGroupHeader*>(c)) {
-      const auto before = StateOf(*group);
-      TrvlGroupEditorForm form(*group, report_, this);
-      if (form.Execute() && StateOf(*group) != before) SetModified(true);
-      return;
-    }
+    QAction* a = menu->addAction(QString::fromStdString(item.Caption));
+    a->setObjectName(QString::fromStdString(item.Key.empty() ? "ObjectItem" + std::to_string(item.Tag) : item.Key));
+    a->setCheckable(item.Checkable);
+    a->setChecked(item.Checkable && item.Checked);
+    const int tag = item.Tag;
+    const bool checked = item.Checked;
+    connect(a, &QAction::triggered, this, [this, editor, items, tag, checked] {
+      Guard([&] {
+        if (editor->ExecuteMenuItem(tag, !checked)) SetModified(true);
+      });
+    });
   }
-  TrvlMemoView* memo = EditableMemo();
-  if (!memo) return;
-  const TrvlFormatData format = memo->DisplayFormat.Data;
-  const auto highlight = StateOf(memo->Highlight);
-  std::string text;
-  if (!EditMemo(*memo, text)) return;
-  // The typed text replaces a data-field binding.
-  if (text == memo->Text() && memo->DataField.empty() && format == memo->DisplayFormat.Data &&
-      highlight == StateOf(memo->Highlight))
-    return;
-  memo->SetText(text);
-  memo->DataField.clear();
+}
+
+// The code page with the caret at (line, column), counted from 1.
+void TrvlDesignerForm::ShowCodeAt(int line, int column) {
+  SetPage(nullptr);
+  codeEditor_->setFocus();
+  codeEditor_->SetCaretPos(column, line);
+}
+
+std::vector<std::string> TrvlDesignerForm::ScriptLines() const { return rvlcode::SplitLines(GetCode()); }
+
+bool TrvlDesignerForm::EditEventHandler(const std::vector<TrvlComponent*>& objects, const std::string& property,
+                                        const std::string& eventType) {
+  if (objects.empty() || !objects.front() || !CheckOp(drDontEditReportScript) || previewDesigner_) return false;
+  const TrvlPropInfo* prop = objects.front()->ClassInfo() ? objects.front()->ClassInfo()->FindProperty(property) : nullptr;
+  if (!prop || !prop->get || !prop->set) return false;
+  const std::string language = report_.ScriptLanguage;
+  std::vector<std::string> lines = ScriptLines();
+  const std::string value = prop->get(*objects.front()).AsString();
+  if (!value.empty()) {
+    // A named handler: to the first line inside it.
+    const int index = rvlcode::FindProcedure(lines, language, value);
+    ShowCodeAt(index >= 0 ? index + 3 : 1, 1);
+    return false;
+  }
+  const std::string name = objects.front()->Name() + property;
+  auto setAll = [&](const std::string& text) {
+    for (TrvlComponent* c : objects)
+      if (const TrvlPropInfo* p = c->ClassInfo() ? c->ClassInfo()->FindProperty(property) : nullptr; p && p->set)
+        p->set(*c, Variant(text));
+  };
+  setAll(name);
+  int line = rvlcode::FindProcedure(lines, language, name);
+  if (line >= 0) {
+    line += 3;
+  } else {
+    line = rvlcode::AddProcedure(lines, language, rvlcode::ScriptEventType(eventType), name);
+    if (line < 0) {
+      setAll({});
+      throw Exception(TrvlResources::Instance().Get("dsCantFindProc"));
+    }
+    codeEditor_->SetText(QString::fromStdString(rvlcode::JoinLines(lines)));
+  }
+  // One change: the event's value and the new procedure.
   SetModified(true);
+  ShowCodeAt(line, 3);
+  return true;
 }

@@ -38,7 +38,11 @@
 #include "rvlClassRegistry.h"
 #include "rvlDesignerClipboard.h"
 #include "rvlDialogControls.h"
+#include "rvlCodeUtils.h"
+#include "rvlComponentEditors.h"
+#include "rvlDsgnIntf.h"
 #include "rvlObjectInspector.h"
+#include "rvlPropertyEditors.h"
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
@@ -189,7 +193,16 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   };
   inspector_->OnSelectionChanged = [this](TrvlComponent* c) { Guard([&] { Select({c}); }); };
   inspector_->OnError = [this](const std::string& text) { ShowError(text); };
+  inspector_->OnEditEvent = [this](const std::vector<TrvlComponent*>& objects, const std::string& property,
+                                   const std::string& eventType) {
+    Guard([&] { EditEventHandler(objects, property, eventType); });
+  };
 
+  // The design-time registrations and the script languages' descriptors
+  // (the event rows and the code page read them).
+  RegisterDesignItems();
+  RegisterDesignerPropertyEditors();
+  rvlcode::AddScriptDescriptors();
   CreateActions();
   CreateObjectToolbar();
   CreateFormatToolbars();
@@ -422,7 +435,9 @@ void TrvlDesignerForm::CreateObjectToolbar() {
   addToolBar(Qt::LeftToolBarArea, objects);
   auto* tools = new QActionGroup(this);
   auto tool = [&](const char* name, int image, const QString& hint, std::function<void()> choose) {
-    auto* a = new QAction(QIcon(QPixmap::fromImage(images.Image(image))), hint, this);
+    // A tool without a picture (-1) shows its hint as text.
+    const bool pictured = image >= 0 && image < images.Count();
+    auto* a = new QAction(pictured ? QIcon(QPixmap::fromImage(images.Image(image))) : QIcon(), hint, this);
     a->setObjectName(QString::fromLatin1(name));
     a->setCheckable(true);
     tools->addAction(a);
@@ -434,19 +449,57 @@ void TrvlDesignerForm::CreateObjectToolbar() {
     workspace_->StartInsertion(nullptr);
     workspace_->SetTool(wtSelect);
   })->setChecked(true);
-  tool("InsertMemo", ilDsgMemo, QRes("obText"), [this] { ChooseInsertTool("TrvlMemoView"); });
-  tool("InsertPicture", ilDsgPicture, QRes("obPicture"), [this] { ChooseInsertTool("TrvlPictureView"); });
-  tool("InsertLine", ilDsgLine, QRes("obLine"), [this] { ChooseInsertTool("TrvlLineView"); });
-  tool("InsertShape", ilDsgRect, QRes("obShape"), [this] { ChooseInsertTool("TrvlShapeView"); });
-  tool("InsertBarCode", ilDsgBarCode, QRes("obBarCode"), [this] { ChooseInsertTool("TrvlBarCodeView"); });
-  // Dialog pages take dialog controls only; SetPage shows one set or the other.
-  for (const char* cls : kDialogControlClasses) {
-    QAction* a = tool("", ilDsgDialogPage, QRes("ob" + std::string(cls).substr(4)),
-                      [this, cls] { ChooseInsertTool(cls); });
-    a->setObjectName(QStringLiteral("Insert") + QString::fromLatin1(cls + 4));
-    a->setIcon(QIcon());
-    a->setText(QRes("ob" + std::string(cls).substr(4)));
-    a->setVisible(false);
+  // What may be inserted comes from the object registry: an entry of its
+  // own gets a button, the entries of a category a menu under its button.
+  // ShowObjectTools shows those made for the current page's kind.
+  const TrvlObjectCollection& registry = ObjectItems();
+  auto hintOf = [](const TrvlObjectItem& item) {
+    if (!item.HintKey.empty()) return QRes(item.HintKey);
+    const TrvlClassInfo* cls = TrvlClassRegistry::Instance().Find(item.ClassName);
+    std::unique_ptr<TrvlComponent> sample(cls && cls->CanCreate() ? cls->Create(nullptr) : nullptr);
+    return sample ? QString::fromStdString(sample->ClassDescription()) : QString::fromStdString(item.ClassName);
+  };
+  auto insertTool = [&](const TrvlObjectItem& item) {
+    const std::string cls = item.ClassName;
+    const int kind = item.Kind;
+    QAction* a = tool(item.ActionName().c_str(), item.ImageIndex, hintOf(item), [this, cls, kind] {
+      ChooseInsertTool(cls, kind);
+    });
+    a->setData(static_cast<int>(item.PageKinds));
+    return a;
+  };
+  for (const TrvlObjectItem& item : registry.All()) {
+    if (!item.Category.empty() && !item.IsCategory()) continue;
+    if (!item.IsCategory()) {
+      insertTool(item);
+      continue;
+    }
+    // A category without entries gets no button.
+    std::vector<const TrvlObjectItem*> members;
+    for (const TrvlObjectItem& m : registry.All())
+      if (!m.IsCategory() && m.Category == item.Category) members.push_back(&m);
+    if (members.empty()) continue;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QString::fromStdString("Menu" + item.Category));
+    int pages = 0;
+    for (const TrvlObjectItem* m : members) {
+      QAction* a = insertTool(*m);
+      objects->removeAction(a);
+      menu->addAction(a);
+      pages |= m->PageKinds;
+    }
+    auto* button = new QToolButton(objects);
+    button->setObjectName(QString::fromStdString(item.ActionName()));
+    if (item.ImageIndex >= 0 && item.ImageIndex < images.Count())
+      button->setIcon(QIcon(QPixmap::fromImage(images.Image(item.ImageIndex))));
+    button->setToolTip(hintOf(item));
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    QAction* holder = objects->addWidget(button);
+    holder->setObjectName(QString::fromStdString(item.ActionName() + "Tool"));
+    holder->setData(pages);
+    // The button shows the category's tool while one of its entries is chosen.
+    connect(menu, &QMenu::triggered, button, [button](QAction* chosen) { button->setIcon(chosen->icon()); });
   }
 
   bandsMenu_ = new QMenu(this);
@@ -558,7 +611,7 @@ void TrvlDesignerForm::UpdateActions() {
   enable("VariablesCmd", CheckOp(drDontEditVariables));
   enable("ReportOptionsCmd", CheckOp(drDontChangeReportOptions));
   enable("DeletePageCmd", CanDeletePage());
-  enable("EditCmd", SelectionHasEditor());
+  enable("EditCmd", CanEditSelected());
   if (QAction* tabOrder = Action("TabOrderCmd")) tabOrder->setVisible(page_ && page_->IsDialogPage());
   const bool views = !SelectedViews().empty();
   enable("CutCmd", !page_ || views);
@@ -577,8 +630,8 @@ void TrvlDesignerForm::UpdateActions() {
   enable("FindCmd", true);
   enable("ReplaceCmd", true);
   enable("FindNextCmd", searched_);
-  for (const char* tool : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape"})
-    enable(tool, CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_) != nullptr);
+  for (const TrvlObjectItem& item : ObjectItems().All())
+    if (!item.IsCategory()) enable(item.ActionName().c_str(), CheckOp(drDontInsertObject) && page_ != nullptr);
   // The language box rewrites the script: not where the script is out of reach.
   if (langBox_) langBox_->setEnabled(!previewDesigner_ && CheckOp(drDontEditReportScript));
   if (bandButton_) bandButton_->setEnabled(CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_));
@@ -628,6 +681,8 @@ void TrvlDesignerForm::SetModified(bool value) {
     workspace_->Refresh();
     // Values may have changed anywhere: the rows are read again.
     inspector_->ScriptText = report_.ScriptText;
+    inspector_->ScriptLanguage = report_.ScriptLanguage;
+    inspector_->Units = units_;
     inspector_->SetSelection(SelectedObjects);
     UpdateControls();
     const QString text = SelectionText();
@@ -646,6 +701,8 @@ void TrvlDesignerForm::SelectionChanged(QObject* sender) {
     descriptionLabel_->clear();
   }
   inspector_->ScriptText = GetCode();
+  inspector_->ScriptLanguage = report_.ScriptLanguage;
+  inspector_->Units = units_;
   inspector_->SetObjects(Objects);
   inspector_->SetSelection(SelectedObjects);
   const QString text = SelectionText();
@@ -903,9 +960,14 @@ void TrvlDesignerForm::ShowObjectTools(bool dialogPage) {
   const bool reportPage = dynamic_cast<TrvlReportPage*>(page_) != nullptr;
   for (const char* name : {"CopyFormatTool", "EditTextTool", "ZoomTool", "HandTool"})
     if (QAction* a = Action(name)) a->setEnabled(reportPage);
-  for (const char* name : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape", "InsertBarCode"})
-    if (QAction* a = Action(name)) a->setVisible(!dialogPage);
+  // The registry's tools carry the page kinds they are for.
+  const int kind = dialogPage                             ? pkDialog
+                   : dynamic_cast<TrvlDataPage*>(page_)   ? pkData
+                   : page_ && page_->IsDotMatrixPage()    ? pkDotMatrix
+                                                          : pkReport;
+  for (const TrvlObjectItem& item : ObjectItems().All()) {
+    const std::string name = item.ActionName() + (item.IsCategory() ? "Tool" : "");
+    if (QAction* a = Action(name.c_str())) a->setVisible((a->data().toInt() & kind) != 0);
+  }
   if (QAction* bands = Action("BandTool")) bands->setVisible(!dialogPage && !previewDesigner_);
-  for (const char* cls : kDialogControlClasses)
-    if (QAction* a = Action((std::string("Insert") + (cls + 4)).c_str())) a->setVisible(dialogPage);
 }

@@ -149,13 +149,25 @@ class TrvlDesignerForm : public QMainWindow {
   // Lines the rulers up with the page (and hides them off report pages).
   void UpdateRulers();
   QLabel* SelectionLabel() const { return descriptionLabel_; }
-  // The primary object's editor (the text editor of a text object, the
-  // barcode editor). An OK that changed the object is one change of the report.
-  // One object is selected that Edit has a dialog for, and it may be changed.
-  bool SelectionHasEditor() const;
+  // The primary object's component editor (the text editor of a text
+  // object, the barcode editor...). An Edit that changed the object is one
+  // change of the report.
   void EditSelected();
-  // The text object the Edit command would open, or null.
-  TrvlMemoView* EditableMemo() const;
+  // The first selected object (the page when nothing else is), null on the code page.
+  TrvlComponent* PrimaryObject() const;
+  // Whether the primary object has an editor (Edit... enabled).
+  bool CanEditSelected() const;
+  // The event-row action on `objects`' event `property` of type `eventType`:
+  // a named handler shows its procedure in the code page (false); an empty
+  // one is named after the first object and the event, gets a procedure
+  // when the script has none, and the caret goes inside it (true). No place
+  // for a procedure raises "dsCantFindProc" and leaves the event empty.
+  bool EditEventHandler(const std::vector<TrvlComponent*>& objects, const std::string& property,
+                        const std::string& eventType);
+  // The code page with its caret at (line, column), both from 1.
+  void ShowCodeAt(int line, int column);
+  // The script's lines as the code page holds them.
+  std::vector<std::string> ScriptLines() const;
   // The text editor on `memo`: true on OK, `text` then holds its text (the
   // dialog has set the display format).
   bool EditMemo(TrvlCustomMemoView& memo, std::string& text);
@@ -163,6 +175,8 @@ class TrvlDesignerForm : public QMainWindow {
   void AddChildBand(TrvlBand* band);
   // The workspace's context menu, built for the current selection.
   QMenu* BuildContextMenu();
+  // The primary object's component-editor items, appended to `menu`.
+  void AddObjectMenuItems(QMenu* menu);
   // Enables the commands by the state of the window and the selection.
   void UpdateActions();
   // The selection without the page and the report.

@@ -37,6 +37,7 @@
 #include <filesystem>
 
 #include "rvlSyntaxMemo.h"
+#include "rvlCodeUtils.h"
 #include "rvlBand.h"
 #include "rvlClassRegistry.h"
 #include "rvlDesignerClipboard.h"
@@ -119,9 +120,9 @@ inline std::vector<std::string> FromCommaText(const std::string& text) {
 // The main program a new script of `language` starts with: the block that
 // closes the program where the language has one, else nothing.
 inline std::string EmptyScriptTemplate(const std::string& language) {
-  if (language == "PascalScript") return "begin\r\n\r\nend.";
-  if (language == "C++Script") return "{\r\n\r\n}";
-  return {};
+  std::vector<std::string> lines;
+  rvlcode::EmptyScriptTemplate(lines, language);
+  return rvlcode::JoinLines(lines);
 }
 
 inline std::vector<TrvlPage*> PagesOf(const TrvlReport& report) {

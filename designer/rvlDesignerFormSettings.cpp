@@ -53,6 +53,7 @@ void TrvlDesignerForm::InsertObject(const TrvlInsertion& ins) {
     TrvlComponent* obj = CreateForDesign(*ins.Class, page_);
     if (!obj) return;
     if (auto* line = dynamic_cast<TrvlCustomLineView*>(obj)) line->SetDesignKind(ins.Kind);
+    if (auto* shape = dynamic_cast<TrvlShapeView*>(obj)) shape->SetDesignKind(ins.Kind);
     obj->SetBounds(ins.Left, ins.Top, ins.Width, ins.Height);
     obj->CreateUniqueName();
     // A new label, button or check box says what it is until given a caption.
@@ -166,7 +167,11 @@ void TrvlDesignerForm::ApplyScaleText(const QString& text) {
 }
 
 void TrvlDesignerForm::SetUnits(TrvlRulerUnits units) {
+  const bool changed = units_ != units;
   units_ = units;
+  // The inspector shows lengths in the unit.
+  inspector_->Units = units;
+  if (changed && page_) inspector_->UpdateProperties();
   if (topRuler_) {
     topRuler_->SetUnits(units);
     leftRuler_->SetUnits(units);

@@ -11,14 +11,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "rvlClass.h"
+#include "rvlFrameEditor.h"
+#include "rvlMemoEditor.h"
 #include "rvlClassRegistry.h"
 #include "rvlQtCanvas.h"
 #include "rvlReport.h"
@@ -35,14 +41,59 @@ bool IsToggle(const TrvlPropertyRow* row) {
   return row && (row->Kind == TrvlRowKind::rkBoolean || row->Kind == TrvlRowKind::rkSetElement) && !row->ReadOnly();
 }
 
-bool HasList(const TrvlPropertyRow* row) {
-  switch (row->Kind) {
-    case TrvlRowKind::rkEnum: case TrvlRowKind::rkBoolean: case TrvlRowKind::rkSetElement: case TrvlRowKind::rkColor:
-    case TrvlRowKind::rkReference: case TrvlRowKind::rkEvent:
-      return true;
-    default:
-      return false;
+bool HasList(const TrvlPropertyRow* row) { return row->HasValueList(); }
+
+// The drawn sample of an owner-drawn row's value: a check box for Booleans,
+// a square in the brush style, a line in the frame style. Null otherwise.
+QIcon ValueSample(TrvlPropertyEditorKind editor, const std::string& value, QWidget* widget) {
+  using PE = TrvlPropertyEditorKind;
+  if (value.empty()) return {};
+  if (editor == PE::peBoolean) {
+    QPixmap pix(13, 13);
+    pix.fill(Qt::transparent);
+    QPainter painter(&pix);
+    QStyleOptionButton option;
+    option.rect = pix.rect();
+    option.state = QStyle::State_Enabled | (value == "True" ? QStyle::State_On : QStyle::State_Off);
+    widget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, widget);
+    return QIcon(pix);
   }
+  if (editor == PE::peBrush) {
+    static const char* const kNames[] = {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
+                                         "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"};
+    static const Qt::BrushStyle kStyles[] = {Qt::SolidPattern, Qt::NoBrush, Qt::HorPattern, Qt::VerPattern,
+                                             Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    const auto at = std::find(std::begin(kNames), std::end(kNames), value);
+    if (at == std::end(kNames)) return {};
+    QPixmap pix(13, 13);
+    pix.fill(Qt::white);
+    QPainter painter(&pix);
+    painter.setPen(Qt::gray);
+    painter.setBrush(QBrush(Qt::black, kStyles[at - std::begin(kNames)]));
+    painter.drawRect(0, 0, 12, 12);
+    return QIcon(pix);
+  }
+  if (editor == PE::peFrameStyle) {
+    static const char* const kNames[] = {"fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble",
+                                         "fsAltDot", "fsSquare"};
+    static const Qt::PenStyle kPens[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                         Qt::DashDotDotLine, Qt::SolidLine, Qt::DotLine, Qt::SolidLine};
+    const auto at = std::find(std::begin(kNames), std::end(kNames), value);
+    if (at == std::end(kNames)) return {};
+    QPixmap pix(34, 13);
+    pix.fill(Qt::white);
+    QPainter painter(&pix);
+    painter.setPen(QPen(Qt::black, 1, kPens[at - std::begin(kNames)]));
+    // The double style is two solid lines 2 pixels apart.
+    if (value == "fsDouble") {
+      painter.drawLine(1, 5, 32, 5);
+      painter.drawLine(1, 7, 32, 7);
+    } else {
+      painter.drawLine(1, 6, 32, 6);
+    }
+    return QIcon(pix);
+  }
+  return {};
 }
 
 // Memo texts are edited in the box as one line; line breaks show as the
@@ -242,6 +293,7 @@ void TrvlObjectInspector::AddItems(QTreeWidgetItem* parent, const TrvlPropertyRo
       item->setFont(0, bold);
     }
     if (IsToggle(row.get())) item->setToolTip(1, QString::fromStdString(row->Text()));
+    if (QIcon sample = ValueSample(row->Editor, row->Text(), tree_); !sample.isNull()) item->setIcon(1, sample);
     AddItems(item, row->Children);
     if (expanded_.count(row->Path)) item->setExpanded(true);
   }
@@ -255,8 +307,11 @@ void TrvlObjectInspector::Rebuild() {
   props_.clear();
   events_.clear();
   std::vector<TrvlPersistent*> objects(selection_.begin(), selection_.end());
-  props_ = BuildPropertyRows(objects, &events_);
-  for (auto& e : events_) e->ScriptText = ScriptText;
+  props_ = BuildPropertyRows(objects, &events_, Units);
+  for (auto& e : events_) {
+    e->ScriptText = ScriptText;
+    e->ScriptLanguage = ScriptLanguage;
+  }
   AddItems(nullptr, tabs_->currentIndex() == 1 ? events_ : props_);
   rebuilding_ = false;
   ++generation_;
@@ -374,7 +429,7 @@ void TrvlObjectInspector::MakeEditor(QTreeWidgetItem* item) {
     auto* combo = new QComboBox(box);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    for (const std::string& v : row->ValueList()) combo->addItem(QString::fromStdString(v));
+    for (const std::string& v : row->ValueList()) combo->addItem(ValueSample(row->Editor, v, combo), QString::fromStdString(v));
     combo->setEditText(text);
     combo->lineEdit()->setReadOnly(row->ReadOnly());
     layout->addWidget(combo, 1);
@@ -464,6 +519,23 @@ bool TrvlObjectInspector::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if ((watched == line_ || (list_ && watched == list_)) && event->type() == QEvent::FocusOut) CommitEdit();
+  if (watched == line_ && event->type() == QEvent::MouseButtonDblClick) {
+    const TrvlPropertyRow* row = Row(editorPath_);
+    if (row && row->Kind == TrvlRowKind::rkEvent && OnEditEvent) {
+      // After this event: the designer rebuilds the rows (and this box).
+      std::vector<TrvlComponent*> objects;
+      for (TrvlPersistent* o : row->Owners)
+        if (auto* c = dynamic_cast<TrvlComponent*>(o)) objects.push_back(c);
+      const std::string name = row->Name, type = row->TypeName();
+      QTimer::singleShot(0, this, [this, objects, name, type] {
+        // The selection may have changed in between: act only on the one shown.
+        for (TrvlComponent* c : objects)
+          if (std::find(selection_.begin(), selection_.end(), c) == selection_.end()) return;
+        if (OnEditEvent) OnEditEvent(objects, name, type);
+      });
+      return true;
+    }
+  }
   if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress) {
     // A click at the start of a Boolean row's value toggles it at once.
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -543,6 +615,10 @@ void TrvlObjectInspector::RunDialog(const std::string& path) {
       if (!ok) return;
       row->SetText(text);
       changed = true;
+    } else if (row->Editor == TrvlPropertyEditorKind::peFrame) {
+      changed = EditFrameRow(*row);
+    } else if (row->Editor == TrvlPropertyEditorKind::peDisplayFormat) {
+      changed = EditFormatRow(*row);
     } else if (row->HasDialog() && row->Kind == TrvlRowKind::rkObject) {
       changed = EditPictureRow(*row);
     }
@@ -606,5 +682,51 @@ bool TrvlObjectInspector::EditPictureRow(const TrvlPropertyRow& row) {
       holder->Picture = picture;
       if (holder->OnChange) holder->OnChange();
     }
+  return true;
+}
+
+// A Frame row: the frame editor on a copy of the first object's frame; OK
+// gives it to every selected object (the row serves them all).
+bool TrvlObjectInspector::EditFrameRow(const TrvlPropertyRow& row) {
+  auto frameOf = [&row](size_t i) {
+    return dynamic_cast<TrvlFrame*>(row.Props[i]->getObject ? row.Props[i]->getObject(*row.Owners[i]) : nullptr);
+  };
+  TrvlFrame* first = frameOf(0);
+  if (!first) return false;
+  TrvlFrame frame = *first;
+  bool ok = false;
+  if (FrameDialog) {
+    ok = FrameDialog(frame);
+  } else {
+    TrvlFrameEditorForm dialog(this);
+    dialog.Frame = frame;
+    ok = dialog.Execute();
+    frame = dialog.Frame;
+  }
+  if (!ok) return false;
+  for (size_t i = 0; i < row.Owners.size(); ++i)
+    if (TrvlFrame* f = frameOf(i)) *f = frame;
+  return true;
+}
+
+// A DisplayFormat row: the display-format editor on a copy of the first
+// object's format; OK sets it on every selected text object that may change.
+bool TrvlObjectInspector::EditFormatRow(const TrvlPropertyRow& row) {
+  auto* first = dynamic_cast<TrvlFormat*>(row.Props[0]->getObject ? row.Props[0]->getObject(*row.Owners[0]) : nullptr);
+  if (!first) return false;
+  TrvlFormatData format = first->Data;
+  bool ok = false;
+  if (FormatDialog) {
+    ok = FormatDialog(format);
+  } else {
+    TrvlFormatEditorForm dialog(this);
+    dialog.Format = format;
+    ok = dialog.Execute();
+    format = dialog.Format;
+  }
+  if (!ok) return false;
+  for (TrvlComponent* c : selection_)
+    if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(c); memo && !(memo->Restrictions & rfDontModify))
+      memo->DisplayFormat.Data = format;
   return true;
 }

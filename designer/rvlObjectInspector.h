@@ -29,6 +29,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TrvlComponent;
 class TrvlFont;
+class TrvlFrame;
+struct TrvlFormatData;
 
 // The platform colour dialog on a colour value of the library (0x00BBGGRR);
 // false when cancelled. The inspector and the format toolbar both use it.
@@ -52,16 +54,24 @@ class TrvlObjectInspector : public QDockWidget {
 
   // False in the preview's designer: the events tab cannot be chosen.
   bool EventsAllowed = true;
-  // Script text whose procedures the event rows offer.
+  // Script text whose procedures the event rows offer, and its language.
   std::string ScriptText;
+  std::string ScriptLanguage = "PascalScript";
+  // The designer's unit (TrvlDesignUnit) lengths are shown in.
+  int Units = duPixels;
 
   std::function<void()> OnModify;
   std::function<void(TrvlComponent*)> OnSelectionChanged;
   std::function<void(const std::string&)> OnError;
+  // A double click on an event row's value: (objects, event name, event type).
+  std::function<void(const std::vector<TrvlComponent*>&, const std::string&, const std::string&)> OnEditEvent;
   // Dialogs, replaced by tests: each edits its value in place and answers OK.
   std::function<bool(TrvlFont&)> FontDialog;
   std::function<bool(long long& color)> ColorDialog;
   std::function<bool(std::string& text)> TextDialog;
+  // The frame and display-format editors of Frame and DisplayFormat rows.
+  std::function<bool(TrvlFrame&)> FrameDialog;
+  std::function<bool(TrvlFormatData&)> FormatDialog;
   // The text editor of one text object (its Memo row's "..."), set by the
   // designer: edits `text`, true on OK.
   std::function<bool(TrvlComponent* memo, std::string& text)> MemoDialog;
@@ -102,6 +112,8 @@ class TrvlObjectInspector : public QDockWidget {
   bool DefaultFontDialog(TrvlFont& font);
   bool DefaultTextDialog(std::string& text);
   bool EditPictureRow(const TrvlPropertyRow& row);
+  bool EditFrameRow(const TrvlPropertyRow& row);
+  bool EditFormatRow(const TrvlPropertyRow& row);
   void Toggle(const std::string& path);
   void Modified();
   void ShowDescription(const TrvlPropertyRow* row);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <regex>
 
 #include "rvlClass.h"
 #include "rvlClassRegistry.h"
+#include "rvlCodeUtils.h"
 #include "rvlDesignerLimits.h"
 #include "rvlRes.h"
 #include "rvs_colornames.h"
@@ -54,19 +54,6 @@ int64_t ReadInteger(const std::string& text) {
 // A colour as templates keep it: system colours 80000000 plus their index.
 long long TemplateValue(const TrvsColorName& c) { return c.System ? 0x80000000LL | c.Value : c.Value; }
 
-// Procedure names declared in a script (any of its languages), in order.
-std::vector<std::string> ScriptProcedures(const std::string& script) {
-  static const std::regex decl(R"((?:^|\n)\s*(?:procedure|function|void|sub|def)\s+([A-Za-z_][A-Za-z0-9_]*))",
-                               std::regex::icase);
-  std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(script.begin(), script.end(), decl); it != std::sregex_iterator(); ++it) {
-    std::string name = (*it)[1].str();
-    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 TrvlRowKind KindOf(const TrvlPropInfo& p) {
   switch (p.kind) {
     case TrvlPropKind::pkInteger: return TrvlRowKind::rkInteger;
@@ -86,7 +73,8 @@ TrvlRowKind KindOf(const TrvlPropInfo& p) {
   return TrvlRowKind::rkString;
 }
 
-void BuildInto(TrvlPropertyRows& out, const std::vector<TrvlPersistent*>& objects, int level, const std::string& prefix);
+void BuildInto(TrvlPropertyRows& out, const std::vector<TrvlPersistent*>& objects, int level, const std::string& prefix,
+               int units);
 
 void AddChildren(TrvlPropertyRow& row) {
   if (row.Kind == TrvlRowKind::rkSet) {
@@ -110,11 +98,12 @@ void AddChildren(TrvlPropertyRow& row) {
       if (!n) return;  // some object holds none: nothing to expand
       nested.push_back(n);
     }
-    BuildInto(row.Children, nested, row.Level + 1, row.Path + ".");
+    BuildInto(row.Children, nested, row.Level + 1, row.Path + ".", row.Units);
   }
 }
 
-void BuildInto(TrvlPropertyRows& out, const std::vector<TrvlPersistent*>& objects, int level, const std::string& prefix) {
+void BuildInto(TrvlPropertyRows& out, const std::vector<TrvlPersistent*>& objects, int level, const std::string& prefix,
+               int units) {
   if (objects.empty() || !objects[0]->ClassInfo()) return;
   std::vector<const TrvlPropInfo*> props = objects[0]->ClassInfo()->Properties();
   std::stable_sort(props.begin(), props.end(), [](const TrvlPropInfo* a, const TrvlPropInfo* b) {
@@ -141,6 +130,17 @@ void BuildInto(TrvlPropertyRows& out, const std::vector<TrvlPersistent*>& object
       row->Props.push_back(q);
     }
     if (!common) continue;
+    row->Units = units;
+    if (row->Kind == TrvlRowKind::rkEvent) {
+      row->Editor = TrvlPropertyEditorKind::peEvent;
+    } else {
+      // Hidden when any object hides it; the first object chooses the editor.
+      row->Editor = FindPropertyEditor(p->typeName, *objects[0], p->name);
+      bool hidden = false;
+      for (TrvlPersistent* o : objects)
+        if (FindPropertyEditor(p->typeName, *o, p->name) == TrvlPropertyEditorKind::peHidden) hidden = true;
+      if (hidden || (objects.size() > 1 && !EditorAllowsMultiSelect(row->Editor))) continue;
+    }
     AddChildren(*row);
     out.push_back(std::move(row));
   }
@@ -191,6 +191,7 @@ std::string TrvlPropertyRow::TypeName() const { return Props.empty() ? std::stri
 std::string TrvlPropertyRow::TextOf(size_t i) const {
   const TrvlPropInfo& p = *Props[i];
   const TrvlPersistent& o = *Owners[i];
+  if (std::string own; EditorText(*this, i, own)) return own;
   switch (Kind) {
     case TrvlRowKind::rkObject: case TrvlRowKind::rkFont: return "(" + p.typeName + ")";
     case TrvlRowKind::rkReference: {
@@ -251,7 +252,30 @@ bool TrvlPropertyRow::ReadOnly() const {
   return !Props[0]->set;
 }
 
+bool TrvlPropertyRow::HasValueList() const {
+  switch (Editor) {
+    case TrvlPropertyEditorKind::pePaper: case TrvlPropertyEditorKind::pePrinter: case TrvlPropertyEditorKind::peStyle:
+    case TrvlPropertyEditorKind::peDataSet: case TrvlPropertyEditorKind::peDataField:
+      return true;
+    default: break;
+  }
+  switch (Kind) {
+    case TrvlRowKind::rkEnum: case TrvlRowKind::rkBoolean: case TrvlRowKind::rkSetElement: case TrvlRowKind::rkColor:
+    case TrvlRowKind::rkReference: case TrvlRowKind::rkEvent:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool TrvlPropertyRow::HasDialog() const {
+  switch (Editor) {
+    case TrvlPropertyEditorKind::peMemo: case TrvlPropertyEditorKind::pePicture: case TrvlPropertyEditorKind::peBitmap:
+    case TrvlPropertyEditorKind::peFrame: case TrvlPropertyEditorKind::peDisplayFormat:
+      return true;
+    case TrvlPropertyEditorKind::peStrings: return Props[0]->set != nullptr;
+    default: break;
+  }
   return Kind == TrvlRowKind::rkFont || Kind == TrvlRowKind::rkColor || Kind == TrvlRowKind::rkMemo ||
          (Kind == TrvlRowKind::rkStrings && Props[0]->set) ||
          (Kind == TrvlRowKind::rkObject && Props[0]->typeName == "TPicture");
@@ -259,6 +283,7 @@ bool TrvlPropertyRow::HasDialog() const {
 
 std::vector<std::string> TrvlPropertyRow::ValueList() const {
   std::vector<std::string> out;
+  if (EditorValueList(*this, out)) return out;
   switch (Kind) {
     case TrvlRowKind::rkEnum: case TrvlRowKind::rkBoolean:
       if (Props[0]->enumInfo) out = Props[0]->enumInfo->names;
@@ -276,7 +301,11 @@ std::vector<std::string> TrvlPropertyRow::ValueList() const {
       std::sort(out.begin(), out.end());
       break;
     }
-    case TrvlRowKind::rkEvent: out = ScriptProcedures(ScriptText); break;
+    case TrvlRowKind::rkEvent:
+      // The procedures whose parameters are those of the event.
+      out = rvlcode::ListProcedures(rvlcode::SplitLines(ScriptText), ScriptLanguage, rvlcode::ScriptEventType(TypeName()));
+      std::sort(out.begin(), out.end());
+      break;
     default: break;
   }
   return out;
@@ -286,6 +315,7 @@ void TrvlPropertyRow::SetText(const std::string& text) const {
   // A string list cannot be typed into its one-line box, but its lines
   // editor writes it whole.
   if (ReadOnly() && !(Kind == TrvlRowKind::rkStrings && Props[0]->set)) return;
+  if (EditorSetText(*this, text)) return;
   Variant value;
   TrvlComponent* reference = nullptr;
   switch (Kind) {
@@ -347,9 +377,9 @@ void TrvlPropertyRow::SetText(const std::string& text) const {
     if (Props[i]->set) Props[i]->set(*Owners[i], value);
 }
 
-TrvlPropertyRows BuildPropertyRows(const std::vector<TrvlPersistent*>& objects, TrvlPropertyRows* events) {
+TrvlPropertyRows BuildPropertyRows(const std::vector<TrvlPersistent*>& objects, TrvlPropertyRows* events, int units) {
   TrvlPropertyRows rows;
-  BuildInto(rows, objects, 0, "");
+  BuildInto(rows, objects, 0, "", units);
   if (!events) return rows;
   TrvlPropertyRows kept;
   for (auto& r : rows) (r->Kind == TrvlRowKind::rkEvent ? *events : kept).push_back(std::move(r));

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "rvlPropertyEditors.h"
+
 class TrvlPersistent;
 struct TrvlPropInfo;
 
@@ -32,6 +34,10 @@ class TrvlPropertyRow {
   std::vector<TrvlPersistent*> Owners;
   std::vector<const TrvlPropInfo*> Props;
   std::vector<std::unique_ptr<TrvlPropertyRow>> Children;
+  // The editor the registry gives the row (peDefault: the basic one).
+  TrvlPropertyEditorKind Editor = TrvlPropertyEditorKind::peDefault;
+  // The designer's unit (TrvlDesignUnit) for lengths.
+  int Units = duPixels;
 
   // The first object's value as text; empty when the objects differ.
   std::string Text() const;
@@ -43,14 +49,19 @@ class TrvlPropertyRow {
   // elements, colours, references, event procedures); empty for none.
   std::vector<std::string> ValueList() const;
   bool ReadOnly() const;
-  // Whether the "..." button applies (font, colour, text lists).
+  // Whether the "..." button applies (font, colour, text lists, pictures,
+  // frames, display formats).
   bool HasDialog() const;
+  // Whether the row offers a drop-down list.
+  bool HasValueList() const;
   bool Differs() const;
   // The type name shown for nested objects, e.g. "TFont".
   std::string TypeName() const;
 
-  // For the event rows: the script text whose procedures the list offers.
+  // For the event rows: the script text whose procedures the list offers,
+  // and its language.
   std::string ScriptText;
+  std::string ScriptLanguage = "PascalScript";
 
  private:
   std::string TextOf(size_t i) const;
@@ -61,7 +72,11 @@ using TrvlPropertyRows = std::vector<std::unique_ptr<TrvlPropertyRow>>;
 // The rows of the properties every object of `objects` publishes (sorted by
 // name; with several objects only the common ones, without Name). Event
 // properties go into `events`, the others into the result.
-TrvlPropertyRows BuildPropertyRows(const std::vector<TrvlPersistent*>& objects, TrvlPropertyRows* events = nullptr);
+// The registry's editors choose each row's editor, drop hidden rows and,
+// with several objects, the rows whose editor serves one object only; rows
+// of lengths show them in `units`.
+TrvlPropertyRows BuildPropertyRows(const std::vector<TrvlPersistent*>& objects, TrvlPropertyRows* events = nullptr,
+                                   int units = duPixels);
 
 // The colour names of the platform and their values.
 std::string ColorToText(long long color);

@@ -355,8 +355,11 @@ TEST_F(CommandsTest, ContextMenuOffersTheEditCommands) {
   QMenu* menu = form->BuildContextMenu();
   QStringList names;
   for (QAction* a : menu->actions()) names << a->objectName();
-  EXPECT_EQ(names, (QStringList{"EditCmd", "CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd",
-                                "BringToFrontCmd", "SendToBackCmd"}));
+  // The commands, then the text object's own check items.
+  ASSERT_GT(names.size(), 8);
+  EXPECT_EQ(names.mid(0, 8), (QStringList{"EditCmd", "CutCmd", "CopyCmd", "PasteCmd", "DeleteCmd", "SelectAllCmd",
+                                          "BringToFrontCmd", "SendToBackCmd"}));
+  EXPECT_TRUE(names.contains("mvWWrap"));
   EXPECT_EQ(menu->defaultAction(), form->Action("EditCmd"));
   delete menu;
 }

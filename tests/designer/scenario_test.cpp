@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "designer_fixture.h"
+#include "rvlDBSet.h"
 #include "rvlFrame.h"
 #include "rvlObjectInspector.h"
 
@@ -60,6 +61,12 @@ class ScenarioTest : public DesignerTest {
 };
 
 TEST_F(ScenarioTest, AListReportFromAnEmptyTemplate) {
+  // The names table, as the certificate tool hands it to the report.
+  TrvlUserDataSet names(nullptr);
+  names.SetName("rvlDBDataset1");
+  names.SetUserName("rvlDBDataset1");
+  names.Fields = {"Name"};
+  report.AddDataSet(&names);
   Open();
   form->resize(1500, 950);
   ASSERT_EQ(form->Page()->Objects().size(), 0u);
@@ -78,7 +85,7 @@ TEST_F(ScenarioTest, AListReportFromAnEmptyTemplate) {
 
   // The band reads the names table; its height in the inspector.
   form->Select({Find("MasterData1")});
-  Type("DataSetName", QStringLiteral("rvlDBDataset1"));
+  Type("DataSet", QStringLiteral("rvlDBDataset1"));
   Type("Height", QStringLiteral("24"));
   form->Select({Find("PageHeader1")});
   Type("Height", QStringLiteral("40"));
