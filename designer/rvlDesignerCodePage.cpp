@@ -132,10 +132,19 @@ void TrvlDesignerForm::UpdateCodeActions() {
   codeBar_->setVisible(!page_ && !previewDesigner_);
   if (!running) {
     Tabs()->setEnabled(true);
+    if (runDisabled_.empty()) return;
+    std::vector<QPointer<QAction>> again;
+    again.swap(runDisabled_);
+    for (const QPointer<QAction>& a : again)
+      if (a) a->setEnabled(true);
+    UpdateActions();  // the state decides again
     return;
   }
   for (QAction* a : findChildren<QAction*>())
-    if (!a->objectName().isEmpty() && !RunCommands().count(a->objectName())) a->setEnabled(false);
+    if (!a->objectName().isEmpty() && !RunCommands().count(a->objectName()) && a->isEnabled()) {
+      a->setEnabled(false);
+      runDisabled_.emplace_back(a);
+    }
   if (langBox_) langBox_->setEnabled(false);
   Tabs()->setEnabled(false);
 }

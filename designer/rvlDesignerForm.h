@@ -369,4 +369,6 @@ class TrvlDesignerForm : public QMainWindow {
   TrvlReportTreeForm* reportTree_ = nullptr;
   QToolBar* codeBar_ = nullptr;
   bool closeAfterRun_ = false;
+  // Commands a run switched off, switched on again when it ends.
+  std::vector<QPointer<QAction>> runDisabled_;
 };
