@@ -117,7 +117,7 @@ void TrvlDesignerForm::CreateCodePage() {
 
 // The run state decides what the window offers.
 void TrvlDesignerForm::UpdateCodeActions() {
-  if (!debugger_) return;
+  if (!debugger_ || !codeBar_) return;
   auto enable = [this](const char* name, bool on) {
     if (QAction* a = Action(name)) a->setEnabled(on);
   };
