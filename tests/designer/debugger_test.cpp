@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "designer_fixture.h"
+#include "rvlDBSet.h"
 #include "rvlEvaluateForm.h"
 #include "rvlPreviewForm.h"
 #include "rvlPreviewPagesIntf.h"
@@ -306,6 +307,49 @@ TEST_F(DebuggerTest, ThePreviewOfTheRunClosesWithIt) {
     EXPECT_TRUE(preview.isNull()) << "the preview went with the run";
     EXPECT_EQ(Find("Memo1")->Left(), 10);
   }
+}
+
+// The certificate template with a handler on the name's text object: a
+// breakpoint in it stops at each certificate with the name to look at.
+class CertificateDebugTest : public DesignerTest {
+ protected:
+  void SetUp() override {
+    names.SetName("rvlDBDataset1");
+    names.Fields = {"姓名"};
+    names.RangeEnd = reCount;
+    names.RangeEndCount = 2;
+    names.OnGetValue = [this](const std::string& field, Variant& v) {
+      if (field == "姓名") v = Variant(std::string(names.RecNo == 0 ? "张三" : "李四"));
+    };
+    report.LoadFromFile(LUMENO_SOURCE_DIR "/tests/data/templates/certificate_debug.rvt", true);
+    report.AddDataSet(&names);
+    Open();
+    form->SetPage(nullptr);
+  }
+  TrvlUserDataSet names;
+};
+
+TEST_F(CertificateDebugTest, BreakpointInBeforePrintEvaluateStepAndStop) {
+  TrvlSyntaxModel& model = form->CodeEditor()->Model();
+  ASSERT_EQ(model.Line(3), u"  if Length(Memo2.Text) > 12 then");
+  model.AddBreakpoint(3);
+  std::vector<std::string> shown;
+  PauseDriver driver(*form);
+  auto look = [&] { shown.push_back(EvaluateInScript(report.Script(), "Memo2.Text")); };
+  driver.steps.push_back([&] {
+    look();
+    form->Debugger()->Step();
+  });
+  driver.steps.push_back([&] { form->Debugger()->Step(); });
+  driver.steps.push_back([&] {
+    look();
+    form->Debugger()->Stop();
+  });
+  form->Action("RunScriptB")->trigger();
+  EXPECT_EQ(driver.lines, (std::vector<int>{3, 5, 3}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"'张三'", "'李四'"}));
+  EXPECT_FALSE(form->Debugger()->Running());
+  EXPECT_EQ(model.ActiveLine(), -1);
 }
 
 }  // namespace
