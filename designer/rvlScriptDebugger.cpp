@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <exception>
 
@@ -235,6 +236,12 @@ void TrvlScriptDebugger::Pause(int line, int column) {
   if (host_.StateChanged) host_.StateChanged();
   QEventLoop loop;
   pauseLoop_ = &loop;
+  // A build cancelled meanwhile (Esc in the preview) ends the pause too.
+  QTimer cancelled;
+  connect(&cancelled, &QTimer::timeout, this, [this] {
+    if (paused_ && report_.Terminated()) Stop();
+  });
+  cancelled.start(100);
   while (paused_) loop.exec();
   pauseLoop_ = nullptr;
   if (host_.StateChanged) host_.StateChanged();

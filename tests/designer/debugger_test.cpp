@@ -43,6 +43,23 @@ const char* const kScript =
     "  i := i * 10;\r\n"                                   // 18
     "end.";                                                // 19
 
+// Counts the previews of builds that succeeded.
+class CountingWindows : public TrvlReportWindows {
+ public:
+  CountingWindows() { previous_ = SetReportWindows(this); }
+  ~CountingWindows() override { SetReportWindows(previous_); }
+  void ShowPreview(TrvlReport& report) override {
+    ++shown;
+    pages = report.PreviewPages().Count();
+  }
+  bool OpenDesigner(TrvlReport&, bool, bool) override { return false; }
+  int shown = 0;
+  int pages = 0;
+
+ private:
+  TrvlReportWindows* previous_ = nullptr;
+};
+
 // Acts once per pause: records the line the debugger stands at, then runs
 // the next step (which must go on: Run, Step or Stop). With no step left,
 // or after too many pauses, it stops the run, so a wrong test ends.
@@ -84,7 +101,7 @@ class DebuggerTest : public DesignerTest {
     page = AddPage(report);
     auto* band = AddBand<TrvlMasterData>(page, "MasterData1", 20, 80);
     band->SetRowCount(2);
-    memo = AddMemo(band, "Memo1", 10, 10, 100, 20, "[i]");
+    memo = AddMemo(band, "Memo1", 10, 10, 100, 20, "[i + 1]");
     memo->OnBeforePrint = "Memo1OnBeforePrint";
     report.ScriptText = kScript;
     Open();
@@ -198,6 +215,7 @@ TEST_F(DebuggerTest, RunToCursorRemovesItsTemporaryBreakpoint) {
 }
 
 TEST_F(DebuggerTest, StopEndsTheRunAndPutsTheReportBack) {
+  CountingWindows windows;
   Model().AddBreakpoint(18);
   PauseDriver driver(*form);
   driver.steps.push_back([this] {
@@ -214,6 +232,7 @@ TEST_F(DebuggerTest, StopEndsTheRunAndPutsTheReportBack) {
   EXPECT_EQ(Find("Memo1")->Left(), 10) << "the template as it was before the run";
   EXPECT_TRUE(form->Action("NewReportCmd")->isEnabled());
   EXPECT_FALSE(form->Action("StopScriptB")->isEnabled());
+  EXPECT_EQ(windows.shown, 0) << "a stopped build shows nothing";
 
   // Stopping while idle only clears the hook; a new run works.
   Debugger().Stop();
@@ -221,7 +240,8 @@ TEST_F(DebuggerTest, StopEndsTheRunAndPutsTheReportBack) {
   PauseDriver again(*form);
   Trigger("RunScriptB");
   EXPECT_TRUE(again.lines.empty());
-  EXPECT_EQ(report.PreviewPages().Count(), 1);
+  EXPECT_EQ(windows.shown, 1);
+  EXPECT_EQ(windows.pages, 1);
 }
 
 // Values while paused, as the evaluate dialog and the watch list show them.
