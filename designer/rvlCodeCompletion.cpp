@@ -1,7 +1,6 @@
 #include "rvlCodeCompletion.h"
 
 #include <algorithm>
-#include <set>
 
 #include "rvlEngineIntf.h"
 #include "rvlReport.h"
@@ -80,7 +79,10 @@ void BuildCompletionList(TrvlReport& report, const std::string& text, std::vecto
   // The classes live in the report's script or in the library under it.
   TrvsXMLItem root;
   for (TrvsScript* s = &script; s; s = s->ParentScript) BuildClassMembers(*s, type, root);
-  std::set<std::string> texts;
-  for (int i = 0; i < root.Count(); ++i) texts.insert(root[i]->Prop("text"));
-  for (const std::string& t : texts) items.push_back(MemberItem(t));
+  for (int i = 0; i < root.Count(); ++i) items.push_back(MemberItem(root[i]->Prop("text")));
+  auto byText = [](const TrvlCompletionItem& a, const TrvlCompletionItem& b) { return a.Text < b.Text; };
+  std::stable_sort(items.begin(), items.end(), byText);
+  items.erase(std::unique(items.begin(), items.end(),
+                          [](const TrvlCompletionItem& a, const TrvlCompletionItem& b) { return a.Text == b.Text; }),
+              items.end());
 }

@@ -222,7 +222,9 @@ void TrvlScriptDebugger::Pause(int line, int column) {
   if (host_.ShowCodePage) host_.ShowCodePage();
   TrvlSyntaxModel& model = editor_.Model();
   if (firstStop_) {
-    const TrvsScript& script = report_.Script();
+    // The compiler records the lines of a script and its routines with the
+    // outermost script (the report's library).
+    const TrvsScript& script = *report_.Script().Root();
     for (int i = 1; i <= model.LineCount(); ++i) model.SetExecutableMark(i, script.IsExecutableLine(i));
     firstStop_ = false;
   }

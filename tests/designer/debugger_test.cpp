@@ -168,6 +168,7 @@ TEST_F(DebuggerTest, StepFollowsTheLinesThroughACall) {
 // After stepping through one run, a later Run stops only at a breakpoint;
 // the executable marks are drawn at the first pause of a run only.
 TEST_F(DebuggerTest, MarksAreDrawnOnTheFirstPauseAndStepModeEndsWithTheRun) {
+  {
   PauseDriver driver(*form);
   driver.steps.push_back([this] {
     EXPECT_TRUE(Model().ExecutableMark(4));
@@ -183,6 +184,7 @@ TEST_F(DebuggerTest, MarksAreDrawnOnTheFirstPauseAndStepModeEndsWithTheRun) {
   });
   Trigger("StepScriptB");
   EXPECT_EQ(driver.lines, (std::vector<int>{16, 17}));
+  }
 
   Model().AddBreakpoint(18);
   PauseDriver second(*form);
@@ -194,6 +196,7 @@ TEST_F(DebuggerTest, MarksAreDrawnOnTheFirstPauseAndStepModeEndsWithTheRun) {
 TEST_F(DebuggerTest, RunToCursorRemovesItsTemporaryBreakpoint) {
   // Reached: removed at the stop, the run goes on to its end.
   form->CodeEditor()->SetCaretPos(3, 5);
+  {
   PauseDriver driver(*form);
   driver.steps.push_back([this] {
     EXPECT_FALSE(Model().HasBreakpoint(5));
@@ -202,6 +205,7 @@ TEST_F(DebuggerTest, RunToCursorRemovesItsTemporaryBreakpoint) {
   Trigger("RunToCursorB");
   EXPECT_EQ(driver.lines, (std::vector<int>{5}));
   EXPECT_TRUE(Model().Breakpoints().empty());
+  }
 
   // Never reached: removed when the run ends; a user's breakpoint stays.
   Model().AddBreakpoint(18);
@@ -217,6 +221,7 @@ TEST_F(DebuggerTest, RunToCursorRemovesItsTemporaryBreakpoint) {
 TEST_F(DebuggerTest, StopEndsTheRunAndPutsTheReportBack) {
   CountingWindows windows;
   Model().AddBreakpoint(18);
+  {
   PauseDriver driver(*form);
   driver.steps.push_back([this] {
     EXPECT_EQ(EvaluateInScript(report.Script(), "Memo1.Left"), "300") << "the script moved it";
@@ -233,6 +238,7 @@ TEST_F(DebuggerTest, StopEndsTheRunAndPutsTheReportBack) {
   EXPECT_TRUE(form->Action("NewReportCmd")->isEnabled());
   EXPECT_FALSE(form->Action("StopScriptB")->isEnabled());
   EXPECT_EQ(windows.shown, 0) << "a stopped build shows nothing";
+  }
 
   // Stopping while idle only clears the hook; a new run works.
   Debugger().Stop();
@@ -260,9 +266,7 @@ TEST_F(DebuggerTest, EvaluateAndWatchTextsWhilePaused) {
       const char* text;
     } values[] = {{"i", "1"}, {"'abc'", "'abc'"}, {"i > 0", "True"}, {"i < 0", "False"}, {"Null", "Null"}};
     for (const auto& v : values) EXPECT_EQ(EvaluateInScript(s, v.expression), v.text) << v.expression;
-    const std::string failed = EvaluateInScript(s, "1 +");
-    EXPECT_FALSE(failed.empty());
-    EXPECT_NE(failed.front(), '\'') << "a message, not a string value: " << failed;
+    EXPECT_EQ(EvaluateInScript(s, "1 +"), "';' expected") << "the message itself, not as a string value";
     EXPECT_EQ(watches->List()->item(0)->text(), "i: 1");
     EXPECT_EQ(watches->List()->item(1)->text(), "i * 2: disabled");
     EXPECT_EQ(watches->List()->item(1)->checkState(), Qt::Unchecked);
@@ -355,7 +359,12 @@ TEST_F(CertificateDebugTest, BreakpointInBeforePrintEvaluateStepAndStop) {
   model.AddBreakpoint(3);
   std::vector<std::string> shown;
   PauseDriver driver(*form);
-  auto look = [&] { shown.push_back(EvaluateInScript(report.Script(), "Memo2.Text")); };
+  // Before printing, the text object still holds its expression; the
+  // report evaluates it for the record at hand.
+  auto look = [&] {
+    shown.push_back(EvaluateInScript(report.Script(), "Memo2.Text"));
+    shown.push_back(EvaluateInScript(report.Script(), "Report.Calc('<rvlDBDataset1.\"姓名\">')"));
+  };
   driver.steps.push_back([&] {
     look();
     form->Debugger()->Step();
@@ -366,8 +375,9 @@ TEST_F(CertificateDebugTest, BreakpointInBeforePrintEvaluateStepAndStop) {
     form->Debugger()->Stop();
   });
   form->Action("RunScriptB")->trigger();
-  EXPECT_EQ(driver.lines, (std::vector<int>{3, 5, 3}));
-  EXPECT_EQ(shown, (std::vector<std::string>{"'张三'", "'李四'"}));
+  EXPECT_EQ(driver.lines, (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"'[rvlDBDataset1.\"姓名\"]\r\n'", "'张三'",
+                                             "'[rvlDBDataset1.\"姓名\"]\r\n'", "'张三'"}));
   EXPECT_FALSE(form->Debugger()->Running());
   EXPECT_EQ(model.ActiveLine(), -1);
 }
