@@ -39,7 +39,7 @@ const std::set<QString>& RunCommands() {
   static const std::set<QString> names = {
       "RunScriptB", "StepScriptB", "StopScriptB", "EvaluateB", "BreakPointB", "RunToCursorB", "PreviewCmd",
       "FindCmd",    "FindNextCmd", "ReplaceCmd",  "CopyCmd",   "CutCmd",      "PasteCmd",     "SelectAllCmd",
-      "UndoCmd",    "ExitCmd",     "AboutCmd",    "InspectorTBCmd"};
+      "UndoCmd",    "ExitCmd",     "AboutCmd",    "InspectorTBCmd", "AddWatchB",  "DeleteWatchB", "EditWatchB"};
   return names;
 }
 }  // namespace
@@ -53,6 +53,7 @@ void TrvlDesignerForm::CreateCodePage() {
   host.StateChanged = [this] { DebugStateChanged(); };
   debugger_ = std::make_unique<TrvlScriptDebugger>(report_, *codeEditor_, *this, std::move(host));
 
+  addToolBarBreak();
   codeBar_ = addToolBar(QRes("dsCodeTB"));
   codeBar_->setObjectName(QStringLiteral("CodeTB"));
   auto command = [&](const char* name, int key, int image, QList<QKeySequence> keys, std::function<void()> handler) {

@@ -632,6 +632,7 @@ void TrvlDesignerForm::SetModified(bool value) {
   undo_.AddUndo(report_);
   undo_.ClearRedo();
   UpdateActions();
+  if (dataTree_) dataTree_->UpdateItems();
   if (reportTree_) {
     reportTree_->Rebuild();
     if (!SelectedObjects.empty()) reportTree_->SelectObject(SelectedObjects.front());
