@@ -169,26 +169,27 @@ TEST_F(DebuggerTest, StepFollowsTheLinesThroughACall) {
 // the executable marks are drawn at the first pause of a run only.
 TEST_F(DebuggerTest, MarksAreDrawnOnTheFirstPauseAndStepModeEndsWithTheRun) {
   {
-  PauseDriver driver(*form);
-  driver.steps.push_back([this] {
-    EXPECT_TRUE(Model().ExecutableMark(4));
-    EXPECT_TRUE(Model().ExecutableMark(9)) << "executable even if never run";
-    EXPECT_FALSE(Model().ExecutableMark(3));
-    EXPECT_FALSE(Model().ExecutableMark(1));
-    Model().SetExecutableMark(4, false);
-    Debugger().Step();
-  });
-  driver.steps.push_back([this] {
-    EXPECT_FALSE(Model().ExecutableMark(4)) << "not drawn again at a later pause";
-    Debugger().Run();
-  });
-  Trigger("StepScriptB");
-  EXPECT_EQ(driver.lines, (std::vector<int>{16, 17}));
+    PauseDriver driver(*form);
+    driver.steps.push_back([this] {
+      EXPECT_TRUE(Model().ExecutableMark(4));
+      EXPECT_TRUE(Model().ExecutableMark(9)) << "executable even if never run";
+      EXPECT_FALSE(Model().ExecutableMark(3));
+      EXPECT_FALSE(Model().ExecutableMark(1));
+      Model().SetExecutableMark(4, false);
+      Debugger().Step();
+    });
+    driver.steps.push_back([this] {
+      EXPECT_FALSE(Model().ExecutableMark(4)) << "not drawn again at a later pause";
+      Debugger().Run();
+    });
+    Trigger("StepScriptB");
+    EXPECT_EQ(driver.lines, (std::vector<int>{16, 17}));
   }
 
+  // The preview command while paused goes on with the run.
   Model().AddBreakpoint(18);
   PauseDriver second(*form);
-  second.steps.push_back(Run());
+  second.steps.push_back([this] { form->Preview(); });
   Trigger("RunScriptB");
   EXPECT_EQ(second.lines, (std::vector<int>{18}));
 }
@@ -197,14 +198,14 @@ TEST_F(DebuggerTest, RunToCursorRemovesItsTemporaryBreakpoint) {
   // Reached: removed at the stop, the run goes on to its end.
   form->CodeEditor()->SetCaretPos(3, 5);
   {
-  PauseDriver driver(*form);
-  driver.steps.push_back([this] {
-    EXPECT_FALSE(Model().HasBreakpoint(5));
-    Debugger().Run();
-  });
-  Trigger("RunToCursorB");
-  EXPECT_EQ(driver.lines, (std::vector<int>{5}));
-  EXPECT_TRUE(Model().Breakpoints().empty());
+    PauseDriver driver(*form);
+    driver.steps.push_back([this] {
+      EXPECT_FALSE(Model().HasBreakpoint(5));
+      Debugger().Run();
+    });
+    Trigger("RunToCursorB");
+    EXPECT_EQ(driver.lines, (std::vector<int>{5}));
+    EXPECT_TRUE(Model().Breakpoints().empty());
   }
 
   // Never reached: removed when the run ends; a user's breakpoint stays.
@@ -222,22 +223,22 @@ TEST_F(DebuggerTest, StopEndsTheRunAndPutsTheReportBack) {
   CountingWindows windows;
   Model().AddBreakpoint(18);
   {
-  PauseDriver driver(*form);
-  driver.steps.push_back([this] {
-    EXPECT_EQ(EvaluateInScript(report.Script(), "Memo1.Left"), "300") << "the script moved it";
-    EXPECT_FALSE(form->Action("NewReportCmd")->isEnabled()) << "the run owns the report";
-    EXPECT_FALSE(form->Tabs()->isEnabled());
-    EXPECT_TRUE(form->Action("StopScriptB")->isEnabled());
-    Trigger("StopScriptB");
-  });
-  Trigger("RunScriptB");
-  EXPECT_EQ(driver.lines, (std::vector<int>{18}));
-  EXPECT_FALSE(Debugger().Running());
-  ASSERT_NE(Find("Memo1"), nullptr);
-  EXPECT_EQ(Find("Memo1")->Left(), 10) << "the template as it was before the run";
-  EXPECT_TRUE(form->Action("NewReportCmd")->isEnabled());
-  EXPECT_FALSE(form->Action("StopScriptB")->isEnabled());
-  EXPECT_EQ(windows.shown, 0) << "a stopped build shows nothing";
+    PauseDriver driver(*form);
+    driver.steps.push_back([this] {
+      EXPECT_EQ(EvaluateInScript(report.Script(), "Memo1.Left"), "300") << "the script moved it";
+      EXPECT_FALSE(form->Action("NewReportCmd")->isEnabled()) << "the run owns the report";
+      EXPECT_FALSE(form->Tabs()->isEnabled());
+      EXPECT_TRUE(form->Action("StopScriptB")->isEnabled());
+      Trigger("StopScriptB");
+    });
+    Trigger("RunScriptB");
+    EXPECT_EQ(driver.lines, (std::vector<int>{18}));
+    EXPECT_FALSE(Debugger().Running());
+    ASSERT_NE(Find("Memo1"), nullptr);
+    EXPECT_EQ(Find("Memo1")->Left(), 10) << "the template as it was before the run";
+    EXPECT_TRUE(form->Action("NewReportCmd")->isEnabled());
+    EXPECT_FALSE(form->Action("StopScriptB")->isEnabled());
+    EXPECT_EQ(windows.shown, 0) << "a stopped build shows nothing";
   }
 
   // Stopping while idle only clears the hook; a new run works.
