@@ -293,6 +293,20 @@ TEST_F(DebuggerTest, EvaluateAndWatchTextsWhilePaused) {
   EXPECT_EQ(watches->List()->item(0)->text(), "i: not accessible");
 }
 
+// Watches live with the designer's settings and come back switched off.
+TEST_F(DebuggerTest, WatchesAreKeptWithTheSettings) {
+  form->WatchList()->AddWatch("i");
+  form->WatchList()->AddWatch("Copy('a,b', 1, 1)");
+  ASSERT_TRUE(form->close());
+  form.reset();
+  Open();
+  const std::vector<TrvlWatch>& watches = form->WatchList()->Watches();
+  ASSERT_EQ(watches.size(), 2u);
+  EXPECT_EQ(watches[1].Expression, "Copy('a,b', 1, 1)");
+  EXPECT_FALSE(watches[0].Enabled || watches[1].Enabled);
+  EXPECT_EQ(form->WatchList()->RowText(1), "Copy('a,b', 1, 1): disabled");
+}
+
 // Closing the window while paused stops the run; the window closes when the
 // run has ended, and nothing is left running.
 TEST_F(DebuggerTest, ClosingTheDesignerWhilePausedStopsTheRun) {
