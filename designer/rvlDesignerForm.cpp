@@ -49,6 +49,10 @@
 #include "rvlQtCanvas.h"
 #include "rvlReport.h"
 #include "rvlRuler.h"
+#include "rvlDataTree.h"
+#include "rvlReportTree.h"
+#include "rvlScriptDebugger.h"
+#include "rvlWatchForm.h"
 #include "rvlRes.h"
 #include "rvlSettings.h"
 #include "rvlViews.h"
@@ -207,6 +211,7 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   CreateObjectToolbar();
   CreateFormatToolbars();
   CreateViewMenu();
+  CreateCodePage();
   workspace_->installEventFilter(this);
   scrollBox_->viewport()->installEventFilter(this);
   workspace_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -635,6 +640,7 @@ void TrvlDesignerForm::UpdateActions() {
   // The language box rewrites the script: not where the script is out of reach.
   if (langBox_) langBox_->setEnabled(!previewDesigner_ && CheckOp(drDontEditReportScript));
   if (bandButton_) bandButton_->setEnabled(CheckOp(drDontInsertObject) && dynamic_cast<TrvlReportPage*>(page_));
+  UpdateCodeActions();
 }
 
 void TrvlDesignerForm::MarkDesignMode() {
@@ -677,6 +683,11 @@ void TrvlDesignerForm::SetModified(bool value) {
   undo_.AddUndo(report_);
   undo_.ClearRedo();
   UpdateActions();
+  if (dataTree_) dataTree_->UpdateItems();
+  if (reportTree_) {
+    reportTree_->Rebuild();
+    if (!SelectedObjects.empty()) reportTree_->SelectObject(SelectedObjects.front());
+  }
   if (page_) {
     workspace_->Refresh();
     // Values may have changed anywhere: the rows are read again.
@@ -709,6 +720,7 @@ void TrvlDesignerForm::SelectionChanged(QObject* sender) {
   if (!text.isEmpty()) descriptionLabel_->setText(text);
   UpdateActions();
   UpdateControls();
+  if (reportTree_ && !SelectedObjects.empty()) reportTree_->SelectObject(SelectedObjects.front());
 }
 
 // ------------------------------------------------------------------ pages
@@ -729,6 +741,8 @@ void TrvlDesignerForm::ReloadPages(int index) {
     bool& flag;
     ~Done() { flag = false; }
   } done{reloadingTabs_};
+  if (reportTree_) reportTree_->Rebuild();
+  if (dataTree_) dataTree_->UpdateItems();
   while (tabs_->count() > 0) tabs_->removeTab(0);
   tabs_->addTab(QRes("dsCode"));
   const std::vector<TrvlPage*> pages = PagesOf(report_);
@@ -897,6 +911,14 @@ void TrvlDesignerForm::TabSelected(int index) {
     const std::vector<TrvlPage*> pages = PagesOf(report_);
     if (previewDesigner_) {
       // One page is being edited: the tabs stay where they are.
+      const bool was = reloadingTabs_;
+      reloadingTabs_ = true;
+      tabs_->setCurrentIndex(currentTab_);
+      reloadingTabs_ = was;
+      return;
+    }
+    if (debugger_->Running()) {
+      // A run owns the report: the code page stays.
       const bool was = reloadingTabs_;
       reloadingTabs_ = true;
       tabs_->setCurrentIndex(currentTab_);

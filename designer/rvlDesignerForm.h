@@ -40,6 +40,12 @@ class TrvlPageTabBar;
 class TrvlObjectInspector;
 class TrvlRuler;
 class TrvlSyntaxMemo;
+class TrvlScriptDebugger;
+class TrvlWatchForm;
+class TrvlDataTreeForm;
+class TrvlReportTreeForm;
+struct TrvlCompletionItem;
+struct TrvlDataTreeDrop;
 
 enum TrvlRulerUnits { ruCM, ruInches, ruPixels, ruChars };
 // The align palette's commands.
@@ -231,6 +237,26 @@ class TrvlDesignerForm : public QMainWindow {
   // Replaced by tests; the default shows the toolkit's file dialog.
   std::function<std::string(bool save, const std::string& filter, const std::string& folder)> FileDialog;
 
+  // --- the code page: script files, the debugger and its tool windows
+  // (rvlDesignerCodePage.cpp)
+  TrvlScriptDebugger* Debugger() const { return debugger_.get(); }
+  TrvlWatchForm* WatchList() const { return watchForm_; }
+  TrvlDataTreeForm* DataTree() const { return dataTree_; }
+  TrvlReportTreeForm* ReportTree() const { return reportTree_; }
+  // The open dialog's file replaces the script (a change); the save dialog's
+  // file gets the script as UTF-8.
+  void OpenScript();
+  void SaveScript();
+  // The evaluate dialog on the report's script, started with the editor's
+  // selected text.
+  void EvaluateExpression();
+  // The completion list of the code editor for `text` (the expression
+  // before the caret).
+  void FillCompletion(const QString& text, std::vector<TrvlCompletionItem>& items);
+  // A data tree item dropped or double-clicked: inserted at the caret of the
+  // code page.
+  void InsertDataTreeText(const QString& text);
+
   // Default size of a new object and a new band in the current unit.
   double DefaultObjectWidth() const;
   double DefaultObjectHeight() const;
@@ -245,6 +271,14 @@ class TrvlDesignerForm : public QMainWindow {
 
  private:
   void RestoreSnapshot(const std::function<void()>& take);
+  // The preview command's run; from the code page it waits for the preview
+  // window (shown without blocking the window) to close.
+  void RunPreview(bool fromCodePage);
+  void CreateCodePage();
+  void UpdateCodeActions();
+  void DebugStateChanged();
+  // A data tree item dropped on the page at `at` (page units).
+  void DropDataTreeItem(const TrvlDataTreeDrop& drop, QPointF at);
   // The report's script and language into the code editor (not a change).
   void LoadCode();
   // The language box selects the report's script language (not a change).
@@ -347,4 +381,12 @@ class TrvlDesignerForm : public QMainWindow {
   std::string findText_, replaceText_;
   bool findCase_ = false, replaceMode_ = false, searched_ = false;
   int findIndex_ = 0;
+  std::unique_ptr<TrvlScriptDebugger> debugger_;
+  TrvlWatchForm* watchForm_ = nullptr;
+  TrvlDataTreeForm* dataTree_ = nullptr;
+  TrvlReportTreeForm* reportTree_ = nullptr;
+  QToolBar* codeBar_ = nullptr;
+  bool closeAfterRun_ = false;
+  // Commands a run switched off, switched on again when it ends.
+  std::vector<QPointer<QAction>> runDisabled_;
 };

@@ -2,6 +2,10 @@
 // pages added and deleted, preview, undo and redo.
 #include "rvlDesignerForm.h"
 #include "rvlDesignerFormHelpers.h"
+#include "rvlScriptDebugger.h"
+
+#include <QEventLoop>
+#include <QPointer>
 
 using namespace rvldesignerform;
 
@@ -246,6 +250,13 @@ bool TrvlDesignerForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TrvlDesignerForm::closeEvent(QCloseEvent* event) {
+  // A run in progress stops first; the window closes once it has ended.
+  if (debugger_->Running()) {
+    closeAfterRun_ = true;
+    debugger_->Stop();
+    event->ignore();
+    return;
+  }
   bool ok = false;
   Guard([&] { ok = CanClose(); });
   if (!ok) {
@@ -347,6 +358,16 @@ void TrvlDesignerForm::DeletePage() {
 }
 
 void TrvlDesignerForm::Preview() {
+  // While the debugger stands at a line, Preview goes on with the run.
+  if (debugger_->Paused()) {
+    debugger_->Run();
+    return;
+  }
+  if (debugger_->Running()) return;
+  RunPreview(false);
+}
+
+void TrvlDesignerForm::RunPreview(bool fromCodePage) {
   inspector_->CommitEdit();
   if (!CheckOp(drDontPreviewReport)) return;
   SaveTabPosition();
@@ -381,11 +402,19 @@ void TrvlDesignerForm::Preview() {
   const bool modal = report_.PreviewOptions.Modal, mdi = report_.PreviewOptions.MDIChild;
   TrvlVariables variables;
   variables.Assign(report_.Variables);
-  report_.PreviewOptions.Modal = true;
+  // A run from the code page shows its preview without blocking the window
+  // (the debugger stops in it) and waits here until the preview is closed.
+  report_.PreviewOptions.Modal = !fromCodePage;
   report_.PreviewOptions.MDIChild = false;
   Lock();
   try {
     report_.ShowReport();
+    if (fromCodePage)
+      if (QPointer<QWidget> preview = debugger_->PreviewWindow()) {
+        QEventLoop wait;
+        connect(preview, &QObject::destroyed, &wait, &QEventLoop::quit);
+        if (preview) wait.exec();
+      }
   } catch (...) {
     // A failed run changes nothing: the template comes back below.
   }

@@ -3,6 +3,7 @@
 #include "rvlDesignerForm.h"
 #include "rvlDesignerFormHelpers.h"
 #include "rvlDialogControls.h"
+#include "rvlWatchForm.h"
 
 using namespace rvldesignerform;
 
@@ -290,6 +291,12 @@ void TrvlDesignerForm::LoadSettings() {
   // The inspector's border between names and values.
   if (const int split = store->ReadInteger(kSection, "SplitPos", 0); split > 30 && split < 2000)
     inspector_->Tree()->setColumnWidth(0, split);
+  // Watches come back switched off: they may not fit the next report.
+  if (watchForm_) {
+    std::string text;
+    for (const std::string& w : FromCommaText(store->ReadString(kSection, "WatchList"))) text += w + "\n";
+    watchForm_->SetWatchText(text);
+  }
   RebuildRecentMenu();
 }
 
@@ -324,5 +331,11 @@ void TrvlDesignerForm::SaveSettings() {
   store->WriteBool(kSection, "DropFields", dropFields_);
   store->WriteBool(kSection, "ShowStartup", showStartup_);
   store->WriteInteger(kSection, "SplitPos", inspector_->Tree()->columnWidth(0));
+  // Watches as a comma text: the store keeps no line breaks in a value.
+  if (watchForm_) {
+    std::vector<std::string> watches;
+    for (const TrvlWatch& w : watchForm_->Watches()) watches.push_back(w.Expression);
+    store->WriteString(kSection, "WatchList", CommaText(watches));
+  }
   store->Flush();
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+struct TrvlDataTreeDrop;
+
 class QPlainTextEdit;
 class TrvlBand;
 class TrvlCustomMemoView;
@@ -153,6 +155,9 @@ class TrvlDesignerWorkspace : public QWidget {
   std::function<QSize()> VisibleSize;
   // Shows an error raised while handling input (the window's message box).
   std::function<void(const std::string&)> OnError;
+  // An item of the data tree dropped at a point of the page (page units);
+  // drops are taken on report pages only, and only from the data tree.
+  std::function<void(const TrvlDataTreeDrop& drop, QPointF pagePoint)> OnDataTreeDrop;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -163,6 +168,9 @@ class TrvlDesignerWorkspace : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is ours
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -2,6 +2,8 @@
 // completion pop-up are in rvlSyntaxMemoPaint.cpp.
 #include "rvlSyntaxMemo.h"
 
+#include "rvlDataTreeDrag.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
@@ -413,17 +415,21 @@ void TrvlSyntaxMemo::mouseDoubleClickEvent(QMouseEvent* e) {
 // ----------------------------------------------------------------- drops
 
 void TrvlSyntaxMemo::dragEnterEvent(QDragEnterEvent* e) {
-  if (e->mimeData()->hasText()) e->acceptProposedAction();
+  TrvlDataTreeDrop drop;
+  if (DecodeDataTreeDrop(e->mimeData(), drop)) e->acceptProposedAction();
 }
 
 void TrvlSyntaxMemo::dragMoveEvent(QDragMoveEvent* e) {
-  if (e->mimeData()->hasText()) e->acceptProposedAction();
+  TrvlDataTreeDrop drop;
+  if (DecodeDataTreeDrop(e->mimeData(), drop)) e->acceptProposedAction();
 }
 
-// Dropped text (a field from the data tree) goes in at the caret.
+// Only items of the data tree are taken (a field, a variable, a function
+// call); they go in at the caret.
 void TrvlSyntaxMemo::dropEvent(QDropEvent* e) {
-  if (!e->mimeData()->hasText()) return;
+  TrvlDataTreeDrop drop;
+  if (!DecodeDataTreeDrop(e->mimeData(), drop)) return;
   e->acceptProposedAction();
   setFocus(Qt::OtherFocusReason);
-  InsertText(e->mimeData()->text());
+  InsertText(drop.Text);
 }

@@ -10,6 +10,7 @@
 #include <QTabBar>
 
 #include "designer_fixture.h"
+#include "rvlDataTreeDrag.h"
 #include "rvlSyntaxMemo.h"
 #include "type_text.h"
 
@@ -243,16 +244,27 @@ TEST(CodeEditorLifetime, ClosingWithThePopupOpen) {
   memo.reset();
 }
 
-TEST_F(CodeEditorTest, DroppedTextGoesInAtTheCaret) {
+// Only items of the data tree are taken; plain text from elsewhere is not.
+TEST_F(CodeEditorTest, DroppedDataTreeItemsGoInAtTheCaret) {
   Load("x := ;", 6, 1);
-  QMimeData data;
-  data.setText(QStringLiteral("<rvlDBDataset1.\"姓名\">"));
   const QPoint elsewhere = CellCentre(1, 1);
-  QDragEnterEvent enter(elsewhere, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(memo.viewport(), &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(elsewhere, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(memo.viewport(), &drop);
+  auto send = [&](QMimeData* data) {
+    QDragEnterEvent enter(elsewhere, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(memo.viewport(), &enter);
+    QDropEvent drop(elsewhere, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(memo.viewport(), &drop);
+    return enter.isAccepted();
+  };
+  QMimeData plain;
+  plain.setText(QStringLiteral("<rvlDBDataset1.\"姓名\">"));
+  EXPECT_FALSE(send(&plain));
+  EXPECT_EQ(Utf8(memo.Text()), "x := ;");
+  TrvlDataTreeDrop item;
+  item.Text = QStringLiteral("<rvlDBDataset1.\"姓名\">");
+  std::unique_ptr<QMimeData> data(EncodeDataTreeDrop(item));
+  EXPECT_TRUE(send(data.get()));
   EXPECT_EQ(Utf8(memo.Text()), "x := <rvlDBDataset1.\"姓名\">;");
 }
 

@@ -298,7 +298,7 @@ TEST_F(CommandsTest, CaptionsComeFromTheStringTableAndFitTheirWidgets) {
   ASSERT_NE(bars, nullptr);
   QStringList texts;
   for (QAction* a : bars->actions()) texts << a->text();
-  EXPECT_EQ(texts, (QStringList{"标准", "文本", "框线", "对齐", "对象查看器"}));
+  EXPECT_EQ(texts, (QStringList{"标准", "文本", "框线", "对齐", "对象查看器", "代码"}));
   for (QToolBar* bar : form->findChildren<QToolBar*>())
     EXPECT_FALSE(bar->windowTitle().endsWith(QStringLiteral("TB"))) << bar->windowTitle().toStdString();
 
