@@ -55,6 +55,11 @@ class TrvlView : public TrvlReportComponent {
   TrvlEvaluator* Evaluator() const;
   // Device rectangle of the view (after a drop shadow's share).
   TrvlRectF PixelRect(double scaleX, double scaleY, double offsetX, double offsetY) const;
+  // Where the background and the frame go; the view's own rectangle unless a
+  // kind of view draws its frame elsewhere.
+  virtual TrvlRectF FramePixelRect(double scaleX, double scaleY, double offsetX, double offsetY) const {
+    return PixelRect(scaleX, scaleY, offsetX, offsetY);
+  }
   void DrawBackground(TrvlCanvas& canvas, const TrvlRectF& rect) const;
   void DrawFrame(TrvlCanvas& canvas, const TrvlRectF& rect, double scaleX, double scaleY) const;
   // `text` with every "[...]" replaced by the value's text.
