@@ -5,6 +5,7 @@
 #include "rvlClassBuilder.h"
 #include "rvlRes.h"
 #include "rvlViewDraw.h"
+#include "rvs_unicode.h"
 
 namespace {
 constexpr double kHalfX = rv1CharX / 2;  // 4.8
@@ -40,6 +41,19 @@ double DMPGrid::Size(double pixels, double cell, bool trunc) {
   const double snapped = trunc ? Trunc(pixels, cell) : Round(pixels, cell);
   // An object never snaps away: what had a size keeps one cell of it.
   return pixels > 0 && !(snapped > 0) ? cell : snapped;
+}
+
+TrvlReportPage* NewReportPage(TrvlComponent* owner, bool dotMatrix) {
+  if (dotMatrix) return new TrvlDMPPage(owner);
+  return new TrvlReportPage(owner);
+}
+
+std::unique_ptr<TrvlReportPage> MakePageForName(std::string_view className) {
+  return std::unique_ptr<TrvlReportPage>(NewReportPage(nullptr, SameTextFolded(className, "TrvlDMPPage")));
+}
+
+TrvlReportPage* NewPageLike(const TrvlReportPage& page, TrvlComponent* owner) {
+  return NewReportPage(owner, page.IsDotMatrixPage());
 }
 
 TrvlDMPPage* DMPPageOf(const TrvlComponent& object) { return dynamic_cast<TrvlDMPPage*>(object.Page()); }

@@ -7,7 +7,9 @@
 // exactly one cell high. The font styles beyond bold, italic and underline,
 // and printer commands, mean something only to a character-mode output.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "rvlPage.h"
 #include "rvlView.h"
@@ -66,6 +68,14 @@ class TrvlDMPPage : public TrvlReportPage {
   bool fitting_ = true;     // FitPaper rounds (false: SetDefaults truncates)
   bool settingFont_ = false;
 };
+
+// A new printable page in `owner`: a dot-matrix page or a report page.
+TrvlReportPage* NewReportPage(TrvlComponent* owner, bool dotMatrix);
+// A page for an element or class name: a dot-matrix page for "TrvlDMPPage"
+// (any case), else a report page.
+std::unique_ptr<TrvlReportPage> MakePageForName(std::string_view className);
+// A page of the same kind as `page`.
+TrvlReportPage* NewPageLike(const TrvlReportPage& page, TrvlComponent* owner);
 
 // The dot-matrix page an object sits on, or null.
 TrvlDMPPage* DMPPageOf(const TrvlComponent& object);
