@@ -84,4 +84,27 @@ TEST_F(DMPBuildTest, ABottomFrameLineTakesTheNextLineOfTheBand) {
   }
 }
 
+TEST_F(DMPBuildTest, ScriptsKnowTheClassesStylesAndCellSize) {
+  auto* band = Band<TrvlReportTitle>("Title", 0, 17);
+  Text(band, "N", "x", false);
+  report_->EngineOptions.RestoreAfterRun = false;  // the script's changes stay to be looked at
+  report_->ScriptText =
+      "begin\r\n"
+      "  N.FontStyle := fsxBold + fsxUnderline;\r\n"
+      "  Report.Variables['W'] := rv1CharX * 10 + rv1CharY;\r\n"
+      "  with TrvlDMPCommand.Create(Title) do begin Name := 'Made'; Command := '#27#64'; Left := 14; end;\r\n"
+      "end.";
+  ASSERT_TRUE(Build());
+  EXPECT_EQ(report_->Calc("<W>").AsDouble(), 113);
+  auto* made = dynamic_cast<TrvlDMPCommand*>(report_->FindObject("Made"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Command, "#27#64");
+  EXPECT_NEAR(made->Left(), 9.6, 1e-9);
+  auto* memo = dynamic_cast<TrvlDMPMemoView*>(report_->FindObject("N"));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->FontStyle(), fsxBold | fsxUnderline);
+  EXPECT_EQ(memo->Font().Style(), fsBold | fsUnderline);
+  EXPECT_FALSE(memo->ParentFont());
+}
+
 }  // namespace
