@@ -448,6 +448,19 @@ void TrvlDesignerForm::CreateObjectToolbar() {
     a->setText(QRes("ob" + std::string(cls).substr(4)));
     a->setVisible(false);
   }
+  // Dot-matrix pages take their own text, line and command objects.
+  const struct {
+    const char* name;
+    int image;
+    const char* hint;
+    const char* cls;
+  } kDotMatrixTools[] = {{"InsertDMPMemo", ilDsgMemo, "obDMPText", "TrvlDMPMemoView"},
+                         {"InsertDMPLine", ilDsgLine, "obDMPLine", "TrvlDMPLineView"},
+                         {"InsertDMPCommand", ilDsgDMPCommand, "obDMPCmd", "TrvlDMPCommand"}};
+  for (const auto& t : kDotMatrixTools) {
+    const std::string cls = t.cls;
+    tool(t.name, t.image, QRes(t.hint), [this, cls] { ChooseInsertTool(cls); })->setVisible(false);
+  }
 
   bandsMenu_ = new QMenu(this);
   bandsMenu_->setObjectName(QStringLiteral("BandsPopup"));
@@ -905,8 +918,11 @@ void TrvlDesignerForm::ShowObjectTools(bool dialogPage) {
   const bool reportPage = dynamic_cast<TrvlReportPage*>(page_) != nullptr;
   for (const char* name : {"CopyFormatTool", "EditTextTool", "ZoomTool", "HandTool"})
     if (QAction* a = Action(name)) a->setEnabled(reportPage);
+  const bool dotMatrix = page_ && page_->IsDotMatrixPage();
   for (const char* name : {"InsertMemo", "InsertPicture", "InsertLine", "InsertShape", "InsertBarCode"})
-    if (QAction* a = Action(name)) a->setVisible(!dialogPage);
+    if (QAction* a = Action(name)) a->setVisible(!dialogPage && !dotMatrix);
+  for (const char* name : {"InsertDMPMemo", "InsertDMPLine", "InsertDMPCommand"})
+    if (QAction* a = Action(name)) a->setVisible(dotMatrix);
   if (QAction* bands = Action("BandTool")) bands->setVisible(!dialogPage && !previewDesigner_);
   for (const char* cls : kDialogControlClasses)
     if (QAction* a = Action((std::string("Insert") + (cls + 4)).c_str())) a->setVisible(dialogPage);
