@@ -1,6 +1,7 @@
 // Dot-matrix templates through the command line: the cell grid holds when a
 // template is read, saved again, built and its pages listed; an invoice-like
-// report over a CSV file builds onto the grid and renders.
+// report over a CSV file builds onto the grid, renders, and is written as the
+// characters a character printer prints.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,10 +29,11 @@ size_t CountOf(const std::string& text, const std::string& what) {
 class DotMatrixCli : public ::testing::Test {
  protected:
   void TearDown() override {
-    for (const auto& f : {saved_, again_, built_, png_}) std::filesystem::remove(f);
+    for (const auto& f : {saved_, again_, built_, png_, text_}) std::filesystem::remove(f);
   }
   std::string saved_ = UniqueTempName("dmp") + ".rvt", again_ = UniqueTempName("dmp") + ".rvt",
-              built_ = UniqueTempName("dmp") + ".rvp", png_ = UniqueTempName("dmp") + ".png";
+              built_ = UniqueTempName("dmp") + ".rvp", png_ = UniqueTempName("dmp") + ".png",
+              text_ = UniqueTempName("dmp") + ".txt";
 };
 
 TEST_F(DotMatrixCli, GridHoldsThroughResaveBuildAndPages) {
@@ -82,6 +84,24 @@ TEST_F(DotMatrixCli, InvoiceBuildsOnTheGridAndRenders) {
   r = Rvl("render " + built_ + " --page 1 -o " + png_);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_GT(std::filesystem::file_size(png_), 1000u);
+
+  // As characters: one per cell, the lines between the columns joined, the
+  // printer command where the title row starts, a form feed after the page.
+  r = Rvl("export " + built_ + " -o " + text_);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string text = Slurp(text_);
+  for (const char* row : {"\r\n \x1b@                       发　货　单\r\n",
+                          "\r\n +----+--------------------+------+---------+-----------+\r\n"
+                          " |序号|        品名        | 数量 |  单价   |   金额    |\r\n"
+                          " +----+--------------------+------+---------+-----------+\r\n"
+                          " |   1|螺丝刀              |     3|    47.87|     143.61|\r\n",
+                          "\r\n |  30|锯条（大）          |    22|    87.65|    1928.30|\r\n"
+                          " +----+--------------------+------+---------+-----------+\r\n"
+                          " |     合计                                     38061.70|\r\n"
+                          " +------------------------------------------------------+\r\n\f"})
+    EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+  EXPECT_EQ(CountOf(text, "\f"), 1u);
+  EXPECT_EQ(text.back(), '\f');
 }
 
 }  // namespace
