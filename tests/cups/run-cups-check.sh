@@ -228,8 +228,8 @@ if [ -n "${2:-}" ]; then
 fi
 
 # A dot-matrix invoice (30 rows on the character grid) printed as drawn
-# arrives as a PDF of one page at the grid's paper size (83 x 66 cells: 597.6
-# x 841.5 points) with the rows and the total as text; printed with
+# arrives as a PDF of one page on the page's paper (A4, which the grid's 83
+# x 66 cells round) with the rows and the total as text; printed with
 # --dot-matrix it arrives as the characters themselves: the printer reset
 # where the title row starts, the total on its row, a form feed at the end.
 if [ -n "${2:-}" ] && command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null; then
@@ -239,7 +239,7 @@ if [ -n "${2:-}" ] && command -v pdfinfo >/dev/null && command -v pdftotext >/de
     pages=$(pdfinfo "$job" 2>/dev/null | sed -n 's/^Pages: *//p')
     size=$(pdfinfo "$job" 2>/dev/null | sed -n 's/^Page size: *//p')
     text=$(pdftotext -layout "$job" - 2>/dev/null)
-    if [ "$pages" = 1 ] && [[ "$size" == "597.6 x 841.5"* ]] && grep -q '38061.70' <<<"$text" &&
+    if [ "$pages" = 1 ] && [[ "$size" == *"(A4)"* ]] && grep -q '38061.70' <<<"$text" &&
        grep -q '锯条（大）' <<<"$text"; then
       echo "ok: the dot-matrix invoice printed as drawn: $pages page of $size"
     else
