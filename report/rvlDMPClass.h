@@ -113,6 +113,9 @@ class TrvlDMPMemoView : public TrvlCustomMemoView, public TrvlDMPStyle {
   bool TruncOutboundText = true;
 
  protected:
+  // One line of text per line of cells, whatever the height of the face
+  // that draws the font.
+  double FixedLineHeight() const override { return rv1CharY; }
   // Half a cell larger on every side: frame lines pass through cell middles.
   TrvlRectF FramePixelRect(double scaleX, double scaleY, double offsetX, double offsetY) const override;
 

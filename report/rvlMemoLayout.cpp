@@ -34,6 +34,8 @@ void TrvlCustomMemoView::PrepareLayout(TrvlDrawText& layout, const TrvlRectF& ou
   o.RTLReading = RTLReading;
   layout.SetOptions(o);
   layout.SetSpacing(LineSpacing, CharSpacing, ParagraphGap);
+  if (const double step = FixedLineHeight(); step > 0)
+    layout.SetSpacing(LineSpacing + step - layout.LineHeight(), CharSpacing, ParagraphGap);
   layout.SetRects(LayoutRect(height), output, scaleX, scaleY);
 }
 

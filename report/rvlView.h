@@ -211,6 +211,11 @@ class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
   // The engine's last pass: total pages and copy name.
   void ApplyTotalPages();
 
+ protected:
+  // A fixed distance between the tops of text lines (pixels), whatever the
+  // font's height; 0: the font's height and LineSpacing.
+  virtual double FixedLineHeight() const { return 0; }
+
  private:
   void FetchBoundData(TrvlEvaluator& ev);
   void FetchExpressions();

@@ -146,13 +146,21 @@ TEST_F(DMPTest, MeasuredSizesAreWholeCells) {
   TrvlDMPPage page;
   auto* band = new TrvlMasterData(&page);
   auto* memo = new TrvlDMPMemoView(band);
+  memo->SetBounds(0, 0, 96, rv1CharY);
   memo->SetText("one\r\ntwo\r\nthree");
-  // The fixed measurer gives lines of 18.4 and characters of 8 pixels.
-  const double h = memo->CalcHeight(), w = memo->CalcWidth();
-  EXPECT_NEAR(std::fmod(h, rv1CharY), 0, 1e-9) << h;
+  // The fixed measurer's font is 18.4 pixels high and its characters 8
+  // wide: lines still come one cell apart, widths in whole cells.
+  EXPECT_EQ(memo->CalcHeight(), 3 * rv1CharY);
+  const double w = memo->CalcWidth();
   EXPECT_NEAR(std::remainder(w / rv1CharX, 1), 0, 1e-9) << w;
-  EXPECT_GT(h, 0);
   EXPECT_GT(w, 0);
+  memo->SetBounds(0, 0, 96, 3 * rv1CharY);
+  TrvlRecordingCanvas canvas;
+  memo->Draw(&canvas, 1, 1, 0, 0);
+  auto runs = canvas.OpsOf(TrvlCanvasOp::opText);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_NEAR(runs[1]->Points[0].Y - runs[0]->Points[0].Y, rv1CharY, 1e-9);
+  EXPECT_NEAR(runs[2]->Points[0].Y - runs[1]->Points[0].Y, rv1CharY, 1e-9);
 }
 
 TEST_F(DMPTest, FrameIsDrawnHalfACellOutside) {
