@@ -1,9 +1,11 @@
-// rvl export SOURCE -o OUT.pdf|OUT.png|OUT.jpg [--pages RANGE] [--dpi D] [--per-record]
+// rvl export SOURCE -o OUT.pdf|OUT.png|OUT.jpg|OUT.txt [--pages RANGE] [--dpi D] [--per-record]
 //            [--db FILE | --connection STRING | --csv FILE]
 // Writes the built pages of SOURCE (a prepared report file, or a template
 // built with the name table or CSV file as "rvlDBDataset1") through the
 // export filter that writes files of OUT's extension (.pdf: the PDF filter;
-// .png and .jpg: one picture per page at D dots per inch, 150 by default).
+// .png and .jpg: one picture per page at D dots per inch, 150 by default;
+// .txt: the pages as a character printer prints them, one character per
+// cell of the dot-matrix grid, a form feed after each page).
 // The file is written under a temporary name and renamed over OUT at the end.
 // --per-record (a template only): one file per record of the master data
 // band, OUT a pattern whose bracketed expressions name it
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "rvlDMPExport.h"
 #include "rvlExportFilter.h"
 #include "rvlGlyphCheck.h"
 #include "rvlImageExport.h"
@@ -103,6 +106,7 @@ int CmdExport(const CliArgs& args) {
     else return Usage();
   }
   if (source.Source.empty() || out.empty()) return Usage();
+  RegisterDotMatrixExport();  // .txt: the character-mode pages of dot-matrix reports
   TrvlCustomExportFilter* filter = ExportFilters().FindByExt(Extension(out));
   if (!filter) {
     std::fprintf(stderr, "rvl export: no export filter writes %s files\n",

@@ -1,10 +1,12 @@
 // rvl print SOURCE [--printer NAME] [--pages RANGE] [--copies N] [--collate] [--odd|--even] [--reverse]
-//           [--mode default|split|join|scale] [--duplex] [--db FILE | --connection STRING | --csv FILE]
+//           [--mode default|split|join|scale] [--duplex] [--dot-matrix] [--db FILE | --connection STRING | --csv FILE]
 // Prints the built pages of SOURCE (a prepared report file, or a template
 // built with the name table or CSV file as "rvlDBDataset1") on the printer
 // NAME or the current one, without the print dialog. Split, join and scale
 // use the printer's current paper as the sheet; --duplex prints both sides
-// (long edge).
+// (long edge). --dot-matrix sends a dot-matrix report to the printer as
+// characters, one per cell of its grid (a raw job, form feeds between pages);
+// without it such a report prints as drawn, like any other.
 // Exit code: 0 the print system accepted the job; 1 the source loaded or
 // built with errors (nothing is printed), the range names no page, the
 // print system did not take the job ("打印失败" and its reason), there are no
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "cli_commands.h"
+#include "rvlDMPExport.h"
 #include "rvlPreviewPagesIntf.h"
 #include "rvlPrint.h"
 #include "rvlPrinter.h"
@@ -24,7 +27,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: rvl print SOURCE [--printer NAME] [--pages RANGE] [--copies N] [--collate] [--odd|--even] "
-               "[--reverse] [--mode default|split|join|scale] [--duplex] [--db FILE | --connection STRING | --csv "
+               "[--reverse] [--mode default|split|join|scale] [--duplex] [--dot-matrix] [--db FILE | --connection STRING | --csv "
                "FILE]\n");
   return 2;
 }
@@ -68,6 +71,7 @@ int CmdPrint(const CliArgs& args) {
     } else if (a == "--collate") collate = true;
     else if (a == "--reverse") reverse = true;
     else if (a == "--duplex") duplex = true;
+    else if (a == "--dot-matrix") RegisterDotMatrixExport();
     else if (a == "--odd" && which == ppAll) which = ppOdd;
     else if (a == "--even" && which == ppAll) which = ppEven;
     else if (source.TakeDataOption(args, i)) continue;

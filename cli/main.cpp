@@ -51,12 +51,13 @@ const Command kCommands[] = {
     {"certificate", "write the certificate template zhengshu.rvt: OUT", CmdCertificate},
     {"printers", "list the printers, papers and bins the report sees: [--all]", CmdPrinters},
     {"export",
-     "write the built pages to a file (PDF, PNG, JPEG): SOURCE -o OUT.pdf|OUT.png|OUT.jpg [--pages RANGE] [--dpi D] "
+     "write the built pages to a file (PDF, PNG, JPEG, character text): SOURCE -o OUT.pdf|OUT.png|OUT.jpg|OUT.txt "
+     "[--pages RANGE] [--dpi D] "
      "[--per-record] [--db FILE | --connection STRING | --csv FILE]",
      CmdExport},
     {"print",
      "print the built pages: SOURCE [--printer NAME] [--pages RANGE] [--copies N] [--collate] [--odd|--even] "
-     "[--reverse] [--mode default|split|join|scale] [--duplex] [--db FILE | --csv FILE]",
+     "[--reverse] [--mode default|split|join|scale] [--duplex] [--dot-matrix] [--db FILE | --csv FILE]",
      CmdPrint},
     {"layout", "wrap a text as a text view would: --width PIXELS [--font NAME,SIZE[,bold][,italic]] TEXT",
      CmdLayout},

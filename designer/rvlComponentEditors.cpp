@@ -478,9 +478,9 @@ void RegisterDesignerObjects() {
     const char* hint;
   };
   static const Entry kEntries[] = {
-      {"TrvlDMPMemoView", pkDotMatrix, 2, 0, "", ""},
-      {"TrvlDMPLineView", pkDotMatrix, 5, 0, "", ""},
-      {"TrvlDMPCommand", pkDotMatrix, 21, 0, "", ""},
+      {"TrvlDMPMemoView", pkDotMatrix, ilDsgMemo, 0, "", "obDMPText"},
+      {"TrvlDMPLineView", pkDotMatrix, ilDsgLine, 0, "", "obDMPLine"},
+      {"TrvlDMPCommand", pkDotMatrix, ilDsgDMPCommand, 0, "", "obDMPCmd"},
       {"TrvlMemoView", pkData | pkReport, 2, 0, "", "obText"},
       {"TrvlPictureView", pkReport, 3, 0, "", "obPicture"},
       {"TrvlSysMemoView", pkReport, 32, 0, "", ""},

@@ -260,6 +260,8 @@ void TrvlDesignerForm::CreateViewMenu() {
   };
   later(fileMenu_, Action("NewReportCmd"), "NewItemCmd", 2418);
   fileMenu_->insertAction(Action("OpenCmd"), MakeAction("NewDialogCmd", QRes(2421), -1, {}, [this] { NewDialog(); }));
+  fileMenu_->insertAction(Action("NewDialogCmd"),
+                          MakeAction("NewDMPReportCmd", QString::fromStdString(TrvlResources::Instance().Get("wzDMPEmpty")), -1, {}, [this] { NewDotMatrixReport(); }));
   fileMenu_->insertAction(recentSeparator_,
                           MakeAction("PageSettingsCmd", QRes(2426), -1, {}, [this] { EditPageSettings(*this); }));
   if (auto* edit = findChild<QMenu*>(QStringLiteral("EditMenu"))) {

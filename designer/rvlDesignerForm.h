@@ -96,6 +96,8 @@ class TrvlDesignerForm : public QMainWindow {
   void NewPage();
   // Adds a dialog page and shows it.
   void NewDialog();
+  // An empty dot-matrix report: a data page and one dot-matrix page.
+  void NewDotMatrixReport();
   // The object toolbar offers dialog controls on dialog pages, report objects elsewhere.
   void ShowObjectTools(bool dialogPage);
   void DeletePage();

@@ -2,6 +2,7 @@
 // pages added and deleted, preview, undo and redo.
 #include "rvlDesignerForm.h"
 #include "rvlDesignerFormHelpers.h"
+#include "rvlDMPClass.h"
 #include "rvlScriptDebugger.h"
 
 #include <QEventLoop>
@@ -53,7 +54,7 @@ void TrvlDesignerForm::ReloadReport() {
     data->SetName(report_.FindObject("Data") ? "" : "Data");
     if (data->Name().empty()) data->CreateUniqueName();
     data->SetBounds(0, 0, 1000, 1000);
-    auto* page = new TrvlReportPage(&report_);
+    TrvlReportPage* page = NewReportPage(&report_, report_.DotMatrixReport);
     page->SetDefaults();
     page->SetName(report_.FindObject("Page1") ? "" : "Page1");
     if (page->Name().empty()) page->CreateUniqueName();
@@ -314,10 +315,33 @@ void TrvlDesignerForm::NewReport() {
   SetModified(false);
 }
 
+void TrvlDesignerForm::NewDotMatrixReport() {
+  if (!CheckOp(drDontCreateReport)) return;
+  if (modified_) {
+    const int answer = AskSave();
+    if (answer == mrCancel) return;
+    if (answer == mrYes && !Save(false)) return;
+  }
+  Lock();
+  delete EmptyReport();
+  report_.DotMatrixReport = true;
+  TrvlReportPage* page = NewReportPage(&report_, true);
+  page->SetName("Page1");
+  page->SetDefaults();
+  const TrvlDesigner* options = TrvlDesigner::Active();
+  report_.ScriptLanguage = options ? options->DefaultScriptLanguage : "PascalScript";
+  report_.ScriptText = EmptyScriptTemplate(report_.ScriptLanguage);
+  MarkDesignMode();
+  LoadCode();
+  ReloadPages(-2);
+  UpdateCaption();
+  SetModified(false);
+}
+
 void TrvlDesignerForm::NewPage() {
   if (!CheckOp(drDontCreatePage)) return;
   Lock();
-  auto* page = new TrvlReportPage(&report_);
+  TrvlReportPage* page = NewReportPage(&report_, report_.DotMatrixReport);
   page->CreateUniqueName();
   page->SetDefaults();
   page->DesignMode = true;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "rvlBand.h"
+#include "rvlDMPClass.h"
 #include "rvlEngine.h"
 #include "rvlEngineHelpers.h"
 #include "rvlPage.h"
@@ -20,6 +21,11 @@ using namespace rvl_engine;
 
 namespace {
 bool Overlap(double a0, double a1, double b0, double b1) { return a0 < b1 - kEps && b0 < a1 - kEps; }
+
+bool HasDMPBottomLine(const TrvlComponent& c) {
+  const auto* memo = dynamic_cast<const TrvlDMPMemoView*>(&c);
+  return memo && memo->Frame.Has(ftBottom);
+}
 }  // namespace
 
 void TrvlEngine::ShowBand(TrvlBand* band) {
@@ -173,14 +179,21 @@ void TrvlEngine::PrepareBand(TrvlBand* band) {
   if (grew) ShiftObjects(band);
   if (parentSubreports) RunParentSubreports(band);
   double bottom = 0;
+  const TrvlComponent* lowest = nullptr;
   for (TrvlComponent* c : band->Objects())
-    if (dynamic_cast<TrvlReportComponent*>(c)) bottom = std::max(bottom, c->Top() + c->Height());
+    if (dynamic_cast<TrvlReportComponent*>(c) && (!lowest || c->Top() + c->Height() > bottom)) {
+      bottom = std::max(bottom, c->Top() + c->Height());
+      lowest = c;
+    }
+  // Dot-matrix text draws its bottom frame line half a line below itself:
+  // that line is printed on the next character line, which the band keeps.
+  if (lowest && HasDMPBottomLine(*lowest)) bottom += rv1CharY;
   if (band->Stretched) band->SetHeight(bottom);
   report.CurrentObject = band->Name();
   DoEvent(band->OnAfterCalcHeight, band);
   for (TrvlComponent* c : band->Objects())
     if (auto* stretch = dynamic_cast<TrvlStretcheable*>(c); stretch && stretch->StretchMode == smMaxHeight)
-      c->SetHeight(std::max(0.0, bottom - c->Top()));
+      c->SetHeight(std::max(0.0, bottom - c->Top() - (HasDMPBottomLine(*c) ? rv1CharY : 0)));
 }
 
 void TrvlEngine::FinishBand(TrvlBand* band) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "rvlCodePage.h"
+#include "rvlDMPClass.h"
 #include "rvlPage.h"
 #include "rvlPreviewPages.h"
 #include "rvlReport.h"
@@ -185,7 +186,7 @@ void TrvlPreviewPages::LoadSourcePages(TrvlXMLItem& item) {
   for (int i = 0; i < item.Count(); ++i) {
     TrvlXMLItem* element = item.Items(i);
     EnsureLoaded(element);
-    auto page = std::make_unique<TrvlReportPage>();
+    auto page = MakePageForName(element->Name);
     TrvlXMLSerializer s;
     s.Owner = page.get();
     s.LegacyEncoding = doc_.LegacyEncoding;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "rvlBand.h"
+#include "rvlDMPClass.h"
 #include "rvlPage.h"
 #include "rvlReport.h"
 #include "rvlViews.h"
@@ -331,7 +332,7 @@ void TrvlPreviewPages::RebuildChildren(const TrvlXMLItem& item, TrvlComponent& p
 }
 
 std::unique_ptr<TrvlReportPage> TrvlPreviewPages::BuildPage(int index, TrvlXMLItem& item) {
-  auto page = std::make_unique<TrvlReportPage>();
+  auto page = MakePageForName(item.Name);
   struct OwnerReset {
     TrvlXMLSerializer& s;
     ~OwnerReset() { s.Owner = nullptr; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rvlDMPExport.h"
 #include "rvlMessageBox.h"
 #include "rvlPage.h"
 #include "rvlPreviewPages.h"
@@ -13,6 +14,7 @@
 #include "rvlRes.h"
 #include "rvs_exception.h"
 #include "rvs_format.h"
+#include "rvs_object.h"
 
 namespace {
 std::string Res(const std::string& key) { return TrvlResources::Instance().Get(key); }
@@ -454,6 +456,63 @@ struct OptionsKeeper {
   }
 };
 
+// The report's OnReportPrint procedure; outside a build only when the
+// engine keeps what the run made (DestroyForms off).
+void FireReportPrint(TrvlReport& report) {
+  if (report.OnPrintReport) report.OnPrintReport(report);
+  report.DoParamEvent(report.OnReportPrint, {ObjectToVariant(&report)}, !report.EngineOptions.DestroyForms);
+}
+
+// A registered filter for dot-matrix reports, or null.
+TrvlCustomExportFilter* DotMatrixFilter() {
+  TrvlExportFilterCollection& filters = ExportFilters();
+  for (int i = 0; i < filters.Count(); ++i)
+    if (filters.Items(i).ClassName() == "TrvlDotMatrixExport") return &filters.Items(i);
+  return nullptr;
+}
+
+// A dot-matrix report goes to the character printer through its filter, on
+// the printer the options name, with their dialog choice and range.
+bool PrintDotMatrix(TrvlCustomPreviewPages& pages, TrvlCustomExportFilter& filter) {
+  TrvlReport& report = pages.Report();
+  TrvlPrintOptions& options = report.PrintOptions;
+  OptionsKeeper keeper(options);
+  TrvlPrinters& printers = Printers();
+  const int named = printers.IndexOfName(options.Printer);
+  if (named >= 0) printers.SetPrinterIndex(named);
+  filter.ShowDialog = options.ShowDialog;
+  filter.PageNumbers = options.PageNumbers;
+  filter.CurPage = false;
+  bool begun = false;
+  auto* own = dynamic_cast<TrvlDotMatrixExport*>(&filter);
+  const std::string fileName = filter.FileName;
+  if (own) {
+    own->Printing = true;
+    own->Copies = std::max(1, options.Copies);
+    own->FileName = options.OutputFileName;
+    own->BeforeFirstPage = [&] {
+      begun = true;
+      FireReportPrint(report);
+    };
+  } else {
+    begun = true;
+    FireReportPrint(report);
+  }
+  struct Reset {
+    TrvlDotMatrixExport* own;
+    std::string fileName;
+    ~Reset() {
+      if (!own) return;
+      own->Printing = false;
+      own->BeforeFirstPage = nullptr;
+      own->FileName = fileName;
+    }
+  } reset{own, fileName};
+  const bool ok = ExportPages(pages, &filter);
+  if (begun && report.OnAfterPrintReport) report.OnAfterPrintReport(report);
+  return ok;
+}
+
 }  // namespace
 
 bool PrintPages(TrvlCustomPreviewPages& pages) {
@@ -471,6 +530,8 @@ bool PrintPages(TrvlCustomPreviewPages& pages) {
       if (store) store->CopyNo = 0;
     }
   } copyNoReset{store};
+  if (report.DotMatrixReport)
+    if (TrvlCustomExportFilter* filter = DotMatrixFilter()) return PrintDotMatrix(pages, *filter);
 
   TrvlPrintOptions& options = report.PrintOptions;
   OptionsKeeper keeper(options);
@@ -507,7 +568,7 @@ bool PrintPages(TrvlCustomPreviewPages& pages) {
     ShowError(Format(Res("clNoPagesInRange"), {Variant(static_cast<int64_t>(pages.Count()))}));
     return false;
   }
-  if (report.OnPrintReport) report.OnPrintReport(report);
+  FireReportPrint(report);
   bool ok = false;
   if (target.Initialized()) {
     TrvlPrintRun run(pages, target, filter);

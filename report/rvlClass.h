@@ -259,6 +259,11 @@ class TrvlComponent : public TrvlPersistent {
   // unique itself (the serializer checks against its own index while loading).
   void SetNameUnchecked(std::string name) { name_ = std::move(name); }
 
+ protected:
+  // Sets the flag alone, for classes whose font follows rules of their own
+  // (dot-matrix objects take a style from their page, not its font).
+  void SetParentFontFlag(bool v) { parentFont_ = v; }
+
  private:
   friend class TrvlRefBase;
   friend class TrvlXMLSerializer;

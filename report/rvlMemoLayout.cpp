@@ -34,6 +34,8 @@ void TrvlCustomMemoView::PrepareLayout(TrvlDrawText& layout, const TrvlRectF& ou
   o.RTLReading = RTLReading;
   layout.SetOptions(o);
   layout.SetSpacing(LineSpacing, CharSpacing, ParagraphGap);
+  if (const double step = FixedLineHeight(); step > 0)
+    layout.SetSpacing(LineSpacing + step - layout.LineHeight(), CharSpacing, ParagraphGap);
   layout.SetRects(LayoutRect(height), output, scaleX, scaleY);
 }
 
@@ -134,9 +136,10 @@ void TrvlCustomMemoView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, 
   if (!canvas) return;
   if (!DesignMode) ApplyTotalPages();
   const TrvlRectF r = PixelRect(scaleX, scaleY, offsetX, offsetY);
+  const TrvlRectF framed = FramePixelRect(scaleX, scaleY, offsetX, offsetY);
   const TColor color = Color;
   if (Highlight.Active && Highlight.Color != clNone) Color = Highlight.Color;
-  DrawBackground(*canvas, r);
+  DrawBackground(*canvas, framed);
   {
     TrvlDrawTextLock lock;
     // The designer has no built size: it fits the text it shows.
@@ -153,6 +156,6 @@ void TrvlCustomMemoView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, 
     }
     layout.DrawLines(*canvas, HAlign, VAlign);
   }
-  DrawFrame(*canvas, r, scaleX, scaleY);
+  DrawFrame(*canvas, framed, scaleX, scaleY);
   Color = color;
 }

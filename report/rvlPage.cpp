@@ -71,6 +71,7 @@ void TrvlReportPage::DrawBackground(TrvlCanvas* canvas, double scaleX, double sc
 std::string TrvlReportPage::ClassDescription() const { return TrvlResources::Instance().Get("obRepPage"); }
 
 void TrvlReportPage::UpdateDimensions() {
+  FitPaper(paperWidth_, paperHeight_);
   SetWidth(std::round(paperWidth_ * rv01cm));
   SetHeight(std::round(paperHeight_ * rv01cm));
 }

@@ -105,7 +105,7 @@ class TrvlReportPage : public TrvlPage {
   TrvlRef<TrvlComponent> Subreport;
 
   // Margins 10 mm and the current printer's default paper and orientation.
-  void SetDefaults();
+  virtual void SetDefaults();
   // The first band among the children that is of `className` or derives from it.
   TrvlBand* FindBand(std::string_view className) const;
   // Sizes the bands to the printable area (column bands to the column width)
@@ -115,9 +115,13 @@ class TrvlReportPage : public TrvlPage {
   double PrintableWidth() const;
   double PrintableHeight() const;
 
- private:
+ protected:
+  // Lets a kind of page keep its paper on a grid of its own: called with the
+  // paper size (mm) whenever it changes, before the pixel size follows it.
+  virtual void FitPaper(double& /*widthMM*/, double& /*heightMM*/) const {}
   void UpdateDimensions();
 
+ private:
   TrvlDataSetLink data_;
   std::unique_ptr<TrvlPictureView> background_;
   TrvlPrinterOrientation orientation_ = poPortrait;

@@ -8,6 +8,7 @@
 #include "rvlScriptClasses.h"
 #include "rvlViews.h"
 #include "rvlDBSet.h"
+#include "rvlDMPClass.h"
 #include "rvlDialogControls.h"
 #include "rvlEngineIntf.h"
 #include "rvlStyles.h"
@@ -18,6 +19,7 @@ void RegisterAll() {
   RegisterComponentClasses(registry);
   RegisterViewClasses(registry);
   RegisterPageClasses(registry);
+  RegisterDMPClasses(registry);
   RegisterDialogControlClasses(registry);
   RegisterBandClasses(registry);
   RegisterDataSetClasses(registry);
@@ -33,5 +35,6 @@ void RegisterAll() {
 
 void UnregisterAll() {
   UnregisterReportScriptModules();
+  UnregisterDMPClasses(TrvlClassRegistry::Instance());
   TrvlClassRegistry::Instance().Clear();
 }

@@ -355,6 +355,10 @@ class TrvlReport : public TrvlComponent, public TrvlDataSetReport, public TrvlEv
   // number), after the last.
   std::function<void(TrvlReport&)> OnPrintReport, OnAfterPrintReport;
   std::function<void(TrvlReportPage& page, int copyNo)> OnPrintPage;
+  // The script procedure (Sender: the report) run when printing starts,
+  // before the first page: set by the host, never stored. It runs outside a
+  // build only while the engine keeps the run's windows (DestroyForms off).
+  std::string OnReportPrint;
 
   // --- expressions (rvlReportCalc.cpp)
   // The value of an expression: a data-source field `Alias."Field"` of

@@ -55,6 +55,11 @@ class TrvlView : public TrvlReportComponent {
   TrvlEvaluator* Evaluator() const;
   // Device rectangle of the view (after a drop shadow's share).
   TrvlRectF PixelRect(double scaleX, double scaleY, double offsetX, double offsetY) const;
+  // Where the background and the frame go; the view's own rectangle unless a
+  // kind of view draws its frame elsewhere.
+  virtual TrvlRectF FramePixelRect(double scaleX, double scaleY, double offsetX, double offsetY) const {
+    return PixelRect(scaleX, scaleY, offsetX, offsetY);
+  }
   void DrawBackground(TrvlCanvas& canvas, const TrvlRectF& rect) const;
   void DrawFrame(TrvlCanvas& canvas, const TrvlRectF& rect, double scaleX, double scaleY) const;
   // `text` with every "[...]" replaced by the value's text.
@@ -205,6 +210,11 @@ class TrvlCustomMemoView : public TrvlStretcheable, public TrvlStyledView {
   void ResetRepeated() { previousText_ = Variant::Null(); }
   // The engine's last pass: total pages and copy name.
   void ApplyTotalPages();
+
+ protected:
+  // A fixed distance between the tops of text lines (pixels), whatever the
+  // font's height; 0: the font's height and LineSpacing.
+  virtual double FixedLineHeight() const { return 0; }
 
  private:
   void FetchBoundData(TrvlEvaluator& ev);

@@ -1,6 +1,7 @@
 // The preview control's commands: print, export, save, open, page setup,
 // the designer and the page editing of built reports.
 #include "rvlPreview.h"
+#include "rvlDMPClass.h"
 #include "rvlPreviewHelpers.h"
 
 using namespace rvlpreview;
@@ -168,7 +169,8 @@ void TrvlPreview::EditPageInDesigner() {
   try {
     TrvlReport temp;
     temp.EngineOptions.NewSilentMode = report_->EngineOptions.NewSilentMode;
-    auto* page = new TrvlReportPage(&temp);
+    temp.DotMatrixReport = built->IsDotMatrixPage();
+    TrvlReportPage* page = NewPageLike(*built, &temp);
     page->AssignAll(*built);
     page->SetName("Page1");
     // Views move onto the page at their places; bands go.
@@ -211,7 +213,8 @@ void TrvlPreview::ShowTemplate() {
     TrvlReport temp;
     temp.EngineOptions.NewSilentMode = report_->EngineOptions.NewSilentMode;
     for (const auto& source : store->SourceCopies()) {
-      auto* page = new TrvlReportPage(&temp);
+      TrvlReportPage* page = NewPageLike(*source, &temp);
+      temp.DotMatrixReport = temp.DotMatrixReport || page->IsDotMatrixPage();
       page->AssignAll(*source);
     }
     DesignerHooks().Open(temp, true, false);

@@ -227,6 +227,40 @@ if [ -n "${2:-}" ]; then
   fi
 fi
 
+# A dot-matrix invoice (30 rows on the character grid) printed as drawn
+# arrives as a PDF of one page on the page's paper (A4, which the grid's 83
+# x 66 cells round) with the rows and the total as text; printed with
+# --dot-matrix it arrives as the characters themselves: the printer reset
+# where the title row starts, the total on its row, a form feed at the end.
+if [ -n "${2:-}" ] && command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null; then
+  dmp=$(cd "$(dirname "$0")/../data/dmp" && pwd)
+  if "$2" print "$dmp/invoice.rvt" --csv "$dmp/invoice.csv" --printer "$queue" >/dev/null; then
+    job=$(ls -t "$dir"/spool/d* | head -1)
+    pages=$(pdfinfo "$job" 2>/dev/null | sed -n 's/^Pages: *//p')
+    size=$(pdfinfo "$job" 2>/dev/null | sed -n 's/^Page size: *//p')
+    text=$(pdftotext -layout "$job" - 2>/dev/null)
+    if [ "$pages" = 1 ] && [[ "$size" == *"(A4)"* ]] && grep -q '38061.70' <<<"$text" &&
+       grep -q '锯条（大）' <<<"$text"; then
+      echo "ok: the dot-matrix invoice printed as drawn: $pages page of $size"
+    else
+      echo "FAIL: the dot-matrix invoice as drawn: pages '$pages', size '$size'"; rc=1
+    fi
+  else
+    echo "FAIL: rvl print of the dot-matrix invoice exited with $?"; rc=1
+  fi
+  if "$2" print "$dmp/invoice.rvt" --csv "$dmp/invoice.csv" --printer "$queue" --dot-matrix >/dev/null; then
+    job=$(ls -t "$dir"/spool/d* | head -1)
+    if grep -aq $'^ \033@' "$job" && [ "$(tail -c 1 "$job")" = $'\f' ] &&
+       grep -aq '合计.*38061\.70|' "$job" && [ "$(grep -ac '|' "$job")" -ge 30 ]; then
+      echo "ok: the dot-matrix invoice printed as characters: $(wc -c <"$job") bytes"
+    else
+      echo "FAIL: the dot-matrix invoice as characters:"; head -c 600 "$job"; rc=1
+    fi
+  else
+    echo "FAIL: rvl print --dot-matrix exited with $?"; rc=1
+  fi
+fi
+
 # The certificate tool: names imported from a workbook, previewed and printed
 # through the print dialog to the queue chosen there. The job holds one page
 # per name, each name as text.
