@@ -302,6 +302,8 @@ TrvlDesignerForm::TrvlDesignerForm(TrvlReport& report, bool previewDesigner, QWi
   if (TrvlDesigner* options = TrvlDesigner::Active())
     if (options->OnShow) options->OnShow();
   resize(1000, 700);
+  // The watch list needs a few lines; the page gets the rest of the height.
+  if (watchForm_) resizeDocks({watchForm_}, {110}, Qt::Vertical);
   // Once the window runs: the host's startup screen.
   QTimer::singleShot(0, this, [this] {
     TrvlDesigner* options = TrvlDesigner::Active();
