@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -402,6 +403,66 @@ TEST_F(StdWizardTest, CancelGivesBackThePreviousReport) {
   }, false));
   EXPECT_NE(report.FindObject("Memo1"), nullptr);
   EXPECT_TRUE(form->Modified());
+}
+
+// Pictures for people to look at: with LUMENO_DESIGNER_SHOTS set to a folder,
+// the new-item dialog, each step of the standard wizard on a sales list and
+// the designer with the result are saved there, and so is the generated
+// template ("wizard-sales.rvt", its data "wizard-sales.csv" for rvl build
+// --csv). Skipped otherwise.
+TEST_F(StdWizardTest, ScreenshotsForReview) {
+  const QString shots = qEnvironmentVariable("LUMENO_DESIGNER_SHOTS");
+  if (shots.isEmpty()) GTEST_SKIP() << "set LUMENO_DESIGNER_SHOTS to a folder";
+  auto save = [&](QWidget* w, const QString& name) {
+    QApplication::processEvents();
+    w->grab().save(QDir(shots).filePath(name));
+  };
+  std::vector<std::string> rows;
+  const char* regions[3] = {"华北", "华东", "华南"};
+  const char* cities[3][2] = {{"北京", "天津"}, {"上海", "杭州"}, {"广州", "深圳"}};
+  for (int i = 0; i < 60; ++i)
+    rows.push_back(std::string(regions[i % 3]) + "," + cities[i % 3][(i / 3) % 2] + ",P" + std::to_string(100 + i) +
+                   "," + std::to_string(100 + (i * 37) % 900));
+  std::sort(rows.begin(), rows.end());  // grouped by region
+  std::string csv = "region,city,product,amount\n";
+  for (const std::string& r : rows) csv += r + "\n";
+  const QString csvFile = QDir(shots).filePath("wizard-sales.csv");
+  WriteText(csvFile, csv);
+  auto salesCursor = CreateCsvCursor(csvFile.toStdString());
+  salesCursor->Open();
+  TrvlDBDataset cliSales;  // the name rvl build gives its --csv data
+  cliSales.SetName("rvlDBDataset1");
+  cliSales.DataSource = [&] { return salesCursor.get(); };
+
+  OnNextDialog([&](QDialog* d) {
+    save(d, "wizard-new-item.png");
+    ClickButton(d, QDialogButtonBox::Cancel);
+  });
+  form->Action("NewItemCmd")->trigger();
+  ASSERT_TRUE(RunWizard([&](QDialog* d) {
+    d->resize(640, 440);
+    Choose(d, "DataSetsLB", "rvlDBDataset1");
+    save(d, "wizard-step1.png");
+    Press(d, "NextB");
+    for (const char* f : {"region", "city", "product", "amount"}) {
+      Choose(d, "AvailableFieldsLB", f);
+      Press(d, "AddB");
+    }
+    save(d, "wizard-step2.png");
+    Press(d, "NextB");
+    Choose(d, "GroupFieldsLB", "region");
+    Press(d, "AddGroupB");
+    save(d, "wizard-step3.png");
+    Press(d, "NextB");
+    d->findChild<QRadioButton*>(QStringLiteral("LandscapeRB"))->setChecked(true);
+    save(d, "wizard-step4.png");
+    Press(d, "NextB");
+    Choose(d, "StylesLB", "Ravelle");
+    save(d, "wizard-step5.png");
+  }));
+  form->resize(1400, 900);
+  save(form.get(), "wizard-designer.png");
+  report.SaveToFile(QDir(shots).filePath("wizard-sales.rvt").toStdString());
 }
 
 }  // namespace
