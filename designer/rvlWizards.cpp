@@ -143,18 +143,13 @@ bool TrvlDotMatrixWizard::Execute() {
 
 // ------------------------------------------------------------------ templates
 
-TrvlTemplateListHook& OnGetTemplateList() {
-  static TrvlTemplateListHook hook;
-  return hook;
-}
-
 std::vector<std::string> GetTemplateList() {
   std::vector<std::string> list;
-  if (OnGetTemplateList()) {
-    OnGetTemplateList()(list);
+  TrvlDesigner* options = TrvlDesigner::Active();
+  if (options && options->OnGetTemplateList) {
+    options->OnGetTemplateList(list);
     return list;
   }
-  TrvlDesigner* options = TrvlDesigner::Active();
   std::string folder = options ? options->TemplateDir : std::string();
   if (folder.empty() || folder == ".") folder = QCoreApplication::applicationDirPath().toStdString();
   const std::string ext = options && !options->TemplatesExt.empty() ? options->TemplatesExt : "rvt";

@@ -91,14 +91,11 @@ bool ChangeReport(TrvlDesignerForm& designer, const std::function<void()>& chang
 // "Page1" with page defaults; returns the page.
 TrvlReportPage* MakeEmptyReport(TrvlReport& report);
 
-// The template files the new-item dialog offers: the host's list when it
-// set OnGetTemplateList, else every "*." + TemplatesExt file of the
-// designer options' template folder (extension in any case; an empty folder
-// or "." is the program's folder), with folder, sorted by name.
+// The template files the new-item dialog offers: the host's list when the
+// designer options have OnGetTemplateList, else every "*." + TemplatesExt
+// file of their template folder (extension in any case; an empty folder or
+// "." is the program's folder), with folder, sorted by name.
 std::vector<std::string> GetTemplateList();
-// The host's template list (none by default).
-using TrvlTemplateListHook = std::function<void(std::vector<std::string>& list)>;
-TrvlTemplateListHook& OnGetTemplateList();
 
 // --- the generated list report
 

@@ -128,9 +128,9 @@ TEST_F(WizardTest, NewItemOffersTheWizardsAndTheSortedTemplates) {
   WriteText(dir.filePath("c.txt"), "x");
   EXPECT_EQ(GetTemplateList(), (std::vector<std::string>{dir.filePath("a.rvt").toStdString(),
                                                          dir.filePath("b.RVT").toStdString()}));
-  OnGetTemplateList() = [](std::vector<std::string>& list) { list = {"host.rvt"}; };
+  options.OnGetTemplateList = [](std::vector<std::string>& list) { list = {"host.rvt"}; };
   EXPECT_EQ(GetTemplateList(), std::vector<std::string>{"host.rvt"});
-  OnGetTemplateList() = nullptr;
+  options.OnGetTemplateList = nullptr;
 
   ASSERT_TRUE(form->Action("NewItemCmd")->isEnabled());
   QStringList items, templates;
@@ -394,6 +394,49 @@ TEST(WizardReport, GroupFootersAt1000And970WithoutColumnsForGroupFields) {
   EXPECT_EQ(footers[1].first, 1000);
   EXPECT_EQ(dataTexts, 1) << "group fields are no columns";
   EXPECT_EQ(r.Styles().Name, "Standard");
+}
+
+// Columnar: no page header; per column a label and its value side by side,
+// one row below the other; no data source binds nothing and still builds
+// the frame of the report.
+TEST(WizardReport, ColumnarPairsAndNoDataSource) {
+  TrvlUserDataSet data;
+  data.SetUserName("Marks");
+  data.Fields = {"name", "mark"};
+  TrvlReport r;
+  MakeEmptyReport(r);
+  TrvlWizardSettings s;
+  s.DataSet = &data;
+  s.Fields = {"name", "mark"};
+  s.Columnar = true;
+  BuildWizardReport(r, s);
+  int headers = 0;
+  std::vector<TrvlMemoView*> labels, values;
+  for (TrvlComponent* c : r.AllObjects()) {
+    if (dynamic_cast<TrvlPageHeader*>(c)) ++headers;
+    if (auto* m = dynamic_cast<TrvlMemoView*>(c); m && dynamic_cast<TrvlMasterData*>(m->Parent()))
+      (m->DataField.empty() ? labels : values).push_back(m);
+  }
+  EXPECT_EQ(headers, 0);
+  ASSERT_EQ(labels.size(), 2u);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(labels[1]->Text(), "mark");
+  EXPECT_NEAR(labels[1]->Top() - labels[0]->Top(), 5 * 3.77953, 1e-6);
+  EXPECT_EQ(values[1]->Top(), labels[1]->Top());
+  EXPECT_NEAR(values[0]->Left(), labels[0]->Width() + 5 * 3.77953, 1e-6);
+  EXPECT_EQ(values[1]->Text(), "[Marks.\"mark\"]");
+
+  TrvlReport empty;
+  MakeEmptyReport(empty);
+  BuildWizardReport(empty, TrvlWizardSettings{});
+  EXPECT_TRUE(empty.DataSets.empty());
+  int bands = 0;
+  for (TrvlComponent* c : empty.AllObjects())
+    if (auto* b = dynamic_cast<TrvlMasterData*>(c)) {
+      ++bands;
+      EXPECT_EQ(b->DataSet(), nullptr);
+    }
+  EXPECT_EQ(bands, 1);
 }
 
 TEST_F(StdWizardTest, CancelGivesBackThePreviousReport) {
