@@ -603,6 +603,7 @@ void TrvlDesignerForm::UpdateActions() {
     if (QAction* a = Action(name)) a->setEnabled(on);
   };
   enable("NewReportCmd", CheckOp(drDontCreateReport));
+  enable("NewItemCmd", CheckOp(drDontCreateReport));
   enable("NewPageCmd", CheckOp(drDontCreatePage));
   enable("NewDialogCmd", CheckOp(drDontCreatePage));
   enable("OpenCmd", CheckOp(drDontLoadReport));

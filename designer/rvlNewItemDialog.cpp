@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "rvlDesignerForm.h"
+#include "rvlDesignerOptions.h"
 #include "rvlDsgnIntf.h"
 #include "rvlImages.h"
 #include "rvlMessageBox.h"
@@ -158,6 +159,7 @@ bool NewReportFromTemplate(TrvlDesignerForm& designer, const std::string& templa
 }
 
 void ShowNewItemDialog(TrvlDesignerForm& designer) {
+  if (!CheckOp(drDontCreateReport)) return;
   TrvlNewItemForm form(designer);
   if (form.exec() == QDialog::Accepted) form.Act();
 }

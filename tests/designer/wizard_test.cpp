@@ -149,6 +149,23 @@ TEST_F(WizardTest, NewItemOffersTheWizardsAndTheSortedTemplates) {
   EXPECT_EQ(templates, (QStringList{"a.rvt", "b.RVT"}));
 }
 
+TEST_F(WizardTest, AHostThatForbidsNewReportsForbidsNewItems) {
+  options.Restrict(drDontCreateReport);
+  form->UpdateActions();
+  EXPECT_FALSE(form->Action("NewItemCmd")->isEnabled());
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      opened = true;
+      d->reject();
+    }
+  });
+  ShowNewItemDialog(*form);
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_NE(report.FindObject("Memo1"), nullptr);
+}
+
 TEST_F(WizardTest, OkWithoutAChosenEntryDoesNothing) {
   NewItem(1, "none");  // the template tab is empty
   NewItem(0, "none");
