@@ -456,6 +456,41 @@ TEST(WizardReport, ColumnarPairsAndNoDataSource) {
   EXPECT_EQ(bands, 1);
 }
 
+TEST_F(StdWizardTest, FieldListsMoveAndEveryChangeResetsTheGroups) {
+  auto texts = [](QDialog* d, const char* name) {
+    QStringList out;
+    auto* l = d->findChild<QListWidget*>(QString::fromLatin1(name));
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+  };
+  EXPECT_FALSE(RunWizard([&](QDialog* d) {
+    Choose(d, "DataSetsLB", "Sales");
+    Choose(d, "AvailableFieldsLB", "city");
+    Press(d, "AddB");
+    EXPECT_EQ(texts(d, "SelectedFieldsLB"), QStringList{"city"});
+    EXPECT_EQ(d->findChild<QListWidget*>(QStringLiteral("AvailableFieldsLB"))->currentItem()->text(), "amount")
+        << "the selection stays near the moved entry";
+    Press(d, "AddAllB");
+    EXPECT_EQ(texts(d, "SelectedFieldsLB"), (QStringList{"city", "region", "amount"}));
+    Choose(d, "SelectedFieldsLB", "region");
+    Press(d, "RemoveB");
+    EXPECT_EQ(texts(d, "AvailableFieldsLB"), QStringList{"region"});
+    EXPECT_EQ(texts(d, "GroupFieldsLB"), (QStringList{"city", "amount"}));
+    Choose(d, "GroupFieldsLB", "city");
+    Press(d, "AddGroupB");
+    EXPECT_EQ(texts(d, "GroupsLB"), QStringList{"city"});
+    Choose(d, "SelectedFieldsLB", "city");
+    Press(d, "FieldDownB");
+    EXPECT_EQ(texts(d, "SelectedFieldsLB"), (QStringList{"amount", "city"}));
+    EXPECT_EQ(d->findChild<QListWidget*>(QStringLiteral("SelectedFieldsLB"))->currentItem()->text(), "city");
+    EXPECT_TRUE(texts(d, "GroupsLB").isEmpty()) << "reordering the fields starts the groups anew";
+    Press(d, "RemoveAllB");
+    EXPECT_EQ(texts(d, "AvailableFieldsLB"), (QStringList{"region", "city", "amount"}));
+    EXPECT_TRUE(texts(d, "SelectedFieldsLB").isEmpty());
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("BackB"))->isEnabled()) << "on the first step";
+  }, false));
+}
+
 TEST_F(StdWizardTest, CancelGivesBackThePreviousReport) {
   form->SetModified(true);  // (the new-item dialog asks to save first; the wizard itself does not)
   EXPECT_FALSE(RunWizard([&](QDialog*) {
