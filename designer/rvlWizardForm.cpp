@@ -309,10 +309,12 @@ TrvlStdWizardForm::TrvlStdWizardForm(TrvlDesignerForm& designer, bool dotMatrix)
   connect(up, &QPushButton::clicked, this, [this] { Exchange(selectedLB_, -1); });
   connect(down, &QPushButton::clicked, this, [this] { Exchange(selectedLB_, 1); });
   connect(addGroup, &QPushButton::clicked, this, [this] {
-    if (QListWidgetItem* it = groupAvailableLB_->currentItem()) groupsLB_->addItem(groupAvailableLB_->takeItem(groupAvailableLB_->row(it)));
+    if (QListWidgetItem* it = groupAvailableLB_->currentItem())
+      groupsLB_->addItem(groupAvailableLB_->takeItem(groupAvailableLB_->row(it)));
   });
   connect(removeGroup, &QPushButton::clicked, this, [this] {
-    if (QListWidgetItem* it = groupsLB_->currentItem()) groupAvailableLB_->addItem(groupsLB_->takeItem(groupsLB_->row(it)));
+    if (QListWidgetItem* it = groupsLB_->currentItem())
+      groupAvailableLB_->addItem(groupsLB_->takeItem(groupsLB_->row(it)));
   });
   connect(groupUp, &QPushButton::clicked, this, [this] { Exchange(groupsLB_, -1); });
   connect(groupDown, &QPushButton::clicked, this, [this] { Exchange(groupsLB_, 1); });
