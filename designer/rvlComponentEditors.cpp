@@ -20,6 +20,7 @@
 #include "rvlRichEditor.h"
 #include "rvlSysMemoEditor.h"
 #include "rvlView.h"
+#include "rvlWizards.h"
 #include "rvlViews.h"
 
 namespace {
@@ -514,4 +515,5 @@ void RegisterDesignerObjects() {
 void RegisterDesignItems() {
   if (ComponentEditors().Count() == 0) RegisterDesignerComponentEditors();
   if (ObjectItems().Count() == 0) RegisterDesignerObjects();
+  if (WizardItems().Count() == 0) RegisterDesignerWizards();
 }

@@ -20,6 +20,7 @@
 #include "rvlDesignerClipboard.h"
 #include "rvlDesignerForm.h"
 #include "rvlDesignerOptionsDialog.h"
+#include "rvlNewItemDialog.h"
 #include "rvlMemoEditor.h"
 #include "rvlMessageBox.h"
 #include "rvlImages.h"
@@ -258,7 +259,8 @@ void TrvlDesignerForm::CreateViewMenu() {
     menu->insertAction(before, a);
     return a;
   };
-  later(fileMenu_, Action("NewReportCmd"), "NewItemCmd", 2418);
+  fileMenu_->insertAction(Action("NewReportCmd"),
+                          MakeAction("NewItemCmd", QRes(2418), -1, {}, [this] { ShowNewItemDialog(*this); }));
   fileMenu_->insertAction(Action("OpenCmd"), MakeAction("NewDialogCmd", QRes(2421), -1, {}, [this] { NewDialog(); }));
   fileMenu_->insertAction(Action("NewDialogCmd"),
                           MakeAction("NewDMPReportCmd", QString::fromStdString(TrvlResources::Instance().Get("wzDMPEmpty")), -1, {}, [this] { NewDotMatrixReport(); }));

@@ -605,6 +605,7 @@ void TrvlDesignerForm::UpdateActions() {
     if (QAction* a = Action(name)) a->setEnabled(on);
   };
   enable("NewReportCmd", CheckOp(drDontCreateReport));
+  enable("NewItemCmd", CheckOp(drDontCreateReport));
   enable("NewPageCmd", CheckOp(drDontCreatePage));
   enable("NewDialogCmd", CheckOp(drDontCreatePage));
   enable("OpenCmd", CheckOp(drDontLoadReport));

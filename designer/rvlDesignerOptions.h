@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "rvlClass.h"
 #include "rvlPaper.h"
@@ -72,6 +73,9 @@ class TrvlDesigner {
   std::function<void()> OnShow;
   std::function<void(TrvlComponent*)> OnInsertObject;
   std::function<void()> OnShowStartupScreen;
+  // Fills the list of template files the new-item dialog offers, in place
+  // of the template folder's files.
+  std::function<void(std::vector<std::string>& list)> OnGetTemplateList;
 };
 
 // Whether an operation is allowed: no active options component, or `r` not

@@ -229,14 +229,18 @@ TEST_F(ComponentEditorTest, ObjectRegistryKeepsOneEntryPerClassAndKind) {
   UnregisterObject("TrvlShapeView");
   EXPECT_EQ(ObjectItems().Find("TrvlShapeView", 0), nullptr);
   EXPECT_EQ(ObjectItems().Count(), count - 5);
-  RegisterWizard("TrvlStdWizard", 1);
-  RegisterWizard("TrvlStdWizard", 0);
-  EXPECT_EQ(WizardItems().Count(), 1);
-  UnregisterWizard("TrvlStdWizard");
-  EXPECT_EQ(WizardItems().Count(), 0);
+  const int wizards = WizardItems().Count();
+  EXPECT_EQ(wizards, 4) << "the designer's own wizards";
+  RegisterWizard("TrvlTestWizard", 1);
+  RegisterWizard("TrvlTestWizard", 0);
+  EXPECT_EQ(WizardItems().Count(), wizards + 1);
+  UnregisterWizard("TrvlTestWizard");
+  EXPECT_EQ(WizardItems().Count(), wizards);
   ClearDesignRegistries();
+  EXPECT_EQ(WizardItems().Count(), 0);
   RegisterDesignItems();
   EXPECT_EQ(ObjectItems().Count(), count);
+  EXPECT_EQ(WizardItems().Count(), wizards);
 }
 
 TEST_F(ComponentEditorTest, TheObjectToolbarComesFromTheRegistry) {

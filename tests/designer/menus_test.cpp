@@ -112,7 +112,7 @@ TEST_F(MenusTest, AboutShowsWhatTheProgramIs) {
 // whose dialog is not here yet is greyed and says why.
 TEST_F(MenusTest, EveryMenuItemHasACaptionAndGreyedOnesSayWhy) {
   const std::string reason = TrvlResources::Instance().Get("dsNotBuilt");
-  for (const char* name : {"NewItemCmd", "HelpContentsCmd"}) {
+  for (const char* name : {"HelpContentsCmd"}) {
     QAction* a = form->Action(name);
     ASSERT_NE(a, nullptr) << name;
     EXPECT_FALSE(a->isEnabled()) << name;
@@ -120,7 +120,7 @@ TEST_F(MenusTest, EveryMenuItemHasACaptionAndGreyedOnesSayWhy) {
     EXPECT_FALSE(a->associatedObjects().isEmpty()) << name << " stands in a menu";
   }
   // The page and report dialogs are here: enabled, without the reason.
-  for (const char* name : {"PageSettingsCmd", "ReportDataCmd", "VariablesCmd", "ReportStylesCmd", "ReportOptionsCmd"}) {
+  for (const char* name : {"NewItemCmd", "PageSettingsCmd", "ReportDataCmd", "VariablesCmd", "ReportStylesCmd", "ReportOptionsCmd"}) {
     QAction* a = form->Action(name);
     ASSERT_NE(a, nullptr) << name;
     EXPECT_TRUE(a->isEnabled()) << name;

@@ -1,0 +1,563 @@
+// The report wizards: the column layout of the generated list, the empty
+// report, the new-item dialog and the standard wizard's result.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <cmath>
+#include <fstream>
+
+#include "designer_fixture.h"
+#include "rvlCsvCursor.h"
+#include "rvlDBSet.h"
+#include "rvlDesignerOptions.h"
+#include "rvlDsgnIntf.h"
+#include "rvlNewItemDialog.h"
+#include "rvlPreviewPagesIntf.h"
+#include "rvlStyles.h"
+#include "rvlWizardForm.h"
+#include "rvlWizardLayout.h"
+#include "rvlWizards.h"
+
+namespace {
+
+struct FitCase {
+  const char* what;
+  std::vector<double> header, data;
+  double page;
+  bool fit;
+  std::vector<double> expected;
+};
+
+TEST(WizardColumnFit, Table) {
+  const FitCase cases[] = {
+      {"data wider than page: only data columns shrink by their excess share", {60, 80}, {200, 40}, 250, true,
+       {170, 80}},
+      {"fits already", {60, 80}, {100, 40}, 250, true, {100, 80}},
+      {"without fit the natural widths stay", {60, 80}, {200, 40}, 250, false, {200, 80}},
+      {"headers alone wider than the page: header shares of the page", {200, 300}, {10, 400}, 250, true,
+       {100, 150}},
+      {"zero headers and zero data: nothing to divide", {0, 0}, {0, 0}, 250, true, {0, 0}},
+      {"no usable page width keeps the natural widths", {60, 80}, {200, 40}, 0, true, {200, 80}},
+      {"equal widths count as data", {50}, {50}, 40, true, {40}},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrvlColumnFit r = FitColumnWidths(c.header, c.data, c.page, c.fit);
+    ASSERT_EQ(r.Widths.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_NEAR(r.Widths[i], c.expected[i], 1e-9) << i;
+      EXPECT_TRUE(std::isfinite(r.Widths[i]));
+    }
+  }
+  EXPECT_DOUBLE_EQ(FitColumnWidths({60, 80}, {200, 40}, 250, true).Excess, 140);
+}
+
+TEST(WizardColumnFit, WrapsIntoRows) {
+  // Natural widths wider than the page wrap; a column wider than the page
+  // alone starts its row and does not leave an empty one above.
+  double height = 0;
+  auto places = PlaceColumns({200, 80, 100, 300, 20}, 250, 10, &height);
+  ASSERT_EQ(places.size(), 5u);
+  EXPECT_EQ(places[0].Left, 0);
+  EXPECT_EQ(places[0].Top, 0);
+  EXPECT_EQ(places[1].Left, 0);  // 200 + 80 > 251
+  EXPECT_EQ(places[1].Top, 10);
+  EXPECT_EQ(places[2].Left, 80);
+  EXPECT_EQ(places[2].Top, 10);
+  EXPECT_EQ(places[3].Left, 0);
+  EXPECT_EQ(places[3].Top, 20);
+  EXPECT_EQ(places[4].Left, 0);
+  EXPECT_EQ(places[4].Top, 30);
+  EXPECT_EQ(height, 40);
+  // Up to one pixel over the page still fits on the row.
+  places = PlaceColumns({125, 126}, 250, 10, &height);
+  EXPECT_EQ(places[1].Top, 0);
+  EXPECT_EQ(height, 10);
+  places = PlaceColumns({}, 250, 10, &height);
+  EXPECT_TRUE(places.empty());
+  EXPECT_EQ(height, 10);
+}
+
+std::vector<std::string> PageNames(const TrvlReport& r) {
+  std::vector<std::string> out;
+  for (TrvlComponent* c : r.Objects())
+    if (dynamic_cast<TrvlPage*>(c)) out.push_back(c->Name());
+  return out;
+}
+
+void WriteText(const QString& file, const std::string& text) {
+  std::ofstream(file.toStdString(), std::ios::binary) << text;
+}
+
+class WizardTest : public DesignerTest {
+ protected:
+  void SetUp() override {
+    TrvlReportPage* page = AddPage(report);
+    AddMemo(AddBand<TrvlMasterData>(page, "MasterData1", 20, 100), "Memo1", 20, 10, 80, 20, "before");
+    options.TemplateDir = dir.path().toStdString();
+    Open();
+  }
+  // Chooses the entry captioned `caption` on the tab `tab` of the new-item
+  // dialog and presses OK.
+  void NewItem(int tab, const QString& caption, bool inherit = false) {
+    OnNextDialog([=](QDialog* d) {
+      auto* tabs = d->findChild<QTabWidget*>(QStringLiteral("Pages"));
+      ASSERT_NE(tabs, nullptr);
+      tabs->setCurrentIndex(tab);
+      auto* list = d->findChild<QListWidget*>(tab == 0 ? QStringLiteral("ItemsLV") : QStringLiteral("TemplatesLV"));
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == caption) list->setCurrentRow(i);
+      d->findChild<QCheckBox*>(QStringLiteral("InheritCB"))->setChecked(inherit);
+      ClickButton(d, QDialogButtonBox::Ok);
+    });
+    form->Action("NewItemCmd")->trigger();
+  }
+  TrvlDesigner options;
+};
+
+TEST_F(WizardTest, NewItemOffersTheWizardsAndTheSortedTemplates) {
+  WriteText(dir.filePath("b.RVT"), "x");
+  WriteText(dir.filePath("a.rvt"), "x");
+  WriteText(dir.filePath("c.txt"), "x");
+  EXPECT_EQ(GetTemplateList(), (std::vector<std::string>{dir.filePath("a.rvt").toStdString(),
+                                                         dir.filePath("b.RVT").toStdString()}));
+  options.OnGetTemplateList = [](std::vector<std::string>& list) { list = {"host.rvt"}; };
+  EXPECT_EQ(GetTemplateList(), std::vector<std::string>{"host.rvt"});
+  options.OnGetTemplateList = nullptr;
+
+  ASSERT_TRUE(form->Action("NewItemCmd")->isEnabled());
+  QStringList items, templates;
+  OnNextDialog([&](QDialog* d) {
+    auto* list = d->findChild<QListWidget*>(QStringLiteral("ItemsLV"));
+    for (int i = 0; i < list->count(); ++i) {
+      items << list->item(i)->text();
+      EXPECT_FALSE(list->item(i)->icon().isNull()) << i;
+    }
+    list = d->findChild<QListWidget*>(QStringLiteral("TemplatesLV"));
+    for (int i = 0; i < list->count(); ++i) templates << list->item(i)->text();
+    ClickButton(d, QDialogButtonBox::Cancel);
+  });
+  form->Action("NewItemCmd")->trigger();
+  EXPECT_EQ(items, (QStringList{"标准报表向导", "标准报表", "点矩阵报表向导", "点矩阵报表"}));
+  EXPECT_EQ(templates, (QStringList{"a.rvt", "b.RVT"}));
+}
+
+TEST_F(WizardTest, AHostThatForbidsNewReportsForbidsNewItems) {
+  options.Restrict(drDontCreateReport);
+  form->UpdateActions();
+  EXPECT_FALSE(form->Action("NewItemCmd")->isEnabled());
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      opened = true;
+      d->reject();
+    }
+  });
+  ShowNewItemDialog(*form);
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_NE(report.FindObject("Memo1"), nullptr);
+}
+
+TEST_F(WizardTest, OkWithoutAChosenEntryDoesNothing) {
+  NewItem(1, "none");  // the template tab is empty
+  NewItem(0, "none");
+  EXPECT_NE(report.FindObject("Memo1"), nullptr);
+  EXPECT_FALSE(form->Modified());
+}
+
+TEST_F(WizardTest, EmptyStandardReportHasDataAndPage1AndIsModified) {
+  report.DotMatrixReport = true;
+  NewItem(0, "标准报表");
+  EXPECT_EQ(PageNames(report), (std::vector<std::string>{"Data", "Page1"}));
+  EXPECT_EQ(report.FindObject("Memo1"), nullptr);
+  EXPECT_FALSE(report.DotMatrixReport);
+  EXPECT_TRUE(form->Modified());
+  ASSERT_NE(form->Page(), nullptr) << "the designer shows the new report";
+  EXPECT_EQ(form->Page()->Name(), "Page1");
+}
+
+TEST_F(WizardTest, UnsavedChangesAreAskedForBeforeTheReportIsReplaced) {
+  form->SetModified(true);
+  messages.answers = {mrCancel};
+  NewItem(0, "标准报表");
+  ASSERT_EQ(messages.asked.size(), 1u);
+  EXPECT_NE(report.FindObject("Memo1"), nullptr) << "cancelled: nothing replaced";
+  messages.answers = {mrNo};
+  NewItem(0, "标准报表");
+  EXPECT_EQ(report.FindObject("Memo1"), nullptr);
+  EXPECT_EQ(messages.asked.size(), 2u);
+}
+
+TEST_F(WizardTest, DotMatrixEntriesSayTheyAreNotAvailable) {
+  NewItem(0, "点矩阵报表");
+  ASSERT_EQ(messages.asked.size(), 1u);
+  EXPECT_NE(messages.asked[0].text.find("点矩阵"), std::string::npos);
+  EXPECT_NE(report.FindObject("Memo1"), nullptr);
+  EXPECT_FALSE(form->Modified());
+}
+
+TEST_F(WizardTest, AFailedChangeLeavesThePreviousReport) {
+  form->SetModified(true);
+  const bool done = ChangeReport(*form, [&] {
+    MakeEmptyReport(report);
+    throw Exception("broken step");
+  });
+  EXPECT_FALSE(done);
+  EXPECT_NE(report.FindObject("Memo1"), nullptr);
+  EXPECT_EQ(PageNames(report), (std::vector<std::string>{"Data", "Page1"}));
+  ASSERT_FALSE(messages.asked.empty());
+  EXPECT_EQ(messages.asked.back().text, "broken step");
+  ASSERT_NE(form->Page(), nullptr) << "reloaded after the failure";
+  EXPECT_TRUE(form->Modified()) << "the unsaved changes are still marked";
+
+  // A template that cannot be read leaves the report as well.
+  WriteText(dir.filePath("bad.rvt"), "not a template");
+  messages.asked.clear();
+  messages.answers = {mrNo};  // do not save the changes first
+  NewItem(1, "bad.rvt");
+  ASSERT_EQ(messages.asked.size(), 2u) << "the save question, then one message from the failed load";
+  EXPECT_NE(messages.asked[1].text.find("Invalid file format"), std::string::npos);
+  EXPECT_NE(report.FindObject("Memo1"), nullptr);
+  ASSERT_NE(form->Page(), nullptr);
+}
+
+TEST_F(WizardTest, TemplatesMakeANewReportCopiedOrInherited) {
+  {
+    TrvlReport t;
+    TrvlReportPage* page = AddPage(t);
+    AddMemo(AddBand<TrvlReportTitle>(page, "Title1", 0, 40), "FromTemplate", 0, 0, 80, 20, "base");
+    t.SaveToFile(dir.filePath("base.rvt").toStdString());
+  }
+  NewItem(1, "base.rvt");
+  EXPECT_NE(report.FindObject("FromTemplate"), nullptr);
+  EXPECT_EQ(report.FindObject("Memo1"), nullptr);
+  EXPECT_TRUE(report.FileName().empty()) << "saving must not write over the template";
+  EXPECT_TRUE(report.ParentReport().empty());
+
+  NewItem(1, "base.rvt", true);
+  EXPECT_NE(report.FindObject("FromTemplate"), nullptr);
+  EXPECT_FALSE(report.ParentReport().empty());
+  EXPECT_NE(report.ParentReportObject(), nullptr);
+}
+
+// The sales list of the tests: a region group and two further columns.
+class StdWizardTest : public WizardTest {
+ protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    const QString csv = dir.filePath("sales.csv");
+    WriteText(csv, "region,city,amount\nNorth,Harbin,120\nNorth,Jilin,80\nSouth,Guangzhou,200\n");
+    cursor = CreateCsvCursor(csv.toStdString());
+    sales.SetName("SalesData");
+    sales.SetUserName("Sales");
+    cursor->Open();
+    sales.DataSource = [this] { return cursor.get(); };
+  }
+  // Runs the wizard dialog: `steps` fills it in, then Finish or Cancel.
+  bool RunWizard(std::function<void(QDialog*)> steps, bool finish = true) {
+    OnNextDialog([=](QDialog* d) {
+      steps(d);
+      QTest::mouseClick(d->findChild<QPushButton*>(finish ? QStringLiteral("FinishB") : QStringLiteral("CancelB")),
+                        Qt::LeftButton);
+      if (d->isVisible()) d->reject();
+    });
+    TrvlStdWizard wizard(*form);
+    return wizard.Execute();
+  }
+  static void Choose(QDialog* d, const char* list, const QString& text) {
+    auto* l = d->findChild<QListWidget*>(QString::fromLatin1(list));
+    ASSERT_NE(l, nullptr) << list;
+    l->clearSelection();
+    for (int i = 0; i < l->count(); ++i)
+      if (l->item(i)->text() == text) {
+        l->setCurrentRow(i);
+        l->item(i)->setSelected(true);
+        return;
+      }
+    FAIL() << text.toStdString() << " not in " << list;
+  }
+  static void Press(QDialog* d, const char* button) {
+    auto* b = d->findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  template <class T>
+  std::vector<T*> All() {
+    std::vector<T*> out;
+    for (TrvlComponent* c : report.AllObjects())
+      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+  std::unique_ptr<TrvlRecordCursor> cursor;
+  TrvlDBDataset sales;
+};
+
+TEST_F(StdWizardTest, FinishBuildsAGroupedListThatRuns) {
+  QStringList available;
+  const bool done = RunWizard([&](QDialog* d) {
+    Choose(d, "DataSetsLB", "Sales");
+    auto* fields = d->findChild<QListWidget*>(QStringLiteral("AvailableFieldsLB"));
+    for (int i = 0; i < fields->count(); ++i) available << fields->item(i)->text();
+    Press(d, "AddAllB");
+    EXPECT_EQ(fields->count(), 0);
+    Choose(d, "SelectedFieldsLB", "amount");
+    Press(d, "FieldUpB");  // region, amount, city
+    Press(d, "NextB");
+    Press(d, "NextB");
+    Choose(d, "GroupFieldsLB", "region");
+    Press(d, "AddGroupB");
+    Press(d, "NextB");
+    d->findChild<QRadioButton*>(QStringLiteral("LandscapeRB"))->setChecked(true);
+    Press(d, "NextB");
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("NextB"))->isEnabled()) << "the last step";
+    Choose(d, "StylesLB", "Corporate");
+  });
+  ASSERT_TRUE(done);
+  EXPECT_EQ(available, (QStringList{"region", "city", "amount"}));
+  EXPECT_EQ(PageNames(report), (std::vector<std::string>{"Data", "Page1"}));
+  auto* page = dynamic_cast<TrvlReportPage*>(report.FindObject("Page1"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Orientation(), poLandscape);
+  ASSERT_EQ(report.DataSets.size(), 1u);
+  EXPECT_EQ(report.Styles().Name, "Corporate");
+
+  ASSERT_EQ(All<TrvlPageHeader>().size(), 1u);
+  std::vector<std::string> headers;
+  for (TrvlComponent* c : All<TrvlPageHeader>()[0]->Objects())
+    if (auto* m = dynamic_cast<TrvlMemoView*>(c); m && m->Style == "Header") headers.push_back(m->Text());
+  EXPECT_EQ(headers, (std::vector<std::string>{"amount", "city"})) << "the group field is no column";
+  ASSERT_EQ(All<TrvlGroupHeader>().size(), 1u);
+  EXPECT_EQ(All<TrvlGroupHeader>()[0]->Condition, "Sales.\"region\"");
+  ASSERT_EQ(All<TrvlMasterData>().size(), 1u);
+  EXPECT_EQ(All<TrvlMasterData>()[0]->DataSet(), &sales);
+  ASSERT_EQ(All<TrvlGroupFooter>().size(), 1u);
+  ASSERT_EQ(All<TrvlPageFooter>().size(), 1u);
+  bool pageNumber = false;
+  for (TrvlMemoView* m : All<TrvlMemoView>()) {
+    if (m->Text() == "Page [Page#]") pageNumber = true;
+    if (m->Style == "Title") {
+      EXPECT_EQ(m->Text(), "Report");
+      EXPECT_EQ(m->Color, 0) << "the style's colour was applied";
+      EXPECT_EQ(m->Font().Color(), 16777215);
+    }
+  }
+  EXPECT_TRUE(pageNumber);
+
+  report.EngineOptions.NewSilentMode = simSilent;
+  ASSERT_TRUE(report.BuildReport()) << report.ErrorsText();
+  ASSERT_GE(report.PreviewPages().Count(), 1);
+  std::vector<std::string> texts;
+  for (TrvlComponent* c : report.PreviewPages().GetPage(0)->AllObjects())
+    if (auto* m = dynamic_cast<TrvlMemoView*>(c)) texts.push_back(m->Text());
+  for (const char* want : {"Report", "amount", "city", "North", "South", "Guangzhou", "200", "Page 1"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(want)), texts.end()) << want;
+}
+
+TEST_F(StdWizardTest, TwoGroupsGetFootersFromTheBottomUp) {
+  ASSERT_TRUE(RunWizard([&](QDialog* d) {
+    Choose(d, "DataSetsLB", "Sales");
+    Press(d, "AddAllB");
+    Choose(d, "GroupFieldsLB", "region");
+    Press(d, "AddGroupB");
+    Choose(d, "GroupFieldsLB", "city");
+    Press(d, "AddGroupB");
+    d->findChild<QCheckBox*>(QStringLiteral("FitCB"))->setChecked(false);
+  }));
+  // The designer stacks the bands; both footers come after the data band.
+  ASSERT_EQ(All<TrvlGroupFooter>().size(), 2u);
+  for (TrvlGroupFooter* f : All<TrvlGroupFooter>()) EXPECT_GT(f->Top(), All<TrvlMasterData>()[0]->Top());
+  std::vector<std::string> conditions;
+  for (TrvlGroupHeader* g : All<TrvlGroupHeader>()) conditions.push_back(g->Condition);
+  EXPECT_EQ(conditions, (std::vector<std::string>{"Sales.\"region\"", "Sales.\"city\""}));
+}
+
+// As generated, before the designer arranges them: the footers stand at the
+// bottom of the page, the innermost group's lowest.
+TEST(WizardReport, GroupFootersAt1000And970WithoutColumnsForGroupFields) {
+  TrvlUserDataSet data;
+  data.SetUserName("Marks");
+  data.Fields = {"class", "name", "mark"};
+  TrvlReport r;
+  MakeEmptyReport(r);
+  TrvlStyleSheet sheet;
+  BuiltInWizardStyleSheet(sheet);
+  ASSERT_EQ(sheet.GetList(), (std::vector<std::string>{"Ravelle", "Standard", "Soft gray", "Corporate"}));
+  TrvlWizardSettings s;
+  s.DataSet = &data;
+  s.Fields = {"class", "name", "mark"};
+  s.Groups = {"name", "class"};
+  s.Style = &sheet.Items(1);
+  BuildWizardReport(r, s);
+  std::vector<std::pair<double, std::string>> footers;
+  int dataTexts = 0;
+  for (TrvlComponent* c : r.AllObjects()) {
+    if (dynamic_cast<TrvlGroupFooter*>(c)) footers.push_back({c->Top(), c->Name()});
+    if (auto* m = dynamic_cast<TrvlMemoView*>(c); m && m->Style == "Data") {
+      ++dataTexts;
+      EXPECT_EQ(m->DataField, "mark");
+    }
+  }
+  std::sort(footers.begin(), footers.end());
+  ASSERT_EQ(footers.size(), 2u);
+  EXPECT_EQ(footers[0].first, 970);
+  EXPECT_EQ(footers[1].first, 1000);
+  EXPECT_EQ(dataTexts, 1) << "group fields are no columns";
+  EXPECT_EQ(r.Styles().Name, "Standard");
+}
+
+// Columnar: no page header; per column a label and its value side by side,
+// one row below the other; no data source binds nothing and still builds
+// the frame of the report.
+TEST(WizardReport, ColumnarPairsAndNoDataSource) {
+  TrvlUserDataSet data;
+  data.SetUserName("Marks");
+  data.Fields = {"name", "mark"};
+  TrvlReport r;
+  MakeEmptyReport(r);
+  TrvlWizardSettings s;
+  s.DataSet = &data;
+  s.Fields = {"name", "mark"};
+  s.Columnar = true;
+  BuildWizardReport(r, s);
+  int headers = 0;
+  std::vector<TrvlMemoView*> labels, values;
+  for (TrvlComponent* c : r.AllObjects()) {
+    if (dynamic_cast<TrvlPageHeader*>(c)) ++headers;
+    if (auto* m = dynamic_cast<TrvlMemoView*>(c); m && dynamic_cast<TrvlMasterData*>(m->Parent()))
+      (m->DataField.empty() ? labels : values).push_back(m);
+  }
+  EXPECT_EQ(headers, 0);
+  ASSERT_EQ(labels.size(), 2u);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(labels[1]->Text(), "mark");
+  EXPECT_NEAR(labels[1]->Top() - labels[0]->Top(), 5 * 3.77953, 1e-6);
+  EXPECT_EQ(values[1]->Top(), labels[1]->Top());
+  EXPECT_NEAR(values[0]->Left(), labels[0]->Width() + 5 * 3.77953, 1e-6);
+  EXPECT_EQ(values[1]->Text(), "[Marks.\"mark\"]");
+
+  TrvlReport empty;
+  MakeEmptyReport(empty);
+  BuildWizardReport(empty, TrvlWizardSettings{});
+  EXPECT_TRUE(empty.DataSets.empty());
+  int bands = 0;
+  for (TrvlComponent* c : empty.AllObjects())
+    if (auto* b = dynamic_cast<TrvlMasterData*>(c)) {
+      ++bands;
+      EXPECT_EQ(b->DataSet(), nullptr);
+    }
+  EXPECT_EQ(bands, 1);
+}
+
+TEST_F(StdWizardTest, FieldListsMoveAndEveryChangeResetsTheGroups) {
+  auto texts = [](QDialog* d, const char* name) {
+    QStringList out;
+    auto* l = d->findChild<QListWidget*>(QString::fromLatin1(name));
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+  };
+  EXPECT_FALSE(RunWizard([&](QDialog* d) {
+    Choose(d, "DataSetsLB", "Sales");
+    Choose(d, "AvailableFieldsLB", "city");
+    Press(d, "AddB");
+    EXPECT_EQ(texts(d, "SelectedFieldsLB"), QStringList{"city"});
+    EXPECT_EQ(d->findChild<QListWidget*>(QStringLiteral("AvailableFieldsLB"))->currentItem()->text(), "amount")
+        << "the selection stays near the moved entry";
+    Press(d, "AddAllB");
+    EXPECT_EQ(texts(d, "SelectedFieldsLB"), (QStringList{"city", "region", "amount"}));
+    Choose(d, "SelectedFieldsLB", "region");
+    Press(d, "RemoveB");
+    EXPECT_EQ(texts(d, "AvailableFieldsLB"), QStringList{"region"});
+    EXPECT_EQ(texts(d, "GroupFieldsLB"), (QStringList{"city", "amount"}));
+    Choose(d, "GroupFieldsLB", "city");
+    Press(d, "AddGroupB");
+    EXPECT_EQ(texts(d, "GroupsLB"), QStringList{"city"});
+    Choose(d, "SelectedFieldsLB", "city");
+    Press(d, "FieldDownB");
+    EXPECT_EQ(texts(d, "SelectedFieldsLB"), (QStringList{"amount", "city"}));
+    EXPECT_EQ(d->findChild<QListWidget*>(QStringLiteral("SelectedFieldsLB"))->currentItem()->text(), "city");
+    EXPECT_TRUE(texts(d, "GroupsLB").isEmpty()) << "reordering the fields starts the groups anew";
+    Press(d, "RemoveAllB");
+    EXPECT_EQ(texts(d, "AvailableFieldsLB"), (QStringList{"region", "city", "amount"}));
+    EXPECT_TRUE(texts(d, "SelectedFieldsLB").isEmpty());
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("BackB"))->isEnabled()) << "on the first step";
+  }, false));
+}
+
+TEST_F(StdWizardTest, CancelGivesBackThePreviousReport) {
+  form->SetModified(true);  // (the new-item dialog asks to save first; the wizard itself does not)
+  EXPECT_FALSE(RunWizard([&](QDialog*) {
+    EXPECT_EQ(report.FindObject("Memo1"), nullptr) << "the dialog starts a new report";
+  }, false));
+  EXPECT_NE(report.FindObject("Memo1"), nullptr);
+  EXPECT_TRUE(form->Modified());
+}
+
+// Pictures for people to look at: with LUMENO_DESIGNER_SHOTS set to a folder,
+// the new-item dialog, each step of the standard wizard on a sales list and
+// the designer with the result are saved there, and so is the generated
+// template ("wizard-sales.rvt", its data "wizard-sales.csv" for rvl build
+// --csv). Skipped otherwise.
+TEST_F(StdWizardTest, ScreenshotsForReview) {
+  const QString shots = qEnvironmentVariable("LUMENO_DESIGNER_SHOTS");
+  if (shots.isEmpty()) GTEST_SKIP() << "set LUMENO_DESIGNER_SHOTS to a folder";
+  auto save = [&](QWidget* w, const QString& name) {
+    QApplication::processEvents();
+    w->grab().save(QDir(shots).filePath(name));
+  };
+  std::vector<std::string> rows;
+  const char* regions[3] = {"华北", "华东", "华南"};
+  const char* cities[3][2] = {{"北京", "天津"}, {"上海", "杭州"}, {"广州", "深圳"}};
+  for (int i = 0; i < 60; ++i)
+    rows.push_back(std::string(regions[i % 3]) + "," + cities[i % 3][(i / 3) % 2] + ",P" + std::to_string(100 + i) +
+                   "," + std::to_string(100 + (i * 37) % 900));
+  std::sort(rows.begin(), rows.end());  // grouped by region
+  std::string csv = "region,city,product,amount\n";
+  for (const std::string& r : rows) csv += r + "\n";
+  const QString csvFile = QDir(shots).filePath("wizard-sales.csv");
+  WriteText(csvFile, csv);
+  auto salesCursor = CreateCsvCursor(csvFile.toStdString());
+  salesCursor->Open();
+  TrvlDBDataset cliSales;  // the name rvl build gives its --csv data
+  cliSales.SetName("rvlDBDataset1");
+  cliSales.DataSource = [&] { return salesCursor.get(); };
+
+  OnNextDialog([&](QDialog* d) {
+    save(d, "wizard-new-item.png");
+    ClickButton(d, QDialogButtonBox::Cancel);
+  });
+  form->Action("NewItemCmd")->trigger();
+  ASSERT_TRUE(RunWizard([&](QDialog* d) {
+    d->resize(640, 440);
+    Choose(d, "DataSetsLB", "rvlDBDataset1");
+    save(d, "wizard-step1.png");
+    Press(d, "NextB");
+    for (const char* f : {"region", "city", "product", "amount"}) {
+      Choose(d, "AvailableFieldsLB", f);
+      Press(d, "AddB");
+    }
+    save(d, "wizard-step2.png");
+    Press(d, "NextB");
+    Choose(d, "GroupFieldsLB", "region");
+    Press(d, "AddGroupB");
+    save(d, "wizard-step3.png");
+    Press(d, "NextB");
+    d->findChild<QRadioButton*>(QStringLiteral("LandscapeRB"))->setChecked(true);
+    save(d, "wizard-step4.png");
+    Press(d, "NextB");
+    Choose(d, "StylesLB", "Ravelle");
+    save(d, "wizard-step5.png");
+  }));
+  form->resize(1400, 900);
+  save(form.get(), "wizard-designer.png");
+  report.SaveToFile(QDir(shots).filePath("wizard-sales.rvt").toStdString());
+}
+
+}  // namespace
