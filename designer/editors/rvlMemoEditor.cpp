@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QHBoxLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -16,6 +18,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "rvlDataTree.h"
+#include "rvlDataTreeDrag.h"
 #include "rvlDesignerWorkspace.h"
 #include "rvlDialogHelpers.h"
 #include "rvlHighlightEditor.h"
@@ -42,6 +46,7 @@ using rvldialogs::SaveBounds;
 
 constexpr const char* kMemoSection = "Form4.TrvlMemoEditorForm";
 constexpr const char* kExprSection = "Form4.TrvlExprEditorForm";
+int gExprTreeTab = -1;  // the expression editor's data tree tab, for the life of the process
 constexpr TrvlFormatKind kKinds[] = {fkText, fkNumeric, fkDateTime, fkBoolean};
 
 }  // namespace
@@ -140,9 +145,57 @@ TrvlExprEditorForm::TrvlExprEditorForm(const TrvlReport* report, QWidget* parent
     : TrvlTextBoxForm(report, kExprSection, true, parent) {
   setObjectName(QStringLiteral("TrvlExprEditorForm"));
   setWindowTitle(Res(4400));
-  static_cast<QVBoxLayout*>(layout())->insertWidget(0, new QLabel(Res(4401), this));
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  column->insertWidget(0, new QLabel(Res(4401), this));
   edit_->setObjectName(QStringLiteral("ExprMemo"));
-  resize(420, 200);
+  // The box and the data tree side by side.
+  const int at = column->indexOf(edit_);
+  column->removeWidget(edit_);
+  auto* row = new QHBoxLayout();
+  row->addWidget(edit_, 3);
+  tree_ = new TrvlDataTreeForm(this);
+  tree_->setObjectName(QStringLiteral("ExprDataTree"));
+  tree_->setFeatures(QDockWidget::NoDockWidgetFeatures);
+  tree_->setTitleBarWidget(new QWidget(tree_));
+  // The tree only reads the report.
+  tree_->SetReport(const_cast<TrvlReport*>(report));
+  if (gExprTreeTab >= 0) tree_->SetCurrentTab(gExprTreeTab);
+  tree_->OnDoubleClick = [this](const QString& text) { InsertText(text); };
+  row->addWidget(tree_, 2);
+  column->insertLayout(at, row, 1);
+  edit_->setAcceptDrops(true);
+  edit_->viewport()->installEventFilter(this);
+  resize(640, 380);
+}
+
+void TrvlExprEditorForm::InsertText(const QString& text) {
+  if (text.isEmpty()) return;
+  edit_->textCursor().insertText(text);
+  edit_->setFocus();
+}
+
+void TrvlExprEditorForm::done(int result) {
+  gExprTreeTab = tree_->CurrentTab();
+  TrvlTextBoxForm::done(result);
+}
+
+bool TrvlExprEditorForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_->viewport() &&
+      (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
+    // Only items of this dialog's own data tree that give a text.
+    auto* drag = static_cast<QDropEvent*>(event);
+    auto* source = qobject_cast<QWidget*>(drag->source());
+    TrvlDataTreeDrop drop;
+    const bool ours = source && tree_->isAncestorOf(source) && DecodeDataTreeDrop(drag->mimeData(), drop);
+    if (!ours) {
+      drag->ignore();
+      return true;
+    }
+    drag->acceptProposedAction();
+    if (event->type() == QEvent::Drop) InsertText(drop.Text);
+    return true;
+  }
+  return TrvlTextBoxForm::eventFilter(watched, event);
 }
 
 QString TrvlExprEditorForm::ToBox(const std::string& text) const { return QString::fromStdString(text); }

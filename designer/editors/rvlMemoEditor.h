@@ -19,6 +19,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QTabWidget;
 class TrvlCustomMemoView;
+class TrvlDataTreeForm;
 class TrvlHighlightEditorPanel;
 class TrvlReport;
 
@@ -65,14 +66,24 @@ class TrvlFormatEditorForm : public QDialog {
 
 // The expression editor: one edit box; Ctrl+Enter is OK, Esc Cancel. Its
 // bounds are kept in the report's settings when a report is given.
+// Beside the box, the data tree: a double click on an item, or an item of
+// this tree dropped on the box, puts its text at the caret. The tree's tab
+// is kept for the next expression editor of the process.
 class TrvlExprEditorForm : public TrvlTextBoxForm {
  public:
   explicit TrvlExprEditorForm(const TrvlReport* report = nullptr, QWidget* parent = nullptr);
+  TrvlDataTreeForm* DataTree() const { return tree_; }
+  void InsertText(const QString& text);
 
  protected:
   QString ToBox(const std::string& text) const override;
   // One expression on one line: the line breaks of the box become blanks.
   std::string FromBox(const QString& box) const override;
+  void done(int result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TrvlDataTreeForm* tree_ = nullptr;
 };
 
 // The expression editor on `text`: its text after OK, empty after Cancel.
