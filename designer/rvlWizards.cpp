@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "rvlBand.h"
+#include "rvlDMPClass.h"
 #include "rvlDBSet.h"
 #include "rvlDesignerForm.h"
 #include "rvlDesignerOptions.h"
@@ -102,6 +103,19 @@ bool ChangeReport(TrvlDesignerForm& designer, const std::function<void()>& chang
   return error.empty();
 }
 
+// "Data" and a dot-matrix "Page1" on the character grid.
+static void MakeEmptyDotMatrixReport(TrvlReport& report) {
+  report.Clear();
+  report.SetFileName("");
+  report.DotMatrixReport = true;
+  auto* data = new TrvlDataPage(&report);
+  data->SetName("Data");
+  data->SetBounds(0, 0, 1000, 1000);
+  TrvlReportPage* page = NewReportPage(&report, true);
+  page->SetName("Page1");
+  page->SetDefaults();
+}
+
 TrvlReportPage* MakeEmptyReport(TrvlReport& report) {
   report.Clear();
   report.SetFileName("");
@@ -128,8 +142,9 @@ bool TrvlStdEmptyWizard::Execute() {
 std::string TrvlDMPEmptyWizard::GetDescription() { return Text("wzDMPEmpty"); }
 
 bool TrvlDMPEmptyWizard::Execute() {
-  ShowMessageBox(TrvlMsgKind::mkInformation, Text("wzDMPEmpty"), Text("wzNoDotMatrix"), mbOK);
-  return false;
+  return ChangeReport(Designer, [this] {
+    MakeEmptyDotMatrixReport(Report);
+  });
 }
 
 std::string TrvlStdWizard::GetDescription() { return Text("wzStd"); }

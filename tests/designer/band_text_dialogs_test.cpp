@@ -13,10 +13,13 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "designer_fixture.h"
 #include "rvlBandEditors.h"
 #include "rvlDBSet.h"
+#include "rvlDataTree.h"
 #include "rvlHighlightEditor.h"
 #include "rvlMemoEditor.h"
 #include "rvlSysMemoEditor.h"
@@ -398,6 +401,36 @@ TEST_F(BandDialogsTest, DoubleClickOpensTheBandAndSystemTextDialogs) {
   });
   doubleClick(group);
   EXPECT_EQ(title, QStringLiteral("群组"));
+}
+
+}  // namespace
+
+namespace {
+
+// The expression editor's data tree: a double click puts the item's text at
+// the caret; the tab shown is kept for the next editor.
+TEST_F(BandDialogsTest, ExpressionEditorDataTree) {
+  {
+    TrvlExprEditorForm form(&report);
+    form.show();
+    QTreeWidget* tree = form.DataTree()->Tree(TrvlDataTreeForm::tabData);
+    QTreeWidgetItem* field = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !field; ++it)
+      if ((*it)->text(0) == QStringLiteral("Amount")) field = *it;
+    ASSERT_NE(field, nullptr);
+    tree->scrollToItem(field);
+    form.Edit()->setPlainText(QStringLiteral("1 + "));
+    form.Edit()->moveCursor(QTextCursor::End);
+    const QPoint at = tree->visualItemRect(field).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(form.Edit()->toPlainText().startsWith(QStringLiteral("1 + ")));
+    EXPECT_TRUE(form.Edit()->toPlainText().contains(QStringLiteral("Sales.\"Amount\""))) << form.Edit()->toPlainText().toStdString();
+    form.DataTree()->SetCurrentTab(TrvlDataTreeForm::tabFunctions);
+    form.reject();
+  }
+  TrvlExprEditorForm again(&report);
+  EXPECT_EQ(again.DataTree()->CurrentTab(), TrvlDataTreeForm::tabFunctions);
 }
 
 }  // namespace

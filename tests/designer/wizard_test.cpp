@@ -196,12 +196,22 @@ TEST_F(WizardTest, UnsavedChangesAreAskedForBeforeTheReportIsReplaced) {
   EXPECT_EQ(messages.asked.size(), 2u);
 }
 
-TEST_F(WizardTest, DotMatrixEntriesSayTheyAreNotAvailable) {
-  NewItem(0, "点矩阵报表");
+// The dot-matrix wizard says it is not there and changes nothing; the
+// empty dot-matrix report is "Data" and a dot-matrix "Page1".
+TEST_F(WizardTest, DotMatrixEntries) {
+  NewItem(0, "点矩阵报表向导");
   ASSERT_EQ(messages.asked.size(), 1u);
   EXPECT_NE(messages.asked[0].text.find("点矩阵"), std::string::npos);
   EXPECT_NE(report.FindObject("Memo1"), nullptr);
   EXPECT_FALSE(form->Modified());
+
+  NewItem(0, "点矩阵报表");
+  EXPECT_EQ(messages.asked.size(), 1u);
+  EXPECT_EQ(PageNames(report), (std::vector<std::string>{"Data", "Page1"}));
+  EXPECT_TRUE(report.DotMatrixReport);
+  ASSERT_NE(form->Page(), nullptr);
+  EXPECT_TRUE(form->Page()->IsDotMatrixPage());
+  EXPECT_TRUE(form->Modified());
 }
 
 TEST_F(WizardTest, AFailedChangeLeavesThePreviousReport) {
