@@ -282,13 +282,7 @@ void TrvlDesignerForm::DropDataTreeItem(const TrvlDataTreeDrop& drop, QPointF at
         }
     }
     memo->SetBounds(Round8(left), Round8(top), Round8(width), Round8(height));
-    memo->Color = sample_->Color;
-    memo->SetFont(sample_->Font());
-    memo->Frame = sample_->Frame;
-    memo->HAlign = sample_->HAlign;
-    memo->VAlign = sample_->VAlign;
-    memo->RTLReading = sample_->RTLReading;
-    memo->SetParentFont(sample_->ParentFont());
+    ApplySampleFormat(*memo);
     Objects.insert(Objects.end() - 2, memo);
     return memo;
   };

@@ -191,6 +191,11 @@ class TrvlDesignerForm : public QMainWindow {
   std::vector<TrvlComponent*> SelectedViews() const;
   // Yes/No/Cancel question about saving the changes (mrYes, mrNo, mrCancel).
   int AskSave();
+  // Before the report is replaced: unsaved changes are saved, or dropped when
+  // the user says so; false when the user cancels (or saving fails).
+  bool MaySaveFirst();
+  // A new text object takes the sample format (the last format applied).
+  void ApplySampleFormat(TrvlCustomMemoView& memo) const;
   // The close rules: true when the window may close (asking and saving as needed).
   bool CanClose();
 

@@ -126,11 +126,7 @@ void TrvlDesignerForm::Open(const std::string& fileName) {
                             .toStdString();
     if (name.empty()) return;
   }
-  if (modified_) {
-    const int answer = AskSave();
-    if (answer == mrCancel) return;
-    if (answer == mrYes && !Save(false)) return;
-  }
+  if (!MaySaveFirst()) return;
   Lock();
   if (!fileName.empty() && options && options->OnLoadRecentReport) {
     if (options->OnLoadRecentReport(report_, fileName)) ReloadReport();
@@ -183,6 +179,13 @@ bool TrvlDesignerForm::Save(bool saveAs) {
   UpdateCaption();
   SetModified(false);
   return true;
+}
+
+bool TrvlDesignerForm::MaySaveFirst() {
+  if (!modified_) return true;
+  const int answer = AskSave();
+  if (answer == mrCancel) return false;
+  return answer != mrYes || Save(false);
 }
 
 int TrvlDesignerForm::AskSave() {
@@ -272,26 +275,12 @@ void TrvlDesignerForm::closeEvent(QCloseEvent* event) {
 
 void TrvlDesignerForm::NewReport() {
   if (!CheckOp(drDontCreateReport)) return;
-  if (modified_) {
-    const int answer = AskSave();
-    if (answer == mrCancel) return;
-    if (answer == mrYes && !Save(false)) return;
-  }
+  if (!MaySaveFirst()) return;
   const double h = DefaultBandHeight();
   const double g = workspace_->BandCaptionHeight();
   Lock();
   TrvlReportPage* page = EmptyReport();
-  if (TrvlDesigner* options = TrvlDesigner::Active()) {
-    report_.ScriptLanguage = options->DefaultScriptLanguage;
-    page->SetPaperSize(options->DefaultPaperSize);
-    page->SetOrientation(options->DefaultOrientation);
-    page->LeftMargin = options->DefaultLeftMargin;
-    page->RightMargin = options->DefaultRightMargin;
-    page->TopMargin = options->DefaultTopMargin;
-    page->BottomMargin = options->DefaultBottomMargin;
-  } else {
-    report_.ScriptLanguage = "PascalScript";
-  }
+  if (!ApplyNewReportDefaults(report_, *page)) report_.ScriptLanguage = "PascalScript";
   auto* title = new TrvlReportTitle(page);
   title->SetName("ReportTitle1");
   title->SetBounds(0, g, page->PrintableWidth(), h);
@@ -317,11 +306,7 @@ void TrvlDesignerForm::NewReport() {
 
 void TrvlDesignerForm::NewDotMatrixReport() {
   if (!CheckOp(drDontCreateReport)) return;
-  if (modified_) {
-    const int answer = AskSave();
-    if (answer == mrCancel) return;
-    if (answer == mrYes && !Save(false)) return;
-  }
+  if (!MaySaveFirst()) return;
   Lock();
   delete EmptyReport();
   report_.DotMatrixReport = true;

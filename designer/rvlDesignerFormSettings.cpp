@@ -62,13 +62,7 @@ void TrvlDesignerForm::InsertObject(const TrvlInsertion& ins) {
     if (auto* button = dynamic_cast<TrvlDialogButton*>(obj)) button->Caption = obj->Name();
     if (auto* check = dynamic_cast<TrvlDialogCheckBox*>(obj)) check->Caption = obj->Name();
     if (auto* memo = dynamic_cast<TrvlCustomMemoView*>(obj)) {
-      memo->Color = sample_->Color;
-      memo->SetFont(sample_->Font());
-      memo->Frame = sample_->Frame;
-      memo->HAlign = sample_->HAlign;
-      memo->VAlign = sample_->VAlign;
-      memo->RTLReading = sample_->RTLReading;
-      memo->SetParentFont(sample_->ParentFont());
+      ApplySampleFormat(*memo);
       if (dynamic_cast<TrvlDataPage*>(page_)) memo->Wysiwyg = false;
     }
     Objects.insert(Objects.end() - 2, obj);  // before the report and the page
@@ -338,4 +332,14 @@ void TrvlDesignerForm::SaveSettings() {
     store->WriteString(kSection, "WatchList", CommaText(watches));
   }
   store->Flush();
+}
+
+void TrvlDesignerForm::ApplySampleFormat(TrvlCustomMemoView& memo) const {
+  memo.Color = sample_->Color;
+  memo.SetFont(sample_->Font());
+  memo.Frame = sample_->Frame;
+  memo.HAlign = sample_->HAlign;
+  memo.VAlign = sample_->VAlign;
+  memo.RTLReading = sample_->RTLReading;
+  memo.SetParentFont(sample_->ParentFont());
 }

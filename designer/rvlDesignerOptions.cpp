@@ -1,5 +1,8 @@
 #include "rvlDesignerOptions.h"
 
+#include "rvlPage.h"
+#include "rvlReport.h"
+
 namespace {
 TrvlDesigner* gActive = nullptr;
 }
@@ -23,3 +26,15 @@ TrvlDesigner* TrvlDesigner::SetActive(TrvlDesigner* designer) {
 }
 
 bool CheckOp(TrvlDesignerRestriction r) { return !gActive || !gActive->Restricted(r); }
+
+bool ApplyNewReportDefaults(TrvlReport& report, TrvlReportPage& page) {
+  if (!gActive) return false;
+  report.ScriptLanguage = gActive->DefaultScriptLanguage;
+  page.SetPaperSize(gActive->DefaultPaperSize);
+  page.SetOrientation(gActive->DefaultOrientation);
+  page.LeftMargin = gActive->DefaultLeftMargin;
+  page.RightMargin = gActive->DefaultRightMargin;
+  page.TopMargin = gActive->DefaultTopMargin;
+  page.BottomMargin = gActive->DefaultBottomMargin;
+  return true;
+}

@@ -13,6 +13,7 @@
 #include "rvlPaper.h"
 
 class TrvlReport;
+class TrvlReportPage;
 
 // Designer commands a host can switch off (bits of TrvlDesigner::Restrictions).
 enum TrvlDesignerRestriction : int {
@@ -81,3 +82,8 @@ class TrvlDesigner {
 // Whether an operation is allowed: no active options component, or `r` not
 // among its restrictions.
 bool CheckOp(TrvlDesignerRestriction r);
+
+// The active options component's defaults for a new report: its script
+// language, and paper, orientation and margins of `page`. False (nothing
+// changed) without an active component.
+bool ApplyNewReportDefaults(TrvlReport& report, TrvlReportPage& page);

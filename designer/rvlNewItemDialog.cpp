@@ -92,12 +92,7 @@ TrvlNewItemForm::TrvlNewItemForm(TrvlDesignerForm& designer) : QDialog(&designer
 
 // The report about to be replaced has unsaved changes: they are saved, or
 // dropped when the user says so; false when the user cancels.
-bool TrvlNewItemForm::MaySaveFirst() {
-  if (!designer_.Modified()) return true;
-  const int answer = designer_.AskSave();
-  if (answer == mrCancel) return false;
-  return answer != mrYes || designer_.Save(false);
-}
+bool TrvlNewItemForm::MaySaveFirst() { return designer_.MaySaveFirst(); }
 
 void TrvlNewItemForm::Act() {
   if (tabs_->currentIndex() == 0) {

@@ -322,16 +322,7 @@ TrvlStdWizardForm::TrvlStdWizardForm(TrvlDesignerForm& designer, bool dotMatrix)
   // The report is replaced as the dialog appears: a new one with the
   // designer's defaults for new reports.
   ChangeReport(designer_, [this] {
-    TrvlReportPage* page = MakeEmptyReport(report_);
-    if (TrvlDesigner* options = TrvlDesigner::Active()) {
-      report_.ScriptLanguage = options->DefaultScriptLanguage;
-      page->SetPaperSize(options->DefaultPaperSize);
-      page->SetOrientation(options->DefaultOrientation);
-      page->LeftMargin = options->DefaultLeftMargin;
-      page->RightMargin = options->DefaultRightMargin;
-      page->TopMargin = options->DefaultTopMargin;
-      page->BottomMargin = options->DefaultBottomMargin;
-    }
+    ApplyNewReportDefaults(report_, *MakeEmptyReport(report_));
   });
   sources_ = DatabaseSources(report_);
   for (TrvlDataSet* ds : sources_) sourcesLB_->addItem(Q(ds->UserName()));
