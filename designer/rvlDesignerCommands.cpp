@@ -23,6 +23,7 @@
 #include "rvlNewItemDialog.h"
 #include "rvlMemoEditor.h"
 #include "rvlMessageBox.h"
+#include "rvlHelpWindow.h"
 #include "rvlImages.h"
 #include "rvlPage.h"
 #include "rvlReport.h"
@@ -248,17 +249,6 @@ void TrvlDesignerForm::CreateViewMenu() {
   view->addSeparator();
   view->addAction(MakeAction("OptionsCmd", QRes(2400), -1, {}, [this] { ShowOptions(); }));
 
-  // Commands whose dialogs are not part of this designer yet stay in their
-  // menus, greyed, and say so when the pointer rests on them.
-  auto later = [this](QMenu* menu, QAction* before, const char* name, int caption) {
-    QAction* a = MakeAction(name, QRes(caption), -1, {}, [] {});
-    a->setEnabled(false);
-    a->setToolTip(QString::fromStdString(TrvlResources::Instance().Get("dsNotBuilt")));
-    a->setStatusTip(a->toolTip());
-    menu->setToolTipsVisible(true);
-    menu->insertAction(before, a);
-    return a;
-  };
   fileMenu_->insertAction(Action("NewReportCmd"),
                           MakeAction("NewItemCmd", QRes(2418), -1, {}, [this] { ShowNewItemDialog(*this); }));
   fileMenu_->insertAction(Action("OpenCmd"), MakeAction("NewDialogCmd", QRes(2421), -1, {}, [this] { NewDialog(); }));
@@ -284,8 +274,9 @@ void TrvlDesignerForm::CreateViewMenu() {
 
   QMenu* help = menuBar()->addMenu(QString::fromStdString(TrvlResources::Instance().Get("dsHelpMenu")));
   help->setObjectName(QStringLiteral("HelpMenu"));
-  QAction* contents = later(help, nullptr, "HelpContentsCmd", 2402);
+  QAction* contents = MakeAction("HelpContentsCmd", QRes(2402), -1, {}, [this] { ShowDesignerHelp(this); });
   contents->setShortcut(QKeySequence(Qt::Key_F1));
+  help->addAction(contents);
   help->addAction(MakeAction("AboutCmd", QRes(2403), -1, {}, [this] { ShowAbout(); }));
 }
 

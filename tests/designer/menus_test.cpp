@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTextBrowser>
 #include <QSpinBox>
 #include <QTimer>
 
 #include "designer_fixture.h"
+#include "rvlHelpWindow.h"
 #include "rvlDesignerOptionsDialog.h"
 #include "rvlRes.h"
 
@@ -108,19 +110,29 @@ TEST_F(MenusTest, AboutShowsWhatTheProgramIs) {
   EXPECT_NE(messages.asked[0].text.find("Lumeno"), std::string::npos);
 }
 
-// Every item of every menu has a caption from the string table; an item
-// whose dialog is not here yet is greyed and says why.
-TEST_F(MenusTest, EveryMenuItemHasACaptionAndGreyedOnesSayWhy) {
+// Help contents (F1) shows the designer's section of the built-in README.
+TEST_F(MenusTest, HelpShowsTheDesignerSection) {
+  const QString help = DesignerHelpText();
+  ASSERT_TRUE(help.startsWith(QStringLiteral("## The report designer"))) << help.left(80).toStdString();
+  EXPECT_FALSE(help.contains(QStringLiteral("\n## ")));
+  QString shown, title;
+  OnNextDialog([&](QDialog* d) {
+    title = d->windowTitle();
+    shown = d->findChild<QTextBrowser*>(QStringLiteral("HelpText"))->toPlainText();
+    d->reject();
+  });
+  QAction* contents = form->Action("HelpContentsCmd");
+  EXPECT_EQ(contents->shortcut(), QKeySequence(Qt::Key_F1));
+  contents->trigger();
+  EXPECT_EQ(title, QStringLiteral("帮助内容"));
+  EXPECT_TRUE(shown.contains(QStringLiteral("F9"))) << shown.left(200).toStdString();
+}
+
+// Every item of every menu has a caption from the string table and stands
+// in a menu.
+TEST_F(MenusTest, EveryMenuItemHasACaption) {
   const std::string reason = TrvlResources::Instance().Get("dsNotBuilt");
-  for (const char* name : {"HelpContentsCmd"}) {
-    QAction* a = form->Action(name);
-    ASSERT_NE(a, nullptr) << name;
-    EXPECT_FALSE(a->isEnabled()) << name;
-    EXPECT_EQ(a->toolTip().toStdString(), reason) << name;
-    EXPECT_FALSE(a->associatedObjects().isEmpty()) << name << " stands in a menu";
-  }
-  // The page and report dialogs are here: enabled, without the reason.
-  for (const char* name : {"NewItemCmd", "PageSettingsCmd", "ReportDataCmd", "VariablesCmd", "ReportStylesCmd", "ReportOptionsCmd"}) {
+  for (const char* name : {"HelpContentsCmd", "NewItemCmd", "PageSettingsCmd", "ReportDataCmd", "VariablesCmd", "ReportStylesCmd", "ReportOptionsCmd"}) {
     QAction* a = form->Action(name);
     ASSERT_NE(a, nullptr) << name;
     EXPECT_TRUE(a->isEnabled()) << name;
