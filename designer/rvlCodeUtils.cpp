@@ -260,13 +260,4 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return out;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) out += "\r\n";
-    out += lines[i];
-  }
-  return out;
-}
-
 }  // namespace rvlcode

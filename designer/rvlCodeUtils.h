@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "rvlTextUtils.h"
+
 namespace rvlcode {
 
 // Adds (or replaces) the descriptors of the four languages and the
@@ -48,6 +50,6 @@ void EmptyScriptTemplate(std::vector<std::string>& lines, const std::string& lan
 
 // Lines of a script text (CR LF, LF or CR) and back (CR LF).
 std::vector<std::string> SplitLines(const std::string& text);
-std::string JoinLines(const std::vector<std::string>& lines);
+using ::JoinLines;  // lines joined with CR LF
 
 }  // namespace rvlcode

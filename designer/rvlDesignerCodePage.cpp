@@ -27,6 +27,7 @@
 #include "rvlScriptDebugger.h"
 #include "rvlScriptFile.h"
 #include "rvlSyntaxMemo.h"
+#include "rvlTextUtils.h"
 #include "rvlWatchForm.h"
 
 using namespace rvldesignerform;
@@ -236,11 +237,7 @@ std::string NameFromItem(const QString& text) {
 
 // `Source."Field"` -> the two names; false for anything else.
 bool SplitFieldItem(const std::string& inner, std::string& source, std::string& field) {
-  const size_t quote = inner.find(".\"");
-  if (quote == std::string::npos || inner.size() < quote + 3 || inner.back() != '"') return false;
-  source = inner.substr(0, quote);
-  field = inner.substr(quote + 2, inner.size() - quote - 3);
-  return !source.empty() && !field.empty();
+  return SplitFieldReference(inner, source, field) && !source.empty() && !field.empty();
 }
 
 double Round8(double v) { return std::round(v * 1e8) / 1e8; }

@@ -8,6 +8,7 @@
 #include "rvlClassBuilder.h"
 #include "rvlCodePage.h"
 #include "rvlRes.h"
+#include "rvlTextUtils.h"
 #include "rvlUnicodeUtils.h"
 #include "rvlXMLSerializer.h"
 #include "rvs_errorlist.h"
@@ -482,14 +483,6 @@ TrvlDataSet* FindDataSet(const TrvlComponent* object, std::string_view name) {
 // ------------------------------------------------------------------ registration
 
 namespace {
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) out += "\r\n";
-    out += lines[i];
-  }
-  return out;
-}
 
 // Lines split at CR LF, LF or CR; a final line break adds no empty line.
 std::vector<std::string> SplitLines(const std::string& text) {

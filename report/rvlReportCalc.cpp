@@ -5,6 +5,7 @@
 #include "rvlReport.h"
 #include "rvs_unicode.h"
 #include "rvlRes.h"
+#include "rvlTextUtils.h"
 #include "rvlUnicodeUtils.h"
 #include "rvs_datetime.h"
 #include "rvs_exception.h"
@@ -99,18 +100,14 @@ Variant TrvlReport::VariableValue(const std::string& name) {
 // The host's value callback comes before the variables and is asked on
 // every evaluation, so names it answers are never cached as variables.
 bool TrvlReport::ResolveDirect(const std::string& name, TrvlExprEntry& entry) {
-  // DS."field": a field name holds no double quote, so DS."a" + DS."b" is an
-  // expression, not the field `a" + DS."b`.
-  size_t dot = name.find(".\"");
-  if (dot != std::string::npos && name.size() >= dot + 3 && name.back() == '"' &&
-      name.find('"', dot + 2) == name.size() - 1) {
-    if (TrvlDataSet* ds = GetDataset(Trim(name.substr(0, dot)))) {
+  std::string source, field;
+  if (SplitFieldReference(name, source, field))
+    if (TrvlDataSet* ds = GetDataset(source)) {
       entry.Kind = TrvlExprEntry::ekField;
       entry.DataSet = ds;
-      entry.Name = name.substr(dot + 2, name.size() - dot - 3);
+      entry.Name = field;
       return true;
     }
-  }
   if ((entry.System = SystemIndex(name)) >= 0) {
     entry.Kind = TrvlExprEntry::ekSystem;
     return true;

@@ -22,7 +22,7 @@
 #include "rvlImages.h"
 #include "rvlMemoEditor.h"
 #include "rvlReport.h"
-#include "rvs_sysutils.h"
+#include "rvlTextUtils.h"
 #include "rvs_unicode.h"
 
 using rvldialogs::Named;
@@ -47,15 +47,12 @@ std::vector<TrvlDataSet*> SortedSources(const TrvlReport& report) {
 
 bool SplitFieldCondition(const TrvlReport& report, const std::string& condition, std::string& source,
                          std::string& field) {
-  // Source."Field": the field holds no double quote of its own.
-  const size_t dot = condition.find(".\"");
-  if (dot == std::string::npos || condition.size() < dot + 3 || condition.back() != '"' ||
-      condition.find('"', dot + 2) != condition.size() - 1)
-    return false;
-  TrvlDataSet* set = report.GetDataset(Trim(condition.substr(0, dot)));
+  std::string name, fieldName;
+  if (!SplitFieldReference(condition, name, fieldName)) return false;
+  TrvlDataSet* set = report.GetDataset(name);
   if (!set) return false;
   source = set->UserName();
-  field = condition.substr(dot + 2, condition.size() - dot - 3);
+  field = fieldName;
   return true;
 }
 
@@ -122,14 +119,10 @@ TrvlGroupEditorForm::TrvlGroupEditorForm(TrvlGroupHeader& group, TrvlReport& rep
   grid->addWidget(fieldCB_, 1, 1);
   expressionRB_ = Named(new QRadioButton(QRes(3204), breakOn), "ExpressionRB");
   grid->addWidget(expressionRB_, 2, 0, 1, 2);
-  auto* expressionRow = new QHBoxLayout();
   expressionE_ = Named(new QLineEdit(breakOn), "ExpressionE");
-  expressionRow->addWidget(expressionE_);
-  auto* expressionB = Named(new QToolButton(breakOn), "ExpressionB");
-  expressionB->setText(QStringLiteral("..."));
-  expressionB->setToolTip(QRes(3901));
-  expressionRow->addWidget(expressionB);
-  grid->addLayout(expressionRow, 3, 0, 1, 2);
+  grid->addLayout(rvldialogs::ExpressionRow(breakOn, expressionE_, "ExpressionB", &ExpressionDialog,
+                                            [this] { expressionRB_->setChecked(true); }),
+                  3, 0, 1, 2);
   layout->addWidget(breakOn);
 
   auto* options = new QGroupBox(QRes(3202), this);
@@ -173,13 +166,6 @@ TrvlGroupEditorForm::TrvlGroupEditorForm(TrvlGroupHeader& group, TrvlReport& rep
   });
   connect(fieldCB_, &QComboBox::activated, this, [this] { fieldRB_->setChecked(true); });
   connect(expressionE_, &QLineEdit::textEdited, this, [this] { expressionRB_->setChecked(true); });
-  connect(expressionB, &QToolButton::clicked, this, [this] {
-    if (!ExpressionDialog) return;
-    const std::string text = ExpressionDialog(expressionE_->text().toStdString());
-    if (text.empty()) return;
-    expressionE_->setText(QString::fromStdString(text));
-    expressionRB_->setChecked(true);
-  });
   ExpressionDialog = [this](const std::string& text) { return InsertExpression(text, &report_, this); };
 }
 
