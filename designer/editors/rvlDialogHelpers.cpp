@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "rvlMessageBox.h"
 #include "rvlReport.h"
@@ -89,6 +90,25 @@ void ShowBadNumber(QWidget* box, const QString& text) {
   ShowErrorText(ResFormat("clBadNumber", text.toStdString()));
   box->setFocus();
   if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->selectAll();
+}
+
+QHBoxLayout* ExpressionRow(QWidget* parent, QLineEdit* edit, const char* buttonName,
+                           const std::function<std::string(const std::string&)>* ask,
+                           std::function<void()> answered) {
+  auto* row = new QHBoxLayout();
+  row->addWidget(edit);
+  auto* button = Named(new QToolButton(parent), buttonName);
+  button->setText(QStringLiteral("..."));
+  button->setToolTip(QRes(3901));
+  row->addWidget(button);
+  QObject::connect(button, &QToolButton::clicked, edit, [edit, ask, answered = std::move(answered)] {
+    if (!ask || !*ask) return;
+    const std::string text = (*ask)(edit->text().toStdString());
+    if (text.empty()) return;
+    edit->setText(QString::fromStdString(text));
+    if (answered) answered();
+  });
+  return row;
 }
 
 void ShowErrorText(const std::string& text) { ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"), text); }

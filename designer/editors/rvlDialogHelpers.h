@@ -15,6 +15,8 @@ class TrvlReport;
 class TrvlSettingsStore;
 class QDialog;
 class QGridLayout;
+class QHBoxLayout;
+class QLineEdit;
 class QAction;
 class QPushButton;
 class QToolBar;
@@ -46,6 +48,12 @@ QAction* AddCommand(QToolBar* bar, const char* name, int key, std::function<void
 // A push button that is never the default; an error its command raises is
 // shown in a message box.
 QPushButton* AddButton(QWidget* parent, const QString& text, const char* name, std::function<void()> command);
+// `edit` with a "..." button after it (hinted Insert Expression): a click
+// runs `*ask` on the edit's text, puts a non-empty answer in and then calls
+// `answered` when given. `*ask` is read at each click, so it may be replaced.
+QHBoxLayout* ExpressionRow(QWidget* parent, QLineEdit* edit, const char* buttonName,
+                           const std::function<std::string(const std::string&)>* ask,
+                           std::function<void()> answered = {});
 // "'text' is not a valid number" in an error box; the box gets the focus.
 void ShowBadNumber(QWidget* box, const QString& text);
 // An error box with `text`.

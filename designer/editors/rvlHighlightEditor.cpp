@@ -44,19 +44,9 @@ TrvlHighlightEditorPanel::TrvlHighlightEditorPanel(TrvlCustomMemoView& memo, con
     : QWidget(parent), memo_(memo) {
   auto* layout = new QVBoxLayout(this);
   auto* conditionGroup = new QGroupBox(QRes(4603), this);
-  auto* conditionRow = new QHBoxLayout(conditionGroup);
   condition_ = Named(new QLineEdit(conditionGroup), "ConditionE");
-  conditionRow->addWidget(condition_);
-  auto* expression = Named(new QToolButton(conditionGroup), "ConditionB");
-  expression->setText(QStringLiteral("..."));
-  expression->setToolTip(QRes(3901));
-  conditionRow->addWidget(expression);
+  conditionGroup->setLayout(rvldialogs::ExpressionRow(conditionGroup, condition_, "ConditionB", &ExpressionDialog));
   layout->addWidget(conditionGroup);
-  connect(expression, &QToolButton::clicked, this, [this] {
-    if (!ExpressionDialog) return;
-    const std::string text = ExpressionDialog(condition_->text().toStdString());
-    if (!text.empty()) condition_->setText(QString::fromStdString(text));
-  });
 
   auto* row = new QHBoxLayout();
   auto* fontGroup = new QGroupBox(QRes(4604), this);

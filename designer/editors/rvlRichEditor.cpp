@@ -319,7 +319,6 @@ TrvlRichEditorForm::TrvlRichEditorForm(TrvlRichView& view, const TrvlReport* rep
   connect(edit_, &QTextEdit::currentCharFormatChanged, this, [this] { ShowSelection(); });
   ShowSelection();
 
-  const std::string delimiters = view.ExpressionDelimiters;
   ExpressionDialog = [this, report](const std::string& text) { return InsertExpression(text, report, this); };
   FileDialog = [this](bool save) {
     const QString rtf = QRes("ftRichFile") + QStringLiteral(" (*.rtf)");

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,15 +78,9 @@ TrvlSysMemoEditorForm::TrvlSysMemoEditorForm(const TrvlReport* report, TrvlPage*
   row(2, 3302, dataSetCB_);
   fieldCB_ = Named(new QComboBox(aggregateGroup_), "FieldCB");
   row(3, 3303, fieldCB_);
-  auto* expressionRow = new QHBoxLayout();
   expressionE_ = Named(new QLineEdit(aggregateGroup_), "ExpressionE");
-  expressionRow->addWidget(expressionE_);
-  auto* expressionB = Named(new QToolButton(aggregateGroup_), "ExpressionB");
-  expressionB->setText(QStringLiteral("..."));
-  expressionB->setToolTip(QRes(3901));
-  expressionRow->addWidget(expressionB);
   grid->addWidget(new QLabel(QRes(3305), aggregateGroup_), 4, 0);
-  grid->addLayout(expressionRow, 4, 1);
+  grid->addLayout(rvldialogs::ExpressionRow(aggregateGroup_, expressionE_, "ExpressionB", &ExpressionDialog), 4, 1);
   invisibleCB_ = Named(new QCheckBox(QRes(3308), aggregateGroup_), "InvisibleCB");
   grid->addWidget(invisibleCB_, 5, 0, 1, 2);
   runningCB_ = Named(new QCheckBox(QRes(3310), aggregateGroup_), "RunningCB");
@@ -136,13 +131,7 @@ TrvlSysMemoEditorForm::TrvlSysMemoEditorForm(const TrvlReport* report, TrvlPage*
     expressionE_->clear();
     UpdateSample();
   });
-  connect(expressionB, &QToolButton::clicked, this, [this] {
-    if (!ExpressionDialog) return;
-    const std::string text = ExpressionDialog(expressionE_->text().toStdString());
-    if (!text.empty()) expressionE_->setText(QString::fromStdString(text));
-  });
-  for (QComboBox* box : {functionCB_})
-    connect(box, &QComboBox::currentIndexChanged, this, [this] { UpdateSample(); });
+  connect(functionCB_, &QComboBox::currentIndexChanged, this, [this] { UpdateSample(); });
   connect(expressionE_, &QLineEdit::textChanged, this, [this] { UpdateSample(); });
   for (QCheckBox* box : {invisibleCB_, runningCB_})
     connect(box, &QCheckBox::toggled, this, [this] { UpdateSample(); });
