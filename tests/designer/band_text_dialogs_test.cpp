@@ -14,7 +14,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include "designer_fixture.h"
 #include "rvlBandEditors.h"
@@ -64,20 +63,13 @@ class BandDialogsTest : public DesignerTest {
   void SetUp() override {
     page = AddPage(report);
     TrvlComponent* data = report.Objects().front();
-    sales = MakeSource(data, "Sales", {"Region", "Amount"});
-    names = MakeSource(data, "Names", {"Name"});
+    sales = AddUserSource(data, "Sales", {"Region", "Amount"});
+    names = AddUserSource(data, "Names", {"Name"});
     report.AddDataSet(sales);
     report.AddDataSet(names);
     group = AddBand<TrvlGroupHeader>(page, "GroupHeader1", 40, 30);
     master = AddBand<TrvlMasterData>(page, "MasterData1", 120, 100);
     memo = AddMemo(master, "Memo1", 20, 20, 120, 20, "[Sales.\"Amount\"]");
-  }
-  static TrvlUserDataSet* MakeSource(TrvlComponent* owner, const char* name, std::vector<std::string> fields) {
-    auto* set = new TrvlUserDataSet(owner);
-    set->SetName(name);
-    set->SetUserName(name);
-    set->Fields = std::move(fields);
-    return set;
   }
   static QStringList Items(QComboBox* box) {
     QStringList out;
@@ -414,10 +406,9 @@ TEST_F(BandDialogsTest, ExpressionEditorDataTree) {
     TrvlExprEditorForm form(&report);
     form.show();
     QTreeWidget* tree = form.DataTree()->Tree(TrvlDataTreeForm::tabData);
-    QTreeWidgetItem* field = nullptr;
-    for (QTreeWidgetItemIterator it(tree); *it && !field; ++it)
-      if ((*it)->text(0) == QStringLiteral("Amount")) field = *it;
-    ASSERT_NE(field, nullptr);
+    const QList<QTreeWidgetItem*> found = tree->findItems(QStringLiteral("Amount"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    QTreeWidgetItem* field = found.front();
     tree->scrollToItem(field);
     form.Edit()->setPlainText(QStringLiteral("1 + "));
     form.Edit()->moveCursor(QTextCursor::End);

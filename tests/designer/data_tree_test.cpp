@@ -96,13 +96,9 @@ class DataTreeTest : public OneMemoPageTest {
  protected:
   void SetUp() override {
     OneMemoPageTest::SetUp();
-    names = new TrvlUserDataSet(report.FindObject("Data"));
-    names->SetName("Names");
-    names->Fields = {"姓名", "部门"};
+    names = AddUserSource(report.FindObject("Data"), "Names", {"姓名", "部门"});
     report.AddDataSet(names);
-    customers = new TrvlUserDataSet(report.FindObject("Data"));
-    customers->SetName("Customers");
-    customers->Fields = {"Name", "City"};
+    customers = AddUserSource(report.FindObject("Data"), "Customers", {"Name", "City"});
     report.AddDataSet(customers);
     report.Variables.Add().Name = " Firm";
     report.Variables.AddVariable("Firm", "Title", Variant(std::string("'x'")));

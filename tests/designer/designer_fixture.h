@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -20,9 +21,11 @@
 #include <vector>
 
 #include "rvlBand.h"
+#include "rvlDBSet.h"
 #include "rvlDesignerForm.h"
 #include "rvlDesignerWorkspace.h"
 #include "rvlMessageBox.h"
+#include "rvlObjectInspector.h"
 #include "rvlPage.h"
 #include "rvlReport.h"
 #include "rvlViews.h"
@@ -119,6 +122,27 @@ inline TrvlMemoView* AddMemo(TrvlComponent* parent, const char* name, double l, 
   m->SetBounds(l, t, w, h);
   m->SetText(text);
   return m;
+}
+
+// A data source of the host's kind named `name` (also its user name).
+inline TrvlUserDataSet* AddUserSource(TrvlComponent* owner, const char* name, std::vector<std::string> fields = {}) {
+  auto* set = new TrvlUserDataSet(owner);
+  set->SetName(name);
+  set->SetUserName(name);
+  set->Fields = std::move(fields);
+  return set;
+}
+
+// Types `text` into the inspector row `path`'s edit box and presses Enter.
+inline void TypeIntoRow(TrvlObjectInspector* insp, const std::string& path, const QString& text) {
+  insp->SelectRow(path);
+  ASSERT_EQ(insp->CurrentPath(), path);
+  QLineEdit* edit = insp->EditBox();
+  ASSERT_NE(edit, nullptr) << path;
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Return);
 }
 
 // A designer on `report` in pixel units with a 4-pixel grid, at scale 1.

@@ -34,16 +34,7 @@ class InspectorTest : public DesignerTest {
     form->Select(list);
   }
   // Types `text` into the row's edit box and presses Enter.
-  void Type(const std::string& path, const QString& text) {
-    insp->SelectRow(path);
-    ASSERT_EQ(insp->CurrentPath(), path);
-    QLineEdit* edit = insp->EditBox();
-    ASSERT_NE(edit, nullptr) << path;
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-  }
+  void Type(const std::string& path, const QString& text) { TypeIntoRow(insp, path, text); }
   // A click at the start of a row's value column.
   void ClickValueStart(const std::string& path) {
     QTreeWidgetItem* item = insp->Item(path);

@@ -71,16 +71,7 @@ class PropertyEditorTest : public DesignerTest {
     insp = form->Inspector();
   }
   void TearDown() override { UsePrintSystem(nullptr); }
-  void Type(const std::string& path, const QString& text) {
-    insp->SelectRow(path);
-    ASSERT_EQ(insp->CurrentPath(), path);
-    QLineEdit* edit = insp->EditBox();
-    ASSERT_NE(edit, nullptr) << path;
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-  }
+  void Type(const std::string& path, const QString& text) { TypeIntoRow(insp, path, text); }
   QStringList ListOf(const std::string& path) {
     insp->SelectRow(path);
     QStringList out;

@@ -267,17 +267,11 @@ TEST_F(ReportDataTest, ListsReachableSourcesAndKeepsTheCheckedOnes) {
   TrvlReportPage* page = AddPage(report);
   (void)page;
   TrvlComponent* data = report.Objects().front();
-  auto make = [](TrvlComponent* owner, const char* name) {
-    auto* set = new TrvlUserDataSet(owner);
-    set->SetName(name);
-    set->SetUserName(name);
-    return set;
-  };
-  TrvlUserDataSet* names = make(data, "名单");
-  TrvlUserDataSet* classes = make(data, "Classes");
+  TrvlUserDataSet* names = AddUserSource(data, "名单");
+  TrvlUserDataSet* classes = AddUserSource(data, "Classes");
   TrvlReport other;
   AddPage(other);
-  make(other.Objects().front(), "OtherReportSource");
+  AddUserSource(other.Objects().front(), "OtherReportSource");
   TrvlUserDataSet host(nullptr);  // a host's source, belonging to no report
   host.SetName("hostSet");
   host.SetUserName("Host");
