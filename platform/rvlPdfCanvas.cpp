@@ -63,16 +63,47 @@ std::string PdfTextString(const std::u16string& text) {
 }
 
 // Page contents are small and many: the fastest level packs them nearly as
-// well. Font files and pictures, written once, get the default.
-std::string Deflate(const std::string& data, int level) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), level) != Z_OK)
-    return {};
-  out.resize(size);
-  return out;
-}
+// well. Font files and pictures, written once, get the default. One stream
+// per level serves the whole document: setting one up allocates and clears
+// a quarter of a megabyte, more than deflating a page's contents costs.
+class TrvlDeflater {
+ public:
+  TrvlDeflater() = default;
+  TrvlDeflater(const TrvlDeflater&) = delete;
+  TrvlDeflater& operator=(const TrvlDeflater&) = delete;
+  ~TrvlDeflater() {
+    for (auto& entry : streams_) deflateEnd(&entry.second);
+  }
+  // The deflated data, or empty when zlib fails.
+  std::string Deflate(const std::string& data, int level) {
+    z_stream* z = Stream(level);
+    if (!z) return {};
+    std::string out(deflateBound(z, static_cast<uLong>(data.size())), '\0');
+    z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z->avail_in = static_cast<uInt>(data.size());
+    z->next_out = reinterpret_cast<Bytef*>(out.data());
+    z->avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(z, Z_FINISH);
+    const size_t written = out.size() - z->avail_out;
+    deflateReset(z);
+    if (rc != Z_STREAM_END) return {};
+    out.resize(written);
+    return out;
+  }
+
+ private:
+  z_stream* Stream(int level) {
+    auto it = streams_.find(level);
+    if (it != streams_.end()) return &it->second;
+    // zlib's state points back at its stream: it is set up where it stays.
+    z_stream& z = streams_[level];
+    z = z_stream{};
+    if (deflateInit(&z, level) == Z_OK) return &z;
+    streams_.erase(level);
+    return nullptr;
+  }
+  std::map<int, z_stream> streams_;  // nodes never move
+};
 
 uint64_t PixelHash(const TrvlImage& image) {
   uint64_t hash = 14695981039346656037ull;
@@ -103,6 +134,7 @@ struct TrvlPdfDocument::Impl {
   int PageObject = 0;
   std::string PageDict;  // the page's dictionary up to its contents
   bool Finished = false;
+  TrvlDeflater Deflater;
 
   static constexpr int kCatalog = 1, kPages = 2, kResources = 3, kInfo = 4;
 
@@ -153,7 +185,7 @@ struct TrvlPdfDocument::Impl {
   }
   // A stream object, deflated when that makes it smaller.
   void Stream(int id, const std::string& dict, const std::string& data, int level = Z_DEFAULT_COMPRESSION) {
-    std::string packed = Deflate(data, level);
+    std::string packed = Deflater.Deflate(data, level);
     const bool use = !packed.empty() && packed.size() < data.size();
     const std::string& body = use ? packed : data;
     BeginObject(id);
@@ -342,6 +374,35 @@ class TrvlPdfCanvasImpl : public TrvlCanvas {
   void FillRects(const std::vector<TrvlRectF>& rects) override {
     for (const TrvlRectF& r : rects) Rect(r);
     Paint(true, false, false);
+  }
+  // The grid becomes the coordinate system, so each cell is four small whole
+  // numbers: a QR code's page content is a third of what device coordinates
+  // take, and so is the time to write and compress it.
+  void FillCells(TrvlPointF origin, TrvlPointF across, TrvlPointF down, const std::vector<TrvlCell>& cells) override {
+    if (!HasBrush() || state_.Brush.Style != TrvlBrushStyle::bsSolid)
+      return TrvlCanvas::FillCells(origin, across, down, cells);
+    if (cells.empty()) return;
+    // Five decimals: the rounding of one cell's size adds up over the grid.
+    out_ += "q ";
+    for (double v : {across.X, across.Y, down.X, down.Y, origin.X, origin.Y}) {
+      char m[48];
+      auto [end, ec] = std::to_chars(m, m + sizeof m, std::isfinite(v) ? v : 0.0, std::chars_format::fixed, 5);
+      out_.append(m, ec == std::errc() ? end : m);
+      out_ += ' ';
+    }
+    out_ += "cm\n";
+    Color(state_.Brush.Color, "rg");
+    char buf[64];
+    for (const TrvlCell& c : cells) {
+      char* p = buf;
+      for (int v : {c.Column, c.Row, c.Columns, c.Rows}) {
+        p = std::to_chars(p, buf + sizeof buf, v).ptr;
+        *p++ = ' ';
+      }
+      out_.append(buf, p);
+      out_ += "re\n";
+    }
+    out_ += "f\nQ\n";
   }
   void RoundRect(const TrvlRectF& r, double rx, double ry) override {
     rx = std::min(std::fabs(rx), std::fabs(r.Width()) / 2);
