@@ -7,6 +7,7 @@
 // Coordinates are device pixels of the target as doubles; callers apply their
 // own scale and offset. Colours are 32-bit colour values (0x00BBGGRR, system
 // colours with the high bit set, clNone for "no colour").
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,27 @@ struct TrvlRectF {
   bool operator==(const TrvlRectF&) const = default;
 };
 
+// A block of cells of a grid, in whole cells.
+struct TrvlCell {
+  int Column = 0, Row = 0, Columns = 1, Rows = 1;
+  bool operator==(const TrvlCell&) const = default;
+};
+
+// The device rectangles of cells of a grid (see TrvlCanvas::FillCells).
+inline std::vector<TrvlRectF> CellRects(TrvlPointF origin, TrvlPointF across, TrvlPointF down,
+                                        const std::vector<TrvlCell>& cells) {
+  std::vector<TrvlRectF> rects;
+  rects.reserve(cells.size());
+  for (const TrvlCell& c : cells) {
+    const double x0 = origin.X + c.Column * across.X + c.Row * down.X;
+    const double y0 = origin.Y + c.Column * across.Y + c.Row * down.Y;
+    const double x1 = origin.X + (c.Column + c.Columns) * across.X + (c.Row + c.Rows) * down.X;
+    const double y1 = origin.Y + (c.Column + c.Columns) * across.Y + (c.Row + c.Rows) * down.Y;
+    rects.push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+  }
+  return rects;
+}
+
 // A decoded picture: 32-bit ARGB pixels, row by row.
 struct TrvlImage {
   int Width = 0, Height = 0;
@@ -92,6 +114,13 @@ class TrvlCanvas {
   // that can fills them in one operation, without seams where they touch.
   virtual void FillRects(const std::vector<TrvlRectF>& rects) {
     for (const TrvlRectF& r : rects) FillRect(r);
+  }
+  // Cells of a grid filled with the brush as one shape (the modules of a 2-D
+  // code): the cell at `Column`, `Row` with `Columns` x `Rows` cells covers
+  // origin + column * across + row * down, to the cell after it. Grids turned
+  // by quarter turns only (across and down each along an axis).
+  virtual void FillCells(TrvlPointF origin, TrvlPointF across, TrvlPointF down, const std::vector<TrvlCell>& cells) {
+    FillRects(CellRects(origin, across, down, cells));
   }
   virtual void RoundRect(const TrvlRectF& r, double rx, double ry) = 0;
   virtual void Ellipse(const TrvlRectF& r) = 0;

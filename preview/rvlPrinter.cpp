@@ -82,6 +82,10 @@ void TrvlPrinterCanvas::FillRect(const TrvlRectF& r) {
 void TrvlPrinterCanvas::FillRects(const std::vector<TrvlRectF>& rects) {
   if (target_) target_->FillRects(rects);
 }
+void TrvlPrinterCanvas::FillCells(TrvlPointF origin, TrvlPointF across, TrvlPointF down,
+                                  const std::vector<TrvlCell>& cells) {
+  if (target_) target_->FillCells(origin, across, down, cells);
+}
 void TrvlPrinterCanvas::RoundRect(const TrvlRectF& r, double rx, double ry) {
   if (target_) target_->RoundRect(r, rx, ry);
 }

@@ -62,6 +62,7 @@ class TrvlPrinterCanvas : public TrvlCanvas {
   void Rectangle(const TrvlRectF& r) override;
   void FillRect(const TrvlRectF& r) override;
   void FillRects(const std::vector<TrvlRectF>& rects) override;
+  void FillCells(TrvlPointF origin, TrvlPointF across, TrvlPointF down, const std::vector<TrvlCell>& cells) override;
   void RoundRect(const TrvlRectF& r, double rx, double ry) override;
   void Ellipse(const TrvlRectF& r) override;
   void Polygon(const std::vector<TrvlPointF>& points) override;

@@ -37,4 +37,31 @@ TEST(RecordingCanvas, FillRectsRecordsEachRectangle) {
   EXPECT_EQ(fills[1]->Rect, (TrvlRectF{1, 0, 3, 1}));
 }
 
+// The cells of a grid land where its turned axes put them: a quarter turn
+// of the grid turns each block of cells with it.
+TEST(RecordingCanvas, FillCellsFollowTheGridsAxes) {
+  const std::vector<TrvlCell> cells = {{0, 0, 1, 1}, {2, 1, 3, 2}};
+  struct Case {
+    const char* turn;
+    TrvlPointF origin, across, down;
+    TrvlRectF second;  // where cells 2..5 of rows 1..3 go
+  };
+  const Case cases[] = {
+      {"none", {10, 20}, {2, 0}, {0, 2}, {14, 22, 20, 26}},
+      {"quarter", {10, 20}, {0, -2}, {2, 0}, {12, 10, 16, 16}},
+      {"half", {10, 20}, {-2, 0}, {0, -2}, {0, 14, 6, 18}},
+      {"three quarters", {10, 20}, {0, 2}, {-2, 0}, {4, 24, 8, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.turn);
+    TrvlRecordingCanvas canvas;
+    canvas.FillCells(c.origin, c.across, c.down, cells);
+    auto fills = canvas.OpsOf(TrvlCanvasOp::opFillRect);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[1]->Rect, c.second);
+    EXPECT_DOUBLE_EQ(fills[0]->Rect.Width(), 2);
+    EXPECT_DOUBLE_EQ(fills[0]->Rect.Height(), 2);
+  }
+}
+
 }  // namespace

@@ -135,6 +135,8 @@ void DrawSampler(TrvlCanvas& c) {
   c.SetBrush({TrvlBrushStyle::bsSolid, 0x202020});
   c.FillRects({{3800, 800, 3900, 1400}, {3900, 800, 3950, 1100}, {4050, 800, 4250, 1400}});
   c.FillRect({4400, 800, 4700, 1400});
+  // A grid of cells turned a quarter: columns go down, rows to the left.
+  c.FillCells({3100, 1600}, {0, 50}, {-50, 0}, {{0, 0, 7, 1}, {0, 1, 1, 5}, {2, 2, 3, 3}, {6, 1, 1, 6}, {8, 0, 2, 9}});
   TrvlImage image;
   image.Width = 4;
   image.Height = 2;
