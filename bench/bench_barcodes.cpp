@@ -1,6 +1,7 @@
 // What a verification code costs on every certificate: the shipped template,
-// the same with a QR code of a verification link, and with that QR code and a
-// Code 128 serial number (tests/data/views/certificate_codes.rvt), each built
+// the same with a QR code of a verification link (with the encoder's choice of
+// mask pattern, and with one fixed), and with that QR code and a Code 128
+// serial number (tests/data/views/certificate_codes.rvt), each built
 // and exported to PDF by `rvl export` for COUNT names (default 10,000) from
 // one SQLite name table. Prints the best of RUNS runs of each and the ratio
 // (target: the codes cost at most 30 % more time).
@@ -42,14 +43,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The QR code alone: the codes template without its serial number line.
+  // The QR code alone: the codes template without its serial number line;
+  // and the same with the QR code's mask pattern fixed.
   const std::string codesTemplate = LUMENO_SOURCE_DIR "/tests/data/views/certificate_codes.rvt";
-  const std::string qrTemplate = d + "/qr_only.rvt";
+  const std::string qrTemplate = d + "/qr_only.rvt", maskTemplate = d + "/qr_mask.rvt";
   {
     std::ifstream in(codesTemplate, std::ios::binary);
-    std::ofstream out(qrTemplate, std::ios::binary);
-    for (std::string line; std::getline(in, line);)
-      if (line.find("\"SerialCode\"") == std::string::npos) out << line << '\n';
+    std::ofstream out(qrTemplate, std::ios::binary), masked(maskTemplate, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("\"SerialCode\"") != std::string::npos) continue;
+      out << line << '\n';
+      const size_t qr = line.find("BarType=\"bcQR\"");
+      if (qr != std::string::npos) line.insert(qr, "QRMask=\"0\" ");
+      masked << line << '\n';
+    }
   }
 
   auto exportRun = [&](const std::string& templ, const std::string& pdf) {
@@ -57,6 +64,7 @@ int main(int argc, char** argv) {
   };
   const bench::ProcessRun plain = exportRun(LUMENO_SOURCE_DIR "/app/zhengshu.rvt", d + "/plain.pdf");
   const bench::ProcessRun qr = exportRun(qrTemplate, d + "/qr.pdf");
+  const bench::ProcessRun masked = exportRun(maskTemplate, d + "/qr_mask.pdf");
   const bench::ProcessRun codes = exportRun(codesTemplate, d + "/codes.pdf");
   std::printf("certificates with and without codes: %d names, best of %d, build + PDF (rvl export)\n", count, runs);
   auto line = [&](const char* what, const bench::ProcessRun& r, const std::string& pdf) {
@@ -71,8 +79,11 @@ int main(int argc, char** argv) {
   };
   line("without codes", plain, d + "/plain.pdf");
   line("a QR code each", qr, d + "/qr.pdf");
+  line("a QR code each, mask fixed", masked, d + "/qr_mask.pdf");
   line("QR code + Code 128 each", codes, d + "/codes.pdf");
   if (plain.ok && qr.ok) std::printf("  ratio, QR code: time %.2f (target <= 1.30)\n", qr.seconds / plain.seconds);
+  if (plain.ok && masked.ok)
+    std::printf("  ratio, QR code with a fixed mask: time %.2f\n", masked.seconds / plain.seconds);
   if (plain.ok && codes.ok) std::printf("  ratio, QR code + Code 128: time %.2f\n", codes.seconds / plain.seconds);
-  return plain.ok && qr.ok && codes.ok ? 0 : 1;
+  return plain.ok && qr.ok && masked.ok && codes.ok ? 0 : 1;
 }

@@ -159,6 +159,7 @@ void RegisterDesignerPropertyEditors() {
   HideProperties("TrvlSubreport", "Page");
   HideProperties("TrvlDataPage", "Left;Tag;Top;Visible");
   HideProperties("TrvlCustomMemoView", "FirstParaBreak;LastParaBreak");
+  HideProperties("TrvlBarCodeView", "Modules");
 }
 
 // -------------------------------------------------------------------- units

@@ -28,7 +28,7 @@ const char* const kMemoProps[] = {
 };
 // A barcode's data is written always (as a text's is); these when a script changed them.
 const char* const kBarCodeProps[] = {
-    "BarColor", "BarType", "CalcCheckSum", "QRErrorLevel", "QuietZone", "Rotation", "ShowText", "WideBarRatio", "Zoom",
+    "BarColor", "BarType", "CalcCheckSum", "QRErrorLevel", "QRMask", "QuietZone", "Rotation", "ShowText", "WideBarRatio", "Zoom",
 };
 const char* const kMemoAfterText[] = {
     "ParagraphGap", "Rotation", "RTLReading", "Underlines", "VAlign", "WordWrap", "DisplayFormat.Kind",
@@ -197,6 +197,9 @@ std::string TrvlPreviewPages::Differences(TrvlComponent& object, TrvlComponent& 
     IntAttribute(out, "ImageIndex", picture->ImageIndex);
   } else if (auto* barcode = dynamic_cast<TrvlBarCodeView*>(&object)) {
     StringAttribute(out, "Text", barcode->Text);
+    // The modules it was encoded to: drawing the page does not encode again.
+    const std::string symbol = barcode->SymbolText();
+    if (!symbol.empty()) StringAttribute(out, "Modules", symbol);
   }
   return out;
 }

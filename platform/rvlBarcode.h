@@ -5,6 +5,7 @@
 // exact modules). No zint type appears here.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class TrvlSymbology { Code128, Code39, EAN13, EAN8, UPCA, ITF14, Codabar, QR, DataMatrix, PDF417, Aztec };
@@ -17,6 +18,10 @@ struct TrvlBarcodeOptions {
   bool CheckCharacter = false;
   // QR error correction: 0 L (7 %), 1 M (15 %), 2 Q (25 %), 3 H (30 %).
   int QRLevel = 1;
+  // The QR mask pattern: -1 lets the encoder try all eight and keep the one
+  // a reader finds easiest (a tenth of a millisecond a code); 0 to 7 takes
+  // that one, ten times faster, for long runs of codes.
+  int QRMask = -1;
 };
 
 enum class TrvlBarcodeError { None, NoData, InvalidData, WrongLength, TooLong, InvalidCheck, Failed };
@@ -46,6 +51,13 @@ struct TrvlBarcodeResult {
 // wrong. Non-ASCII data in 2-D codes is encoded as UTF-8 and marked so (ECI 26),
 // so readers give back exactly the text.
 TrvlBarcodeResult EncodeBarcode(const std::string& utf8, const TrvlBarcodeOptions& options);
+
+// The symbol as one line of text (its size, row heights, the modules in
+// hexadecimal and the human-readable text), and back: a built page keeps
+// the symbol its data was encoded to. SymbolFromText refuses anything
+// SymbolToText did not write and leaves `symbol` as it was.
+std::string SymbolToText(const TrvlBarcodeSymbol& symbol);
+bool SymbolFromText(std::string_view text, TrvlBarcodeSymbol& symbol);
 
 // The usual ratio of wide to narrow elements of the two-width symbologies
 // (Code 39, Codabar, ITF-14) as the encoder draws them; 0 for the others.

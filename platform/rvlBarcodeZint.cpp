@@ -110,6 +110,7 @@ TrvlBarcodeResult EncodeBarcode(const std::string& utf8, const TrvlBarcodeOption
   z->input_mode = UNICODE_MODE;
   if (TwoDimensional(s) && !IsAscii(data)) z->eci = 26;  // UTF-8
   if (s == TrvlSymbology::QR) z->option_1 = std::clamp(options.QRLevel, 0, 3) + 1;
+  if (s == TrvlSymbology::QR && options.QRMask >= 0 && options.QRMask <= 7) z->option_3 = (options.QRMask + 1) << 8;
   if ((s == TrvlSymbology::Code39 || s == TrvlSymbology::Codabar) && options.CheckCharacter) z->option_2 = 1;
   const int rc = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(data.data()),
                                  static_cast<int>(data.size()));

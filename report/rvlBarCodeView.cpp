@@ -73,22 +73,31 @@ void LayOutBars(const TrvlBarcodeSymbol& symbol, const BarWidths& w, double widt
 // The modules of a 2-D code, square, as large as fit with the quiet zone,
 // centred; rows as high as zint makes them (three modules in PDF417).
 void LayOutMatrix(const TrvlBarcodeSymbol& symbol, int quiet, double zoom, double width, double height,
-                    TrvlBarcodeLayout& out) {
+                  bool modules, TrvlBarcodeLayout& out) {
   double rowsHeight = 0;
-  for (double h : symbol.RowHeights) rowsHeight += h;
+  bool wholeRows = true;
+  for (double h : symbol.RowHeights) {
+    rowsHeight += h;
+    wholeRows = wholeRows && h == std::floor(h) && h >= 1 && h <= 1000;
+  }
   const double module =
       zoom * std::min(width / (symbol.Columns + 2.0 * quiet), height / (rowsHeight + 2.0 * quiet));
   const double x0 = (width - module * symbol.Columns) / 2;
-  double y = (height - module * rowsHeight) / 2;
+  const double y0 = (height - module * rowsHeight) / 2;
+  out.Module = module;
+  out.CellOrigin = {x0, y0};
+  if (!modules) return;
   // A run of the row above with the same columns grows down instead of
-  // starting a rectangle of its own: fewer rectangles, a smaller page.
+  // starting a cell of its own: fewer of them, a smaller page.
   struct Run {
     int first, end;
-    size_t bar;
+    size_t cell;
   };
+  std::vector<TrvlCell> cells;
   std::vector<Run> above, here;
+  int y = 0;
   for (int r = 0; r < symbol.Rows; ++r) {
-    const double h = module * symbol.RowHeights[static_cast<size_t>(r)];
+    const int h = wholeRows ? static_cast<int>(symbol.RowHeights[static_cast<size_t>(r)]) : 1;
     here.clear();
     size_t a = 0;
     for (int c = 0; c < symbol.Columns;) {
@@ -97,11 +106,11 @@ void LayOutMatrix(const TrvlBarcodeSymbol& symbol, int quiet, double zoom, doubl
       if (symbol.Dark(r, c)) {
         while (a < above.size() && above[a].first < c) ++a;
         if (a < above.size() && above[a].first == c && above[a].end == e) {
-          out.Bars[above[a].bar].Bottom = y + h;
-          here.push_back({c, e, above[a].bar});
+          cells[above[a].cell].Rows += h;
+          here.push_back({c, e, above[a].cell});
         } else {
-          out.Bars.push_back({x0 + c * module, y, x0 + e * module, y + h});
-          here.push_back({c, e, out.Bars.size() - 1});
+          cells.push_back({c, y, e - c, h});
+          here.push_back({c, e, cells.size() - 1});
         }
       }
       c = e;
@@ -109,7 +118,18 @@ void LayOutMatrix(const TrvlBarcodeSymbol& symbol, int quiet, double zoom, doubl
     above.swap(here);
     y += h;
   }
-  out.Module = module;
+  if (wholeRows) {
+    out.Cells = std::move(cells);
+    return;
+  }
+  // Rows of other heights: the cells are one row each, placed by the heights.
+  std::vector<double> top(static_cast<size_t>(symbol.Rows) + 1, y0);
+  for (int r = 0; r < symbol.Rows; ++r)
+    top[static_cast<size_t>(r) + 1] = top[static_cast<size_t>(r)] + module * symbol.RowHeights[static_cast<size_t>(r)];
+  for (const TrvlCell& cell : cells)
+    out.Bars.push_back({x0 + cell.Column * module, top[static_cast<size_t>(cell.Row)],
+                        x0 + (cell.Column + cell.Columns) * module,
+                        top[static_cast<size_t>(cell.Row + cell.Rows)]});
 }
 
 // What the designer shows for data that only a run gives (an expression, a
@@ -144,18 +164,56 @@ TrvlBarcodeOptions TrvlBarCodeView::Options() const {
   o.Symbology = static_cast<TrvlSymbology>(std::clamp(BarType, 0, static_cast<int>(bcAztec)));
   o.CheckCharacter = CalcCheckSum;
   o.QRLevel = std::clamp(QRErrorLevel, 0, 3);
+  o.QRMask = std::clamp(QRMask, -1, 7);
   return o;
 }
 
-const TrvlBarcodeResult& TrvlBarCodeView::Symbol() const {
+std::string TrvlBarCodeView::SymbolKey() const {
   const TrvlBarcodeOptions o = Options();
-  std::string key = std::to_string(static_cast<int>(o.Symbology)) + (o.CheckCharacter ? "c" : "-") +
-                    std::to_string(o.QRLevel) + ":" + Text;
-  if (key != cacheKey_) {
-    cached_ = EncodeBarcode(Text, o);
-    cacheKey_ = std::move(key);
+  return std::to_string(static_cast<int>(o.Symbology)) + (o.CheckCharacter ? "c" : "-") + std::to_string(o.QRLevel) +
+         "/" + std::to_string(o.QRMask) + ":" + Text;
+}
+
+namespace {
+// The check a stored symbol carries of what it was encoded from.
+std::string KeyCheck(const std::string& key) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ull;
   }
+  static const char digits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<size_t>(i)] = digits[h & 15];
+  return out;
+}
+}  // namespace
+
+const TrvlBarcodeResult& TrvlBarCodeView::Symbol() const {
+  std::string key = SymbolKey();
+  if (key == cacheKey_) return cached_;
+  TrvlBarcodeSymbol stored;
+  const std::string check = KeyCheck(key);
+  if (stored_.size() > check.size() && stored_.compare(0, check.size(), check) == 0 &&
+      stored_[check.size()] == ' ' && SymbolFromText(std::string_view(stored_).substr(check.size() + 1), stored)) {
+    cached_ = TrvlBarcodeResult{};
+    cached_.Symbol = std::move(stored);
+  } else {
+    cached_ = EncodeBarcode(Text, Options());
+  }
+  cacheKey_ = std::move(key);
   return cached_;
+}
+
+std::string TrvlBarCodeView::SymbolText() const {
+  const TrvlBarcodeResult& symbol = Symbol();
+  if (!symbol.Ok()) return {};
+  return KeyCheck(cacheKey_) + ' ' + SymbolToText(symbol.Symbol);
+}
+
+void TrvlBarCodeView::SetStoredSymbol(const std::string& text) {
+  stored_ = text;
+  cacheKey_.clear();
 }
 
 TrvlFontSpec TrvlBarCodeView::TextFont() const {
@@ -169,7 +227,7 @@ TrvlFontSpec TrvlBarCodeView::TextFont() const {
 }
 
 TrvlBarcodeLayout TrvlBarCodeView::Layout(const TrvlBarcodeSymbol& symbol, double width, double height,
-                                          double pixelsPerUnit, double dpi) const {
+                                          double pixelsPerUnit, double dpi, bool modules) const {
   TrvlBarcodeLayout out;
   const TrvlSymbology sym = Options().Symbology;
   const int quiet = QuietZone ? QuietZoneModules(sym) : 0;
@@ -190,7 +248,7 @@ TrvlBarcodeLayout TrvlBarCodeView::Layout(const TrvlBarcodeSymbol& symbol, doubl
   }
 
   if (!symbol.Linear()) {
-    LayOutMatrix(symbol, quiet, zoom, width, height, out);
+    LayOutMatrix(symbol, quiet, zoom, width, height, modules, out);
   } else {
     const double encoderRatio = EncoderWideRatio(sym);
     const double ratio = encoderRatio > 0 && WideBarRatio > 0 ? std::clamp(WideBarRatio, 2.0, 3.0) : encoderRatio;
@@ -202,6 +260,7 @@ TrvlBarcodeLayout TrvlBarCodeView::Layout(const TrvlBarcodeSymbol& symbol, doubl
     out.TooSmall = true;
     out.Error = TrvlBarcodeError::Failed;
     out.Bars.clear();
+    out.Cells.clear();
   }
   return out;
 }
@@ -274,7 +333,7 @@ void TrvlBarCodeView::FetchData() {
   }
   const bool turned = rotation_ == 90 || rotation_ == 270;
   TrvlBarcodeLayout layout = Layout(symbol.Symbol, turned ? Height() : Width(), turned ? Width() : Height(), 1,
-                                    TrvlTextMeasurer::kLayoutDpi);
+                                    TrvlTextMeasurer::kLayoutDpi, false);
   if (layout.TooSmall) errors->Add(Name() + ": " + ErrorText(layout.Error, true, {}));
 }
 
@@ -313,10 +372,17 @@ void TrvlBarCodeView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, dou
     TrvlBrushSpec brush;
     brush.Color = BarColor;
     canvas->SetBrush(brush);
-    std::vector<TrvlRectF> bars;
-    bars.reserve(layout.Bars.size());
-    for (const TrvlRectF& bar : layout.Bars) bars.push_back(TurnRect(r, rotation_, bar));
-    canvas->FillRects(bars);
+    if (!layout.Cells.empty()) {
+      const TrvlPointF o = Turn(r, rotation_, layout.CellOrigin.X, layout.CellOrigin.Y);
+      const TrvlPointF x = Turn(r, rotation_, layout.CellOrigin.X + layout.Module, layout.CellOrigin.Y);
+      const TrvlPointF y = Turn(r, rotation_, layout.CellOrigin.X, layout.CellOrigin.Y + layout.Module);
+      canvas->FillCells(o, {x.X - o.X, x.Y - o.Y}, {y.X - o.X, y.Y - o.Y}, layout.Cells);
+    } else {
+      std::vector<TrvlRectF> bars;
+      bars.reserve(layout.Bars.size());
+      for (const TrvlRectF& bar : layout.Bars) bars.push_back(TurnRect(r, rotation_, bar));
+      canvas->FillRects(bars);
+    }
     if (layout.TextWidth > 0) {
       TrvlFontSpec font = TextFont();
       std::u16string text = Utf8ToUtf16(symbol.Symbol.Text);

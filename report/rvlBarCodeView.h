@@ -21,6 +21,10 @@ struct TrvlBarcodeLayout {
   TrvlBarcodeError Error = TrvlBarcodeError::None;
   bool TooSmall = false;  // the modules would be smaller than can be printed and read
   std::vector<TrvlRectF> Bars;
+  // A 2-D code whose rows are whole modules high: its dark runs as cells of
+  // the module grid, whose corner is CellOrigin (and Bars stays empty).
+  std::vector<TrvlCell> Cells;
+  TrvlPointF CellOrigin;
   double Module = 0;      // width of a narrow module
   TrvlPointF TextOrigin;  // left end of the text's baseline
   double TextWidth = 0;
@@ -37,6 +41,8 @@ class TrvlBarCodeView : public TrvlView {
   TColor BarColor = clBlack;
   bool CalcCheckSum = false;
   int QRErrorLevel = qrLevelM;
+  // The QR mask pattern, -1 (the encoder's choice) or 0 to 7.
+  int QRMask = -1;
   bool QuietZone = true;
   bool ShowText = true;
   // The data: a text with bracketed expressions, or the bound field's text.
@@ -62,12 +68,20 @@ class TrvlBarCodeView : public TrvlView {
   TrvlBarcodeOptions Options() const;
   // The symbol of the current Text (kept until the data or options change).
   const TrvlBarcodeResult& Symbol() const;
+  // The symbol as a built page keeps it: the symbol's text (SymbolToText)
+  // after a check of the data and options it was encoded from; empty when
+  // there is no symbol. A view given it back (SetStoredSymbol) draws from it
+  // instead of encoding again, unless its data or options differ.
+  std::string SymbolText() const;
+  const std::string& StoredSymbol() const { return stored_; }
+  void SetStoredSymbol(const std::string& text);
   // Lays the symbol out in a box of `width` x `height` device pixels, before
   // rotation (so a quarter-turned view passes its height as width);
   // `pixelsPerUnit` is the scale from layout pixels, for the smallest module
-  // size and the text.
+  // size and the text. Without `modules`, a 2-D code gets its module size
+  // only (whether it fits), not its cells.
   TrvlBarcodeLayout Layout(const TrvlBarcodeSymbol& symbol, double width, double height, double pixelsPerUnit,
-                           double dpi) const;
+                           double dpi, bool modules = true) const;
   // The error line's text (after the view's name) for a failed symbol or layout.
   static std::string ErrorText(TrvlBarcodeError error, bool tooSmall, const std::string& detail);
   // Modules narrower than this many layout pixels (0.13 mm) are refused.
@@ -79,7 +93,9 @@ class TrvlBarCodeView : public TrvlView {
   void DrawErrorMark(TrvlCanvas& canvas, const TrvlRectF& r, double scale) const;
 
   int rotation_ = 0;
+  std::string SymbolKey() const;
   std::string savedText_;
+  std::string stored_;
   mutable std::string cacheKey_;
   mutable TrvlBarcodeResult cached_;
 };

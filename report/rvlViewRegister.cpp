@@ -383,10 +383,16 @@ void RegisterBarCode(TrvlClassRegistry& r, const ViewEnums& e) {
   b.Enum("QRErrorLevel", *e.qrLevel, [](const B& x) { return x.QRErrorLevel; },
          [](B& x, int64_t v) { x.QRErrorLevel = static_cast<int>(std::clamp<int64_t>(v, qrLevelL, qrLevelH)); })
       .Default(qrLevelM);
+  b.Integer("QRMask", [](const B& x) { return x.QRMask; },
+            [](B& x, int64_t v) { x.QRMask = static_cast<int>(std::clamp<int64_t>(v, -1, 7)); })
+      .Default(-1);
   Bool(b, "QuietZone", [](const B& x) { return x.QuietZone; }, [](B& x, bool v) { x.QuietZone = v; }, true);
   b.Integer("Rotation", &B::Rotation, [](B& x, int64_t v) { x.SetRotation(static_cast<int>(v % 360)); }).Default(0);
   Bool(b, "ShowText", [](const B& x) { return x.ShowText; }, [](B& x, bool v) { x.ShowText = v; }, true);
   sh.TagStr();
+  // Written into built pages only (see TrvlBarCodeView::SymbolText).
+  b.String("Modules", [](const B& x) { return x.StoredSymbol(); },
+           [](B& x, const std::string& v) { x.SetStoredSymbol(v); });
   b.String("Text", [](const B& x) { return x.Text; }, [](B& x, const std::string& v) { x.Text = v; });
   sh.URL();
   Gap(b, "WideBarRatio", [](const B& x) { return x.WideBarRatio; }, [](B& x, double v) { x.WideBarRatio = v; }, 0);

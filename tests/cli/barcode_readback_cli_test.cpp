@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -45,9 +46,10 @@ std::multimap<std::string, std::string> Decode(const std::string& png) {
 // Builds the certificate template of the codes on `source` (rvl export's
 // data options), renders the PDF at 300 dpi and checks each page's codes
 // against the name of that page. Answers the first page's image.
-void ExpectCodesScanBack(const std::string& dir, const std::string& source, const std::vector<std::string>& names) {
+void ExpectCodesScanBack(const std::string& dir, const std::string& source, const std::vector<std::string>& names,
+                         const std::string& templ = LUMENO_TEST_DATA "/views/certificate_codes.rvt") {
   const std::string pdf = dir + "/codes.pdf";
-  TRun r = Rvl("export " LUMENO_TEST_DATA "/views/certificate_codes.rvt " + source + " -o " + pdf);
+  TRun r = Rvl("export " + templ + " " + source + " -o " + pdf);
   ASSERT_EQ(r.code, 0) << r.err;
   // No error line: every name made its codes.
   EXPECT_EQ(r.err.find("VerifyCode"), std::string::npos) << r.err;
@@ -75,21 +77,46 @@ void ExpectCodesScanBack(const std::string& dir, const std::string& source, cons
                              std::filesystem::copy_options::overwrite_existing);
 }
 
+std::vector<std::string> RareNames() {
+  std::vector<std::string> names = Lines(Slurp(LUMENO_TEST_DATA "/csv/names_rare.csv"));
+  if (!names.empty()) names.erase(names.begin());  // the header
+  for (std::string& n : names)
+    if (!n.empty() && n.back() == '\r') n.pop_back();
+  return names;
+}
+
 // 25 names with characters outside the common set (CJK extensions A and B,
 // a middle dot), from a CSV file.
 TEST(BarcodeReadback, RareNamesFromACsvFileScanBackExactly) {
   if (!HaveTools()) GTEST_SKIP() << "pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed";
-  const std::string csv = LUMENO_TEST_DATA "/csv/names_rare.csv";
-  std::vector<std::string> names = Lines(Slurp(csv));
-  ASSERT_FALSE(names.empty());
-  names.erase(names.begin());  // the header
-  for (std::string& n : names)
-    if (!n.empty() && n.back() == '\r') n.pop_back();
+  const std::vector<std::string> names = RareNames();
   ASSERT_EQ(names.size(), 25u);
   const std::string dir = UniqueTempName("rvl_codes");
   std::filesystem::create_directories(dir);
-  ExpectCodesScanBack(dir, "--csv " + csv, names);
+  ExpectCodesScanBack(dir, "--csv " LUMENO_TEST_DATA "/csv/names_rare.csv", names);
   std::filesystem::remove_all(dir);
+}
+
+// QR codes with a fixed mask pattern (the fast way for long runs) scan as
+// well as those whose mask the encoder chose.
+TEST(BarcodeReadback, QRCodesWithAFixedMaskScanBackExactly) {
+  if (!HaveTools()) GTEST_SKIP() << "pdftoppm (poppler-utils) or zbarimg (zbar-tools) is not installed";
+  const std::vector<std::string> names = RareNames();
+  ASSERT_EQ(names.size(), 25u);
+  const std::string original = Slurp(LUMENO_TEST_DATA "/views/certificate_codes.rvt");
+  const size_t qr = original.find("BarType=\"bcQR\"");
+  ASSERT_NE(qr, std::string::npos);
+  for (const char* mask : {"0", "5"}) {
+    SCOPED_TRACE(std::string("mask ") + mask);
+    const std::string dir = UniqueTempName("rvl_codes");
+    std::filesystem::create_directories(dir + "/t");
+    std::string templ = original;
+    templ.insert(qr, std::string("QRMask=\"") + mask + "\" ");
+    const std::string file = dir + "/t/masked.rvt";
+    std::ofstream(file, std::ios::binary) << templ;
+    ExpectCodesScanBack(dir, "--csv " LUMENO_TEST_DATA "/csv/names_rare.csv", names, file);
+    std::filesystem::remove_all(dir);
+  }
 }
 
 // The certificate tool's own way: the names imported from a spreadsheet into

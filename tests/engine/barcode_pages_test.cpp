@@ -60,6 +60,57 @@ TEST_F(PagesTest, BarCodesRedrawTheSameFromASavedFile) {
     EXPECT_EQ(Bars(Pages(*reloaded), i), drawn[static_cast<size_t>(i)]);
   }
   EXPECT_TRUE(reloaded->Errors.Empty()) << reloaded->ErrorsText();
+
+  // The pages keep the modules the codes were encoded to, and draw those:
+  // the same as a view encoding the same data afresh.
+  EXPECT_NE(saved.find("Modules=\""), std::string::npos);
+  TrvlBarCodeView fresh;
+  fresh.SetBounds(20, 20, 160, 160);
+  fresh.BarType = bcQR;
+  fresh.BarColor = kBars;
+  fresh.Text = "https://example.org/verify?name=" + names[2];
+  TrvlRecordingCanvas canvas;
+  fresh.Draw(&canvas, 1, 1, 0, 0);
+  std::vector<TrvlRectF> freshBars;
+  for (const TrvlCanvasOp* op : canvas.OpsOf(TrvlCanvasOp::opFillRect)) freshBars.push_back(op->Rect);
+  ASSERT_EQ(freshBars.size(), drawn[2].size());
+  // Where the band put the page's view aside, module for module.
+  const double dx = drawn[2][0].Left - freshBars[0].Left, dy = drawn[2][0].Top - freshBars[0].Top;
+  for (size_t i = 0; i < freshBars.size(); ++i) {
+    EXPECT_NEAR(freshBars[i].Left + dx, drawn[2][i].Left, 1e-6);
+    EXPECT_NEAR(freshBars[i].Top + dy, drawn[2][i].Top, 1e-6);
+    EXPECT_NEAR(freshBars[i].Right + dx, drawn[2][i].Right, 1e-6);
+    EXPECT_NEAR(freshBars[i].Bottom + dy, drawn[2][i].Bottom, 1e-6);
+  }
+}
+
+// A page whose data was changed after it was built (a hand-edited file) does
+// not draw the modules of the old data: they no longer match and the code
+// is encoded again.
+TEST_F(PagesTest, KeptModulesOfOtherDataAreNotDrawn) {
+  auto* code = new TrvlBarCodeView(Band());
+  code->SetName("VerifyCode");
+  code->SetBounds(20, 20, 160, 160);
+  code->BarType = bcQR;
+  code->BarColor = kBars;
+  Start();
+  for (const char* name : {"Zhang", "Wang"}) {
+    Pages().AddPage(Page());
+    code->Text = std::string("https://example.org/verify?name=") + name;
+    Pages().AddObject(Band());
+  }
+  Pages().FinishBuild();
+  const std::vector<TrvlRectF> second = Bars(Pages(), 1);
+
+  std::string saved = Saved();
+  const size_t at = saved.find("name=Zhang");
+  ASSERT_NE(at, std::string::npos);
+  saved.replace(at, std::string("name=Zhang").size(), "name=Wang");
+  auto reloaded = MakeReport();
+  TMemoryStream in(saved);
+  Pages(*reloaded).LoadFromStream(in, false);
+  ASSERT_EQ(Pages(*reloaded).Count(), 2);
+  EXPECT_EQ(Bars(Pages(*reloaded), 0), second);
 }
 
 }  // namespace
