@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <unordered_map>
 
 // The resolution table is logged under a category of its own, so a program
 // can keep it for a verbose mode ("font.info=false"). Qt writes the category
@@ -61,9 +62,32 @@ const char* const kRequired[][2] = {
 }  // namespace
 
 // A face at its design size: advances in font units, exact and hint-free.
+// A measuring face with what it answered so far: asking FreeType again for a
+// glyph's advance or whether the face has a character costs more than the
+// rest of measuring a line.
 struct TrvlFontService::Face {
   QRawFont raw;
   double unitsPerEm = 1000;
+  std::unordered_map<char32_t, bool> supported;
+  std::unordered_map<char32_t, double> advanceUnits;  // in font units
+
+  bool Supports(char32_t cp) {
+    auto it = supported.find(cp);
+    if (it != supported.end()) return it->second;
+    return supported.emplace(cp, raw.supportsCharacter(cp)).first->second;
+  }
+  double AdvanceUnits(char32_t cp) {
+    auto it = advanceUnits.find(cp);
+    if (it != advanceUnits.end()) return it->second;
+    double units = 0;
+    QVector<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&cp, 1));
+    if (!glyphs.isEmpty()) {
+      QVector<QPointF> a = raw.advancesForGlyphIndexes(
+          glyphs, QRawFont::LayoutFlags(QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics));
+      for (const auto& p : a) units += p.x();
+    }
+    return advanceUnits.emplace(cp, units).first->second;
+  }
 };
 
 TrvlFontService& TrvlFontService::Instance() {
@@ -190,7 +214,7 @@ std::vector<int> TrvlFontService::FacesFor(const TrvlFontSpec& font, const std::
       pick = last;
     } else {
       for (size_t k = 0; k < chainFaces.size() && pick < 0; ++k)
-        if (chainFaces[k]->raw.supportsCharacter(cp)) pick = static_cast<int>(k);
+        if (chainFaces[k]->Supports(cp)) pick = static_cast<int>(k);
     }
     if (pick < 0) pick = 0;
     for (size_t j = 0; j < len; ++j) faces[i + j] = pick;
@@ -203,7 +227,7 @@ std::vector<int> TrvlFontService::FacesFor(const TrvlFontSpec& font, const std::
 bool TrvlFontService::CanDraw(const TrvlFontSpec& font, char32_t codePoint) {
   std::lock_guard lock(mutex_);
   for (const std::string& family : ChainLocked(font.Name, font.Style))
-    if (FaceOf(family, font.Style).raw.supportsCharacter(codePoint)) return true;
+    if (FaceOf(family, font.Style).Supports(codePoint)) return true;
   return false;
 }
 
@@ -212,20 +236,17 @@ std::vector<double> TrvlFontService::Advances(const TrvlFontSpec& font, const st
   std::vector<double> adv(text.size(), 0.0);
   if (text.empty()) return adv;
   const auto& chain = ChainLocked(font.Name, font.Style);
+  std::vector<Face*> chainFaces;
+  chainFaces.reserve(chain.size());
+  for (const std::string& family : chain) chainFaces.push_back(&FaceOf(family, font.Style));
   std::vector<int> faces = FacesFor(font, text);
   const double px600 = font.Size * kMeasureDpi / 72.0;
   const double toLayout = kLayoutDpi / kMeasureDpi;
   for (size_t i = 0; i < text.size();) {
     size_t len;
     char32_t cp = CodePointAt(text, i, len);
-    Face& face = FaceOf(chain[static_cast<size_t>(faces[i])], font.Style);
-    QVector<quint32> glyphs = face.raw.glyphIndexesForString(QString::fromUcs4(&cp, 1));
-    double units = 0;
-    if (!glyphs.isEmpty() && cp >= 0x20) {
-      QVector<QPointF> a = face.raw.advancesForGlyphIndexes(
-          glyphs, QRawFont::LayoutFlags(QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics));
-      for (const auto& p : a) units += p.x();
-    }
+    Face& face = *chainFaces[static_cast<size_t>(faces[i])];
+    const double units = cp >= 0x20 ? face.AdvanceUnits(cp) : 0;
     // Whole device pixels at 600 dpi, as a 600-dpi printer would measure.
     adv[i] = std::round(units * px600 / face.unitsPerEm) * toLayout;
     i += len;
