@@ -238,13 +238,18 @@ TrvlBarcodeLayout TrvlBarCodeView::Layout(const TrvlBarcodeSymbol& symbol, doubl
   double textHeight = 0, ascent = 0, textWidth = 0;
   const double k = dpi / TrvlTextMeasurer::kLayoutDpi;
   if (ShowText && symbol.Linear() && !symbol.Text.empty()) {
-    const std::u16string text = Utf8ToUtf16(symbol.Text);
     TrvlTextMeasurer& fonts = TextMeasurer();
     TrvlFontSpec font = TextFont();
     TrvlFontMetrics m = fonts.Metrics(font);
     ascent = m.Ascent * k;
     textHeight = (m.Ascent + m.Descent) * k;
-    textWidth = fonts.TextWidth(font, text) * k;
+    if (modules) {
+      out.TextAdvances = fonts.Advances(font, Utf8ToUtf16(symbol.Text));
+      for (double& a : out.TextAdvances) {
+        a *= k;
+        textWidth += a;
+      }
+    }
   }
 
   if (!symbol.Linear()) {
@@ -384,13 +389,9 @@ void TrvlBarCodeView::Draw(TrvlCanvas* canvas, double scaleX, double scaleY, dou
       canvas->FillRects(bars);
     }
     if (layout.TextWidth > 0) {
-      TrvlFontSpec font = TextFont();
-      std::u16string text = Utf8ToUtf16(symbol.Symbol.Text);
-      const double k = canvas->Dpi() / TrvlTextMeasurer::kLayoutDpi;
-      std::vector<double> advances = TextMeasurer().Advances(font, text);
-      for (double& a : advances) a *= k;
-      canvas->SetFont(font);
-      canvas->TextRun(Turn(r, rotation_, layout.TextOrigin.X, layout.TextOrigin.Y), text, advances);
+      canvas->SetFont(TextFont());
+      canvas->TextRun(Turn(r, rotation_, layout.TextOrigin.X, layout.TextOrigin.Y), Utf8ToUtf16(symbol.Symbol.Text),
+                      layout.TextAdvances);
     }
   }
   DrawFrame(*canvas, r, scaleX, scaleY);

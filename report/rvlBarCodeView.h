@@ -28,6 +28,7 @@ struct TrvlBarcodeLayout {
   double Module = 0;      // width of a narrow module
   TrvlPointF TextOrigin;  // left end of the text's baseline
   double TextWidth = 0;
+  std::vector<double> TextAdvances;  // of the text's characters, as TextRun takes them
 };
 
 class TrvlBarCodeView : public TrvlView {
@@ -78,8 +79,8 @@ class TrvlBarCodeView : public TrvlView {
   // Lays the symbol out in a box of `width` x `height` device pixels, before
   // rotation (so a quarter-turned view passes its height as width);
   // `pixelsPerUnit` is the scale from layout pixels, for the smallest module
-  // size and the text. Without `modules`, a 2-D code gets its module size
-  // only (whether it fits), not its cells.
+  // size and the text. Without `modules`, what decides whether the symbol
+  // fits only: no cells of a 2-D code, no advances of the text.
   TrvlBarcodeLayout Layout(const TrvlBarcodeSymbol& symbol, double width, double height, double pixelsPerUnit,
                            double dpi, bool modules = true) const;
   // The error line's text (after the view's name) for a failed symbol or layout.
