@@ -101,6 +101,7 @@ class TrvlCsvCursor final : public TrvlRecordCursor {
 
   const std::vector<TrvlFieldDef>& FieldDefs() const override { return defs_; }
   Variant FieldValue(const std::string& name) const override;
+  Variant FieldValueAt(size_t position) const override;
   std::string DisplayText(const std::string& name) const override;
   int DisplayWidth(const std::string& name) const override;
   TrvlFieldType FieldType(const std::string& name) const override;
@@ -282,6 +283,12 @@ Variant TrvlCsvCursor::FieldValue(const std::string& name) const {
   size_t i = FieldIndex(name);
   if (pos_ < 0) return Variant::Null();
   return Variant(Cell(static_cast<size_t>(pos_), i));
+}
+
+Variant TrvlCsvCursor::FieldValueAt(size_t position) const {
+  if (position >= FieldDefs().size()) throw Exception("Field number " + std::to_string(position) + " not found");
+  if (pos_ < 0) return Variant::Null();
+  return Variant(Cell(static_cast<size_t>(pos_), position));
 }
 
 std::string TrvlCsvCursor::DisplayText(const std::string& name) const {

@@ -13,6 +13,12 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 }  // namespace
 
+Variant TrvlRecordCursor::FieldValueAt(size_t position) const {
+  const std::vector<TrvlFieldDef>& defs = FieldDefs();
+  if (position >= defs.size()) throw Exception("Field number " + std::to_string(position) + " not found");
+  return FieldValue(defs[position].name);
+}
+
 bool TrvlRecordCursor::HasField(const std::string& name) const {
   for (const auto& def : FieldDefs())
     if (SameName(def.name, name)) return true;

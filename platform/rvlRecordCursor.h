@@ -112,6 +112,10 @@ class TrvlRecordCursor {
   // Field lookups ignore ASCII case, as database field names do. An unknown
   // field raises; reading with no current record gives null.
   virtual Variant FieldValue(const std::string& name) const = 0;
+  // FieldValue of the field at `position` in FieldDefs(): for readers that
+  // ask for the same fields on every record, one lookup instead of one a
+  // read. A position outside the fields raises.
+  virtual Variant FieldValueAt(size_t position) const;
   virtual std::string DisplayText(const std::string& name) const = 0;
   virtual int DisplayWidth(const std::string& name) const = 0;
   virtual TrvlFieldType FieldType(const std::string& name) const = 0;

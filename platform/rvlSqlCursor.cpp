@@ -207,6 +207,7 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
 
   const std::vector<TrvlFieldDef>& FieldDefs() const override { return defs_; }
   Variant FieldValue(const std::string& name) const override;
+  Variant FieldValueAt(size_t position) const override;
   std::string DisplayText(const std::string& name) const override;
   int DisplayWidth(const std::string& name) const override;
   TrvlFieldType FieldType(const std::string& name) const override { return defs_[FieldIndex(name)].type; }
@@ -630,6 +631,13 @@ const TrvlSqlValue* TrvlSqlCursor::CurrentValue(size_t field) const {
 
 Variant TrvlSqlCursor::FieldValue(const std::string& name) const {
   const TrvlSqlValue* v = CurrentValue(FieldIndex(name));
+  return v ? v->ToVariant() : Variant::Null();
+}
+
+Variant TrvlSqlCursor::FieldValueAt(size_t position) const {
+  CheckActive();
+  if (position >= defs_.size()) throw Exception("Field number " + std::to_string(position) + " not found");
+  const TrvlSqlValue* v = CurrentValue(position);
   return v ? v->ToVariant() : Variant::Null();
 }
 

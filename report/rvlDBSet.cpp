@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "rvlClassBuilder.h"
 #include "rvlCodePage.h"
@@ -209,10 +209,17 @@ void TrvlCustomDBDataSet::RebuildFieldMap(const TrvlRecordCursor* cursor) {
   // The cursor's field names as cursors compare them (ASCII case folded),
   // and the alias lines by folded alias (the first line of an alias wins, as
   // ConvertAlias finds it): each read once, so wide sources map in linear time.
-  std::unordered_set<std::string> cursorFields;
-  if (cursor && cursor->Active()) {
-    cursorFields.reserve(cursor->FieldDefs().size());
-    for (const TrvlFieldDef& d : cursor->FieldDefs()) cursorFields.insert(LowerCase(d.name));
+  // Each name's place among the fields, as cursors find it: the field of
+  // that exact name, else the first of that name in any case.
+  std::unordered_map<std::string, size_t> cursorFields, exactFields;
+  const std::vector<TrvlFieldDef>* defs = cursor && cursor->Active() ? &cursor->FieldDefs() : nullptr;
+  if (defs) {
+    cursorFields.reserve(defs->size());
+    exactFields.reserve(defs->size());
+    for (size_t i = 0; i < defs->size(); ++i) {
+      cursorFields.emplace(LowerCase((*defs)[i].name), i);
+      exactFields.emplace((*defs)[i].name, i);
+    }
   }
   std::unordered_map<std::string, std::string> fieldOfAlias;
   for (const std::string& line : FieldAliases) {
@@ -229,7 +236,14 @@ void TrvlCustomDBDataSet::RebuildFieldMap(const TrvlRecordCursor* cursor) {
     MapEntry e{FoldCase(alias), std::move(alias), {}};
     auto it = fieldOfAlias.find(e.folded);
     e.field = it != fieldOfAlias.end() ? it->second : e.alias;
-    if (!cursorFields.count(LowerCase(e.field))) e.field.clear();
+    auto exact = exactFields.find(e.field);
+    auto any = exact != exactFields.end() ? cursorFields.end() : cursorFields.find(LowerCase(e.field));
+    if (exact == exactFields.end() && any == cursorFields.end()) {
+      e.field.clear();
+    } else {
+      e.position = exact != exactFields.end() ? exact->second : any->second;
+      e.type = (*defs)[e.position].type;
+    }
     fieldMap_.push_back(std::move(e));
   }
   // Sorted for the lookups; of equal aliases the first is kept.
@@ -371,9 +385,10 @@ Variant TrvlDBDataset::Value(const std::string& alias) {
     ReportMissingField(alias);
     return Variant::Null();
   }
-  Variant v = cursor_->FieldValue(m->field);
+  const bool placed = m->position != kNoPosition;
+  Variant v = placed ? cursor_->FieldValueAt(m->position) : cursor_->FieldValue(m->field);
   if (v.IsEmptyOrNull()) return Variant::Null();
-  switch (cursor_->FieldType(m->field)) {
+  switch (placed ? m->type : cursor_->FieldType(m->field)) {
     case TrvlFieldType::ftBCD:
       if (BCDToCurrency) return Variant::FromCurrency(std::llround(v.AsDouble() * 10000.0));
       return Variant(v.AsDouble());

@@ -169,7 +169,11 @@ class TrvlCustomDBDataSet : public TrvlDataSet {
   // cursor has none of that name. Sorted, no duplicates.
   struct MapEntry {
     std::string folded, alias, field;
+    // Where the cursor the map was made for has the field, and its type.
+    size_t position = kNoPosition;
+    TrvlFieldType type = TrvlFieldType::ftUnknown;
   };
+  static constexpr size_t kNoPosition = static_cast<size_t>(-1);
   std::vector<MapEntry> fieldMap_;
   // Entries by the exact alias text asked for: a band reads the same few
   // fields on every record, so each text is folded and searched once.
