@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwctype>
+#include <limits>
 #include <locale.h>
 
 #include "rvs_exception.h"
@@ -16,12 +17,24 @@ TFloatDigits FloatToDigits(double value, int precision) {
   if (value == 0 || !std::isfinite(value)) return d;
   if (precision < 1) precision = 1;
   if (precision > 17) precision = 17;
-  // Shortest-path conversion, the same text as printf's "%.*e" without its
-  // locale and format parsing.
+  // The same text as printf's "%.*e" without its locale and format parsing.
+  // The shortest text that reads back as the value is several times faster;
+  // when it has no more than `precision` digits (at most 15) it is that text
+  // too: decimals of 15 digits lie further apart than two neighbouring
+  // doubles, so rounding the value to them lands on the shortest text. Not
+  // so below the normal range, where doubles have fewer digits of their own.
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision - 1);
+  const double magnitude = std::fabs(value);
+  auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
   std::string_view s(buf, static_cast<size_t>(res.ptr - buf));
   size_t e = s.find('e');
+  const size_t shortestDigits = e - (e > 1 ? 1 : 0);  // without the point
+  if (precision > 15 || shortestDigits > static_cast<size_t>(precision) ||
+      magnitude < std::numeric_limits<double>::min()) {
+    res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision - 1);
+    s = std::string_view(buf, static_cast<size_t>(res.ptr - buf));
+    e = s.find('e');
+  }
   for (size_t i = 0; i < e; ++i)
     if (s[i] != '.') d.Digits.push_back(s[i]);
   int exp10 = 0;

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "rvs_datetime.h"
 #include "rvs_exception.h"
@@ -49,6 +51,43 @@ TEST_F(NumberText, FloatToStrUsesFifteenDigitsAndTheGeneralForm) {
   TFormatSettingsScope g(German());
   EXPECT_EQ(FloatToStr(12.5), "12,5");
   EXPECT_EQ(Variant(12.5).AsString(), "12,5") << "variant text follows the settings";
+}
+
+// The digits of a value at a precision are those of printf's "%.*e",
+// whichever way they are found: across the decades, at every precision, for
+// values whose shortest text is longer or shorter than the precision, and
+// below the normal range.
+TEST_F(NumberText, FloatDigitsAreThoseOfTheRoundedScientificText) {
+  std::vector<double> values = {0.1 + 0.2, 1.005, 2.675, 1.0 / 3, 123456789012345.0, 999999999999999.9,
+                                9.999999999999999e22, 5e-324, 2.2250738585072014e-308, 4.9406564584124654e-320,
+                                1e308, 0.5, 1234.5, 0.015, 12.345};
+  uint64_t bits = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    bits ^= bits << 13;
+    bits ^= bits >> 7;
+    bits ^= bits << 17;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(static_cast<double>(bits % 100000000) / 100);  // money-like values
+  }
+  for (double v : values) {
+    for (int precision : {1, 2, 7, 14, 15, 16, 17}) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
+      std::string expected;
+      const char* e = std::strchr(buf, 'e');
+      for (const char* c = buf; c < e; ++c)
+        if (*c >= '0' && *c <= '9') expected += *c;
+      while (!expected.empty() && expected.back() == '0') expected.pop_back();
+      const TFloatDigits d = FloatToDigits(v, precision);
+      ASSERT_EQ(std::string(d.Digits.begin(), d.Digits.end()), v == 0 ? "" : expected)
+          << v << " at " << precision;
+      if (v != 0) {
+        ASSERT_EQ(d.Exponent, std::atoi(e + 1) + 1) << v << " at " << precision;
+      }
+    }
+  }
 }
 
 TEST_F(NumberText, FormatDirectives) {
