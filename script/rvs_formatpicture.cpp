@@ -45,18 +45,19 @@ struct TPicture {
 // Walks the literal-aware picture, calling `visit` for every meaningful character.
 template <class Visit>
 void WalkPicture(const std::string& f, Visit visit) {
+  const std::string_view all(f);
   for (size_t i = 0; i < f.size(); ++i) {
     char c = f[i];
     if (c == '"' || c == '\'') {
       size_t e = f.find(c, i + 1);
       if (e == std::string::npos) e = f.size();
-      visit(i, 0, f.substr(i + 1, e - i - 1));
+      visit(i, 0, all.substr(i + 1, e - i - 1));
       i = e;
     } else if (c == '\\' && i + 1 < f.size()) {
-      visit(i, 0, f.substr(i + 1, 1));
+      visit(i, 0, all.substr(i + 1, 1));
       ++i;
     } else {
-      visit(i, c, std::string());
+      visit(i, c, std::string_view());
     }
   }
 }
@@ -65,7 +66,7 @@ TPicture ReadPicture(const std::string& f) {
   TPicture p;
   bool afterPoint = false, inExp = false, sawZero = false;
   size_t skipTo = 0;
-  WalkPicture(f, [&](size_t i, char c, const std::string&) {
+  WalkPicture(f, [&](size_t i, char c, std::string_view) {
     if (i < skipTo) return;
     if (inExp) {
       if (c == '0') ++p.ExpDigits; else inExp = false;
@@ -162,7 +163,7 @@ std::string TPictureWriter::Write(double value, bool withSign) {
   if (withSign && !d_.Digits.empty() && d_.Negative) out_ += '-';
   size_t fracSeen = 0, skipTo = 0;
   bool afterPoint = false, expDone = false;
-  WalkPicture(f_, [&](size_t i, char c, const std::string& literal) {
+  WalkPicture(f_, [&](size_t i, char c, std::string_view literal) {
     if (i < skipTo) return;
     bool digit = c == '0' || c == '#';
     if (c == 0) {
@@ -191,21 +192,38 @@ bool RoundsToZero(double value, const TPicture& p) {
   if (!p.Scientific) RoundDigitsToDecimals(d, p.FracPlaces);
   return d.Digits.empty();
 }
+
+// A format's sections and what each asks for. A report formats every record
+// with the same few formats, so the last one of each thread is kept.
+struct TParsedFormat {
+  std::string Format;
+  std::vector<std::string> Sections;
+  std::vector<TPicture> Pictures;
+};
+
+const TParsedFormat& Parsed(std::string_view format) {
+  thread_local TParsedFormat last;
+  thread_local bool valid = false;
+  if (!valid || last.Format != format) {
+    valid = false;
+    last.Format = std::string(format);
+    last.Sections = Sections(format);
+    last.Pictures.clear();
+    for (const std::string& section : last.Sections) last.Pictures.push_back(ReadPicture(section));
+    valid = true;
+  }
+  return last;
+}
 }  // namespace
 
 std::string FormatFloat(std::string_view format, double value) {
   if (format.empty() || !std::isfinite(value)) return FloatToStr(value);
-  std::vector<std::string> sec = Sections(format);
-  TPicture pos = ReadPicture(sec[0]);
-  if (sec.size() > 2 && !sec[2].empty() && RoundsToZero(value, pos)) {
-    TPicture p = ReadPicture(sec[2]);
-    return TPictureWriter(sec[2], p).Write(0, false);
-  }
-  if (value < 0 && sec.size() > 1 && !sec[1].empty()) {
-    TPicture p = ReadPicture(sec[1]);
-    return TPictureWriter(sec[1], p).Write(-value, false);
-  }
-  return TPictureWriter(sec[0], pos).Write(value, true);
+  const TParsedFormat& f = Parsed(format);
+  const std::vector<std::string>& sec = f.Sections;
+  if (sec.size() > 2 && !sec[2].empty() && RoundsToZero(value, f.Pictures[0]))
+    return TPictureWriter(sec[2], f.Pictures[2]).Write(0, false);
+  if (value < 0 && sec.size() > 1 && !sec[1].empty()) return TPictureWriter(sec[1], f.Pictures[1]).Write(-value, false);
+  return TPictureWriter(sec[0], f.Pictures[0]).Write(value, true);
 }
 
 // ---------------------------------------------------------------- FormatMaskText
