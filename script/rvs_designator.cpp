@@ -13,18 +13,25 @@ class ArgBuffer {
     if (!s.Busy) {
       s.Busy = true;
       vals_ = &s.Buf;
-      vals_->clear();
     } else {
       vals_ = &local_;
     }
+    // Assigned in place: the texts of the step's last call keep their
+    // buffers, so a call with the same texts allocates nothing.
+    std::vector<Variant>& vals = *vals_;
+    vals.resize(s.Args.size());
     if (s.Ref && s.Ref->PassesSource) {
-      for (auto& a : s.Args) vals_->emplace_back(a->SourceText());
+      for (size_t i = 0; i < s.Args.size(); ++i) {
+        if (vals[i].Type() == varString) vals[i].MutableString() = s.Args[i]->SourceText();
+        else vals[i] = Variant(s.Args[i]->SourceText());
+      }
     } else {
-      for (auto& a : s.Args) {
-        TrvsExprNode* root = a->Root();
+      for (size_t i = 0; i < s.Args.size(); ++i) {
+        TrvsExpression& a = *s.Args[i];
+        TrvsExprNode* root = a.Root();
         const Variant* leaf = root ? root->Leaf() : nullptr;
-        if (leaf) vals_->push_back(*leaf);
-        else vals_->push_back(a->GetValue());
+        if (leaf) vals[i] = *leaf;
+        else vals[i] = a.GetValue();
       }
     }
   }
