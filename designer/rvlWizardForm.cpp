@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "rvlDBSet.h"
+#include "rvlDMPClass.h"
 #include "rvlDesignerForm.h"
 #include "rvlDesignerOptions.h"
 #include "rvlBand.h"
@@ -23,6 +24,7 @@
 #include "rvlRes.h"
 #include "rvlReport.h"
 #include "rvlWizards.h"
+#include "rvs_stream.h"
 
 namespace {
 
@@ -56,9 +58,13 @@ QStringList Texts(const QListWidget* list) {
   return out;
 }
 
-TrvlMemoView* SampleText(TrvlComponent* parent, double l, double t, double w, double h, const char* text,
-                         const char* style) {
-  auto* m = new TrvlMemoView(parent);
+// A sample text: a dot-matrix text on a dot-matrix page, so that the sample
+// shows the character grid the report gets.
+TrvlCustomMemoView* SampleText(TrvlComponent* parent, double l, double t, double w, double h, const char* text,
+                               const char* style) {
+  TrvlCustomMemoView* m = DMPPageOf(*parent)
+                              ? static_cast<TrvlCustomMemoView*>(new TrvlDMPMemoView(parent))
+                              : static_cast<TrvlCustomMemoView*>(new TrvlMemoView(parent));
   m->SetBounds(l, t, w, h);
   m->SetText(text);
   m->Style = style;
@@ -66,9 +72,9 @@ TrvlMemoView* SampleText(TrvlComponent* parent, double l, double t, double w, do
 }
 
 // A sample list: `columnar` shows label and value pairs, else a table.
-void FillSample(TrvlReport& r, bool columnar, bool title, bool groups) {
+void FillSample(TrvlReport& r, bool columnar, bool title, bool groups, bool dotMatrix = false) {
   r.Clear();
-  auto* page = new TrvlReportPage(&r);
+  TrvlReportPage* page = NewReportPage(&r, dotMatrix);
   auto* band = new TrvlMasterData(page);
   band->SetBounds(0, 0, 400, 400);
   double y = 0;
@@ -132,8 +138,9 @@ void TrvlWizardPreview::paintEvent(QPaintEvent*) {
 }
 
 void TrvlStdWizardForm::UpdateLayoutSample() {
-  FillSample(*layoutSample_, columnar_->isChecked(), false, false);
-  ApplySample(*layoutSample_, sheet_.Count() > 0 ? &sheet_.Items(0) : nullptr);
+  FillSample(*layoutSample_, columnar_->isChecked(), false, false, dotMatrix_);
+  // A dot-matrix report gets no style: its sample has none either.
+  if (!dotMatrix_) ApplySample(*layoutSample_, sheet_.Count() > 0 ? &sheet_.Items(0) : nullptr);
   layoutPreview_->update();
 }
 
@@ -322,7 +329,11 @@ TrvlStdWizardForm::TrvlStdWizardForm(TrvlDesignerForm& designer, bool dotMatrix)
   // The report is replaced as the dialog appears: a new one with the
   // designer's defaults for new reports.
   ChangeReport(designer_, [this] {
-    ApplyNewReportDefaults(report_, *MakeEmptyReport(report_));
+    TrvlReportPage* page = MakeEmptyReport(report_, dotMatrix_);
+    ApplyNewReportDefaults(report_, *page);
+    // The designer's margins are millimetres; a dot-matrix page keeps its
+    // printable area on the character grid.
+    if (auto* dmp = dynamic_cast<TrvlDMPPage*>(page)) dmp->FitMargins();
   });
   sources_ = DatabaseSources(report_);
   for (TrvlDataSet* ds : sources_) sourcesLB_->addItem(Q(ds->UserName()));
@@ -409,23 +420,31 @@ void TrvlStdWizardForm::Finish() {
 
 // ------------------------------------------------------------------ wizard
 
-#include "rvs_stream.h"
+namespace {
 
-bool TrvlStdWizard::Execute() {
-  // The dialog replaces the report as it appears; should it be cancelled,
-  // the report from before comes back rather than an empty one.
+// The dialog replaces the report as it appears; should it be cancelled, the
+// report from before comes back rather than an empty one, with its mark of
+// unsaved changes.
+bool RunWizardForm(TrvlDesignerForm& designer, bool dotMatrix) {
+  TrvlReport& report = designer.Report();
   TMemoryStream before;
-  Report.SaveToStream(before);
-  const std::string fileName = Report.FileName();
-  const bool modified = Designer.Modified();
-  TrvlStdWizardForm form(Designer, false);
+  report.SaveToStream(before);
+  const std::string fileName = report.FileName();
+  const bool modified = designer.Modified();
+  TrvlStdWizardForm form(designer, dotMatrix);
   if (form.exec() == QDialog::Accepted) return true;
-  ChangeReport(Designer, [&] {
-    Report.Clear();
+  ChangeReport(designer, [&] {
+    report.Clear();
     before.SetPosition(0);
-    Report.LoadFromStream(before);
-    Report.SetFileName(fileName);
+    report.LoadFromStream(before);
+    report.SetFileName(fileName);
   });
-  if (modified) Designer.SetModified(true);
+  if (modified) designer.SetModified(true);
   return false;
 }
+
+}  // namespace
+
+bool TrvlStdWizard::Execute() { return RunWizardForm(Designer, false); }
+
+bool TrvlDotMatrixWizard::Execute() { return RunWizardForm(Designer, true); }

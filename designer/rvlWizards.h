@@ -42,8 +42,8 @@ class TrvlStdEmptyWizard : public TrvlCustomWizard {
   bool Execute() override;
 };
 
-// An empty dot-matrix report. Dot-matrix pages are not part of this system
-// yet: it says so and leaves the report alone.
+// An empty dot-matrix report: the data page "Data" and the dot-matrix page
+// "Page1".
 class TrvlDMPEmptyWizard : public TrvlCustomWizard {
  public:
   using TrvlCustomWizard::TrvlCustomWizard;
@@ -59,8 +59,8 @@ class TrvlStdWizard : public TrvlCustomWizard {
   bool Execute() override;
 };
 
-// The same dialog for a dot-matrix report: not available until dot-matrix
-// pages are.
+// The same dialog for a dot-matrix report: no style step, and the list is
+// laid out on the character grid of a dot-matrix page.
 class TrvlDotMatrixWizard : public TrvlCustomWizard {
  public:
   using TrvlCustomWizard::TrvlCustomWizard;
@@ -88,8 +88,9 @@ void RegisterDesignerWizards();
 bool ChangeReport(TrvlDesignerForm& designer, const std::function<void()>& change);
 
 // Clears `report` and gives it the data page "Data" and the report page
-// "Page1" with page defaults; returns the page.
-TrvlReportPage* MakeEmptyReport(TrvlReport& report);
+// "Page1" (a dot-matrix page with `dotMatrix`, which also makes it a
+// dot-matrix report) with page defaults; returns the page.
+TrvlReportPage* MakeEmptyReport(TrvlReport& report, bool dotMatrix = false);
 
 // The template files the new-item dialog offers: the host's list when the
 // designer options have OnGetTemplateList, else every "*." + TemplatesExt
@@ -114,6 +115,13 @@ struct TrvlWizardSettings {
 // title, column headers, group headers, data band, group footers and page
 // footer; then the style becomes the report's styles and is applied. The
 // report keeps its pages otherwise; the caller locks and reloads.
+//
+// With DotMatrix the first page must be a dot-matrix page (else this
+// raises): its margins are fitted to the grid, every text is a dot-matrix
+// text one line high on whole cells, columns are whole cells wide and never
+// narrower than their header where the page allows, a dot-matrix line
+// stands under the column headers and above the page footer, and no style
+// is applied.
 void BuildWizardReport(TrvlReport& report, const TrvlWizardSettings& settings);
 
 // The style collections the wizard offers: "wizstyle.xml" beside the
