@@ -169,11 +169,14 @@ TrvlStdWizardForm::TrvlStdWizardForm(TrvlDesignerForm& designer, bool dotMatrix)
   sourcesLB_ = Named(new QListWidget(dataTab), "DataSetsLB");
   dl->addWidget(sourcesLB_);
   auto* newButtons = new QHBoxLayout;
-  // Table and query wizards belong to database add-ons; none is part of this system.
+  // The table and query wizards, where one is registered: this system has a
+  // table wizard, no query wizard.
   QPushButton* newTable = Button(dataTab, "5630", "NewTableB");
   QPushButton* newQuery = Button(dataTab, "5631", "NewQueryB");
-  newTable->setEnabled(false);
-  newQuery->setEnabled(false);
+  newTable->setEnabled(FindWizardClass("TrvlDBTableWizard") != nullptr);
+  newQuery->setEnabled(FindWizardClass("TrvlDBQueryWizard") != nullptr);
+  connect(newTable, &QPushButton::clicked, this, [this] { NewDataSet("TrvlDBTableWizard"); });
+  connect(newQuery, &QPushButton::clicked, this, [this] { NewDataSet("TrvlDBQueryWizard"); });
   newButtons->addWidget(newTable);
   newButtons->addWidget(newQuery);
   newButtons->addStretch();
@@ -335,10 +338,37 @@ TrvlStdWizardForm::TrvlStdWizardForm(TrvlDesignerForm& designer, bool dotMatrix)
     // printable area on the character grid.
     if (auto* dmp = dynamic_cast<TrvlDMPPage*>(page)) dmp->FitMargins();
   });
-  sources_ = DatabaseSources(report_);
-  for (TrvlDataSet* ds : sources_) sourcesLB_->addItem(Q(ds->UserName()));
-  if (!sources_.empty()) sourcesLB_->setCurrentRow(0);
+  FillDataSets(nullptr);
   UpdateButtons();
+}
+
+void TrvlStdWizardForm::FillDataSets(TrvlDataSet* choose) {
+  sources_ = DatabaseSources(report_);
+  sourcesLB_->blockSignals(true);
+  sourcesLB_->clear();
+  for (TrvlDataSet* ds : sources_) sourcesLB_->addItem(Q(ds->UserName()));
+  sourcesLB_->blockSignals(false);
+  int row = sources_.empty() ? -1 : 0;
+  for (size_t i = 0; i < sources_.size(); ++i)
+    if (sources_[i] == choose) row = static_cast<int>(i);
+  sourcesLB_->setCurrentRow(-1);
+  sourcesLB_->setCurrentRow(row);
+  if (row < 0) ChooseDataSet();
+}
+
+// The data wizard adds its source first to the report's DataSets, which are
+// empty before: that source is chosen. DataSets are the wizard's business
+// until Finish, so they are emptied again.
+void TrvlStdWizardForm::NewDataSet(const char* wizardClass) {
+  const TrvlWizardClass* cls = FindWizardClass(wizardClass);
+  if (!cls) return;
+  report_.DataSets.clear();
+  if (!cls->Create(designer_)->Execute()) return;
+  TrvlDataSet* added = nullptr;
+  if (!report_.DataSets.empty()) added = report_.DataSets.front()->DataSet.get();
+  FillDataSets(added);
+  report_.DataSets.clear();
+  designer_.ReloadReport();
 }
 
 TrvlDataSet* TrvlStdWizardForm::ChosenDataSet() const {

@@ -8,6 +8,7 @@
 #include "rvlBand.h"
 #include "rvlDMPClass.h"
 #include "rvlDBSet.h"
+#include "rvlDBTableWizard.h"
 #include "rvlDesignerForm.h"
 #include "rvlDesignerOptions.h"
 #include "rvlDsgnIntf.h"
@@ -46,13 +47,13 @@ constexpr double kMM = 3.77953;  // pixels per millimetre
 
 TrvlCustomWizard::TrvlCustomWizard(TrvlDesignerForm& designer) : Designer(designer), Report(designer.Report()) {}
 
-void RegisterWizardClass(TrvlWizardClass cls, int imageIndex) {
+void RegisterWizardClass(TrvlWizardClass cls, int imageIndex, bool listed) {
   auto& list = WizardClasses();
   const std::string name = cls.ClassName;
   auto it = std::find_if(list.begin(), list.end(), [&](const TrvlWizardClass& c) { return c.ClassName == name; });
   if (it == list.end()) list.push_back(std::move(cls));
   else *it = std::move(cls);
-  RegisterWizard(name, imageIndex);
+  if (listed) RegisterWizard(name, imageIndex);
 }
 
 const TrvlWizardClass* FindWizardClass(const std::string& className) {
@@ -66,6 +67,7 @@ void RegisterDesignerWizards() {
   RegisterWizardClass(ClassOf<TrvlStdEmptyWizard>("TrvlStdEmptyWizard"), ilWizEmptyReport);
   RegisterWizardClass(ClassOf<TrvlDotMatrixWizard>("TrvlDotMatrixWizard"), ilWizReportWizard);
   RegisterWizardClass(ClassOf<TrvlDMPEmptyWizard>("TrvlDMPEmptyWizard"), ilWizEmptyReport);
+  RegisterDataWizards();
 }
 
 // ------------------------------------------------------------ report change

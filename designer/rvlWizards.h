@@ -74,11 +74,13 @@ struct TrvlWizardClass {
   std::function<std::unique_ptr<TrvlCustomWizard>(TrvlDesignerForm&)> Create;
 };
 
-// Makes the class known by name and registers it in the wizard registry with
-// `imageIndex` (in the 32-pixel wizard image list).
-void RegisterWizardClass(TrvlWizardClass cls, int imageIndex);
+// Makes the class known by name and, when `listed`, registers it in the
+// wizard registry (the new-item dialog's entries) with `imageIndex` (in the
+// 32-pixel wizard image list).
+void RegisterWizardClass(TrvlWizardClass cls, int imageIndex, bool listed = true);
 const TrvlWizardClass* FindWizardClass(const std::string& className);
-// The wizards of this system, in the order the new-item dialog shows them.
+// The wizards of this system, in the order the new-item dialog shows them,
+// and the table wizard of the report wizard's first step.
 void RegisterDesignerWizards();
 
 // Runs `change` on the designer's report between Lock and ReloadReport

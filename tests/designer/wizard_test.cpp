@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,6 +17,8 @@
 
 #include "designer_fixture.h"
 #include "rvlCsvCursor.h"
+#include "rvlDBTable.h"
+#include "rvlSqlCursor.h"
 #include "rvlDMPClass.h"
 #include "rvlDBSet.h"
 #include "rvlDesignerOptions.h"
@@ -461,6 +465,79 @@ TEST_F(StdWizardTest, DotMatrixWizardBuildsAGroupedListOnTheCharacterGrid) {
   }
   EXPECT_EQ(plain, 0);
   for (const char* want : {"Report", "city", "amount", "North", "South", "Guangzhou", "200", "Page 1"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(want)), texts.end()) << want;
+}
+
+// "New table..." of the first step: the user names an SQLite database,
+// picks its table, and the list is made over it; the template then carries
+// its own data source and builds with nothing from the host.
+TEST_F(StdWizardTest, NewTableListsAnSQLiteTableThatTheReportKeeps) {
+  const std::string db = dir.filePath("sales.db").toStdString();
+  CreateSQLiteDatabase(db, {"CREATE TABLE sales (region TEXT, product TEXT, amount REAL)",
+                            "INSERT INTO sales VALUES ('华东', '钢笔', 62.5), ('华东', '文件夹', 85.5), "
+                            "('华北', '计算器', 2772)"});
+  QStringList tables, fields;
+  QString badDatabase;
+  const bool done = RunWizard([&](QDialog* d) {
+    auto* newTable = d->findChild<QPushButton*>(QStringLiteral("NewTableB"));
+    ASSERT_TRUE(newTable->isEnabled());
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("NewQueryB"))->isEnabled()) << "no query wizard";
+    // First a file that is not there: nothing to choose, and why.
+    OnNextDialog([&](QDialog* t) {
+      auto* edit = t->findChild<QLineEdit*>(QStringLiteral("ConnectionE"));
+      QTest::keyClicks(edit, QString::fromStdString("Data Source=" + db + ".missing"));
+      QTest::keyClick(edit, Qt::Key_Return);
+      badDatabase = t->findChild<QLabel*>(QStringLiteral("ProblemL"))->text();
+      EXPECT_FALSE(t->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+      t->reject();
+    });
+    Press(d, "NewTableB");
+    EXPECT_EQ(d->findChild<QListWidget*>(QStringLiteral("DataSetsLB"))->count(), 1) << "cancelled: no new source";
+    OnNextDialog([&](QDialog* t) {
+      auto* edit = t->findChild<QLineEdit*>(QStringLiteral("ConnectionE"));
+      QTest::keyClicks(edit, QString::fromStdString("Data Source=" + db));
+      QTest::keyClick(edit, Qt::Key_Return);
+      auto* list = t->findChild<QListWidget*>(QStringLiteral("TablesLB"));
+      for (int i = 0; i < list->count(); ++i) tables << list->item(i)->text();
+      ClickButton(t, QDialogButtonBox::Ok);
+    });
+    Press(d, "NewTableB");
+    auto* sources = d->findChild<QListWidget*>(QStringLiteral("DataSetsLB"));
+    ASSERT_NE(sources->currentItem(), nullptr);
+    // The fixture's "Sales" has the name already (names are found ignoring case).
+    EXPECT_EQ(sources->currentItem()->text(), "sales1") << "the new source is chosen";
+    auto* available = d->findChild<QListWidget*>(QStringLiteral("AvailableFieldsLB"));
+    for (int i = 0; i < available->count(); ++i) fields << available->item(i)->text();
+    EXPECT_TRUE(report.DataSets.empty()) << "DataSets wait for Finish";
+    Press(d, "AddAllB");
+    Choose(d, "GroupFieldsLB", "region");
+    Press(d, "AddGroupB");
+  });
+  ASSERT_TRUE(done);
+  EXPECT_NE(badDatabase.toStdString().find(".missing"), std::string::npos) << badDatabase.toStdString();
+  EXPECT_EQ(tables, QStringList{"sales"});
+  EXPECT_EQ(fields, (QStringList{"region", "product", "amount"}));
+  std::vector<TrvlDBTable*> own = All<TrvlDBTable>();
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_TRUE(dynamic_cast<TrvlDataPage*>(own[0]->Parent())) << "on the data page";
+  EXPECT_EQ(own[0]->TableName, "sales");
+  EXPECT_EQ(own[0]->UserName(), "sales1");
+  ASSERT_EQ(report.DataSets.size(), 1u);
+  EXPECT_EQ(report.DataSets[0]->DataSet.get(), own[0]);
+
+  // Saved and read back without the designer or any host source, it builds.
+  TMemoryStream saved;
+  report.SaveToStream(saved);
+  form.reset();
+  TrvlReport copy;
+  saved.SetPosition(0);
+  copy.LoadFromStream(saved);
+  copy.EngineOptions.NewSilentMode = simSilent;
+  ASSERT_TRUE(copy.BuildReport()) << copy.ErrorsText();
+  std::vector<std::string> texts;
+  for (TrvlComponent* c : copy.PreviewPages().GetPage(0)->AllObjects())
+    if (auto* m = dynamic_cast<TrvlCustomMemoView*>(c)) texts.push_back(m->Text());
+  for (const char* want : {"华东", "华北", "钢笔", "计算器", "2772"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(want)), texts.end()) << want;
 }
 
