@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,7 +61,7 @@ TrvlDBTableForm::TrvlDBTableForm(QWidget* parent) : QDialog(parent) {
   build->setEnabled(static_cast<bool>(ConnectionEditHook()));
   row->addWidget(connection_);
   row->addWidget(build);
-  form->addRow(QText("cnString"), row);
+  form->addRow(QText("dbtConnection"), row);
   tables_ = Named(new QListWidget(this), "TablesLB");
   form->addRow(QText("dbtTables"), tables_);
   layout->addLayout(form);
@@ -75,6 +76,7 @@ TrvlDBTableForm::TrvlDBTableForm(QWidget* parent) : QDialog(parent) {
   ok_->setEnabled(false);
   layout->addWidget(buttons);
 
+  connection_->installEventFilter(this);
   connect(connection_, &QLineEdit::editingFinished, this, [this] { ListTables(); });
   connect(build, &QPushButton::clicked, this, [this] {
     std::string text = ConnectionString();
@@ -87,6 +89,17 @@ TrvlDBTableForm::TrvlDBTableForm(QWidget* parent) : QDialog(parent) {
   connect(tables_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+bool TrvlDBTableForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == connection_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      ListTables();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 std::string TrvlDBTableForm::ConnectionString() const { return connection_->text().trimmed().toStdString(); }

@@ -9,6 +9,7 @@
 
 #include "rvlWizards.h"
 
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,6 +24,11 @@ class TrvlDBTableForm : public QDialog {
   // Lists the tables of the connection string's database; a database that
   // cannot be opened lists none and says why.
   void ListTables();
+
+ protected:
+  // Enter in the connection box lists the tables; it does not close the
+  // dialog with whatever table comes first.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLineEdit* connection_;

@@ -423,7 +423,10 @@ void BuildWizardReport(TrvlReport& report, const TrvlWizardSettings& s) {
     rule->Frame.SetTyp(ftTop);
     rule->Frame.SetWidth(2);
   }
-  NewText(pf, dm, 0, mx.FooterTextTop, 2 * 10 * kMM, mx.FooterText, "[Date] [Time]")->AutoWidth = true;
+  // (On the grid as wide as its text, so the designer shows all of it.)
+  const char* const stamp = "[Date] [Time]";
+  NewText(pf, dm, 0, mx.FooterTextTop, dm ? DMPTextCells(stamp) * rv1CharX : 2 * 10 * kMM, mx.FooterText, stamp)
+      ->AutoWidth = true;
   TrvlCustomMemoView* pageNo = NewText(pf, dm, 100, mx.FooterTextTop, mx.PageNumberWidth, mx.FooterText, "Page [Page#]");
   pageNo->Align = baRight;
   pageNo->HAlign = haRight;

@@ -497,6 +497,7 @@ TEST_F(StdWizardTest, NewTableListsAnSQLiteTableThatTheReportKeeps) {
       auto* edit = t->findChild<QLineEdit*>(QStringLiteral("ConnectionE"));
       QTest::keyClicks(edit, QString::fromStdString("Data Source=" + db));
       QTest::keyClick(edit, Qt::Key_Return);
+      EXPECT_TRUE(t->isVisible()) << "Enter lists the tables and leaves the choice to the user";
       auto* list = t->findChild<QListWidget*>(QStringLiteral("TablesLB"));
       for (int i = 0; i < list->count(); ++i) tables << list->item(i)->text();
       ClickButton(t, QDialogButtonBox::Ok);
