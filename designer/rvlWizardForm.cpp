@@ -2,10 +2,12 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -108,6 +110,20 @@ void FillSample(TrvlReport& r, bool columnar, bool title, bool groups, bool dotM
     y += 18;
   }
   if (groups) SampleText(band, 0, y + 2, 240, 16, "295", "Group footer");
+}
+
+// A sheet of paper upright or on its side, with lines of text on it.
+QPixmap PagePicture(bool landscape) {
+  const QSize size = landscape ? QSize(34, 24) : QSize(24, 34);
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawRect(0, 0, size.width() - 1, size.height() - 1);
+  p.setPen(Qt::gray);
+  for (int y = 5; y < size.height() - 4; y += 4) p.drawLine(4, y, size.width() - 5, y);
+  return pixmap;
 }
 
 void ApplySample(TrvlReport& r, const TrvlStyles* styles) {
@@ -247,12 +263,19 @@ TrvlStdWizardForm::TrvlStdWizardForm(TrvlDesignerForm& designer, bool dotMatrix)
   auto* layoutOptions = new QVBoxLayout;
   auto* boxes = layoutOptions;
   auto* orientation = new QGroupBox(QText("5620"), layoutTab);
-  auto* ol = new QVBoxLayout(orientation);
+  auto* ol = new QGridLayout(orientation);
   portrait_ = Named(new QRadioButton(QText("5622"), orientation), "PortraitRB");
   landscape_ = Named(new QRadioButton(QText("5623"), orientation), "LandscapeRB");
   portrait_->setChecked(true);
-  ol->addWidget(portrait_);
-  ol->addWidget(landscape_);
+  for (bool landscape : {false, true}) {
+    auto* picture = new QLabel(orientation);
+    picture->setPixmap(PagePicture(landscape));
+    picture->setFixedSize(40, 40);
+    picture->setAlignment(Qt::AlignCenter);
+    ol->addWidget(picture, landscape ? 1 : 0, 0);
+  }
+  ol->addWidget(portrait_, 0, 1);
+  ol->addWidget(landscape_, 1, 1);
   boxes->addWidget(orientation);
   auto* format = new QGroupBox(QText("5621"), layoutTab);
   auto* fml = new QVBoxLayout(format);
