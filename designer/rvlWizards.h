@@ -120,10 +120,10 @@ struct TrvlWizardSettings {
 //
 // With DotMatrix the first page must be a dot-matrix page (else this
 // raises): its margins are fitted to the grid, every text is a dot-matrix
-// text one line high on whole cells, columns are whole cells wide and never
-// narrower than their header where the page allows, a dot-matrix line
-// stands under the column headers and above the page footer, and no style
-// is applied.
+// text one line high on whole cells, columns are measured in the cells a
+// character printer needs (a Chinese character takes two) and fitted in
+// whole cells that stay within the page, a dot-matrix line stands under the
+// column headers and above the page footer, and no style is applied.
 void BuildWizardReport(TrvlReport& report, const TrvlWizardSettings& settings);
 
 // The style collections the wizard offers: "wizstyle.xml" beside the
