@@ -44,16 +44,11 @@ double DMPGrid::Size(double pixels, double cell, bool trunc) {
   return pixels > 0 && !(snapped > 0) ? cell : snapped;
 }
 
-namespace {
-// East Asian wide and fullwidth characters (the blocks of Unicode's
-// East_Asian_Width W and F that text of this system meets).
-bool IsWideChar(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
-         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+bool DMPWideChar(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
-}  // namespace
 
 int DMPTextCells(std::string_view utf8) {
   int cells = 0;
@@ -65,7 +60,7 @@ int DMPTextCells(std::string_view utf8) {
       ++i;
       continue;
     }
-    cells += IsWideChar(cp) ? 2 : 1;
+    cells += DMPWideChar(cp) ? 2 : 1;
     i += len;
   }
   return cells;

@@ -43,10 +43,12 @@ double Trunc(double pixels, double cell);  // whole cells toward zero
 double Size(double pixels, double cell, bool trunc = false);
 }  // namespace DMPGrid
 
+// Characters a character printer (and a terminal) prints two cells wide:
+// the wide characters of East Asian scripts. A Chinese character is two
+// cells wide, and its glyph in the page's font is wider than one cell.
+bool DMPWideChar(char32_t c);
 // The cells a line of text takes on a character printer: one a character,
-// two for the wide characters of East Asian scripts (a Chinese character is
-// two cells wide, and its glyph in the page's font is wider than one cell);
-// a byte that is no UTF-8 takes one.
+// two a wide one; a byte that is no UTF-8 takes one.
 int DMPTextCells(std::string_view utf8);
 
 class TrvlDMPPage : public TrvlReportPage {
