@@ -14,12 +14,15 @@
 #include <QTabWidget>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "designer_fixture.h"
 #include "rvlCsvCursor.h"
 #include "rvlDBTable.h"
 #include "rvlSqlCursor.h"
 #include "rvlDMPClass.h"
+#include "rvlDMPExport.h"
+#include "rvlExportFilter.h"
 #include "rvlDBSet.h"
 #include "rvlDesignerOptions.h"
 #include "rvlDsgnIntf.h"
@@ -466,6 +469,32 @@ TEST_F(StdWizardTest, DotMatrixWizardBuildsAGroupedListOnTheCharacterGrid) {
   EXPECT_EQ(plain, 0);
   for (const char* want : {"Report", "city", "amount", "North", "South", "Guangzhou", "200", "Page 1"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(want)), texts.end()) << want;
+
+  // As a character printer prints it: every value starts in its header's
+  // column, and the header rule is a line of "-".
+  TrvlDotMatrixExport filter;
+  filter.ShowDialog = false;
+  filter.FileName = dir.filePath("list.txt").toStdString();
+  ASSERT_TRUE(ExportPages(report.PreviewPages(), &filter));
+  std::ifstream in(filter.FileName, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto lineWith = [&](const std::string& text) -> std::string {
+    for (const std::string& l : lines)
+      if (l.find(text) != std::string::npos) return l;
+    ADD_FAILURE() << text << " not printed";
+    return {};
+  };
+  const std::string head = lineWith("amount");
+  const size_t cityCol = head.find("city"), amountCol = head.find("amount");
+  ASSERT_NE(cityCol, std::string::npos);
+  for (const auto& [city, amount] : std::vector<std::pair<std::string, std::string>>{
+           {"Harbin", "120"}, {"Jilin", "80"}, {"Guangzhou", "200"}}) {
+    const std::string row = lineWith(city);
+    EXPECT_EQ(row.find(city), cityCol) << row;
+    EXPECT_EQ(row.find(amount, cityCol + city.size()), amountCol) << row;
+  }
+  EXPECT_NE(lineWith("----------").find("----------"), std::string::npos);
 }
 
 // "New table..." of the first step: the user names an SQLite database,
