@@ -2,10 +2,12 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +16,7 @@
 #include <algorithm>
 
 #include "rvlDBSet.h"
+#include "rvlDMPClass.h"
 #include "rvlDesignerForm.h"
 #include "rvlDesignerOptions.h"
 #include "rvlBand.h"
@@ -23,6 +26,7 @@
 #include "rvlRes.h"
 #include "rvlReport.h"
 #include "rvlWizards.h"
+#include "rvs_stream.h"
 
 namespace {
 
@@ -56,9 +60,13 @@ QStringList Texts(const QListWidget* list) {
   return out;
 }
 
-TrvlMemoView* SampleText(TrvlComponent* parent, double l, double t, double w, double h, const char* text,
-                         const char* style) {
-  auto* m = new TrvlMemoView(parent);
+// A sample text: a dot-matrix text on a dot-matrix page, so that the sample
+// shows the character grid the report gets.
+TrvlCustomMemoView* SampleText(TrvlComponent* parent, double l, double t, double w, double h, const char* text,
+                               const char* style) {
+  TrvlCustomMemoView* m = DMPPageOf(*parent)
+                              ? static_cast<TrvlCustomMemoView*>(new TrvlDMPMemoView(parent))
+                              : static_cast<TrvlCustomMemoView*>(new TrvlMemoView(parent));
   m->SetBounds(l, t, w, h);
   m->SetText(text);
   m->Style = style;
@@ -66,9 +74,9 @@ TrvlMemoView* SampleText(TrvlComponent* parent, double l, double t, double w, do
 }
 
 // A sample list: `columnar` shows label and value pairs, else a table.
-void FillSample(TrvlReport& r, bool columnar, bool title, bool groups) {
+void FillSample(TrvlReport& r, bool columnar, bool title, bool groups, bool dotMatrix = false) {
   r.Clear();
-  auto* page = new TrvlReportPage(&r);
+  TrvlReportPage* page = NewReportPage(&r, dotMatrix);
   auto* band = new TrvlMasterData(page);
   band->SetBounds(0, 0, 400, 400);
   double y = 0;
@@ -104,6 +112,20 @@ void FillSample(TrvlReport& r, bool columnar, bool title, bool groups) {
   if (groups) SampleText(band, 0, y + 2, 240, 16, "295", "Group footer");
 }
 
+// A sheet of paper upright or on its side, with lines of text on it.
+QPixmap PagePicture(bool landscape) {
+  const QSize size = landscape ? QSize(34, 24) : QSize(24, 34);
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawRect(0, 0, size.width() - 1, size.height() - 1);
+  p.setPen(Qt::gray);
+  for (int y = 5; y < size.height() - 4; y += 4) p.drawLine(4, y, size.width() - 5, y);
+  return pixmap;
+}
+
 void ApplySample(TrvlReport& r, const TrvlStyles* styles) {
   if (!styles) return;
   r.Styles().Assign(*styles);
@@ -132,8 +154,9 @@ void TrvlWizardPreview::paintEvent(QPaintEvent*) {
 }
 
 void TrvlStdWizardForm::UpdateLayoutSample() {
-  FillSample(*layoutSample_, columnar_->isChecked(), false, false);
-  ApplySample(*layoutSample_, sheet_.Count() > 0 ? &sheet_.Items(0) : nullptr);
+  FillSample(*layoutSample_, columnar_->isChecked(), false, false, dotMatrix_);
+  // A dot-matrix report gets no style: its sample has none either.
+  if (!dotMatrix_) ApplySample(*layoutSample_, sheet_.Count() > 0 ? &sheet_.Items(0) : nullptr);
   layoutPreview_->update();
 }
 
@@ -162,11 +185,14 @@ TrvlStdWizardForm::TrvlStdWizardForm(TrvlDesignerForm& designer, bool dotMatrix)
   sourcesLB_ = Named(new QListWidget(dataTab), "DataSetsLB");
   dl->addWidget(sourcesLB_);
   auto* newButtons = new QHBoxLayout;
-  // Table and query wizards belong to database add-ons; none is part of this system.
+  // The table and query wizards, where one is registered: this system has a
+  // table wizard, no query wizard.
   QPushButton* newTable = Button(dataTab, "5630", "NewTableB");
   QPushButton* newQuery = Button(dataTab, "5631", "NewQueryB");
-  newTable->setEnabled(false);
-  newQuery->setEnabled(false);
+  newTable->setEnabled(FindWizardClass("TrvlDBTableWizard") != nullptr);
+  newQuery->setEnabled(FindWizardClass("TrvlDBQueryWizard") != nullptr);
+  connect(newTable, &QPushButton::clicked, this, [this] { NewDataSet("TrvlDBTableWizard"); });
+  connect(newQuery, &QPushButton::clicked, this, [this] { NewDataSet("TrvlDBQueryWizard"); });
   newButtons->addWidget(newTable);
   newButtons->addWidget(newQuery);
   newButtons->addStretch();
@@ -237,12 +263,19 @@ TrvlStdWizardForm::TrvlStdWizardForm(TrvlDesignerForm& designer, bool dotMatrix)
   auto* layoutOptions = new QVBoxLayout;
   auto* boxes = layoutOptions;
   auto* orientation = new QGroupBox(QText("5620"), layoutTab);
-  auto* ol = new QVBoxLayout(orientation);
+  auto* ol = new QGridLayout(orientation);
   portrait_ = Named(new QRadioButton(QText("5622"), orientation), "PortraitRB");
   landscape_ = Named(new QRadioButton(QText("5623"), orientation), "LandscapeRB");
   portrait_->setChecked(true);
-  ol->addWidget(portrait_);
-  ol->addWidget(landscape_);
+  for (bool landscape : {false, true}) {
+    auto* picture = new QLabel(orientation);
+    picture->setPixmap(PagePicture(landscape));
+    picture->setFixedSize(40, 40);
+    picture->setAlignment(Qt::AlignCenter);
+    ol->addWidget(picture, landscape ? 1 : 0, 0);
+  }
+  ol->addWidget(portrait_, 0, 1);
+  ol->addWidget(landscape_, 1, 1);
   boxes->addWidget(orientation);
   auto* format = new QGroupBox(QText("5621"), layoutTab);
   auto* fml = new QVBoxLayout(format);
@@ -322,12 +355,43 @@ TrvlStdWizardForm::TrvlStdWizardForm(TrvlDesignerForm& designer, bool dotMatrix)
   // The report is replaced as the dialog appears: a new one with the
   // designer's defaults for new reports.
   ChangeReport(designer_, [this] {
-    ApplyNewReportDefaults(report_, *MakeEmptyReport(report_));
+    TrvlReportPage* page = MakeEmptyReport(report_, dotMatrix_);
+    ApplyNewReportDefaults(report_, *page);
+    // The designer's margins are millimetres; a dot-matrix page keeps its
+    // printable area on the character grid.
+    if (auto* dmp = dynamic_cast<TrvlDMPPage*>(page)) dmp->FitMargins();
   });
-  sources_ = DatabaseSources(report_);
-  for (TrvlDataSet* ds : sources_) sourcesLB_->addItem(Q(ds->UserName()));
-  if (!sources_.empty()) sourcesLB_->setCurrentRow(0);
+  FillDataSets(nullptr);
   UpdateButtons();
+}
+
+void TrvlStdWizardForm::FillDataSets(TrvlDataSet* choose) {
+  sources_ = DatabaseSources(report_);
+  sourcesLB_->blockSignals(true);
+  sourcesLB_->clear();
+  for (TrvlDataSet* ds : sources_) sourcesLB_->addItem(Q(ds->UserName()));
+  sourcesLB_->blockSignals(false);
+  int row = sources_.empty() ? -1 : 0;
+  for (size_t i = 0; i < sources_.size(); ++i)
+    if (sources_[i] == choose) row = static_cast<int>(i);
+  sourcesLB_->setCurrentRow(-1);
+  sourcesLB_->setCurrentRow(row);
+  if (row < 0) ChooseDataSet();
+}
+
+// The data wizard adds its source first to the report's DataSets, which are
+// empty before: that source is chosen. DataSets are the wizard's business
+// until Finish, so they are emptied again.
+void TrvlStdWizardForm::NewDataSet(const char* wizardClass) {
+  const TrvlWizardClass* cls = FindWizardClass(wizardClass);
+  if (!cls) return;
+  report_.DataSets.clear();
+  if (!cls->Create(designer_)->Execute()) return;
+  TrvlDataSet* added = nullptr;
+  if (!report_.DataSets.empty()) added = report_.DataSets.front()->DataSet.get();
+  FillDataSets(added);
+  report_.DataSets.clear();
+  designer_.ReloadReport();
 }
 
 TrvlDataSet* TrvlStdWizardForm::ChosenDataSet() const {
@@ -409,23 +473,31 @@ void TrvlStdWizardForm::Finish() {
 
 // ------------------------------------------------------------------ wizard
 
-#include "rvs_stream.h"
+namespace {
 
-bool TrvlStdWizard::Execute() {
-  // The dialog replaces the report as it appears; should it be cancelled,
-  // the report from before comes back rather than an empty one.
+// The dialog replaces the report as it appears; should it be cancelled, the
+// report from before comes back rather than an empty one, with its mark of
+// unsaved changes.
+bool RunWizardForm(TrvlDesignerForm& designer, bool dotMatrix) {
+  TrvlReport& report = designer.Report();
   TMemoryStream before;
-  Report.SaveToStream(before);
-  const std::string fileName = Report.FileName();
-  const bool modified = Designer.Modified();
-  TrvlStdWizardForm form(Designer, false);
+  report.SaveToStream(before);
+  const std::string fileName = report.FileName();
+  const bool modified = designer.Modified();
+  TrvlStdWizardForm form(designer, dotMatrix);
   if (form.exec() == QDialog::Accepted) return true;
-  ChangeReport(Designer, [&] {
-    Report.Clear();
+  ChangeReport(designer, [&] {
+    report.Clear();
     before.SetPosition(0);
-    Report.LoadFromStream(before);
-    Report.SetFileName(fileName);
+    report.LoadFromStream(before);
+    report.SetFileName(fileName);
   });
-  if (modified) Designer.SetModified(true);
+  if (modified) designer.SetModified(true);
   return false;
 }
+
+}  // namespace
+
+bool TrvlStdWizard::Execute() { return RunWizardForm(Designer, false); }
+
+bool TrvlDotMatrixWizard::Execute() { return RunWizardForm(Designer, true); }

@@ -44,6 +44,10 @@ class TrvlStdWizardForm : public QDialog {
 
  private:
   void ChooseDataSet();
+  // Fills the data-source list and chooses `choose` (else the first).
+  void FillDataSets(TrvlDataSet* choose);
+  // Runs the data wizard of that class name (New table, New query).
+  void NewDataSet(const char* wizardClass);
   void ResetGroups();
   void MoveSelected(QListWidget* from, QListWidget* to, bool all);
   void Exchange(QListWidget* list, int delta);

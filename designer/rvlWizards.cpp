@@ -8,6 +8,7 @@
 #include "rvlBand.h"
 #include "rvlDMPClass.h"
 #include "rvlDBSet.h"
+#include "rvlDBTableWizard.h"
 #include "rvlDesignerForm.h"
 #include "rvlDesignerOptions.h"
 #include "rvlDsgnIntf.h"
@@ -46,13 +47,13 @@ constexpr double kMM = 3.77953;  // pixels per millimetre
 
 TrvlCustomWizard::TrvlCustomWizard(TrvlDesignerForm& designer) : Designer(designer), Report(designer.Report()) {}
 
-void RegisterWizardClass(TrvlWizardClass cls, int imageIndex) {
+void RegisterWizardClass(TrvlWizardClass cls, int imageIndex, bool listed) {
   auto& list = WizardClasses();
   const std::string name = cls.ClassName;
   auto it = std::find_if(list.begin(), list.end(), [&](const TrvlWizardClass& c) { return c.ClassName == name; });
   if (it == list.end()) list.push_back(std::move(cls));
   else *it = std::move(cls);
-  RegisterWizard(name, imageIndex);
+  if (listed) RegisterWizard(name, imageIndex);
 }
 
 const TrvlWizardClass* FindWizardClass(const std::string& className) {
@@ -66,6 +67,7 @@ void RegisterDesignerWizards() {
   RegisterWizardClass(ClassOf<TrvlStdEmptyWizard>("TrvlStdEmptyWizard"), ilWizEmptyReport);
   RegisterWizardClass(ClassOf<TrvlDotMatrixWizard>("TrvlDotMatrixWizard"), ilWizReportWizard);
   RegisterWizardClass(ClassOf<TrvlDMPEmptyWizard>("TrvlDMPEmptyWizard"), ilWizEmptyReport);
+  RegisterDataWizards();
 }
 
 // ------------------------------------------------------------ report change
@@ -103,26 +105,14 @@ bool ChangeReport(TrvlDesignerForm& designer, const std::function<void()>& chang
   return error.empty();
 }
 
-// "Data" and a dot-matrix "Page1" on the character grid.
-static void MakeEmptyDotMatrixReport(TrvlReport& report) {
+TrvlReportPage* MakeEmptyReport(TrvlReport& report, bool dotMatrix) {
   report.Clear();
   report.SetFileName("");
-  report.DotMatrixReport = true;
+  report.DotMatrixReport = dotMatrix;
   auto* data = new TrvlDataPage(&report);
   data->SetName("Data");
   data->SetBounds(0, 0, 1000, 1000);
-  TrvlReportPage* page = NewReportPage(&report, true);
-  page->SetName("Page1");
-  page->SetDefaults();
-}
-
-TrvlReportPage* MakeEmptyReport(TrvlReport& report) {
-  report.Clear();
-  report.SetFileName("");
-  auto* data = new TrvlDataPage(&report);
-  data->SetName("Data");
-  data->SetBounds(0, 0, 1000, 1000);
-  auto* page = new TrvlReportPage(&report);
+  TrvlReportPage* page = NewReportPage(&report, dotMatrix);
   page->SetName("Page1");
   page->SetDefaults();
   return page;
@@ -133,28 +123,18 @@ TrvlReportPage* MakeEmptyReport(TrvlReport& report) {
 std::string TrvlStdEmptyWizard::GetDescription() { return Text("wzStdEmpty"); }
 
 bool TrvlStdEmptyWizard::Execute() {
-  return ChangeReport(Designer, [this] {
-    MakeEmptyReport(Report);
-    Report.DotMatrixReport = false;
-  });
+  return ChangeReport(Designer, [this] { MakeEmptyReport(Report); });
 }
 
 std::string TrvlDMPEmptyWizard::GetDescription() { return Text("wzDMPEmpty"); }
 
 bool TrvlDMPEmptyWizard::Execute() {
-  return ChangeReport(Designer, [this] {
-    MakeEmptyDotMatrixReport(Report);
-  });
+  return ChangeReport(Designer, [this] { MakeEmptyReport(Report, true); });
 }
 
 std::string TrvlStdWizard::GetDescription() { return Text("wzStd"); }
 
 std::string TrvlDotMatrixWizard::GetDescription() { return Text("wzDMP"); }
-
-bool TrvlDotMatrixWizard::Execute() {
-  ShowMessageBox(TrvlMsgKind::mkInformation, Text("wzDMP"), Text("wzNoDotMatrix"), mbOK);
-  return false;
-}
 
 // ------------------------------------------------------------------ templates
 
@@ -245,22 +225,52 @@ void LoadWizardStyleSheet(TrvlStyleSheet& sheet) {
 
 namespace {
 
+// The sizes of the generated list: millimetres on a report page; on a
+// dot-matrix page whole lines and cells, so that every band is a whole number
+// of printer lines and the next band starts on the grid again.
+struct TrvlWizardMetrics {
+  double TitleBand, TitleText;
+  double HeaderRow;        // one row of column headers
+  double GroupBand, GroupText;
+  double DataRow;
+  double LabelGap;         // between label and value (columnar)
+  double FooterBand, FooterTextTop, FooterText;
+  double PageNumberWidth;  // "Page [Page#]"
+};
+
+constexpr TrvlWizardMetrics kPageMetrics{7 * kMM, 6 * kMM, 6 * kMM, 7 * kMM, 6 * kMM, 5 * kMM,
+                                         5 * kMM, 7 * kMM, 1,       6 * kMM, 2 * 10 * kMM};
+// Title and a blank line; one line per row; a rule line, then date and page
+// number; the page number has room for five digits.
+constexpr TrvlWizardMetrics kDotMatrixMetrics{2 * rv1CharY, rv1CharY, rv1CharY, rv1CharY,     rv1CharY,   rv1CharY,
+                                              rv1CharX,     2 * rv1CharY, rv1CharY, rv1CharY, 10 * rv1CharX};
+
 void StyleView(TrvlCustomMemoView& view, const TrvlStyles* styles, const char* name) {
   view.Style = name;
   if (!styles) return;
   if (TrvlStyleItem* item = styles->Find(name)) view.ApplyStyle(item->Color, item->Font, item->Frame());
 }
 
-TrvlMemoView* NewText(TrvlComponent* parent, double left, double top, double width, double height,
-                      const std::string& text) {
-  auto* m = new TrvlMemoView(parent);
+TrvlCustomMemoView* NewText(TrvlComponent* parent, bool dotMatrix, double left, double top, double width,
+                            double height, const std::string& text) {
+  TrvlCustomMemoView* m = dotMatrix ? static_cast<TrvlCustomMemoView*>(new TrvlDMPMemoView(parent))
+                                    : static_cast<TrvlCustomMemoView*>(new TrvlMemoView(parent));
   m->CreateUniqueName();
   m->SetBounds(left, top, width, height);
   m->SetText(text);
   return m;
 }
 
-void Bind(TrvlMemoView* m, TrvlDataSet* ds, const std::string& field) {
+// A horizontal dot-matrix line from the middle of the first cell to the
+// middle of the last one of `width`, through the middle of the line of cells
+// at `top`.
+void NewDotMatrixRule(TrvlComponent* parent, double top, double width) {
+  auto* line = new TrvlDMPLineView(parent);
+  line->CreateUniqueName();
+  line->SetBounds(0, top, std::max(rv1CharX, width - rv1CharX), 0);
+}
+
+void Bind(TrvlCustomMemoView* m, TrvlDataSet* ds, const std::string& field) {
   m->DataSet = ds;
   m->DataSetName = ds ? ds->UserName() : std::string();
   m->DataField = field;
@@ -275,42 +285,67 @@ B* NewBand(TrvlReportPage* page, double top, double height) {
   return b;
 }
 
+// The natural widths of the columns: the header's (`header`) and that of as
+// many "0" as the field displays (`data`). On a dot-matrix page both are
+// whole cells, as many as a character printer needs for them.
+void NaturalWidths(const std::vector<std::string>& columns, TrvlDataSet* ds, const TrvlStyles* style,
+                   bool dotMatrix, std::vector<double>& header, std::vector<double>& data) {
+  for (const std::string& f : columns) {
+    const int chars = ds ? std::clamp(ds->DisplayWidth(f), 0, 1000) : 10;
+    if (dotMatrix) {
+      header.push_back(DMPTextCells(f) * rv1CharX);
+      data.push_back(chars * rv1CharX);
+      continue;
+    }
+    TrvlMemoView probe;
+    probe.SetText(f);
+    StyleView(probe, style, "Header");
+    header.push_back(probe.CalcWidth());
+    probe.SetText(std::string(static_cast<size_t>(chars), '0'));
+    StyleView(probe, style, "Data");
+    data.push_back(probe.CalcWidth());
+  }
+}
+
+TrvlReportPage* FirstReportPage(TrvlReport& report) {
+  for (TrvlComponent* c : report.Objects())
+    if (auto* page = dynamic_cast<TrvlReportPage*>(c)) return page;
+  return nullptr;
+}
+
 }  // namespace
 
 void BuildWizardReport(TrvlReport& report, const TrvlWizardSettings& s) {
-  report.DotMatrixReport = s.DotMatrix;
+  const bool dm = s.DotMatrix;
+  TrvlReportPage* page = FirstReportPage(report);
+  if (!page) throw Exception("No report page");
+  if (dm && !page->IsDotMatrixPage()) throw Exception("No dot-matrix page for a dot-matrix report");
+  report.DotMatrixReport = dm;
   report.DataSets.clear();
   if (s.DataSet) report.AddDataSet(s.DataSet);
-  TrvlReportPage* page = nullptr;
-  for (TrvlComponent* c : report.Objects())
-    if ((page = dynamic_cast<TrvlReportPage*>(c))) break;
-  if (!page) throw Exception("No report page");
   page->SetOrientation(s.Landscape ? poLandscape : poPortrait);
-  const double usable = (page->PaperWidth() - page->LeftMargin - page->RightMargin) * 96 / 25.4;
-  const TrvlStyles* style = s.DotMatrix ? nullptr : s.Style;
+  if (auto* dmp = dynamic_cast<TrvlDMPPage*>(page)) dmp->FitMargins();
+  // (On a dot-matrix page the page's own measure, which is whole cells.)
+  const double usable =
+      dm ? page->PrintableWidth() : (page->PaperWidth() - page->LeftMargin - page->RightMargin) * 96 / 25.4;
+  const TrvlStyles* style = dm ? nullptr : s.Style;
+  const TrvlWizardMetrics& mx = dm ? kDotMatrixMetrics : kPageMetrics;
 
   std::vector<std::string> columns;
   for (const std::string& f : s.Fields)
     if (std::find(s.Groups.begin(), s.Groups.end(), f) == s.Groups.end()) columns.push_back(f);
 
-  // Natural widths: the header and as many "0" as the field displays.
   std::vector<double> header, data;
-  for (const std::string& f : columns) {
-    TrvlMemoView probe;
-    probe.SetText(f);
-    StyleView(probe, style, "Header");
-    header.push_back(probe.CalcWidth());
-    const int chars = s.DataSet ? std::clamp(s.DataSet->DisplayWidth(f), 0, 1000) : 10;
-    probe.SetText(std::string(static_cast<size_t>(chars), '0'));
-    StyleView(probe, style, "Data");
-    data.push_back(probe.CalcWidth());
-  }
-  const TrvlColumnFit fit = FitColumnWidths(header, data, usable, s.FitToWidth);
+  NaturalWidths(columns, s.DataSet, style, dm, header, data);
+  TrvlColumnFit fit = FitColumnWidths(header, data, usable, s.FitToWidth);
+  // Whole cells that still fit: the total never grows past the page.
+  if (dm)
+    for (double& w : fit.Widths) w = std::max(rv1CharX, DMPGrid::Trunc(w, rv1CharX));
   double maxHeader = 0;
   for (double h : header) maxHeader = std::max(maxHeader, h);
 
-  auto* title = NewBand<TrvlReportTitle>(page, 0, 7 * kMM);
-  TrvlMemoView* t = NewText(title, 0, 0, title->Width(), 6 * kMM, "Report");
+  auto* title = NewBand<TrvlReportTitle>(page, 0, mx.TitleBand);
+  TrvlCustomMemoView* t = NewText(title, dm, 0, 0, title->Width(), mx.TitleText, "Report");
   t->Align = baWidth;
   t->HAlign = haCenter;
   t->VAlign = vaCenter;
@@ -318,13 +353,18 @@ void BuildWizardReport(TrvlReport& report, const TrvlWizardSettings& s) {
   double top = 30;
 
   if (!s.Columnar) {
-    auto* ph = NewBand<TrvlPageHeader>(page, top, 7 * kMM);
-    TrvlMemoView* line = s.DotMatrix ? nullptr : NewText(ph, 0, 0, usable, 7 * kMM, "");
+    auto* ph = NewBand<TrvlPageHeader>(page, top, mx.HeaderRow);
+    TrvlCustomMemoView* line = dm ? nullptr : NewText(ph, dm, 0, 0, usable, mx.HeaderRow, "");
     if (line) line->Style = "Header line";
     double height = 0;
-    const auto places = PlaceColumns(fit.Widths, usable, 6 * kMM, &height);
+    const auto places = PlaceColumns(fit.Widths, usable, mx.HeaderRow, &height);
     for (size_t i = 0; i < columns.size(); ++i)
-      NewText(ph, places[i].Left, places[i].Top, fit.Widths[i], 6 * kMM, columns[i])->Style = "Header";
+      NewText(ph, dm, places[i].Left, places[i].Top, fit.Widths[i], mx.HeaderRow, columns[i])->Style = "Header";
+    if (dm) {
+      // The header line of a character printer: a rule on a line of its own.
+      NewDotMatrixRule(ph, height, usable);
+      height += rv1CharY;
+    }
     ph->SetBounds(ph->Left(), ph->Top(), ph->Width(), height);
     if (line) line->SetBounds(0, 0, usable, height);
     top += height;
@@ -332,9 +372,9 @@ void BuildWizardReport(TrvlReport& report, const TrvlWizardSettings& s) {
 
   const std::string source = s.DataSet ? s.DataSet->UserName() : std::string();
   for (const std::string& g : s.Groups) {
-    auto* gh = NewBand<TrvlGroupHeader>(page, top, 7 * kMM);
+    auto* gh = NewBand<TrvlGroupHeader>(page, top, mx.GroupBand);
     gh->Condition = source + ".\"" + g + "\"";
-    TrvlMemoView* m = NewText(gh, 0, 0, gh->Width(), 6 * kMM, "");
+    TrvlCustomMemoView* m = NewText(gh, dm, 0, 0, gh->Width(), mx.GroupText, "");
     m->Align = baWidth;
     m->VAlign = vaCenter;
     m->Style = "Group header";
@@ -342,24 +382,27 @@ void BuildWizardReport(TrvlReport& report, const TrvlWizardSettings& s) {
     top += 30;
   }
 
-  auto* md = NewBand<TrvlMasterData>(page, top, 5 * kMM);
+  auto* md = NewBand<TrvlMasterData>(page, top, mx.DataRow);
   if (s.DataSet) md->SetDataSet(s.DataSet);
   top += 30;
-  double height = 5 * kMM;
+  double height = mx.DataRow;
   if (s.Columnar) {
     double y = 0;
+    const double valueLeft = maxHeader + mx.LabelGap;
     for (size_t i = 0; i < columns.size(); ++i) {
-      NewText(md, 0, y, maxHeader, 5 * kMM, columns[i])->Style = "Header";
-      TrvlMemoView* m = NewText(md, maxHeader + 5 * kMM, y, data[i], 5 * kMM, "");
+      NewText(md, dm, 0, y, maxHeader, mx.DataRow, columns[i])->Style = "Header";
+      // A character printer has no room beyond the page: the value ends there.
+      const double width = dm ? std::max(rv1CharX, std::min(data[i], usable - valueLeft)) : data[i];
+      TrvlCustomMemoView* m = NewText(md, dm, valueLeft, y, width, mx.DataRow, "");
       m->Style = "Data";
       Bind(m, s.DataSet, columns[i]);
-      y += 5 * kMM;
+      y += mx.DataRow;
     }
-    height = y + 5 * kMM;
+    height = y + mx.DataRow;
   } else {
-    const auto places = PlaceColumns(fit.Widths, usable, 5 * kMM, &height);
+    const auto places = PlaceColumns(fit.Widths, usable, mx.DataRow, &height);
     for (size_t i = 0; i < columns.size(); ++i) {
-      TrvlMemoView* m = NewText(md, places[i].Left, places[i].Top, fit.Widths[i], 5 * kMM, "");
+      TrvlCustomMemoView* m = NewText(md, dm, places[i].Left, places[i].Top, fit.Widths[i], mx.DataRow, "");
       m->Style = "Data";
       Bind(m, s.DataSet, columns[i]);
     }
@@ -371,13 +414,20 @@ void BuildWizardReport(TrvlReport& report, const TrvlWizardSettings& s) {
   double footerTop = 1000;
   for (size_t i = s.Groups.size(); i-- > 0; footerTop -= 30) NewBand<TrvlGroupFooter>(page, footerTop, 0);
 
-  auto* pf = NewBand<TrvlPageFooter>(page, 1000, 7 * kMM);
-  TrvlMemoView* rule = NewText(pf, 0, 0, pf->Width(), 7 * kMM, "");
-  rule->Align = baWidth;
-  rule->Frame.SetTyp(ftTop);
-  rule->Frame.SetWidth(2);
-  NewText(pf, 0, 1, 2 * 10 * kMM, 6 * kMM, "[Date] [Time]")->AutoWidth = true;
-  TrvlMemoView* pageNo = NewText(pf, 100, 1, 2 * 10 * kMM, 6 * kMM, "Page [Page#]");
+  auto* pf = NewBand<TrvlPageFooter>(page, 1000, mx.FooterBand);
+  if (dm) {
+    NewDotMatrixRule(pf, 0, usable);
+  } else {
+    TrvlCustomMemoView* rule = NewText(pf, dm, 0, 0, pf->Width(), mx.FooterBand, "");
+    rule->Align = baWidth;
+    rule->Frame.SetTyp(ftTop);
+    rule->Frame.SetWidth(2);
+  }
+  // (On the grid as wide as its text, so the designer shows all of it.)
+  const char* const stamp = "[Date] [Time]";
+  NewText(pf, dm, 0, mx.FooterTextTop, dm ? DMPTextCells(stamp) * rv1CharX : 2 * 10 * kMM, mx.FooterText, stamp)
+      ->AutoWidth = true;
+  TrvlCustomMemoView* pageNo = NewText(pf, dm, 100, mx.FooterTextTop, mx.PageNumberWidth, mx.FooterText, "Page [Page#]");
   pageNo->Align = baRight;
   pageNo->HAlign = haRight;
   page->AlignChildren();

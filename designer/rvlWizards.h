@@ -42,8 +42,8 @@ class TrvlStdEmptyWizard : public TrvlCustomWizard {
   bool Execute() override;
 };
 
-// An empty dot-matrix report. Dot-matrix pages are not part of this system
-// yet: it says so and leaves the report alone.
+// An empty dot-matrix report: the data page "Data" and the dot-matrix page
+// "Page1".
 class TrvlDMPEmptyWizard : public TrvlCustomWizard {
  public:
   using TrvlCustomWizard::TrvlCustomWizard;
@@ -59,8 +59,8 @@ class TrvlStdWizard : public TrvlCustomWizard {
   bool Execute() override;
 };
 
-// The same dialog for a dot-matrix report: not available until dot-matrix
-// pages are.
+// The same dialog for a dot-matrix report: no style step, and the list is
+// laid out on the character grid of a dot-matrix page.
 class TrvlDotMatrixWizard : public TrvlCustomWizard {
  public:
   using TrvlCustomWizard::TrvlCustomWizard;
@@ -74,11 +74,13 @@ struct TrvlWizardClass {
   std::function<std::unique_ptr<TrvlCustomWizard>(TrvlDesignerForm&)> Create;
 };
 
-// Makes the class known by name and registers it in the wizard registry with
-// `imageIndex` (in the 32-pixel wizard image list).
-void RegisterWizardClass(TrvlWizardClass cls, int imageIndex);
+// Makes the class known by name and, when `listed`, registers it in the
+// wizard registry (the new-item dialog's entries) with `imageIndex` (in the
+// 32-pixel wizard image list).
+void RegisterWizardClass(TrvlWizardClass cls, int imageIndex, bool listed = true);
 const TrvlWizardClass* FindWizardClass(const std::string& className);
-// The wizards of this system, in the order the new-item dialog shows them.
+// The wizards of this system, in the order the new-item dialog shows them,
+// and the table wizard of the report wizard's first step.
 void RegisterDesignerWizards();
 
 // Runs `change` on the designer's report between Lock and ReloadReport
@@ -88,8 +90,9 @@ void RegisterDesignerWizards();
 bool ChangeReport(TrvlDesignerForm& designer, const std::function<void()>& change);
 
 // Clears `report` and gives it the data page "Data" and the report page
-// "Page1" with page defaults; returns the page.
-TrvlReportPage* MakeEmptyReport(TrvlReport& report);
+// "Page1" (a dot-matrix page with `dotMatrix`, which also makes it a
+// dot-matrix report) with page defaults; returns the page.
+TrvlReportPage* MakeEmptyReport(TrvlReport& report, bool dotMatrix = false);
 
 // The template files the new-item dialog offers: the host's list when the
 // designer options have OnGetTemplateList, else every "*." + TemplatesExt
@@ -114,6 +117,13 @@ struct TrvlWizardSettings {
 // title, column headers, group headers, data band, group footers and page
 // footer; then the style becomes the report's styles and is applied. The
 // report keeps its pages otherwise; the caller locks and reloads.
+//
+// With DotMatrix the first page must be a dot-matrix page (else this
+// raises): its margins are fitted to the grid, every text is a dot-matrix
+// text one line high on whole cells, columns are measured in the cells a
+// character printer needs (a Chinese character takes two) and fitted in
+// whole cells that stay within the page, a dot-matrix line stands under the
+// column headers and above the page footer, and no style is applied.
 void BuildWizardReport(TrvlReport& report, const TrvlWizardSettings& settings);
 
 // The style collections the wizard offers: "wizstyle.xml" beside the

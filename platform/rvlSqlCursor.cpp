@@ -914,6 +914,17 @@ std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const std::string& connectionS
 
 int64_t SqlRowsReadNatively() { return gNativeRows.load(); }
 
+std::vector<std::string> SqlTableNames(const TrvlConnectionSettings& settings) {
+  TrvlSqlConnection conn(settings);
+  std::vector<std::string> names;
+  const QSqlDatabase db = conn.Database();
+  for (QSql::TableType kind : {QSql::Tables, QSql::Views})
+    for (const QString& t : db.tables(kind))
+      if (!t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) names.push_back(t.toStdString());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void RunSqlStatements(const TrvlConnectionSettings& settings, const std::vector<std::string>& statements) {
   TrvlSqlConnection conn(settings);
   QSqlDatabase db = conn.Database();

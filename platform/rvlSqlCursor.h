@@ -44,6 +44,11 @@ std::unique_ptr<TrvlRecordCursor> CreateSqlCursor(const std::string& connectionS
                                                   TrvlSqlReadPath readPath = TrvlSqlReadPath::Native,
                                                   const std::vector<std::string>& openStatements = {});
 
+// The tables and views of a database, sorted; the system's own tables of
+// the database (SQLite's sqlite_*) are left out. Raises when the database
+// cannot be opened.
+std::vector<std::string> SqlTableNames(const TrvlConnectionSettings& settings);
+
 // Runs statements on a connection of their own (one transaction each).
 void RunSqlStatements(const TrvlConnectionSettings& settings, const std::vector<std::string>& statements);
 

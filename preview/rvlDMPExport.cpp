@@ -19,12 +19,7 @@
 namespace {
 constexpr char32_t kWideTail = 0xFFFF;  // the cell a wide character's right half fills
 
-// Characters a character printer (and a terminal) prints two cells wide.
-bool IsWide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-}
+bool IsWide(char32_t c) { return DMPWideChar(c); }
 
 int CellsOf(const std::u32string& text) {
   int n = 0;

@@ -1,5 +1,6 @@
 #include "rvlDMPClass.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "rvlClassBuilder.h"
@@ -41,6 +42,28 @@ double DMPGrid::Size(double pixels, double cell, bool trunc) {
   const double snapped = trunc ? Trunc(pixels, cell) : Round(pixels, cell);
   // An object never snaps away: what had a size keeps one cell of it.
   return pixels > 0 && !(snapped > 0) ? cell : snapped;
+}
+
+bool DMPWideChar(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+int DMPTextCells(std::string_view utf8) {
+  int cells = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = 0;
+    const size_t len = DecodeUtf8(utf8, i, cp);
+    if (len == 0) {
+      ++cells;
+      ++i;
+      continue;
+    }
+    cells += DMPWideChar(cp) ? 2 : 1;
+    i += len;
+  }
+  return cells;
 }
 
 TrvlReportPage* NewReportPage(TrvlComponent* owner, bool dotMatrix) {
@@ -96,6 +119,16 @@ void TrvlDMPPage::SetDefaults() {
   LeftMargin = RightMargin = rv1CharX / rv01cm;
   TopMargin = BottomMargin = rv1CharY / rv01cm;
   UpdateDimensions();
+}
+
+void TrvlDMPPage::FitMargins() {
+  auto fit = [](double& mm, double cell) {
+    if (std::isfinite(mm)) mm = std::max(0.0, DMPGrid::Round(mm * rv01cm, cell)) / rv01cm;
+  };
+  fit(LeftMargin, rv1CharX);
+  fit(RightMargin, rv1CharX);
+  fit(TopMargin, rv1CharY);
+  fit(BottomMargin, rv1CharY);
 }
 
 void TrvlDMPPage::FitPaper(double& widthMM, double& heightMM) const {

@@ -43,6 +43,14 @@ double Trunc(double pixels, double cell);  // whole cells toward zero
 double Size(double pixels, double cell, bool trunc = false);
 }  // namespace DMPGrid
 
+// Characters a character printer (and a terminal) prints two cells wide:
+// the wide characters of East Asian scripts. A Chinese character is two
+// cells wide, and its glyph in the page's font is wider than one cell.
+bool DMPWideChar(char32_t c);
+// The cells a line of text takes on a character printer: one a character,
+// two a wide one; a byte that is no UTF-8 takes one.
+int DMPTextCells(std::string_view utf8);
+
 class TrvlDMPPage : public TrvlReportPage {
  public:
   explicit TrvlDMPPage(TrvlComponent* owner = nullptr);
@@ -56,6 +64,12 @@ class TrvlDMPPage : public TrvlReportPage {
   // The report page's defaults, then margins of one cell (left and right)
   // and one line (top and bottom), and the paper cut down to whole cells.
   void SetDefaults() override;
+  // Margins to the nearest whole cells (left and right) and lines (top and
+  // bottom), so that the printable area starts and ends on the grid of the
+  // paper. Margins are plain millimetres that anything may set (a turn of
+  // the paper swaps a line-based margin onto a side); whoever lays out
+  // objects cell by cell calls this first.
+  void FitMargins();
   // The page's font is fixed: any other font set on it is put back.
   void FontChanged() override;
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+
 #include "rvs_datetime.h"
 #include "rvs_exception.h"
 #include "rvs_format.h"
@@ -88,8 +89,15 @@ std::string FormatBoolean(const Variant& value, const std::string& f) {
   return truth ? f.substr(0, comma) : f.substr(comma + 1);
 }
 
+// The text of a value as a text view shows it. A date-time on day 0 is a
+// time of day ("Time", a field of type TIME): it shows as the time alone,
+// not as a time on 30 December 1899.
 std::string PlainText(const Variant& value) {
   try {
+    if (value.Type() == varDate) {
+      const double v = value.AsDouble();
+      if (v > 0 && v < 1) return TimeToStr(v);
+    }
     return value.AsString();
   } catch (const Exception&) {
     return {};
@@ -122,7 +130,7 @@ std::string FormatValue(const Variant& value, const TrvlFormatData& format) {
   if (value.IsNull()) return {};
   try {
     switch (format.Kind) {
-      case fkText: return value.AsString();
+      case fkText: return PlainText(value);
       case fkNumeric: return FormatNumeric(value, format);
       case fkDateTime: return FormatDateTime(format.FormatStr, DateValue(value));
       case fkBoolean: return FormatBoolean(value, format.FormatStr);

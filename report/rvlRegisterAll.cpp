@@ -8,6 +8,7 @@
 #include "rvlScriptClasses.h"
 #include "rvlViews.h"
 #include "rvlDBSet.h"
+#include "rvlDBTable.h"
 #include "rvlDMPClass.h"
 #include "rvlDialogControls.h"
 #include "rvlEngineIntf.h"
@@ -23,6 +24,7 @@ void RegisterAll() {
   RegisterDialogControlClasses(registry);
   RegisterBandClasses(registry);
   RegisterDataSetClasses(registry);
+  RegisterDBTableClass(registry);
   RegisterVariableClasses(registry);
   RegisterStyleClasses(registry);
   RegisterReportClasses(registry);

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,9 +14,15 @@
 #include <QTabWidget>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "designer_fixture.h"
 #include "rvlCsvCursor.h"
+#include "rvlDBTable.h"
+#include "rvlSqlCursor.h"
+#include "rvlDMPClass.h"
+#include "rvlDMPExport.h"
+#include "rvlExportFilter.h"
 #include "rvlDBSet.h"
 #include "rvlDesignerOptions.h"
 #include "rvlDsgnIntf.h"
@@ -24,6 +32,7 @@
 #include "rvlWizardForm.h"
 #include "rvlWizardLayout.h"
 #include "rvlWizards.h"
+#include "rvs_stream.h"
 
 namespace {
 
@@ -90,6 +99,12 @@ std::vector<std::string> PageNames(const TrvlReport& r) {
   for (TrvlComponent* c : r.Objects())
     if (dynamic_cast<TrvlPage*>(c)) out.push_back(c->Name());
   return out;
+}
+
+// Whether `v` is a whole number of `cell`s.
+bool OnGrid(double v, double cell) {
+  const double q = v / cell;
+  return std::fabs(q - std::round(q)) < 1e-6;
 }
 
 void WriteText(const QString& file, const std::string& text) {
@@ -196,17 +211,10 @@ TEST_F(WizardTest, UnsavedChangesAreAskedForBeforeTheReportIsReplaced) {
   EXPECT_EQ(messages.asked.size(), 2u);
 }
 
-// The dot-matrix wizard says it is not there and changes nothing; the
-// empty dot-matrix report is "Data" and a dot-matrix "Page1".
-TEST_F(WizardTest, DotMatrixEntries) {
-  NewItem(0, "点矩阵报表向导");
-  ASSERT_EQ(messages.asked.size(), 1u);
-  EXPECT_NE(messages.asked[0].text.find("点矩阵"), std::string::npos);
-  EXPECT_NE(report.FindObject("Memo1"), nullptr);
-  EXPECT_FALSE(form->Modified());
-
+// The empty dot-matrix report is "Data" and a dot-matrix "Page1".
+TEST_F(WizardTest, EmptyDotMatrixReport) {
   NewItem(0, "点矩阵报表");
-  EXPECT_EQ(messages.asked.size(), 1u);
+  EXPECT_TRUE(messages.asked.empty());
   EXPECT_EQ(PageNames(report), (std::vector<std::string>{"Data", "Page1"}));
   EXPECT_TRUE(report.DotMatrixReport);
   ASSERT_NE(form->Page(), nullptr);
@@ -272,15 +280,16 @@ class StdWizardTest : public WizardTest {
     sales.DataSource = [this] { return cursor.get(); };
   }
   // Runs the wizard dialog: `steps` fills it in, then Finish or Cancel.
-  bool RunWizard(std::function<void(QDialog*)> steps, bool finish = true) {
+  bool RunWizard(std::function<void(QDialog*)> steps, bool finish = true, const char* wizard = "TrvlStdWizard") {
     OnNextDialog([=](QDialog* d) {
       steps(d);
       QTest::mouseClick(d->findChild<QPushButton*>(finish ? QStringLiteral("FinishB") : QStringLiteral("CancelB")),
                         Qt::LeftButton);
       if (d->isVisible()) d->reject();
     });
-    TrvlStdWizard wizard(*form);
-    return wizard.Execute();
+    const TrvlWizardClass* cls = FindWizardClass(wizard);
+    EXPECT_NE(cls, nullptr) << wizard;
+    return cls && cls->Create(*form)->Execute();
   }
   static void Choose(QDialog* d, const char* list, const QString& text) {
     auto* l = d->findChild<QListWidget*>(QString::fromLatin1(list));
@@ -368,6 +377,197 @@ TEST_F(StdWizardTest, FinishBuildsAGroupedListThatRuns) {
   for (TrvlComponent* c : report.PreviewPages().GetPage(0)->AllObjects())
     if (auto* m = dynamic_cast<TrvlMemoView*>(c)) texts.push_back(m->Text());
   for (const char* want : {"Report", "amount", "city", "North", "South", "Guangzhou", "200", "Page 1"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(want)), texts.end()) << want;
+}
+
+// The dot-matrix wizard: the steps of the standard one without the style
+// step; the list stands on the character grid of a dot-matrix page, keeps
+// no style, is saved as a dot-matrix report and builds with data.
+TEST_F(StdWizardTest, DotMatrixWizardBuildsAGroupedListOnTheCharacterGrid) {
+  QStringList tabs;
+  const bool done = RunWizard([&](QDialog* d) {
+    auto* pages = d->findChild<QTabWidget*>(QStringLiteral("Pages"));
+    for (int i = 0; i < pages->count(); ++i) tabs << pages->tabText(i);
+    EXPECT_TRUE(report.DotMatrixReport) << "the new report is a dot-matrix one from the start";
+    Choose(d, "DataSetsLB", "Sales");
+    Press(d, "NextB");
+    Press(d, "AddAllB");  // region, city, amount
+    Press(d, "NextB");
+    Choose(d, "GroupFieldsLB", "region");
+    Press(d, "AddGroupB");
+    Press(d, "NextB");
+    d->findChild<QRadioButton*>(QStringLiteral("LandscapeRB"))->setChecked(true);
+    EXPECT_EQ(pages->currentIndex(), 3);
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("NextB"))->isEnabled()) << "layout is the last step";
+  }, true, "TrvlDotMatrixWizard");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(tabs, (QStringList{"数据", "字段", "群组", "格式"}));
+
+  EXPECT_TRUE(report.DotMatrixReport);
+  auto* page = dynamic_cast<TrvlDMPPage*>(report.FindObject("Page1"));
+  ASSERT_NE(page, nullptr) << "Page1 is a dot-matrix page";
+  EXPECT_EQ(page->Orientation(), poLandscape);
+  // The designer's 10 mm margins (and the turn to landscape) end on the grid.
+  EXPECT_TRUE(OnGrid(page->LeftMargin * rv01cm, rv1CharX)) << page->LeftMargin;
+  EXPECT_TRUE(OnGrid(page->PrintableWidth(), rv1CharX)) << page->PrintableWidth();
+  EXPECT_TRUE(OnGrid(page->TopMargin * rv01cm, rv1CharY)) << page->TopMargin;
+  EXPECT_EQ(report.Styles().Count(), 0) << "no style for a dot-matrix report";
+  EXPECT_TRUE(All<TrvlMemoView>().empty()) << "every text is a dot-matrix text";
+  EXPECT_EQ(All<TrvlLineView>().size(), 0u);
+  ASSERT_EQ(All<TrvlDMPLineView>().size(), 2u) << "under the headers and above the page footer";
+
+  for (TrvlDMPMemoView* m : All<TrvlDMPMemoView>()) {
+    SCOPED_TRACE(m->Name() + " " + m->Text());
+    EXPECT_TRUE(OnGrid(m->Left(), rv1CharX)) << m->Left();
+    EXPECT_TRUE(OnGrid(m->Width(), rv1CharX)) << m->Width();
+    EXPECT_TRUE(OnGrid(m->Top(), rv1CharY)) << m->Top();
+    EXPECT_EQ(m->Height(), rv1CharY);
+    EXPECT_EQ(m->Font().Name(), "Courier New");
+    EXPECT_EQ(m->Color, clTransparent);
+    EXPECT_LE(m->Left() + m->Width(), page->PrintableWidth() + 1e-6);
+  }
+  for (TrvlBand* b : All<TrvlBand>()) EXPECT_TRUE(OnGrid(b->Height(), rv1CharY)) << b->Name() << " " << b->Height();
+
+  ASSERT_EQ(All<TrvlPageHeader>().size(), 1u);
+  std::vector<std::pair<std::string, double>> headers;
+  for (TrvlComponent* c : All<TrvlPageHeader>()[0]->Objects())
+    if (auto* m = dynamic_cast<TrvlDMPMemoView*>(c)) headers.push_back({m->Text(), m->Width()});
+  ASSERT_EQ(headers.size(), 2u) << "the group field is no column";
+  EXPECT_EQ(headers[0].first, "city");
+  EXPECT_EQ(headers[1].first, "amount");
+  for (const auto& [text, width] : headers) EXPECT_GE(width, text.size() * rv1CharX) << text << " is not cut";
+  ASSERT_EQ(All<TrvlGroupHeader>().size(), 1u);
+  EXPECT_EQ(All<TrvlGroupHeader>()[0]->Condition, "Sales.\"region\"");
+  ASSERT_EQ(All<TrvlGroupFooter>().size(), 1u);
+  ASSERT_EQ(All<TrvlMasterData>().size(), 1u);
+  EXPECT_EQ(All<TrvlMasterData>()[0]->DataSet(), &sales);
+  ASSERT_EQ(All<TrvlPageFooter>().size(), 1u);
+
+  // What is saved reads back as a dot-matrix report.
+  TMemoryStream saved;
+  report.SaveToStream(saved);
+  {
+    TrvlReport copy;
+    saved.SetPosition(0);
+    copy.LoadFromStream(saved);
+    EXPECT_TRUE(copy.DotMatrixReport);
+    auto* p = dynamic_cast<TrvlReportPage*>(copy.FindObject("Page1"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsDotMatrixPage());
+    EXPECT_TRUE(copy.Errors.Empty()) << copy.ErrorsText();
+  }
+
+  report.EngineOptions.NewSilentMode = simSilent;
+  ASSERT_TRUE(report.BuildReport()) << report.ErrorsText();
+  ASSERT_GE(report.PreviewPages().Count(), 1);
+  std::vector<std::string> texts;
+  int plain = 0;
+  for (TrvlComponent* c : report.PreviewPages().GetPage(0)->AllObjects()) {
+    if (auto* m = dynamic_cast<TrvlCustomMemoView*>(c)) texts.push_back(m->Text());
+    if (dynamic_cast<TrvlMemoView*>(c)) ++plain;
+  }
+  EXPECT_EQ(plain, 0);
+  for (const char* want : {"Report", "city", "amount", "North", "South", "Guangzhou", "200", "Page 1"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(want)), texts.end()) << want;
+
+  // As a character printer prints it: every value starts in its header's
+  // column, and the header rule is a line of "-".
+  TrvlDotMatrixExport filter;
+  filter.ShowDialog = false;
+  filter.FileName = dir.filePath("list.txt").toStdString();
+  ASSERT_TRUE(ExportPages(report.PreviewPages(), &filter));
+  std::ifstream in(filter.FileName, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto lineWith = [&](const std::string& text) -> std::string {
+    for (const std::string& l : lines)
+      if (l.find(text) != std::string::npos) return l;
+    ADD_FAILURE() << text << " not printed";
+    return {};
+  };
+  const std::string head = lineWith("amount");
+  const size_t cityCol = head.find("city"), amountCol = head.find("amount");
+  ASSERT_NE(cityCol, std::string::npos);
+  for (const auto& [city, amount] : std::vector<std::pair<std::string, std::string>>{
+           {"Harbin", "120"}, {"Jilin", "80"}, {"Guangzhou", "200"}}) {
+    const std::string row = lineWith(city);
+    EXPECT_EQ(row.find(city), cityCol) << row;
+    EXPECT_EQ(row.find(amount, cityCol + city.size()), amountCol) << row;
+  }
+  EXPECT_NE(lineWith("----------").find("----------"), std::string::npos);
+}
+
+// "New table..." of the first step: the user names an SQLite database,
+// picks its table, and the list is made over it; the template then carries
+// its own data source and builds with nothing from the host.
+TEST_F(StdWizardTest, NewTableListsAnSQLiteTableThatTheReportKeeps) {
+  const std::string db = dir.filePath("sales.db").toStdString();
+  CreateSQLiteDatabase(db, {"CREATE TABLE sales (region TEXT, product TEXT, amount REAL)",
+                            "INSERT INTO sales VALUES ('华东', '钢笔', 62.5), ('华东', '文件夹', 85.5), "
+                            "('华北', '计算器', 2772)"});
+  QStringList tables, fields;
+  QString badDatabase;
+  const bool done = RunWizard([&](QDialog* d) {
+    auto* newTable = d->findChild<QPushButton*>(QStringLiteral("NewTableB"));
+    ASSERT_TRUE(newTable->isEnabled());
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("NewQueryB"))->isEnabled()) << "no query wizard";
+    // First a file that is not there: nothing to choose, and why.
+    OnNextDialog([&](QDialog* t) {
+      auto* edit = t->findChild<QLineEdit*>(QStringLiteral("ConnectionE"));
+      QTest::keyClicks(edit, QString::fromStdString("Data Source=" + db + ".missing"));
+      QTest::keyClick(edit, Qt::Key_Return);
+      badDatabase = t->findChild<QLabel*>(QStringLiteral("ProblemL"))->text();
+      EXPECT_FALSE(t->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+      t->reject();
+    });
+    Press(d, "NewTableB");
+    EXPECT_EQ(d->findChild<QListWidget*>(QStringLiteral("DataSetsLB"))->count(), 1) << "cancelled: no new source";
+    OnNextDialog([&](QDialog* t) {
+      auto* edit = t->findChild<QLineEdit*>(QStringLiteral("ConnectionE"));
+      QTest::keyClicks(edit, QString::fromStdString("Data Source=" + db));
+      QTest::keyClick(edit, Qt::Key_Return);
+      EXPECT_TRUE(t->isVisible()) << "Enter lists the tables and leaves the choice to the user";
+      auto* list = t->findChild<QListWidget*>(QStringLiteral("TablesLB"));
+      for (int i = 0; i < list->count(); ++i) tables << list->item(i)->text();
+      ClickButton(t, QDialogButtonBox::Ok);
+    });
+    Press(d, "NewTableB");
+    auto* sources = d->findChild<QListWidget*>(QStringLiteral("DataSetsLB"));
+    ASSERT_NE(sources->currentItem(), nullptr);
+    // The fixture's "Sales" has the name already (names are found ignoring case).
+    EXPECT_EQ(sources->currentItem()->text(), "sales1") << "the new source is chosen";
+    auto* available = d->findChild<QListWidget*>(QStringLiteral("AvailableFieldsLB"));
+    for (int i = 0; i < available->count(); ++i) fields << available->item(i)->text();
+    EXPECT_TRUE(report.DataSets.empty()) << "DataSets wait for Finish";
+    Press(d, "AddAllB");
+    Choose(d, "GroupFieldsLB", "region");
+    Press(d, "AddGroupB");
+  });
+  ASSERT_TRUE(done);
+  EXPECT_NE(badDatabase.toStdString().find(".missing"), std::string::npos) << badDatabase.toStdString();
+  EXPECT_EQ(tables, QStringList{"sales"});
+  EXPECT_EQ(fields, (QStringList{"region", "product", "amount"}));
+  std::vector<TrvlDBTable*> own = All<TrvlDBTable>();
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_TRUE(dynamic_cast<TrvlDataPage*>(own[0]->Parent())) << "on the data page";
+  EXPECT_EQ(own[0]->TableName, "sales");
+  EXPECT_EQ(own[0]->UserName(), "sales1");
+  ASSERT_EQ(report.DataSets.size(), 1u);
+  EXPECT_EQ(report.DataSets[0]->DataSet.get(), own[0]);
+
+  // Saved and read back without the designer or any host source, it builds.
+  TMemoryStream saved;
+  report.SaveToStream(saved);
+  form.reset();
+  TrvlReport copy;
+  saved.SetPosition(0);
+  copy.LoadFromStream(saved);
+  copy.EngineOptions.NewSilentMode = simSilent;
+  ASSERT_TRUE(copy.BuildReport()) << copy.ErrorsText();
+  std::vector<std::string> texts;
+  for (TrvlComponent* c : copy.PreviewPages().GetPage(0)->AllObjects())
+    if (auto* m = dynamic_cast<TrvlCustomMemoView*>(c)) texts.push_back(m->Text());
+  for (const char* want : {"华东", "华北", "钢笔", "计算器", "2772"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(want)), texts.end()) << want;
 }
 
@@ -466,6 +666,61 @@ TEST(WizardReport, ColumnarPairsAndNoDataSource) {
   EXPECT_EQ(bands, 1);
 }
 
+// Dot-matrix columns are whole cells with room for their header (a Chinese
+// character takes two cells, as on a character printer); fitted to a narrow
+// page they shrink by their data's excess and never pass the page; a
+// columnar value ends at the page; and a report page is no dot-matrix page.
+TEST(WizardReport, DotMatrixColumnsAreWholeCellsThatFitThePage) {
+  TrvlUserDataSet data;  // every field 10 characters wide
+  data.SetUserName("Sales");
+  data.Fields = {"地区", "product", "amount"};
+  TrvlStyleSheet sheet;
+  BuiltInWizardStyleSheet(sheet);
+  TrvlWizardSettings s;
+  s.DataSet = &data;
+  s.Fields = data.Fields;
+  s.DotMatrix = true;
+  s.Style = &sheet.Items(0);  // a dot-matrix report takes none
+  for (bool columnar : {false, true}) {
+    SCOPED_TRACE(columnar ? "columnar" : "tabular");
+    TrvlReport r;
+    TrvlReportPage* page = MakeEmptyReport(r, true);
+    page->SetPaperWidth(50);  // 20 cells, 18 between the margins
+    s.Columnar = columnar;
+    BuildWizardReport(r, s);
+    EXPECT_EQ(r.Styles().Count(), 0);
+    const double usable = page->PrintableWidth();
+    EXPECT_NEAR(usable, 18 * rv1CharX, 1e-6);
+    std::vector<TrvlDMPMemoView*> cells;
+    for (TrvlComponent* c : r.AllObjects())
+      if (auto* m = dynamic_cast<TrvlDMPMemoView*>(c); m && dynamic_cast<TrvlMasterData*>(m->Parent()))
+        cells.push_back(m);
+    if (!columnar) {
+      // Natural 10 + 10 + 10 cells; the headers need 4, 7 and 6.
+      ASSERT_EQ(cells.size(), 3u);
+      const double need[3] = {4, 7, 6};
+      double x = 0;
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(OnGrid(cells[i]->Width(), rv1CharX)) << i;
+        EXPECT_GE(cells[i]->Width() + 1e-6, need[i] * rv1CharX) << i;
+        EXPECT_NEAR(cells[i]->Left(), x, 1e-6) << i << ": columns side by side";
+        EXPECT_EQ(cells[i]->Top(), 0) << i << ": one row";
+        x += cells[i]->Width();
+      }
+      EXPECT_LE(x, usable + 1e-6);
+    } else {
+      ASSERT_EQ(cells.size(), 6u);  // label, value per field
+      for (TrvlDMPMemoView* m : cells) EXPECT_LE(m->Left() + m->Width(), usable + 1e-6) << m->Text();
+      EXPECT_GE(cells[0]->Width() + 1e-6, 7 * rv1CharX) << "the labels are as wide as the widest";
+      EXPECT_NEAR(cells[1]->Left(), cells[0]->Width() + rv1CharX, 1e-6) << "one cell between label and value";
+    }
+  }
+  TrvlReport plain;
+  MakeEmptyReport(plain);
+  EXPECT_THROW(BuildWizardReport(plain, s), Exception);
+  EXPECT_FALSE(plain.DotMatrixReport);
+}
+
 TEST_F(StdWizardTest, FieldListsMoveAndEveryChangeResetsTheGroups) {
   auto texts = [](QDialog* d, const char* name) {
     QStringList out;
@@ -502,12 +757,21 @@ TEST_F(StdWizardTest, FieldListsMoveAndEveryChangeResetsTheGroups) {
 }
 
 TEST_F(StdWizardTest, CancelGivesBackThePreviousReport) {
-  form->SetModified(true);  // (the new-item dialog asks to save first; the wizard itself does not)
-  EXPECT_FALSE(RunWizard([&](QDialog*) {
-    EXPECT_EQ(report.FindObject("Memo1"), nullptr) << "the dialog starts a new report";
-  }, false));
-  EXPECT_NE(report.FindObject("Memo1"), nullptr);
-  EXPECT_TRUE(form->Modified());
+  for (const char* wizard : {"TrvlStdWizard", "TrvlDotMatrixWizard"})
+    for (bool modified : {true, false}) {
+      SCOPED_TRACE(std::string(wizard) + (modified ? " modified" : " unmodified"));
+      form->SetModified(modified);  // (the new-item dialog asks to save first; the wizard itself does not)
+      EXPECT_FALSE(RunWizard([&](QDialog*) {
+        EXPECT_EQ(report.FindObject("Memo1"), nullptr) << "the dialog starts a new report";
+        EXPECT_EQ(report.DotMatrixReport, std::string(wizard) == "TrvlDotMatrixWizard");
+      }, false, wizard));
+      EXPECT_NE(report.FindObject("Memo1"), nullptr);
+      EXPECT_FALSE(report.DotMatrixReport);
+      auto* page = dynamic_cast<TrvlReportPage*>(report.FindObject("Page1"));
+      ASSERT_NE(page, nullptr);
+      EXPECT_FALSE(page->IsDotMatrixPage());
+      EXPECT_EQ(form->Modified(), modified);
+    }
 }
 
 // Pictures for people to look at: with LUMENO_DESIGNER_SHOTS set to a folder,

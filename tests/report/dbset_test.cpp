@@ -15,8 +15,10 @@
 #include "counting_cursor.h"
 #include "rvlCsvCursor.h"
 #include "rvlDBSet.h"
+#include "rvlDBTable.h"
 #include "rvlSqlCursor.h"
 #include "rvs_exception.h"
+#include "rvs_script.h"
 #include "rvs_stream.h"
 
 namespace {
@@ -475,4 +477,58 @@ TEST_F(DataSetTest, AWideSourceMapsItsFieldsInOnePass) {
     ds.EndUse();
   }
   std::filesystem::remove(path);
+}
+
+// The report's own source over a table: it opens the table named in the
+// template, reads back from the template, quotes the table's name, and
+// says clearly what is wrong with a missing table or file, or with a
+// template from elsewhere (sandboxed) that would open this machine's files.
+TEST_F(SqlDataSetTest, ATableSourceOfTheReportsOwn) {
+  CreateSQLiteDatabase(file_, {"CREATE TABLE \"sales \"\"2026\"\"\" (region TEXT, amount REAL)",
+                               "INSERT INTO \"sales \"\"2026\"\"\" VALUES ('华东', 62.5), ('华北', 96)"});
+  EXPECT_EQ(SelectAllStatement("sales \"2026\""), "SELECT * FROM \"sales \"\"2026\"\"\"");
+  EXPECT_EQ(SqlTableNames(ParseConnectionString("Data Source=" + file_)),
+            std::vector<std::string>{"sales \"2026\""});
+
+  TTestReport report;
+  auto* table = new TrvlDBTable(&report);
+  table->SetName("Sales");
+  table->ConnectionString = "Data Source=" + file_;
+  table->TableName = "sales \"2026\"";
+  std::vector<std::string> fields;
+  table->GetFieldList(fields);
+  EXPECT_EQ(fields, (std::vector<std::string>{"region", "amount"})) << "fields before any use, as the designer asks";
+  EXPECT_EQ(WalkField(*table, "region"), (std::vector<std::string>{"华东", "华北"}));
+
+  TMemoryStream m;
+  report.SaveToStream(m);
+  TTestReport copy;
+  m.SetPosition(0);
+  copy.LoadFromStream(m);
+  EXPECT_TRUE(copy.Errors.Lines().empty());
+  ASSERT_EQ(copy.Objects().size(), 1u);
+  auto* back = dynamic_cast<TrvlDBTable*>(copy.Objects()[0]);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->ConnectionString, table->ConnectionString);
+  EXPECT_EQ(back->TableName, table->TableName);
+  EXPECT_EQ(WalkField(*back, "amount"), (std::vector<std::string>{"62.5", "96"}));
+
+  // Another table of the same source: the next use reads that one.
+  CreateSQLiteDatabase(dir_.filePath("other.db").toStdString(), {"CREATE TABLE t (x INTEGER)", "INSERT INTO t VALUES (7)"});
+  back->ConnectionString = "Data Source=" + dir_.filePath("other.db").toStdString();
+  back->TableName = "t";
+  EXPECT_EQ(WalkField(*back, "x"), std::vector<std::string>{"7"});
+
+  back->TableName = "missing";
+  EXPECT_NE(ErrorOf([&] { back->BeginUse(); }).find("missing"), std::string::npos);
+  back->ConnectionString = "Data Source=" + dir_.filePath("nothere.db").toStdString();
+  EXPECT_NE(ErrorOf([&] { back->BeginUse(); }).find("nothere.db"), std::string::npos);
+  back->TableName.clear();
+  EXPECT_NE(ErrorOf([&] { back->BeginUse(); }).find("未连接至数据库"), std::string::npos);
+
+  SetScriptSandbox("refused here");
+  table->TableName = "t";  // a change, so the table would be opened anew
+  const std::string refused = ErrorOf([&] { table->BeginUse(); });
+  SetScriptSandbox("");
+  EXPECT_NE(refused.find("refused here"), std::string::npos) << refused;
 }

@@ -84,6 +84,10 @@ TEST(FormatValue, Table) {
       {Variant::FromDate(EncodeDate(2024, 3, 9)), {"", "", "yyyy-mm-dd", fkDateTime}, "2024-03-09"},
       {Variant::FromDate(EncodeDate(2024, 3, 9)), {"", "", "dd.mm.yyyy", fkDateTime}, "09.03.2024"},
       {Variant("2024-03-09"), {"", "", "dd/mm", fkDateTime}, "09-03"},  // "/" is the date separator
+      // A time of day ("[Time]") is the time alone, not a time on 30 December 1899.
+      {Variant::FromDate(0.75), {"", "", "", fkText}, "18:00:00"},
+      {Variant::FromDate(EncodeDate(2024, 3, 9) + 0.75), {"", "", "", fkText}, "2024-03-09 18:00:00"},
+      {Variant::FromDate(EncodeDate(2024, 3, 9)), {"", "", "", fkText}, "2024-03-09"},
       // Broken formats and wrong values fall back to the plain text.
       {Variant(3.5), {"", "", "%s", fkNumeric}, "3.5"},
       {Variant(3.5), {"", "", "%f %f", fkNumeric}, "3.5"},

@@ -99,6 +99,39 @@ TEST_F(DMPTest, PaperIsWholeCellsRoundedWhenSetTruncatedForDefaults) {
   EXPECT_NEAR(cellsAcross, std::round(cellsAcross), 1e-9);
 }
 
+// Margins of millimetres set from outside (the designer's 10 mm, a turn of
+// the paper that moves a margin of lines onto a side) fit back on the grid.
+TEST_F(DMPTest, MarginsFitToWholeCellsAndLines) {
+  TrvlDMPPage page;
+  page.SetDefaults();
+  page.LeftMargin = page.RightMargin = page.TopMargin = page.BottomMargin = 10;  // 37.8 px
+  page.FitMargins();
+  EXPECT_NEAR(page.LeftMargin * rv01cm, 4 * rv1CharX, 1e-9);
+  EXPECT_NEAR(page.RightMargin * rv01cm, 4 * rv1CharX, 1e-9);
+  EXPECT_NEAR(page.TopMargin * rv01cm, 2 * rv1CharY, 1e-9);
+  EXPECT_NEAR(page.BottomMargin * rv01cm, 2 * rv1CharY, 1e-9);
+  page.SetOrientation(poLandscape);  // the top margin (2 lines = 34 px) turns to the left
+  page.FitMargins();
+  EXPECT_NEAR(page.LeftMargin * rv01cm, 4 * rv1CharX, 1e-9);  // 34 / 9.6 = 3.54 cells
+  const double across = page.PrintableWidth() / rv1CharX;
+  EXPECT_NEAR(across, std::round(across), 1e-6) << "the printable width is whole cells";
+  page.LeftMargin = -3;
+  page.FitMargins();
+  EXPECT_EQ(page.LeftMargin, 0) << "no margin below zero";
+}
+
+TEST(DMPTextCells, WideCharactersTakeTwoCells) {
+  const struct {
+    const char* text;
+    int cells;
+  } cases[] = {
+      {"", 0},          {"amount", 6},     {"地区", 4},      {"华东 sales", 10}, {"ｘ１", 4},
+      {"かナ한", 6},    {"\xF0\xA0\x80\x80", 2},  // U+20000, beyond the BMP
+      {"\xFF\xFE" "ab", 4},                 // bytes that are no UTF-8: one each
+  };
+  for (const auto& c : cases) EXPECT_EQ(DMPTextCells(c.text), c.cells) << c.text;
+}
+
 TEST_F(DMPTest, TextHasOneFontAndStylesFollowThePage) {
   TrvlDMPPage page;
   auto* band = new TrvlMasterData(&page);
