@@ -28,6 +28,10 @@ class TrvlPDFExport : public TrvlCustomExportFilter {
   // Dots per inch of the drawing (the PDF itself is resolution-free; this
   // is the grid positions are rounded to).
   int Resolution = 600;
+  // FileName itself is written, a file the caller made and removes when the
+  // export fails, with no temporary file renamed over it at the end (each
+  // part of an export split over processes, which are joined afterwards).
+  bool WriteInPlace = false;
 
   bool Start() override;
   bool WholePages() const override { return true; }
