@@ -176,13 +176,14 @@ int CmdExport(const CliArgs& args) {
     std::fprintf(stderr, "rvl export: --pages: %s\n", e.Message().c_str());
     return 2;
   }
-  jobs = std::min<int>(jobs, static_cast<int>(selected.size()));
   Quiet(*filter);
-  if (jobs > 1) {
+  filter->FileName = out;
+  // Never more jobs than pages.
+  if (jobs > 1 && static_cast<int>(selected.size()) > 1) {
+    jobs = std::min<int>(jobs, static_cast<int>(selected.size()));
     const int rc = ExportPdfInJobs(source, *static_cast<TrvlPDFExport*>(filter), out, selected, jobs);
     if (rc >= 0) return rc;
   }
-  filter->FileName = out;
   filter->PageNumbers = range;
   // The characters no font has are looked for on the pages as they are
   // exported (each page is rebuilt from the store once, not twice).

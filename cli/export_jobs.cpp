@@ -147,9 +147,8 @@ bool Spawn(TJob& job, const std::vector<TJob>& others, const std::function<int(s
 // In a job's process: writes its pages into its part.
 int RunJob(TrvlCustomPreviewPages& pages, TrvlPDFExport& filter, const TJob& job, std::string& report) {
   pages.BecomeForkedReader();
-  filter.FileName = job.Part->TempName();
+  filter.WriteInto = job.Part->TempName();
   filter.PageNumbers = job.Range;
-  filter.WriteInPlace = true;
   TrvlGlyphCheck glyphs;
   filter.OnPageExported = [&glyphs](TrvlReportPage& page, int index) { glyphs.CheckPage(page, index); };
   const bool ok = ExportPages(pages, &filter);

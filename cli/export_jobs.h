@@ -20,5 +20,6 @@ std::string PageRangeText(const std::vector<int>& pages, size_t first, size_t co
 // the exit code, or -1 when this process cannot be forked safely (a thread
 // is running, or the store cannot be read from a forked process): the
 // caller then exports in this process.
+// The filter's FileName must be `out`.
 int ExportPdfInJobs(CliSource& source, TrvlPDFExport& filter, const std::string& out, const std::vector<int>& pages,
                     int jobs);
