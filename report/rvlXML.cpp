@@ -574,6 +574,7 @@ void TrvlXMLDocument::LoadItem(TrvlXMLItem* item) {
   item->Text = std::move(text);
   item->Name = std::move(name);
   item->Loaded = true;
+  item->InSwap = swapReadOnly_;
 }
 
 // ------------------------------------------------------------ free functions

@@ -40,7 +40,10 @@ class TrvlXMLItem {
   int64_t SwapOffset = 0;    // start of the element in the swap stream while swapped out
   bool Loaded = true;        // false while the children of an unloadable item are swapped out
   bool Unloadable = false;   // the item may be swapped out
-  bool InSwap = false;       // the swap stream holds the element at SwapOffset as it was swapped out last
+  // The swap stream holds the element at SwapOffset as it is: while it is
+  // swapped out, and after a read-only reader read it back (which changes
+  // nothing); not after an ordinary read back, which the caller may change.
+  bool InSwap = false;
   std::string Name;          // the tag
   std::string Text;          // raw attribute text, escaped, exactly as between name and tag end
   std::string Value;         // text content written when the item has no children
@@ -206,8 +209,9 @@ class TrvlXMLDocument {
   // other children may use the same file. A forked process shares the file
   // position of the descriptors it inherits, so reads go through a descriptor
   // of its own; and the file is never written again: swapping out an item
-  // whose element the file holds only drops it from memory, any other item
-  // stays loaded. The file stays when the document goes: it is the parent's.
+  // read back from the file from now on only drops it from memory, any
+  // other item (one the parent had in memory, perhaps changed) stays loaded.
+  // The file stays when the document goes: it is the parent's.
   void ReadSwapPrivately();
 
  private:

@@ -495,6 +495,40 @@ TEST(XMLWrite, TextEndingInSpaceOrSlashReadsBackTheSame) {
   }
 }
 
+// A reader that only reads from now on (a forked process) writes nothing:
+// a page it read back is dropped again, while a page the document had in
+// memory before, changed since it was read back, stays as it is.
+TEST(XMLSwap, PrivateReaderDropsWhatItReadAndKeepsWhatWasChanged) {
+  auto doc = std::make_unique<TrvlXMLDocument>();
+  BuildPages(*doc);
+  TrvlXMLItem* p2 = doc->Root()->Items(2);
+  TrvlXMLItem* p3 = doc->Root()->Items(3);
+  doc->UnloadItem(p2);
+  doc->UnloadItem(p3);
+  doc->LoadItem(p2);
+  p2->Items(0)->SetAttribute("Text", "changed");
+  const std::string swap = doc->SwapFileName();
+  ASSERT_TRUE(doc->FlushSwap());
+  const auto size = std::filesystem::file_size(swap);
+
+  doc->ReadSwapPrivately();
+  doc->UnloadItem(p2);
+  EXPECT_TRUE(p2->Loaded);
+  EXPECT_EQ(p2->Items(0)->GetAttribute("Text"), "changed");
+  doc->LoadItem(p3);
+  ASSERT_EQ(p3->Count(), 2);
+  EXPECT_EQ(p3->Items(1)->GetAttribute("Name"), "Memo1");
+  doc->UnloadItem(p3);
+  EXPECT_FALSE(p3->Loaded);
+  EXPECT_EQ(p3->Count(), 0);
+  doc->LoadItem(p3);  // read again from the same place
+  EXPECT_EQ(p3->Items(1)->GetAttribute("Text"), "a<b & \"c\"\r\n姓名");
+  EXPECT_EQ(std::filesystem::file_size(swap), size);
+  doc.reset();
+  EXPECT_TRUE(std::filesystem::exists(swap)) << "the file is the parent's";
+  std::filesystem::remove(swap);
+}
+
 // Processes forked from the one that wrote the swap file read pages from it
 // side by side (rvl export --jobs). A forked process shares the file
 // position of the descriptors it inherits, so reading through the inherited
