@@ -6,7 +6,9 @@
 //     process (pages per second);
 //   - building and writing a PDF: `rvl export` of the template with the
 //     database, as a separate process (seconds, peak memory), next to the
-//     two peers writing their PDF from the same names.
+//     two peers writing their PDF from the same names;
+//   - the same with `--jobs 2` (the pages written by two forked processes
+//     and joined with qpdf), and its speed-up over one job.
 // Prints the best of RUNS runs and the ratios. Each further SCALE count
 // (100000 1000000) is one more `rvl export` of that many names alone: its
 // time, time per page and peak memory, to show how both grow.
@@ -131,6 +133,9 @@ int main(int argc, char** argv) {
   const Run ours = bench::BestRun({LUMENO_BINARY_DIR "/cli/rvl", "export", LUMENO_SOURCE_DIR "/app/zhengshu.rvt", "--db", db,
                          "-o", d + "/ours.pdf"},
                         runs);
+  const Run jobs = bench::BestRun({LUMENO_BINARY_DIR "/cli/rvl", "export", LUMENO_SOURCE_DIR "/app/zhengshu.rvt", "--db", db,
+                                   "-o", d + "/jobs.pdf", "--jobs", "2"},
+                                  runs);
   // The Debian python that has the reportlab package.
   const Run lab = bench::BestRun({"/usr/bin/python3", peers + "/cert_reportlab.py", d + "/names.txt", d + "/reportlab.pdf"}, runs);
   const Run qt = bench::BestRun({LUMENO_BINARY_DIR "/bench/bench_peer_cert_qt", d + "/names.txt", d + "/qt.pdf"}, runs);
@@ -142,12 +147,15 @@ int main(int argc, char** argv) {
       std::printf("  %-24s failed (or not available)\n", what);
   };
   line("build + PDF (rvl export)", ours);
+  line("the same, --jobs 2", jobs);
   line("ReportLab", lab);
   line("raw Qt", qt);
   if (ours.ok && lab.ok)
     std::printf("  ratio to ReportLab: time %.2f (target <= 0.5), memory %.2f (target <= 0.33)\n",
                 ours.seconds / lab.seconds, static_cast<double>(ours.peakKB) / lab.peakKB);
   if (ours.ok && qt.ok) std::printf("  ratio to raw Qt: time %.2f\n", ours.seconds / qt.seconds);
+  if (ours.ok && jobs.ok)
+    std::printf("  --jobs 2: speed-up over one job %.2f (target >= 1.7)\n", ours.seconds / jobs.seconds);
   for (int i = 3; i < argc; ++i) {
     const int n = std::atoi(argv[i]);
     if (n <= 0) continue;

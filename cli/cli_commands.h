@@ -104,8 +104,8 @@ int CmdRender(const CliArgs& args);
 int CmdLayout(const CliArgs& args);
 // rvl build TEMPLATE [--db FILE | --connection STRING | --csv FILE] -o OUT.rvp (cmd_build.cpp)
 int CmdBuild(const CliArgs& args);
-// rvl export SOURCE -o OUT.pdf|OUT.png|OUT.jpg [--pages RANGE] [--dpi D] [--per-record]
-//            [--db FILE | --connection STRING | --csv FILE] (cmd_export.cpp)
+// rvl export SOURCE -o OUT.pdf|OUT.png|OUT.jpg|OUT.txt [--pages RANGE] [--dpi D] [--per-record]
+//            [--jobs N] [--db FILE | --connection STRING | --csv FILE] (cmd_export.cpp)
 int CmdExport(const CliArgs& args);
 // rvl print SOURCE [--printer NAME] [--pages RANGE] [--copies N] [--collate] [--odd|--even] [--reverse]
 //           [--mode default|split|join|scale] [--duplex] [--db FILE | --connection STRING | --csv FILE] (cmd_print.cpp)

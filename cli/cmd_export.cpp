@@ -1,5 +1,5 @@
 // rvl export SOURCE -o OUT.pdf|OUT.png|OUT.jpg|OUT.txt [--pages RANGE] [--dpi D] [--per-record]
-//            [--db FILE | --connection STRING | --csv FILE]
+//            [--jobs N] [--db FILE | --connection STRING | --csv FILE]
 // Writes the built pages of SOURCE (a prepared report file, or a template
 // built with the name table or CSV file as "rvlDBDataset1") through the
 // export filter that writes files of OUT's extension (.pdf: the PDF filter;
@@ -11,20 +11,33 @@
 // band, OUT a pattern whose bracketed expressions name it
 // ('out/[<rvlDBDataset1."姓名">].pdf'); the files written are listed on
 // standard output.
+// --jobs N (PDF only, not with --per-record; N from 1 to 64): the pages are
+// built once, then written by N processes forked from this one, each a part
+// of consecutive pages, and the parts are joined into OUT with qpdf
+// (export_jobs.cpp). The file has what one process writes: the same pages
+// in the same order, searchable text, embedded fonts (subsets per part),
+// the same title; warnings and errors are reported once. A job that fails
+// (an error, a crash, a signal) stops the others and nothing is written
+// over OUT. Fewer jobs run when there are fewer pages; --jobs 1, and a
+// process that cannot fork safely (one with a second thread), export as
+// without --jobs.
 // Exit code: 0 written; 1 the source loaded or built with errors (the pages
 // there are are still written), exporting failed, or there are no pages to
 // write; 2 a bad command line, page range, an unreadable file or one of the
 // wrong kind. Nothing is written over OUT unless the export completes.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli_commands.h"
+#include "export_jobs.h"
 #include "rvlDMPExport.h"
 #include "rvlExportFilter.h"
 #include "rvlGlyphCheck.h"
 #include "rvlImageExport.h"
+#include "rvlPDFExport.h"
 #include "rvlRecordExport.h"
 #include "rvlPreviewPagesIntf.h"
 #include "rvlPrint.h"
@@ -35,8 +48,8 @@
 namespace {
 int Usage() {
   std::fprintf(stderr,
-               "usage: rvl export SOURCE -o OUT.pdf|OUT.png|OUT.jpg [--pages RANGE] [--dpi D] [--per-record]\n"
-               "                  [--db FILE | --connection STRING | --csv FILE]\n");
+               "usage: rvl export SOURCE -o OUT.pdf|OUT.png|OUT.jpg|OUT.txt [--pages RANGE] [--dpi D] [--per-record]\n"
+               "                  [--jobs N] [--db FILE | --connection STRING | --csv FILE]\n");
   return 2;
 }
 
@@ -92,8 +105,8 @@ int ExportPerRecordFiles(CliSource& source, TrvlCustomExportFilter& filter, cons
 
 int CmdExport(const CliArgs& args) {
   CliSource source;
-  std::string out, range, dpiText;
-  bool perRecord = false;
+  std::string out, range, dpiText, jobsText;
+  bool perRecord = false, jobsGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
@@ -101,6 +114,10 @@ int CmdExport(const CliArgs& args) {
     else if (a == "--pages" && hasValue) range = args[++i];
     else if (a == "--dpi" && hasValue) dpiText = args[++i];
     else if (a == "--per-record") perRecord = true;
+    else if (a == "--jobs" && hasValue) {
+      jobsText = args[++i];
+      jobsGiven = true;
+    }
     else if (source.TakeDataOption(args, i)) continue;
     else if (source.Source.empty() && !a.empty() && a[0] != '-') source.Source = a;
     else return Usage();
@@ -126,20 +143,48 @@ int CmdExport(const CliArgs& args) {
     std::fprintf(stderr, "rvl export: --pages and --per-record do not go together\n");
     return 2;
   }
+  int jobs = 1;
+  if (jobsGiven) {
+    jobs = ParseExportJobs(jobsText);
+    if (jobs == 0) {
+      std::fprintf(stderr, "rvl export: --jobs wants a whole number from 1 to %d\n", kMaxExportJobs);
+      return 2;
+    }
+    if (perRecord) {
+      std::fprintf(stderr, "rvl export: --jobs and --per-record do not go together\n");
+      return 2;
+    }
+    if (!dynamic_cast<TrvlPDFExport*>(filter)) {
+      std::fprintf(stderr, "rvl export: --jobs writes PDF files only (the parts are joined into one)\n");
+      return 2;
+    }
+  }
   if (perRecord) return ExportPerRecordFiles(source, *filter, out);
   source.SwapPages = true;
   if (int rc = source.Prepare("rvl export")) return rc;
   TrvlReport& report = *source.Report;
   TrvlCustomPreviewPages& pages = report.PreviewPages();
+  std::vector<int> selected;
   try {
-    ParsePageNumbers(range, pages.Count());
+    const TrvlPageFilter filtered = ParsePageNumbers(range, pages.Count());
+    if (jobs > 1) {
+      selected = filtered.Numbers();
+      if (filtered.All())
+        for (int n = 1; n <= pages.Count(); ++n) selected.push_back(n);
+    }
   } catch (const Exception& e) {
     std::fprintf(stderr, "rvl export: --pages: %s\n", e.Message().c_str());
     return 2;
   }
-  filter->FileName = out;
-  filter->PageNumbers = range;
   Quiet(*filter);
+  filter->FileName = out;
+  // Never more jobs than pages.
+  if (jobs > 1 && static_cast<int>(selected.size()) > 1) {
+    jobs = std::min<int>(jobs, static_cast<int>(selected.size()));
+    const int rc = ExportPdfInJobs(source, *static_cast<TrvlPDFExport*>(filter), out, selected, jobs);
+    if (rc >= 0) return rc;
+  }
+  filter->PageNumbers = range;
   // The characters no font has are looked for on the pages as they are
   // exported (each page is rebuilt from the store once, not twice).
   TrvlGlyphCheck glyphs;

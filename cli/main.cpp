@@ -53,7 +53,7 @@ const Command kCommands[] = {
     {"export",
      "write the built pages to a file (PDF, PNG, JPEG, character text): SOURCE -o OUT.pdf|OUT.png|OUT.jpg|OUT.txt "
      "[--pages RANGE] [--dpi D] "
-     "[--per-record] [--db FILE | --connection STRING | --csv FILE]",
+     "[--per-record] [--jobs N (a PDF written by N processes)] [--db FILE | --connection STRING | --csv FILE]",
      CmdExport},
     {"print",
      "print the built pages: SOURCE [--printer NAME] [--pages RANGE] [--copies N] [--collate] [--odd|--even] "

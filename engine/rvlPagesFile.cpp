@@ -103,6 +103,17 @@ void TrvlPreviewPages::SaveToFile(const std::string& fileName) {
   SaveFileSafely(fileName, [this](TStream& s) { SaveToStream(s); });
 }
 
+bool TrvlPreviewPages::PrepareForkedReaders() {
+  pictures_.FlushFiles();
+  return doc_.FlushSwap();
+}
+
+void TrvlPreviewPages::BecomeForkedReader() {
+  ClearCache();
+  doc_.ReadSwapPrivately();
+  pictures_.ReadFilesPrivately();
+}
+
 // ------------------------------------------------------------ loading
 
 void TrvlPreviewPages::LoadFromStream(TStream& stream, bool allowPartialLoading) {

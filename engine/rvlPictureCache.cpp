@@ -37,6 +37,22 @@ void TrvlPictureCache::Clear() {
   fileNames_.clear();
 }
 
+void TrvlPictureCache::FlushFiles() {
+  for (auto& s : streams_)
+    if (auto* file = dynamic_cast<TFileStream*>(s.get())) file->Flush();
+}
+
+void TrvlPictureCache::ReadFilesPrivately() {
+  for (auto& s : streams_) {
+    if (auto* file = dynamic_cast<TFileStream*>(s.get())) {
+      auto own = std::make_unique<TFileStream>(file->FileName(), TFileStream::fmOpenRead);
+      file->DropInherited();
+      s = std::move(own);
+    }
+  }
+  fileNames_.clear();  // the parent's, which removes them
+}
+
 TStream& TrvlPictureCache::StreamFor(size_t size) {
   if (streams_.empty() || streams_.back()->Size() + static_cast<int64_t>(size) > kMaxStreamSize) {
     if (!inFile_) {

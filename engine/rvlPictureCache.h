@@ -59,6 +59,13 @@ class TrvlPictureCache {
   int Count() const { return static_cast<int>(records_.size()); }
   // Names of the temporary files in use.
   const std::vector<std::string>& FileNames() const { return fileNames_; }
+  // Hands what the files hold in buffers to the system, for a process
+  // forked next.
+  void FlushFiles();
+  // In a forked process that only reads the pictures from now on (see
+  // TrvlXMLDocument::ReadSwapPrivately): the files are read through
+  // descriptors of its own, and left to the parent when the cache goes.
+  void ReadFilesPrivately();
 
  private:
   int Append(const std::string& bytes);

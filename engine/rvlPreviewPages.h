@@ -116,6 +116,8 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages {
   bool LoadFromFile(const std::string& fileName, bool loadEvenIfMissing = false,
                     bool allowPartialLoading = false) override;
   void SaveToFile(const std::string& fileName) override;
+  bool PrepareForkedReaders() override;
+  void BecomeForkedReader() override;
 
   // The document's top-level element of that name, created on first use.
   TrvlXMLItem* Section(std::string_view name);

@@ -29,8 +29,8 @@ void TrvlPDFExport::Close() {
 bool TrvlPDFExport::Start() {
   if (FileName.empty()) throw Exception("No file name was given for the PDF export");
   Close();
-  safe_ = std::make_unique<TSafeFile>(FileName);
-  file_ = std::fopen(safe_->TempName().c_str(), "wb");
+  if (WriteInto.empty()) safe_ = std::make_unique<TSafeFile>(FileName);
+  file_ = std::fopen(safe_ ? safe_->TempName().c_str() : WriteInto.c_str(), "wb");
   if (!file_) {
     const std::string reason = std::strerror(errno);
     Close();
@@ -71,7 +71,7 @@ void TrvlPDFExport::Finish() {
     Close();
     throw;
   }
-  safe_->Commit();
+  if (safe_) safe_->Commit();
   safe_.reset();
 }
 

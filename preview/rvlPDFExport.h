@@ -28,6 +28,11 @@ class TrvlPDFExport : public TrvlCustomExportFilter {
   // Dots per inch of the drawing (the PDF itself is resolution-free; this
   // is the grid positions are rounded to).
   int Resolution = 600;
+  // When set, this file is written instead of FileName, in place: one the
+  // caller made and removes when the export fails, with no temporary file
+  // renamed over it at the end (each part of an export split over
+  // processes, joined afterwards). Messages still name FileName.
+  std::string WriteInto;
 
   bool Start() override;
   bool WholePages() const override { return true; }

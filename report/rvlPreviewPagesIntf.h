@@ -133,6 +133,20 @@ class TrvlCustomPreviewPages {
   // Through the safe save: a temporary file beside the target, renamed over it.
   virtual void SaveToFile(const std::string& fileName) = 0;
 
+  // --- readers in forked processes (an export split over processes)
+  // Called before fork(): hands what the store's files hold in buffers to
+  // the system. False when a forked process could not read the pages on
+  // its own (no store, or pages partially loaded from a stream the caller
+  // lent), so the work must stay in this process.
+  virtual bool PrepareForkedReaders() { return false; }
+  // Called in each forked process, which from now on only reads and draws
+  // pages while its parent and the other children may do the same: the
+  // files are read through descriptors of its own (a forked process shares
+  // the file position of the ones it inherits), nothing is written to them,
+  // and they are left to the parent. Pages read back are dropped from memory
+  // as usual.
+  virtual void BecomeForkedReader() {}
+
  private:
   TrvlReport& report_;
 };

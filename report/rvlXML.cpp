@@ -326,6 +326,7 @@ bool TrvlXMLReader::ReadItem(TrvlXMLItem& item, bool loadAll, int depth) {
     if (!loadAll) {
       item.Clear();
       item.SwapOffset = start;
+      item.InSwap = true;
     }
   }
   return true;
@@ -523,6 +524,10 @@ void TrvlXMLDocument::CreateSwapFile() {
 
 void TrvlXMLDocument::UnloadItem(TrvlXMLItem* item) {
   if (!item || !item->Unloadable || !item->Loaded) return;
+  if (swapReadOnly_) {
+    if (item->InSwap && swap_) item->Clear();
+    return;
+  }
   if (swapName_.empty()) CreateSwapFile();
   // Written to memory first: swapped-out descendants are read back from the
   // same file while the item is written.
@@ -535,7 +540,24 @@ void TrvlXMLDocument::UnloadItem(TrvlXMLItem* item) {
   int64_t offset = swap_->Seek(0, TSeekOrigin::soEnd);
   swap_->WriteBuffer(bytes.Data().data(), static_cast<int64_t>(bytes.Data().size()));
   item->SwapOffset = offset;
+  item->InSwap = true;
   item->Clear();
+}
+
+bool TrvlXMLDocument::FlushSwap() {
+  if (auto* file = dynamic_cast<TFileStream*>(swap_.get())) file->Flush();
+  return !swap_ || dynamic_cast<TFileStream*>(swap_.get()) || dynamic_cast<TMemoryStream*>(swap_.get());
+}
+
+void TrvlXMLDocument::ReadSwapPrivately() {
+  if (swapReadOnly_) return;
+  if (auto* file = dynamic_cast<TFileStream*>(swap_.get())) {
+    auto own = std::make_unique<TFileStream>(file->FileName(), TFileStream::fmOpenRead);
+    file->DropInherited();
+    swap_ = std::move(own);
+  }
+  swapName_.clear();
+  swapReadOnly_ = true;
 }
 
 void TrvlXMLDocument::LoadItem(TrvlXMLItem* item) {
@@ -552,6 +574,7 @@ void TrvlXMLDocument::LoadItem(TrvlXMLItem* item) {
   item->Text = std::move(text);
   item->Name = std::move(name);
   item->Loaded = true;
+  item->InSwap = swapReadOnly_;
 }
 
 // ------------------------------------------------------------ free functions

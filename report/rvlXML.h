@@ -40,6 +40,10 @@ class TrvlXMLItem {
   int64_t SwapOffset = 0;    // start of the element in the swap stream while swapped out
   bool Loaded = true;        // false while the children of an unloadable item are swapped out
   bool Unloadable = false;   // the item may be swapped out
+  // The swap stream holds the element at SwapOffset as it is: while it is
+  // swapped out, and after a read-only reader read it back (which changes
+  // nothing); not after an ordinary read back, which the caller may change.
+  bool InSwap = false;
   std::string Name;          // the tag
   std::string Text;          // raw attribute text, escaped, exactly as between name and tag end
   std::string Value;         // text content written when the item has no children
@@ -195,6 +199,21 @@ class TrvlXMLDocument {
   // Name of the swap file the document created, empty while there is none.
   const std::string& SwapFileName() const { return swapName_; }
 
+  // Hands what the swap file holds in buffers to the system: a process
+  // forked next finds every swapped item in the file. False when the swap
+  // stream is one a forked process cannot open again (a stream the caller
+  // lent to partial loading).
+  bool FlushSwap();
+  // For a process forked from the one that holds the document (after
+  // FlushSwap), which only reads the items from now on while its parent and
+  // other children may use the same file. A forked process shares the file
+  // position of the descriptors it inherits, so reads go through a descriptor
+  // of its own; and the file is never written again: swapping out an item
+  // read back from the file from now on only drops it from memory, any
+  // other item (one the parent had in memory, perhaps changed) stays loaded.
+  // The file stays when the document goes: it is the parent's.
+  void ReadSwapPrivately();
+
  private:
   void DeleteSwapFile();
   void CreateSwapFile();
@@ -203,6 +222,7 @@ class TrvlXMLDocument {
   std::unique_ptr<TrvlXMLItem> root_;
   std::unique_ptr<TStream> swap_;   // the swap file, or the source kept by partial loading
   std::string swapName_;            // set when the document created the swap file itself
+  bool swapReadOnly_ = false;       // after ReadSwapPrivately
 };
 
 // Attribute text of a value: integers in decimal, floats in file form, dates as

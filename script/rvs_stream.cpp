@@ -90,6 +90,23 @@ void TFileStream::Close() {
   if (!ok) throw EStreamError(SystemReason(name_));
 }
 
+void TFileStream::Flush() {
+  if (f_ && (std::fflush(f_) != 0 || std::ferror(f_))) throw EStreamError(SystemReason(name_));
+}
+
+void TFileStream::DropInherited() {
+  if (!f_) return;
+  // fclose writes out what is buffered and, for a stream that was reading,
+  // moves the shared position back to where the stream stood.
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0) {
+    ::dup2(null, fileno(f_));
+    ::close(null);
+  }
+  std::fclose(f_);
+  f_ = nullptr;
+}
+
 int64_t TFileStream::Read(void* buffer, int64_t count) {
   if (count <= 0 || !f_) return 0;
   size_t n = std::fread(buffer, 1, static_cast<size_t>(count), f_);

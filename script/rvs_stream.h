@@ -59,6 +59,14 @@ class TFileStream : public TStream {
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   const std::string& FileName() const { return name_; }
+  // Hands what is buffered to the system (another descriptor of the file
+  // then reads it); raises EStreamError when it cannot be written.
+  void Flush();
+  // For a forked process that must leave the file to the process it was
+  // forked from: the stream lets go of its descriptor without flushing,
+  // reading, or moving the file position the two share (it is pointed at
+  // /dev/null first); reading and writing do nothing afterwards.
+  void DropInherited();
   // Flushes and closes; raises EStreamError when the data could not be written.
   void Close();
 

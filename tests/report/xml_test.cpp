@@ -2,6 +2,9 @@
 // hostile input.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -490,4 +493,109 @@ TEST(XMLWrite, TextEndingInSpaceOrSlashReadsBackTheSame) {
     EXPECT_EQ(back.Root()->Text, text);
     EXPECT_EQ(back.Root()->Count(), 1) << text;
   }
+}
+
+// A reader that only reads from now on (a forked process) writes nothing:
+// a page it read back is dropped again, while a page the document had in
+// memory before, changed since it was read back, stays as it is.
+TEST(XMLSwap, PrivateReaderDropsWhatItReadAndKeepsWhatWasChanged) {
+  auto doc = std::make_unique<TrvlXMLDocument>();
+  BuildPages(*doc);
+  TrvlXMLItem* p2 = doc->Root()->Items(2);
+  TrvlXMLItem* p3 = doc->Root()->Items(3);
+  doc->UnloadItem(p2);
+  doc->UnloadItem(p3);
+  doc->LoadItem(p2);
+  p2->Items(0)->SetAttribute("Text", "changed");
+  const std::string swap = doc->SwapFileName();
+  ASSERT_TRUE(doc->FlushSwap());
+  const auto size = std::filesystem::file_size(swap);
+
+  doc->ReadSwapPrivately();
+  doc->UnloadItem(p2);
+  EXPECT_TRUE(p2->Loaded);
+  EXPECT_EQ(p2->Items(0)->GetAttribute("Text"), "changed");
+  doc->LoadItem(p3);
+  ASSERT_EQ(p3->Count(), 2);
+  EXPECT_EQ(p3->Items(1)->GetAttribute("Name"), "Memo1");
+  doc->UnloadItem(p3);
+  EXPECT_FALSE(p3->Loaded);
+  EXPECT_EQ(p3->Count(), 0);
+  doc->LoadItem(p3);  // read again from the same place
+  EXPECT_EQ(p3->Items(1)->GetAttribute("Text"), "a<b & \"c\"\r\n姓名");
+  EXPECT_EQ(std::filesystem::file_size(swap), size);
+  doc.reset();
+  EXPECT_TRUE(std::filesystem::exists(swap)) << "the file is the parent's";
+  std::filesystem::remove(swap);
+}
+
+// Processes forked from the one that wrote the swap file read pages from it
+// side by side (rvl export --jobs). A forked process shares the file
+// position of the descriptors it inherits, so reading through the inherited
+// stream mixes up the readers' seeks and reads; each reads through its own,
+// writes nothing and leaves the file to the parent.
+TEST(XMLSwap, ForkedReadersReadTheSwapFileSideBySide) {
+  TrvlXMLDocument doc;
+  TrvlXMLItem* r = doc.Root();
+  r->Name = "previewpages";
+  constexpr int kPages = 300;
+  // Larger than the C stream's buffer, so a read takes several system calls.
+  const std::string padding(5000, 'x');
+  for (int i = 0; i < kPages; ++i) {
+    TrvlXMLItem* page = r->Add();
+    page->Name = "page0";
+    page->Unloadable = true;
+    TrvlXMLItem* memo = page->Add();
+    memo->Name = "m";
+    memo->SetAttribute("n", std::to_string(i));
+    memo->SetAttribute("pad", padding);
+  }
+  for (int i = 0; i < kPages; ++i) doc.UnloadItem(r->Items(i));
+  const std::string swap = doc.SwapFileName();
+  ASSERT_FALSE(swap.empty());
+  ASSERT_TRUE(doc.FlushSwap());
+  const auto size = std::filesystem::file_size(swap);
+
+  // Every page read back and its number checked, `rounds` times, front to
+  // back or back to front, each dropped again unless `keep`; the number of
+  // wrong pages.
+  auto readAll = [&doc, r](bool backwards, int rounds, bool keep) {
+    int wrong = 0;
+    for (int round = 0; round < rounds; ++round) {
+      for (int k = 0; k < kPages; ++k) {
+        const int i = backwards ? kPages - 1 - k : k;
+        TrvlXMLItem* page = r->Items(i);
+        try {
+          doc.LoadItem(page);
+          if (page->Count() != 1 || page->Items(0)->GetAttribute("n") != std::to_string(i)) ++wrong;
+        } catch (const Exception&) {
+          ++wrong;
+        }
+        if (!keep) doc.UnloadItem(page);
+      }
+    }
+    return wrong;
+  };
+  std::vector<pid_t> children;
+  for (int c = 0; c < 2; ++c) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      doc.ReadSwapPrivately();
+      const int wrong = readAll(c == 1, 20, false);
+      doc.Clear();  // the file is the parent's: it stays
+      _exit(wrong == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  // The parent reads through its own stream meanwhile (swapping out would
+  // append to the file).
+  EXPECT_EQ(readAll(false, 1, true), 0);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a forked reader met a wrong page";
+  }
+  ASSERT_TRUE(std::filesystem::exists(swap));
+  EXPECT_EQ(std::filesystem::file_size(swap), size + 0u) << "forked readers write nothing";
 }
