@@ -138,6 +138,23 @@ Variant TrvsDesignator::CallHostRoutine() {
   static const Variant kNoValue;
   auto& s = *Steps[0];
   auto* m = static_cast<TrvsMethodVariable*>(s.Ref);
+  if (s.Bound) return m->CallBound(*s.Bound);
+  if (m->Bind && !s.BindTried) {
+    s.BindTried = true;
+    std::vector<Variant> constants;
+    for (const auto& a : s.Args) {
+      const auto* constant = dynamic_cast<const TrvsConstNode*>(a->Root());
+      if (!constant || m->PassesSource) break;
+      constants.push_back(constant->Value);
+    }
+    if (constants.size() == s.Args.size()) {
+      std::function<Variant()> bound = m->Bind(constants);
+      if (bound) {
+        s.Bound = std::make_unique<std::function<Variant()>>(std::move(bound));
+        return m->CallBound(*s.Bound);
+      }
+    }
+  }
   ArgBuffer args(s);
   TrvsCall call{Script, m, args.Values(), kNoInstance, false, kNoValue};
   Variant r = m->Call(call);

@@ -192,6 +192,14 @@ Variant TrvsMethodVariable::Call(TrvsCall& call) const {
   }
 }
 
+Variant TrvsMethodVariable::CallBound(const std::function<Variant()>& bound) const {
+  try {
+    return bound();
+  } catch (...) {
+    RethrowAsScriptError();
+  }
+}
+
 void TrvsMethodVariable::Set(TrvsCall& call) const {
   if (!Setter) throw EScriptError(RvsMessage("SLeftCantAssigned"));
   try {

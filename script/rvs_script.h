@@ -192,6 +192,10 @@ struct TrvsMethodVariable : TrvsCustomVariable {
   // The handler may run script code (it evaluates expressions), so it may
   // change script variables while an expression that calls it is evaluated.
   bool RunsScript = false;
+  // For a call whose arguments are all constants: what the handler would
+  // give for them, bound once (an empty function: no binding, the handler
+  // runs). The report's Get binds a data field's name to the field.
+  std::function<std::function<Variant()>(const std::vector<Variant>& args)> Bind;
   TrvsClassVariable* OwnerClass = nullptr;
   // Set by the designator before GetValue/SetValue.
   Variant ParentValue = Variant::Null();
@@ -203,6 +207,8 @@ struct TrvsMethodVariable : TrvsCustomVariable {
   // script as an ordinary run-time error with the host's message, so
   // try/except catches it in every language.
   Variant Call(TrvsCall& call) const;
+  // A bound call, with the handler's conversion of what the host throws.
+  Variant CallBound(const std::function<Variant()>& bound) const;
   void Set(TrvsCall& call) const;
 };
 

@@ -304,6 +304,9 @@ struct TrvsDesignatorStep {
   std::vector<Variant> Buf;  // argument values, reused when not busy
   // Declared arrays: the low bound of each dimension (nullptr: all 0).
   std::unique_ptr<std::vector<int>> Lows;
+  // A host call of constant arguments its routine bound (TrvsMethodVariable::Bind).
+  std::unique_ptr<std::function<Variant()>> Bound;
+  bool BindTried = false;
   bool IndexUsed = false;
   bool Busy = false;
   enum THelper : uint8_t { hNone, hString, hVarArray, hDeclaredArray } Helper = hNone;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "program_fixture.h"
+#include "rvs_exception.h"
 #include "rvs_languages.h"
 #include "rvs_script.h"
 
@@ -201,6 +202,39 @@ TEST_F(ScriptTest, EnumsAndDefaults) {
   s.AddVariable("Mine", "Integer", Variant(1));
   s.RemoveItems(7);
   EXPECT_EQ(s.Find("Mine"), nullptr);
+}
+
+// A host routine that binds constant arguments: a call of constants runs the
+// bound function (the binding happens once per place of the call), a call
+// with anything else runs the handler, and what a bound function throws is
+// an ordinary run-time error.
+TEST_F(ScriptTest, HostCallsOfConstantsRunWhatTheRoutineBound) {
+  Program p("PascalScript",
+            "var i, n, k: Integer;"
+            "begin n := 0; k := 0;"
+            "for i := 1 to 5 do begin n := n + Twice(21); k := k + Twice(i); end;"
+            "n := n + Twice(13);"
+            "try Twice(0); except n := n + 1000; Print(ExceptionMessage); end;"
+            "Print(n); Print(k); end.");
+  int handled = 0, binds = 0, bound = 0;
+  TrvsMethodVariable* twice = p.s.AddMethod("function Twice(x: Variant): Variant", [&](TrvsCall& c) {
+    ++handled;
+    return Variant(c.Args[0].AsInteger() * 2);
+  });
+  twice->Bind = [&](const std::vector<Variant>& args) -> std::function<Variant()> {
+    ++binds;
+    if (args[0].AsInteger() == 13) return {};  // no binding: the handler runs
+    if (args[0].AsInteger() == 0) return []() -> Variant { throw Exception("no zero"); };
+    const int64_t v = args[0].AsInt64();
+    return [&bound, v] {
+      ++bound;
+      return Variant(v * 2);
+    };
+  };
+  EXPECT_EQ(p.Run(), "no zero;1236;30;");
+  EXPECT_EQ(binds, 3) << "Twice(21), Twice(13) and Twice(0); never Twice(i)";
+  EXPECT_EQ(bound, 5);
+  EXPECT_EQ(handled, 5 + 1) << "Twice(i) five times and Twice(13)";
 }
 
 namespace {
