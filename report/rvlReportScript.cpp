@@ -95,9 +95,24 @@ void TrvlReport::AddScriptRoutines() {
   s.AddVariable("Value", "Variant", Variant::Null());
   s.AddVariable("Self", "TrvlView", Variant::Null());
   // A variable's value may be an expression that calls script routines.
-  s.AddMethod("function Get(Name: String): Variant", [this](TrvsCall& c) {
+  TrvsMethodVariable* get = s.AddMethod("function Get(Name: String): Variant", [this](TrvsCall& c) {
     return c.Args[0].IsString() ? GetVariable(c.Args[0].RawString()) : GetVariable(c.Args[0].AsString());
-  })->RunsScript = true;
+  });
+  get->RunsScript = true;
+  // <Source."Field"> and <Line#> as an expression writes them: a field or a
+  // system variable, which the host's value callback never answers, is found
+  // once per place it is named instead of by its name at every evaluation.
+  get->Bind = [this](const std::vector<Variant>& args) -> std::function<Variant()> {
+    if (args.size() != 1 || !args[0].IsString()) return {};
+    const std::string name = args[0].RawString();
+    const TrvlExprEntry* entry = ResolveName(name);
+    if (!entry || (entry->Kind != TrvlExprEntry::ekField && entry->Kind != TrvlExprEntry::ekSystem)) return {};
+    if (entry->Kind == TrvlExprEntry::ekSystem) return [this, system = entry->System] { return SystemValue(system); };
+    return [this, name, source = entry->DataSet, field = entry->Name]() -> Variant {
+      if (TrvlDataSet* ds = source.get()) return FieldValue(*ds, field);
+      return GetVariable(name);  // the source is gone: as the name resolves now
+    };
+  };
   s.AddMethod("procedure Set(Name: String; Value: Variant)", [this](TrvsCall& c) {
     Variables.Set(c.Args[0].AsString(), c.Args[1]);
     return Variant();

@@ -3,6 +3,8 @@
 // are shown.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -458,6 +460,30 @@ TEST_F(ReportCalcTest, DataSourceFieldsAndNulls) {
   EXPECT_EQ(memo->Text(), "获奖人：张三");
   memo->AfterPrint();
   EXPECT_EQ(memo->Text(), "获奖人：[rvlDBDataset1.\"姓名\"]");
+  EXPECT_TRUE(report_.Errors.Empty()) << report_.ErrorsText();
+}
+
+// <Source."Field"> and <Line#> in an expression are found once and read on
+// every evaluation; a source destroyed since is looked for again by name.
+TEST_F(ReportCalcTest, FieldReferencesReadTheCurrentValueEachTime) {
+  for (int score : {10, 20, 35}) {
+    score_ = Variant(score);
+    report_.Counters.LineTotal = score;
+    EXPECT_EQ(report_.Calc("<rvlDBDataset1.\"分数\"> * 2 + <Line#>").AsInt64(), score * 3);
+  }
+  auto extra = std::make_unique<TrvlUserDataSet>();
+  extra->SetName("Extra");
+  extra->Fields = {"x"};
+  extra->OnGetValue = [](const std::string&, Variant& v) { v = Variant(1); };
+  report_.AddDataSet(extra.get());
+  EXPECT_EQ(report_.Calc("<Extra.\"x\"> + 100").AsInt64(), 101);
+  extra.reset();
+  TrvlUserDataSet second;
+  second.SetName("Extra");
+  second.Fields = {"x"};
+  second.OnGetValue = [](const std::string&, Variant& v) { v = Variant(2); };
+  report_.AddDataSet(&second);
+  EXPECT_EQ(report_.Calc("<Extra.\"x\"> + 100").AsInt64(), 102);
   EXPECT_TRUE(report_.Errors.Empty()) << report_.ErrorsText();
 }
 
