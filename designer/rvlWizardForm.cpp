@@ -62,8 +62,8 @@ QStringList Texts(const QListWidget* list) {
 
 // A sample text: a dot-matrix text on a dot-matrix page, so that the sample
 // shows the character grid the report gets.
-TrvlCustomMemoView* SampleText(TrvlComponent* parent, double l, double t, double w, double h, const char* text,
-                               const char* style) {
+TrvlCustomMemoView* SampleText(TrvlComponent* parent, double l, double t, double w, double h,
+                               const std::string& text, const char* style) {
   TrvlCustomMemoView* m = DMPPageOf(*parent)
                               ? static_cast<TrvlCustomMemoView*>(new TrvlDMPMemoView(parent))
                               : static_cast<TrvlCustomMemoView*>(new TrvlMemoView(parent));
@@ -84,29 +84,38 @@ void FillSample(TrvlReport& r, bool columnar, bool title, bool groups, bool dotM
     SampleText(band, 0, y, 240, 22, "Report", "Title");
     y += 30;
   }
+  // The demonstration texts: column names, three rows and a group, from the
+  // string table, each row's cells separated by ";".
+  auto cells = [](const char* key) {
+    std::vector<std::string> out(1);
+    for (char c : TrvlResources::Instance().Get(key)) {
+      if (c == ';') out.emplace_back();
+      else out.back() += c;
+    }
+    return out;
+  };
+  const std::vector<std::string> labels = cells("wzSampleColumns");
+  std::vector<std::vector<std::string>> rows;
+  for (const char* key : {"wzSampleRow1", "wzSampleRow2", "wzSampleRow3"}) rows.push_back(cells(key));
+  auto cell = [](const std::vector<std::string>& cells, size_t i) { return i < cells.size() ? cells[i] : std::string(); };
   if (columnar) {
-    for (int row = 0; row < 2; ++row)
-      for (int i = 0; i < 3; ++i) {
-        static const char* labels[3] = {"Name", "City", "Amount"};
-        static const char* values[2][3] = {{"Zhang", "Harbin", "120"}, {"Li", "Jilin", "80"}};
-        SampleText(band, 0, y, 60, 16, labels[i], "Header");
-        SampleText(band, 70, y, 90, 16, values[row][i], "Data");
+    for (size_t row = 0; row < 2; ++row)
+      for (size_t i = 0; i < 3; ++i) {
+        SampleText(band, 0, y, 60, 16, cell(labels, i), "Header");
+        SampleText(band, 70, y, 90, 16, cell(rows[row], i), "Data");
         y += row == 1 && i == 2 ? 0 : (i == 2 ? 26 : 18);
       }
     return;
   }
   SampleText(band, 0, y, 240, 18, "", "Header line");
-  SampleText(band, 0, y, 80, 16, "Name", "Header");
-  SampleText(band, 80, y, 80, 16, "City", "Header");
-  SampleText(band, 160, y, 80, 16, "Amount", "Header");
+  for (size_t i = 0; i < 3; ++i) SampleText(band, 80.0 * static_cast<double>(i), y, 80, 16, cell(labels, i), "Header");
   y += 22;
   if (groups) {
-    SampleText(band, 0, y, 240, 16, "North", "Group header");
+    SampleText(band, 0, y, 240, 16, TrvlResources::Instance().Get("wzSampleGroup"), "Group header");
     y += 20;
   }
-  const char* rows[3][3] = {{"Zhang", "Harbin", "120"}, {"Li", "Jilin", "80"}, {"Wang", "Dalian", "95"}};
   for (const auto& row : rows) {
-    for (int i = 0; i < 3; ++i) SampleText(band, 80.0 * i, y, 80, 16, row[i], "Data");
+    for (size_t i = 0; i < 3; ++i) SampleText(band, 80.0 * static_cast<double>(i), y, 80, 16, cell(row, i), "Data");
     y += 18;
   }
   if (groups) SampleText(band, 0, y + 2, 240, 16, "295", "Group footer");
