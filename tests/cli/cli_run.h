@@ -44,6 +44,15 @@ inline TRun Sh(const std::string& command) {
 
 inline TRun Rvl(const std::string& args) { return Sh(std::string(RVL_EXE) + " " + args); }
 
+// What a shell command writes, standard output and errors together.
+inline std::string Shell(const std::string& command) {
+  std::string out = UniqueTempName("rvl_sh");
+  std::system((command + " >" + out + " 2>&1").c_str());
+  std::string text = Slurp(out);
+  std::filesystem::remove(out);
+  return text;
+}
+
 // Writes a file under a unique name that ends with `name` (so its extension counts).
 inline std::string WriteTemp(const std::string& name, const std::string& text) {
   std::string path = UniqueTempName("rvl_in") + "_" + name;

@@ -20,14 +20,6 @@ bool HaveTools() {
                      ">/dev/null && command -v qpdf >/dev/null") == 0;
 }
 
-std::string Shell(const std::string& command) {
-  std::string out = UniqueTempName("rvl_sh");
-  std::system((command + " >" + out + " 2>&1").c_str());
-  std::string text = Slurp(out);
-  std::filesystem::remove(out);
-  return text;
-}
-
 std::string Text(const std::string& pdf) { return Shell("pdftotext -enc UTF-8 '" + pdf + "' -"); }
 
 std::string InfoLine(const std::string& pdf, const std::string& key) {

@@ -15,14 +15,6 @@ const std::string kCertificates = LUMENO_TEST_DATA "/prepared/certificates.rvp";
 
 bool HavePoppler() { return std::system("command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null") == 0; }
 
-std::string Shell(const std::string& command) {
-  std::string out = UniqueTempName("rvl_sh");
-  std::system((command + " >" + out + " 2>&1").c_str());
-  std::string text = Slurp(out);
-  std::filesystem::remove(out);
-  return text;
-}
-
 TEST(ExportCli, WritesThePagesAsPdfWithTheirText) {
   if (!HavePoppler()) GTEST_SKIP() << "pdfinfo/pdftotext (poppler-utils) are not installed";
   const std::string pdf = UniqueTempName("rvl_export") + ".pdf";
