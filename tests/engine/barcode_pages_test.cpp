@@ -19,12 +19,18 @@ std::vector<TrvlRectF> Bars(TrvlPreviewPages& pages, int index) {
   return out;
 }
 
-TEST_F(PagesTest, BarCodesRedrawTheSameFromASavedFile) {
-  auto* code = new TrvlBarCodeView(Band());
+// The QR code of a certificate on `band`.
+TrvlBarCodeView* AddCode(TrvlBand* band) {
+  auto* code = new TrvlBarCodeView(band);
   code->SetName("VerifyCode");
   code->SetBounds(20, 20, 160, 160);
   code->BarType = bcQR;
   code->BarColor = kBars;
+  return code;
+}
+
+TEST_F(PagesTest, BarCodesRedrawTheSameFromASavedFile) {
+  TrvlBarCodeView* code = AddCode(Band());
   code->Text = "https://example.org/verify?name=[rvlDBDataset1.\"姓名\"]";
   const std::vector<std::string> names = {"张𠮷", "李镕", "王五"};
   Start();
@@ -88,11 +94,7 @@ TEST_F(PagesTest, BarCodesRedrawTheSameFromASavedFile) {
 // not draw the modules of the old data: they no longer match and the code
 // is encoded again.
 TEST_F(PagesTest, KeptModulesOfOtherDataAreNotDrawn) {
-  auto* code = new TrvlBarCodeView(Band());
-  code->SetName("VerifyCode");
-  code->SetBounds(20, 20, 160, 160);
-  code->BarType = bcQR;
-  code->BarColor = kBars;
+  TrvlBarCodeView* code = AddCode(Band());
   Start();
   for (const char* name : {"Zhang", "Wang"}) {
     Pages().AddPage(Page());
