@@ -7,6 +7,7 @@
 #include "rvlEngine.h"
 #include "rvlPreviewPagesIntf.h"
 #include "rvlReport.h"
+#include "rvlTextUtils.h"
 #include "rvs_exception.h"
 #include "rvs_unicode.h"
 
@@ -20,15 +21,6 @@ bool Forbidden(char32_t c) {
   }
 }
 
-// "dir/name.pdf" -> "dir/name_2.pdf"
-std::string Numbered(const std::string& name, int n) {
-  const size_t slash = name.find_last_of('/');
-  size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) dot = name.size();
-  std::string out = name;
-  out.insert(dot, "_" + std::to_string(n));
-  return out;
-}
 }  // namespace
 
 std::string SafeFileNamePart(std::string_view value) {
@@ -111,7 +103,7 @@ std::vector<TrvlRecordFile> TrvlRecordPages::Files() const {
     const int next = i + 1 < rows_->size() ? (*rows_)[i + 1].Page : count;
     f.LastPage = std::min(count - 1, std::max(row.Page, next - 1));
     f.FileName = row.Name;
-    for (int n = 2; used.count(f.FileName); ++n) f.FileName = Numbered(row.Name, n);
+    for (int n = 2; used.count(f.FileName); ++n) f.FileName = NumberedFileName(row.Name, n);
     used.insert(f.FileName);
     out.push_back(std::move(f));
   }

@@ -12,6 +12,7 @@
 #include "rvlPreviewPagesIntf.h"
 #include "rvlPrint.h"
 #include "rvlQtCanvas.h"
+#include "rvlTextUtils.h"
 #include "rvs_exception.h"
 #include "rvs_floattext.h"
 #include "rvs_stream.h"
@@ -74,13 +75,7 @@ void TrvlImageExport::ExportPage(TrvlCustomPreviewPages& pages, int index) {
     for (int i = 0; i < pages.Count(); ++i) selected_ += range.Contains(i + 1) ? 1 : 0;
   }
   ++done_;
-  std::string name = FileName;
-  if (selected_ > 1) {
-    const size_t slash = name.find_last_of('/');
-    size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = name.size();
-    name.insert(dot, "_" + std::to_string(done_));
-  }
+  const std::string name = selected_ > 1 ? NumberedFileName(FileName, done_) : FileName;
   const QImage image = RenderPageImage(pages, index, Resolution, true);
   try {
     SaveImageFile(image, name, format_ == ifPNG ? "PNG" : "JPEG", format_ == ifJPEG ? Quality : -1);

@@ -65,7 +65,8 @@ void LoadText(TrvlReport& report, const std::string& text) {
 // The report's script with the base's script appended as a comment block in
 // the report's language.
 std::string ScriptWithBase(const std::string& language, const std::string& script, const std::string& baseScript) {
-  std::string open = "{", close = "}";
+  const char* open = "{";
+  const char* close = "}";
   if (language == "C++Script" || language == "JScript") open = "/*", close = "*/";
   else if (language == "BasicScript") open = close = "/\\";
   return script + "\r\n" + open + "\r\n**********Script from parent report**********\r\n" + baseScript + "\r\n" + close;

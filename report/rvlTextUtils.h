@@ -13,3 +13,8 @@ bool SplitFieldReference(std::string_view text, std::string& source, std::string
 
 // The lines joined with CR LF, without a break after the last.
 std::string JoinLines(const std::vector<std::string>& lines);
+
+// The name of the n-th of several files of one name: "dir/name.pdf" gives
+// "dir/name_2.pdf"; a name without extension (or a hidden file's, ".name")
+// gets the number at its end.
+std::string NumberedFileName(const std::string& name, int n);

@@ -27,12 +27,15 @@ std::string MissingGlyphWarning(const std::vector<TrvlMissingGlyph>& missing, si
     const TrvlMissingGlyph& m = missing[i];
     std::string code = CodePointText(m.CodePoint) + " ";
     AppendUtf8(code, m.CodePoint);
-    text += "\n" + Format(res.Get("clMissingGlyphLine"),
-                          {Variant(m.Record > 0 ? std::to_string(m.Record) : std::string("?")),
-                           Variant(std::to_string(m.Page + 1)), Variant(m.Object), Variant(m.Text), Variant(code)});
+    text += '\n';
+    text += Format(res.Get("clMissingGlyphLine"),
+                   {Variant(m.Record > 0 ? std::to_string(m.Record) : std::string("?")),
+                    Variant(std::to_string(m.Page + 1)), Variant(m.Object), Variant(m.Text), Variant(code)});
   }
-  if (missing.size() > maxLines)
-    text += "\n" + Format(res.Get("clMissingGlyphMore"), {Variant(std::to_string(missing.size() - maxLines))});
+  if (missing.size() > maxLines) {
+    text += '\n';
+    text += Format(res.Get("clMissingGlyphMore"), {Variant(std::to_string(missing.size() - maxLines))});
+  }
   return text;
 }
 

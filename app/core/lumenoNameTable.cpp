@@ -119,8 +119,15 @@ std::string ConnectionOption(const std::vector<std::string>& args) {
 std::string CountMessage(int64_t count) { return "共有" + std::to_string(count) + "条数据！"; }
 
 std::string ImportMessage(int64_t imported, int64_t total, int64_t changed) {
-  std::string text = std::to_string(imported) + "条数据已成功导入！" + "\r" + "共有数据" + std::to_string(total) + "条！";
-  if (changed > 0) text += "\r" + std::to_string(changed) + "个姓名含有空字符（NUL），已删除该字符！";
+  std::string text = std::to_string(imported);
+  text += "条数据已成功导入！\r共有数据";
+  text += std::to_string(total);
+  text += "条！";
+  if (changed > 0) {
+    text += "\r";
+    text += std::to_string(changed);
+    text += "个姓名含有空字符（NUL），已删除该字符！";
+  }
   return text;
 }
 
