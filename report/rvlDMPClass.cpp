@@ -143,6 +143,25 @@ void TrvlDMPPage::FitPaper(double& widthMM, double& heightMM) const {
   fit(heightMM, rv1CharY);
 }
 
+// ----------------------------------------------------------------- TrvlDMPStyle
+
+void TrvlDMPStyle::ResetFont(TrvlComponent& view) {
+  settingFont_ = true;
+  SetDMPFont(view.Font(), fontStyle_);
+  settingFont_ = false;
+}
+
+void TrvlDMPStyle::TakeFontStyle(TrvlComponent& view, uint32_t style) {
+  fontStyle_ = style & kDMPFontStyleMask;
+  ResetFont(view);
+}
+
+void TrvlDMPStyle::FollowPage(TrvlComponent& view, bool parentFont) {
+  if (parentFont)
+    if (const TrvlDMPPage* page = DMPPageOf(view)) fontStyle_ = page->FontStyle();
+  ResetFont(view);
+}
+
 // -------------------------------------------------------------- TrvlDMPMemoView
 
 TrvlDMPMemoView::TrvlDMPMemoView(TrvlComponent* owner) : TrvlCustomMemoView(owner) {
@@ -150,36 +169,22 @@ TrvlDMPMemoView::TrvlDMPMemoView(TrvlComponent* owner) : TrvlCustomMemoView(owne
   LineSpacing = 1;
   GapX = 0;
   GapY = 0;
-  if (const TrvlDMPPage* page = DMPPageOf(*this)) fontStyle_ = page->FontStyle();
-  ResetFont();
+  FollowPage(*this, true);
 }
 
 std::string TrvlDMPMemoView::ClassDescription() const { return TrvlResources::Instance().Get("obDMPText"); }
 
-void TrvlDMPMemoView::ResetFont() {
-  settingFont_ = true;
-  SetDMPFont(Font(), fontStyle_);
-  settingFont_ = false;
-}
-
 void TrvlDMPMemoView::SetFontStyle(uint32_t style) {
-  fontStyle_ = style & kDMPFontStyleMask;
-  ResetFont();
+  TakeFontStyle(*this, style);
   SetParentFontFlag(false);
 }
 
 void TrvlDMPMemoView::SetParentFont(bool v) {
-  if (v)
-    if (const TrvlDMPPage* page = DMPPageOf(*this)) fontStyle_ = page->FontStyle();
-  ResetFont();
+  FollowPage(*this, v);
   SetParentFontFlag(v);
 }
 
-// A font given from outside (a style, a script) does not stick: dot-matrix
-// text has the one font of its style.
-void TrvlDMPMemoView::FontChanged() {
-  if (!settingFont_) ResetFont();
-}
+void TrvlDMPMemoView::FontChanged() { KeepStyleFont(*this); }
 
 void TrvlDMPMemoView::SetLeft(double v) {
   TrvlCustomMemoView::SetLeft(Align == baRight ? DMPGrid::Trunc(v, rv1CharX) : DMPGrid::Round(v, rv1CharX));
@@ -200,35 +205,21 @@ TrvlRectF TrvlDMPMemoView::FramePixelRect(double scaleX, double scaleY, double o
 
 // -------------------------------------------------------------- TrvlDMPLineView
 
-TrvlDMPLineView::TrvlDMPLineView(TrvlComponent* owner) : TrvlCustomLineView(owner) {
-  if (const TrvlDMPPage* page = DMPPageOf(*this)) fontStyle_ = page->FontStyle();
-  ResetFont();
-}
+TrvlDMPLineView::TrvlDMPLineView(TrvlComponent* owner) : TrvlCustomLineView(owner) { FollowPage(*this, true); }
 
 std::string TrvlDMPLineView::ClassDescription() const { return TrvlResources::Instance().Get("obDMPLine"); }
 
-void TrvlDMPLineView::ResetFont() {
-  settingFont_ = true;
-  SetDMPFont(Font(), fontStyle_);
-  settingFont_ = false;
-}
-
 void TrvlDMPLineView::SetFontStyle(uint32_t style) {
-  fontStyle_ = style & kDMPFontStyleMask;
-  ResetFont();
+  TakeFontStyle(*this, style);
   SetParentFontFlag(false);
 }
 
 void TrvlDMPLineView::SetParentFont(bool v) {
-  if (v)
-    if (const TrvlDMPPage* page = DMPPageOf(*this)) fontStyle_ = page->FontStyle();
-  ResetFont();
+  FollowPage(*this, v);
   SetParentFontFlag(v);
 }
 
-void TrvlDMPLineView::FontChanged() {
-  if (!settingFont_) ResetFont();
-}
+void TrvlDMPLineView::FontChanged() { KeepStyleFont(*this); }
 
 void TrvlDMPLineView::SetLeft(double v) {
   double x;

@@ -101,7 +101,22 @@ class TrvlDMPStyle {
   uint32_t FontStyle() const { return fontStyle_; }
 
  protected:
+  // The style's font on `view`, the dot-matrix object itself.
+  void ResetFont(TrvlComponent& view);
+  // Takes `style` as the object's own (the caller turns ParentFont off).
+  void TakeFontStyle(TrvlComponent& view, uint32_t style);
+  // With `parentFont`, the style of the page the object sits on; the font
+  // follows either way (the caller sets ParentFont).
+  void FollowPage(TrvlComponent& view, bool parentFont);
+  // A font given from outside (a style, a script) does not stick:
+  // dot-matrix objects have the one font of their style.
+  void KeepStyleFont(TrvlComponent& view) {
+    if (!settingFont_) ResetFont(view);
+  }
   uint32_t fontStyle_ = 0;
+
+ private:
+  bool settingFont_ = false;
 };
 
 class TrvlDMPMemoView : public TrvlCustomMemoView, public TrvlDMPStyle {
@@ -132,10 +147,6 @@ class TrvlDMPMemoView : public TrvlCustomMemoView, public TrvlDMPStyle {
   double FixedLineHeight() const override { return rv1CharY; }
   // Half a cell larger on every side: frame lines pass through cell middles.
   TrvlRectF FramePixelRect(double scaleX, double scaleY, double offsetX, double offsetY) const override;
-
- private:
-  void ResetFont();
-  bool settingFont_ = false;
 };
 
 class TrvlDMPLineView : public TrvlCustomLineView, public TrvlDMPStyle {
@@ -152,10 +163,6 @@ class TrvlDMPLineView : public TrvlCustomLineView, public TrvlDMPStyle {
   void SetLeft(double v) override;
   void SetTop(double v) override;
   void SetWidth(double v) override;
-
- private:
-  void ResetFont();
-  bool settingFont_ = false;
 };
 
 // A printer command placed at a cell: drawn only in the designer.
