@@ -318,9 +318,8 @@ class TrvlDesignerForm : public QMainWindow {
   void Guard(const std::function<void()>& action);
   void ShowError(const std::string& text);
   void LoadFile(const std::string& fileName);
-  // An empty report: the data page and one report page, which it returns.
-  TrvlReportPage* EmptyReport();
   void MarkDesignMode();
+  void ShowNewReport();
   void SaveTabPosition();
   std::string TemplatesExt() const;
   QString UnitName() const;

@@ -4,6 +4,7 @@
 #include "rvlDesignerFormHelpers.h"
 #include "rvlDMPClass.h"
 #include "rvlScriptDebugger.h"
+#include "rvlWizards.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -70,20 +71,6 @@ void TrvlDesignerForm::ReloadReport() {
   SetModified(false);
 }
 
-TrvlReportPage* TrvlDesignerForm::EmptyReport() {
-  report_.Clear();
-  // Nothing was read: without a name, Save asks where to write and never
-  // overwrites the file that failed.
-  report_.SetFileName("");
-  auto* data = new TrvlDataPage(&report_);
-  data->SetName("Data");
-  data->SetBounds(0, 0, 1000, 1000);
-  auto* page = new TrvlReportPage(&report_);
-  page->SetName("Page1");
-  page->SetDefaults();
-  return page;
-}
-
 void TrvlDesignerForm::LoadFile(const std::string& fileName) {
   const TrvlSilentMode silent = report_.EngineOptions.NewSilentMode;
   report_.EngineOptions.NewSilentMode = simMessageBoxes;
@@ -109,7 +96,9 @@ void TrvlDesignerForm::LoadFile(const std::string& fileName) {
     if (!read && report_.Errors.Empty())
       ShowMessageBox(TrvlMsgKind::mkError, Res("mbError"), Res("dsCantLoad") + " " + fileName, mbOK);
   }
-  if (!read) EmptyReport();
+  // Nothing was read: the empty report has no name, so Save asks where to
+  // write and never overwrites the file that failed.
+  if (!read) MakeEmptyReport(report_);
 }
 
 void TrvlDesignerForm::Open(const std::string& fileName) {
@@ -279,7 +268,7 @@ void TrvlDesignerForm::NewReport() {
   const double h = DefaultBandHeight();
   const double g = workspace_->BandCaptionHeight();
   Lock();
-  TrvlReportPage* page = EmptyReport();
+  TrvlReportPage* page = MakeEmptyReport(report_);
   if (!ApplyNewReportDefaults(report_, *page)) report_.ScriptLanguage = "PascalScript";
   auto* title = new TrvlReportTitle(page);
   title->SetName("ReportTitle1");
@@ -296,6 +285,12 @@ void TrvlDesignerForm::NewReport() {
                   0.5 * rv1cm);
   memo->HAlign = haRight;
   memo->SetText("[Page#]");
+  ShowNewReport();
+}
+
+// A report just made in place of the old one: its empty script, and the
+// designer showing it unmodified.
+void TrvlDesignerForm::ShowNewReport() {
   report_.ScriptText = EmptyScriptTemplate(report_.ScriptLanguage);
   MarkDesignMode();
   LoadCode();
@@ -308,19 +303,10 @@ void TrvlDesignerForm::NewDotMatrixReport() {
   if (!CheckOp(drDontCreateReport)) return;
   if (!MaySaveFirst()) return;
   Lock();
-  delete EmptyReport();
-  report_.DotMatrixReport = true;
-  TrvlReportPage* page = NewReportPage(&report_, true);
-  page->SetName("Page1");
-  page->SetDefaults();
+  MakeEmptyReport(report_, true);
   const TrvlDesigner* options = TrvlDesigner::Active();
   report_.ScriptLanguage = options ? options->DefaultScriptLanguage : "PascalScript";
-  report_.ScriptText = EmptyScriptTemplate(report_.ScriptLanguage);
-  MarkDesignMode();
-  LoadCode();
-  ReloadPages(-2);
-  UpdateCaption();
-  SetModified(false);
+  ShowNewReport();
 }
 
 void TrvlDesignerForm::NewPage() {
