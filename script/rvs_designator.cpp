@@ -139,12 +139,12 @@ Variant TrvsDesignator::CallHostRoutine() {
   auto& s = *Steps[0];
   auto* m = static_cast<TrvsMethodVariable*>(s.Ref);
   if (s.Bound) return m->CallBound(*s.Bound);
-  if (m->Bind && !s.BindTried) {
+  if (m->Bind && !m->PassesSource && !s.BindTried) {
     s.BindTried = true;
     std::vector<Variant> constants;
     for (const auto& a : s.Args) {
       const auto* constant = dynamic_cast<const TrvsConstNode*>(a->Root());
-      if (!constant || m->PassesSource) break;
+      if (!constant) break;
       constants.push_back(constant->Value);
     }
     if (constants.size() == s.Args.size()) {

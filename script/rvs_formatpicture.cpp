@@ -201,16 +201,16 @@ struct TParsedFormat {
   std::vector<TPicture> Pictures;
 };
 
+// `format` is never empty (FormatFloat answers that itself), so the first
+// call never finds the empty format the thread starts with.
 const TParsedFormat& Parsed(std::string_view format) {
   thread_local TParsedFormat last;
-  thread_local bool valid = false;
-  if (!valid || last.Format != format) {
-    valid = false;
-    last.Format = std::string(format);
-    last.Sections = Sections(format);
-    last.Pictures.clear();
-    for (const std::string& section : last.Sections) last.Pictures.push_back(ReadPicture(section));
-    valid = true;
+  if (last.Format != format) {
+    TParsedFormat parsed;
+    parsed.Sections = Sections(format);
+    for (const std::string& section : parsed.Sections) parsed.Pictures.push_back(ReadPicture(section));
+    parsed.Format = std::string(format);
+    last = std::move(parsed);
   }
   return last;
 }
