@@ -22,13 +22,15 @@ struct Matrix {
   std::string text;
 };
 
-// QR codes at level M, the view's default.
-Matrix ZintMatrix(int symbology, const std::string& data, bool utf8Eci) {
+// QR codes at level M, the view's default, with zint's choice of mask or
+// the one given.
+Matrix ZintMatrix(int symbology, const std::string& data, bool utf8Eci, int qrMask = -1) {
   zint_symbol* s = ZBarcode_Create();
   s->symbology = symbology;
   s->input_mode = UNICODE_MODE;
   if (utf8Eci) s->eci = 26;
   if (symbology == BARCODE_QRCODE) s->option_1 = 2;
+  if (qrMask >= 0) s->option_3 = (qrMask + 1) << 8;
   const int rc = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
   EXPECT_LT(rc, ZINT_ERROR) << s->errtxt;
   Matrix m;
@@ -109,6 +111,7 @@ struct SymbolCase {
   int zintSymbology;
   int rotation;
   bool utf8Eci;
+  int qrMask = -1;
 };
 
 // One value per symbology (and each quarter turn once), drawn by the view
@@ -125,6 +128,9 @@ TEST_F(ViewsTest, BarCodeDrawsTheModulesZintEncodes) {
       {bcCodabar, "A40156B", BARCODE_CODABAR, 0, false},
       {bcQR, "https://example.org/verify?name=张𠮷", BARCODE_QRCODE, 0, true},
       {bcQR, "SN-2026-00042", BARCODE_QRCODE, 90, false},
+      // Fixed masks: two of them make two different symbols of the same data.
+      {bcQR, "SN-2026-00042", BARCODE_QRCODE, 0, false, 3},
+      {bcQR, "SN-2026-00042", BARCODE_QRCODE, 0, false, 6},
       {bcDataMatrix, "荣誉证书 No. 42", BARCODE_DATAMATRIX, 180, true},
       {bcPDF417, "Lumeno certificate 42", BARCODE_PDF417, 0, false},
       {bcAztec, "https://example.org/verify?id=42", BARCODE_AZTEC, 270, false},
@@ -136,9 +142,10 @@ TEST_F(ViewsTest, BarCodeDrawsTheModulesZintEncodes) {
     v->BarType = c.barType;
     v->Text = c.data;
     v->SetRotation(c.rotation);
+    v->QRMask = c.qrMask;
     TrvlRecordingCanvas canvas;
     v->Draw(&canvas, 1, 1, 0, 0);
-    const Matrix ref = ZintMatrix(c.zintSymbology, c.data, c.utf8Eci);
+    const Matrix ref = ZintMatrix(c.zintSymbology, c.data, c.utf8Eci, c.qrMask);
     const bool linear = c.barType < bcQR;
     std::vector<TrvlRectF> bars;
     const TrvlRectF box{10, 20, 410, 320};
@@ -163,6 +170,8 @@ TEST_F(ViewsTest, BarCodeDrawsTheModulesZintEncodes) {
     }
     EXPECT_TRUE(canvas.OpsOf(TrvlCanvasOp::opLine).empty());  // no error mark
   }
+  EXPECT_NE(ZintMatrix(BARCODE_QRCODE, "SN-2026-00042", false, 3).dark,
+            ZintMatrix(BARCODE_QRCODE, "SN-2026-00042", false, 6).dark);
 }
 
 // Code 39, Codabar and ITF-14 draw their wide elements WideBarRatio narrow
