@@ -43,22 +43,6 @@ const char* const kScript =
     "  i := i * 10;\r\n"                                   // 18
     "end.";                                                // 19
 
-// Counts the previews of builds that succeeded.
-class CountingWindows : public TrvlReportWindows {
- public:
-  CountingWindows() { previous_ = SetReportWindows(this); }
-  ~CountingWindows() override { SetReportWindows(previous_); }
-  void ShowPreview(TrvlReport& report) override {
-    ++shown;
-    pages = report.PreviewPages().Count();
-  }
-  bool OpenDesigner(TrvlReport&, bool, bool) override { return false; }
-  int shown = 0;
-  int pages = 0;
-
- private:
-  TrvlReportWindows* previous_ = nullptr;
-};
 
 // Acts once per pause: records the line the debugger stands at, then runs
 // the next step (which must go on: Run, Step or Stop). With no step left,

@@ -27,6 +27,7 @@
 #include "rvlMessageBox.h"
 #include "rvlObjectInspector.h"
 #include "rvlPage.h"
+#include "rvlPreviewPagesIntf.h"
 #include "rvlReport.h"
 #include "rvlViews.h"
 
@@ -52,6 +53,24 @@ class RecordingMessages : public TrvlMessageBoxHook {
 
  private:
   TrvlMessageBoxHook* previous_ = nullptr;
+};
+
+// Report windows that count the previews of builds that succeeded, in place
+// of the real ones while they live.
+class CountingWindows : public TrvlReportWindows {
+ public:
+  CountingWindows() { previous_ = SetReportWindows(this); }
+  ~CountingWindows() override { SetReportWindows(previous_); }
+  void ShowPreview(TrvlReport& report) override {
+    ++shown;
+    pages = report.PreviewPages().Count();
+  }
+  bool OpenDesigner(TrvlReport&, bool, bool) override { return false; }
+  int shown = 0;
+  int pages = 0;
+
+ private:
+  TrvlReportWindows* previous_ = nullptr;
 };
 
 // Sends one mouse event to `w` at widget position `at`.

@@ -500,16 +500,6 @@ TEST_F(DesignerFormTest, PreviewModeCloseAsksAboutThePreviewPage) {
   EXPECT_FALSE(report.Modified);
 }
 
-class FakeWindows : public TrvlReportWindows {
- public:
-  void ShowPreview(TrvlReport& report) override {
-    ++shown;
-    pages = report.PreviewPages().Count();
-  }
-  bool OpenDesigner(TrvlReport&, bool, bool) override { return false; }
-  int shown = 0;
-  int pages = 0;
-};
 
 TEST_F(DesignerFormTest, PreviewBuildsAndPutsTheTemplateBack) {
   TrvlReportPage* page = AddPage(report);
@@ -517,11 +507,9 @@ TEST_F(DesignerFormTest, PreviewBuildsAndPutsTheTemplateBack) {
   band->SetRowCount(3);
   AddMemo(band, "Memo1", 10, 10, 100, 20, "[Line]");
   report.ScriptText = "begin\r\n  Memo1.Left := 300;\r\nend.";
-  FakeWindows windows;
-  TrvlReportWindows* previous = SetReportWindows(&windows);
+  CountingWindows windows;
   Open();
   form->Preview();
-  SetReportWindows(previous);
   EXPECT_EQ(windows.shown, 1);
   EXPECT_EQ(windows.pages, 1);
   auto* memo = report.FindObject("Memo1");
@@ -535,11 +523,9 @@ TEST_F(DesignerFormTest, PreviewBuildsAndPutsTheTemplateBack) {
 TEST_F(DesignerFormTest, PreviewWithAScriptErrorShowsTheCodePage) {
   AddPage(report);
   report.ScriptText = "begin\r\n  x := ;\r\nend.";
-  FakeWindows windows;
-  TrvlReportWindows* previous = SetReportWindows(&windows);
+  CountingWindows windows;
   Open();
   form->Preview();
-  SetReportWindows(previous);
   EXPECT_EQ(windows.shown, 0);
   EXPECT_EQ(form->CurrentTab(), 0);
   EXPECT_EQ(form->CodeEditor()->CaretPos().Line, 2) << "the caret on the error's line";

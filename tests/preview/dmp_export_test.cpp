@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include "captured_messages.h"
 #include "fake_print_system.h"
 #include "rvlBand.h"
 #include "rvlDMPClass.h"
@@ -45,15 +46,6 @@ TEST(CharPage, PrinterCommands) {
   } cases[] = {{"#27#64", "\x1b@"}, {"#27E", "\x1b" "E"}, {"##", "#"}, {"A#", "A#"}, {"#300", "#300"}, {"#", "#"}};
   for (const auto& c : cases) EXPECT_EQ(DecodePrinterCommand(c.command), c.bytes) << c.command;
 }
-
-class CapturedMessages : public TrvlMessageBoxHook {
- public:
-  int Show(TrvlMsgKind, const std::string&, const std::string& text, int) override {
-    Shown.push_back(text);
-    return mrOk;
-  }
-  std::vector<std::string> Shown;
-};
 
 // Two dot-matrix pages: a title centred over 20 cells, a framed text, two
 // lines that cross and a printer command on the first; "P2" on the second.

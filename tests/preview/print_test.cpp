@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/pages_fixture.h"
+#include "captured_messages.h"
 #include "fake_print_system.h"
 #include "rvlMessageBox.h"
 #include "rvlExportFilter.h"
@@ -22,15 +23,6 @@
 #include "rvs_exception.h"
 
 namespace {
-
-class CapturedMessages : public TrvlMessageBoxHook {
- public:
-  int Show(TrvlMsgKind, const std::string&, const std::string& text, int) override {
-    Shown.push_back(text);
-    return mrOk;
-  }
-  std::vector<std::string> Shown;
-};
 
 // ---------------------------------------------------------------------------
 // Page ranges and sheet layouts
