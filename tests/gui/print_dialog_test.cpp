@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "engine/pages_fixture.h"
+#include "preview/captured_messages.h"
 #include "preview/fake_print_system.h"
 #include "rvlEngine.h"
 #include "rvlMessageBox.h"
@@ -24,15 +25,6 @@
 #include "rvlPrinter.h"
 
 namespace {
-
-class CapturedMessages : public TrvlMessageBoxHook {
- public:
-  int Show(TrvlMsgKind, const std::string&, const std::string& text, int) override {
-    Shown.push_back(text);
-    return mrOk;
-  }
-  std::vector<std::string> Shown;
-};
 
 class PrintDialogTest : public PagesTest {
  protected:
