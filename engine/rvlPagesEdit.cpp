@@ -97,21 +97,23 @@ double TrvlPreviewPages::BottomOfBands(double x) {
 
 void TrvlPreviewPages::InsertBlankPage(int index) {
   if (index < 0 || index >= Count()) return;
-  TrvlXMLItem* added = pagesItem_->Add();
-  added->Name = pagesItem_->Items(index)->Name;
-  pagesItem_->InsertItem(index, added);
+  auto added = std::make_unique<TrvlXMLItem>();
+  added->Name = PageName(index);
+  pages_.insert(pages_.begin() + index, PageSlot{std::move(added), 0});
   ClearCache();
 }
 
 void TrvlPreviewPages::DeletePage(int index) {
   if (Count() < 2 || index < 0 || index >= Count()) return;
-  pagesItem_->Delete(index);
+  pages_.erase(pages_.begin() + index);
   ClearCache();
 }
 
 void TrvlPreviewPages::ReplacePage(int index, TrvlReportPage* page) {
   if (!page || index < 0 || index >= Count()) return;
-  TrvlXMLItem* item = pagesItem_->Items(index);
+  std::unique_ptr<TrvlXMLItem>& slot = pages_[static_cast<size_t>(index)].Item;
+  if (!slot) slot = std::make_unique<TrvlXMLItem>();
+  TrvlXMLItem* item = slot.get();
   item->Unloadable = false;
   item->Clear();
   item->Loaded = true;
@@ -152,9 +154,10 @@ void TrvlPreviewPages::AppendReport(TrvlReport& other) {
   PagesItem();
   for (int i = 0; i < n; ++i) {
     TrvlReportPage* page = from.GetPage(i);
-    TrvlXMLItem* item = pagesItem_->Add();
-    if (page) writer_.WriteComponent(page, true, false, item);
+    auto item = std::make_unique<TrvlXMLItem>();
+    if (page) writer_.WriteComponent(page, true, false, item.get());
     else item->Name = "TrvlReportPage";
+    pages_.push_back(PageSlot{std::move(item), 0});
   }
   struct Writer {
     TrvlPreviewPages& pages;

@@ -96,7 +96,32 @@ void TrvlPreviewPages::SaveToStream(TStream& stream) {
         if (TrvlXMLItem* item = p.FindSection(name)) item->Clear();
     }
   } empty{*this};
-  doc_.SaveToStream(stream);
+  doc_.SaveToStream(stream, this);
+}
+
+// The page table and the logical numbers go into their (empty) sections.
+bool TrvlPreviewPages::HasOuterChildren(const TrvlXMLItem& item) {
+  if (item.Parent() != doc_.Root()) return false;
+  if (&item == pagesItem_) return !pages_.empty();
+  return !numbers_.empty() && &item == FindSection("logicalpagenumbers");
+}
+
+void TrvlPreviewPages::WriteOuterChildren(const TrvlXMLItem& item, TrvlXMLWriter& writer, int level) {
+  if (&item == pagesItem_) {
+    for (const PageSlot& slot : pages_) {
+      if (slot.Item) writer.WriteItem(*slot.Item, level);
+      else writer.WriteSwappedAt(static_cast<int64_t>(slot.Swapped >> kSourceBits), level);
+    }
+    return;
+  }
+  TrvlXMLItem entry;
+  entry.Name = "page";
+  for (const LogicalNumber& number : numbers_) {
+    entry.Text.clear();
+    if (number.N != kNoNumber) entry.Text = "n=\"" + std::to_string(number.N) + "\"";
+    if (number.T != kNoNumber) entry.Text += (entry.Text.empty() ? "t=\"" : " t=\"") + std::to_string(number.T) + "\"";
+    writer.WriteItem(entry, level);
+  }
 }
 
 void TrvlPreviewPages::SaveToFile(const std::string& fileName) {
@@ -159,8 +184,16 @@ void TrvlPreviewPages::AfterLoad() {
   // Only pages stay in the file: a section marked there is read at once, so
   // nothing is ever written into an element whose content is elsewhere.
   EnsureLoaded(root);
-  for (int i = 0; i < root->Count(); ++i) EnsureLoaded(root->Items(i));
   pagesItem_ = FindSection("previewpages");
+  TrvlXMLItem* numbers = FindSection("logicalpagenumbers");
+  // A section that was itself marked to stay in the file is read again
+  // whole, and what the reader handed over from it goes.
+  if (pagesItem_ && pagesItem_->Unloadable && !pagesItem_->Loaded) pages_.clear();
+  if (numbers && numbers->Unloadable && !numbers->Loaded) numbers_.clear();
+  for (int i = 0; i < root->Count(); ++i) EnsureLoaded(root->Items(i));
+  for (TrvlXMLItem* section : {pagesItem_, numbers})
+    if (section)
+      for (std::unique_ptr<TrvlXMLItem>& child : section->DetachChildren()) TakeFromFile(*section, child);
 
   if (TrvlXMLItem* report = FindSection("report"); report && report->Count() > 0) {
     const TrvlXMLItem& options = *report->Items(0);
@@ -191,6 +224,36 @@ void TrvlPreviewPages::AfterLoad() {
     pictures->Clear();
   }
   WritePage = Count() - 1;
+}
+
+namespace {
+// A logical number attribute: whole numbers in int's range, else none.
+int32_t LogicalNumberAttribute(const TrvlXMLItem& item, std::string_view name, int32_t none) {
+  double v = 0;
+  if (!NumberAttribute(item, name, v) || v <= static_cast<double>(INT32_MIN) || v > static_cast<double>(INT32_MAX))
+    return none;
+  return static_cast<int32_t>(v);
+}
+}  // namespace
+
+void TrvlPreviewPages::TakeFromFile(const TrvlXMLItem& section, std::unique_ptr<TrvlXMLItem>& child) {
+  const TrvlXMLItem* root = section.Parent();
+  if (!root || !child) return;
+  const auto first = [root](std::string_view name) {
+    const int i = root->Find(name);
+    return i < 0 ? nullptr : root->Items(i);
+  };
+  if (SameTextFolded(section.Name, "previewpages") && first("previewpages") == &section) {
+    PageSlot slot;
+    if (const uint64_t entry = SwappedEntry(*child, kSourceBits)) slot.Swapped = entry;
+    else slot.Item = std::move(child);
+    child.reset();
+    pages_.push_back(std::move(slot));
+  } else if (SameTextFolded(section.Name, "logicalpagenumbers") && first("logicalpagenumbers") == &section) {
+    numbers_.push_back(LogicalNumber{LogicalNumberAttribute(*child, "n", kNoNumber),
+                                     LogicalNumberAttribute(*child, "t", kNoNumber)});
+    child.reset();
+  }
 }
 
 void TrvlPreviewPages::LoadSourcePages(TrvlXMLItem& item) {

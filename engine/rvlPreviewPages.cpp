@@ -55,7 +55,12 @@ bool NumberAttribute(const TrvlXMLItem& item, std::string_view name, double& val
   }
 }
 
-TrvlPreviewPages::TrvlPreviewPages(TrvlReport& report) : TrvlCustomPreviewPages(report), outline_(*this) { Clear(); }
+TrvlPreviewPages::TrvlPreviewPages(TrvlReport& report) : TrvlCustomPreviewPages(report), outline_(*this) {
+  doc_.TakeSectionChild = [this](const TrvlXMLItem& section, std::unique_ptr<TrvlXMLItem>& child) {
+    TakeFromFile(section, child);
+  };
+  Clear();
+}
 
 TrvlPreviewPages::~TrvlPreviewPages() {
   // Cached pages and copies go before the document and the dictionary.
@@ -91,15 +96,58 @@ void TrvlPreviewPages::EnsureLoaded(TrvlXMLItem* item) {
 }
 
 TrvlXMLItem* TrvlPreviewPages::PageItem(int index) {
-  if (!pagesItem_ || index < 0 || index >= pagesItem_->Count()) return nullptr;
-  TrvlXMLItem* item = pagesItem_->Items(index);
-  EnsureLoaded(item);
-  return item;
+  if (index < 0 || index >= Count()) return nullptr;
+  PageSlot& slot = pages_[static_cast<size_t>(index)];
+  if (!slot.Item) {
+    auto item = std::make_unique<TrvlXMLItem>();
+    item->Name = PageName(index);
+    item->Unloadable = true;
+    item->Loaded = false;
+    item->InSwap = true;
+    item->SwapOffset = static_cast<int64_t>(slot.Swapped >> kSourceBits);
+    doc_.LoadItem(item.get());
+    slot.Item = std::move(item);
+  }
+  EnsureLoaded(slot.Item.get());
+  return slot.Item.get();
+}
+
+std::string TrvlPreviewPages::PageName(int index) const {
+  const PageSlot& slot = pages_[static_cast<size_t>(index)];
+  if (slot.Item) return slot.Item->Name;
+  return "page" + std::to_string(slot.Swapped & ((uint64_t{1} << kSourceBits) - 1));
+}
+
+bool TrvlPreviewPages::PageOut(int index) const {
+  const PageSlot& slot = pages_[static_cast<size_t>(index)];
+  return !slot.Item || (slot.Item->Unloadable && !slot.Item->Loaded);
+}
+
+bool TrvlPreviewPages::PageInMemory(int index) const { return index >= 0 && index < Count() && !PageOut(index); }
+
+uint64_t TrvlPreviewPages::SwappedEntry(const TrvlXMLItem& item, int sourceBits) {
+  if (!item.Unloadable || item.Loaded || !item.InSwap || !item.Text.empty() || !item.Value.empty()) return 0;
+  const int source = SourceIndexFromName(item.Name);
+  if (source < 0 || source >= (1 << sourceBits) || item.Name != "page" + std::to_string(source)) return 0;
+  if (item.SwapOffset < 0 || item.SwapOffset >= (int64_t{1} << (63 - sourceBits))) return 0;
+  return (static_cast<uint64_t>(item.SwapOffset) << sourceBits) | static_cast<uint64_t>(source);
+}
+
+void TrvlPreviewPages::UnloadPage(int index) {
+  PageSlot& slot = pages_[static_cast<size_t>(index)];
+  if (!slot.Item) return;
+  doc_.UnloadItem(slot.Item.get());
+  if (const uint64_t entry = SwappedEntry(*slot.Item, kSourceBits)) {
+    slot.Swapped = entry;
+    slot.Item.reset();
+  }
 }
 
 void TrvlPreviewPages::Clear() {
   cache_.clear();
   sourceCopies_.clear();
+  pages_.clear();
+  numbers_.clear();
   doc_.Clear();
   doc_.Indented = true;  // one element per line, as templates
   doc_.Root()->Name = "preparedreport";
@@ -248,8 +296,8 @@ void TrvlPreviewPages::UnloadCheck() {
   if (!o.UseFileCache || builtSize_ <= static_cast<int64_t>(o.MaxMemSize) * 1048576) return;
   const int last = Count() - 2;
   int first = last;
-  while (first >= 0 && !(pagesItem_->Items(first)->Unloadable && !pagesItem_->Items(first)->Loaded)) --first;
-  for (int i = first + 1; i <= last; ++i) doc_.UnloadItem(pagesItem_->Items(i));
+  while (first >= 0 && !PageOut(first)) --first;
+  for (int i = first + 1; i <= last; ++i) UnloadPage(i);
   builtSize_ = 0;
 }
 
@@ -258,9 +306,10 @@ void TrvlPreviewPages::AddPage(TrvlReportPage* templatePage) {
   UnloadCheck();
   ++WritePage;
   if (WritePage < Count() && NextPageMode != npAppend) return;
-  TrvlXMLItem* item = pagesItem_->Add();
+  auto item = std::make_unique<TrvlXMLItem>();
   item->Name = "page" + std::to_string(SourceIndexOf(templatePage));
-  if (Count() > kFirstUnloadablePage) item->Unloadable = true;
+  if (Count() >= kFirstUnloadablePage) item->Unloadable = true;
+  pages_.push_back(PageSlot{std::move(item), 0});
   Report().Progress(pkBuilding, WritePage + 1);
   NextPageMode = npReuse;
   WritePage = Count() - 1;
@@ -396,7 +445,7 @@ TrvlReportPage* TrvlPreviewPages::GetPage(int index) {
     cache_.pop_back();
     if (Report().EngineOptions.UseFileCache && dropped < Count()) {
       try {
-        doc_.UnloadItem(pagesItem_->Items(dropped));
+        UnloadPage(dropped);
       } catch (const Exception& e) {
         NoteError(e.Message());
       }
@@ -407,10 +456,10 @@ TrvlReportPage* TrvlPreviewPages::GetPage(int index) {
 
 TrvlPageSize TrvlPreviewPages::GetPageSize(int index) {
   if (index < 0 || index >= Count()) return {};
-  const TrvlXMLItem& item = *pagesItem_->Items(index);
+  const std::string name = PageName(index);
   const TrvlReportPage* page = nullptr;
-  if (IsPageElementName(item.Name)) {
-    int source = SourceIndexFromName(item.Name);
+  if (IsPageElementName(name)) {
+    int source = SourceIndexFromName(name);
     if (source >= 0 && source < static_cast<int>(sourceCopies_.size())) {
       page = sourceCopies_[static_cast<size_t>(source)].get();
     } else {
@@ -448,10 +497,11 @@ void TrvlPreviewPages::DiscardPassOutput() {
       if (!SameTextFolded(name, "anchors") && !SameTextFolded(name, "logicalpagenumbers")) root->Delete(i);
     }
     pagesItem_ = nullptr;
+    pages_.clear();
   } else {
     if (TrvlXMLItem* page = PageItem(passMark_.Page))
       while (page->Count() > passMark_.Count) page->Delete(page->Count() - 1);
-    while (Count() > passMark_.Page + 1) pagesItem_->Delete(Count() - 1);
+    if (Count() > passMark_.Page + 1) pages_.resize(static_cast<size_t>(passMark_.Page) + 1);
     if (TrvlXMLItem* outline = FindSection("outline"))
       while (outline->Count() > passMark_.Outline) outline->Delete(outline->Count() - 1);
   }
@@ -469,38 +519,31 @@ bool TrvlPreviewPages::LogicalNumbersFixed() { return Engine().DoublePass() && E
 void TrvlPreviewPages::AddLogicalPage() {
   if (LogicalNumbersFixed()) return;
   ++logicalCounter_;
-  TrvlXMLItem* item = Section("logicalpagenumbers")->Add();
-  item->Name = "page";
-  item->Text = "n=\"" + std::to_string(logicalCounter_) + "\"";
+  Section("logicalpagenumbers");  // keeps the section's place in saved files
+  numbers_.push_back(LogicalNumber{logicalCounter_, kNoNumber});
 }
 
 void TrvlPreviewPages::CloseLogicalGroup() {
   if (LogicalNumbersFixed()) return;
-  if (TrvlXMLItem* numbers = FindSection("logicalpagenumbers")) {
-    for (int i = WritePage; i > passMark_.Page && i >= 0; --i) {
-      if (i >= numbers->Count()) continue;
-      TrvlXMLItem* entry = numbers->Items(i);
-      entry->SetAttribute("t", std::to_string(logicalCounter_));
-      double n = 0;
-      if (NumberAttribute(*entry, "n", n) && n == 1) break;
-    }
+  for (int i = WritePage; i > passMark_.Page && i >= 0; --i) {
+    if (i >= LogicalNumberCount()) continue;
+    LogicalNumber& entry = numbers_[static_cast<size_t>(i)];
+    entry.T = logicalCounter_;
+    if (entry.N == 1) break;
   }
   logicalCounter_ = 0;
 }
 
 int TrvlPreviewPages::LogicalPageNo() {
-  TrvlXMLItem* numbers = FindSection("logicalpagenumbers");
-  double n = 0;
-  if (numbers && WritePage >= 0 && WritePage < numbers->Count() && NumberAttribute(*numbers->Items(WritePage), "n", n))
-    return static_cast<int>(n);
+  if (WritePage >= 0 && WritePage < LogicalNumberCount() && numbers_[static_cast<size_t>(WritePage)].N != kNoNumber)
+    return numbers_[static_cast<size_t>(WritePage)].N;
   return WritePage - RunFirstPage + 1;
 }
 
 int TrvlPreviewPages::LogicalTotalPages() {
-  TrvlXMLItem* numbers = FindSection("logicalpagenumbers");
-  if (numbers && WritePage >= 0 && WritePage < numbers->Count()) {
-    double t = 0;
-    return NumberAttribute(*numbers->Items(WritePage), "t", t) ? static_cast<int>(t) : 0;
+  if (WritePage >= 0 && WritePage < LogicalNumberCount()) {
+    const int32_t t = numbers_[static_cast<size_t>(WritePage)].T;
+    return t == kNoNumber ? 0 : t;
   }
   return Engine().TotalPages - RunFirstPage;
 }

@@ -18,6 +18,16 @@
 // small cache. With EngineOptions.UseFileCache the document moves page XML
 // out to a temporary file when it grows past MaxMemSize; pages from the third
 // on are marked for that ("ld" in files).
+//
+// The pages and their logical numbers are not children in the tree: the
+// store keeps them in a page table of its own, 16 bytes for a page that is in
+// the swap file (where it starts there and its source page) and 8 bytes for
+// its numbers, so a million built pages fit in a few tens of megabytes. The
+// two sections stay in the tree, empty, and are filled in while saving
+// (TrvlXMLOuterChildren) and taken out again while loading.
+#include <climits>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,7 +45,7 @@ class TrvlBand;
 class TrvlReportPage;
 struct TrvlPropInfo;
 
-class TrvlPreviewPages : public TrvlCustomPreviewPages {
+class TrvlPreviewPages : public TrvlCustomPreviewPages, private TrvlXMLOuterChildren {
  public:
   explicit TrvlPreviewPages(TrvlReport& report);
   ~TrvlPreviewPages() override;
@@ -57,7 +67,7 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages {
   int64_t BuiltSize() const { return builtSize_; }
 
   // --- pages
-  int Count() const override { return pagesItem_ ? pagesItem_->Count() : 0; }
+  int Count() const override { return static_cast<int>(pages_.size()); }
   TrvlReportPage* GetPage(int index) override;
   TrvlPageSize GetPageSize(int index) override;
   void Clear() override;
@@ -65,6 +75,10 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages {
   // temporary file first when it was moved out.
   TrvlXMLItem* PageItem(int index);
   int CachedPages() const { return static_cast<int>(cache_.size()); }
+  // False while the page's content is in the swap file only.
+  bool PageInMemory(int index) const;
+  // Entries of logical page numbers (one for each page numbered).
+  int LogicalNumberCount() const { return static_cast<int>(numbers_.size()); }
 
   // --- building
   void Initialize() override;
@@ -125,6 +139,20 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages {
   TrvlXMLItem* FindSection(std::string_view name) const;
 
  private:
+  // A built page: its element, or, while the element is only in the swap
+  // file, where it starts there and the number of its source page.
+  struct PageSlot {
+    std::unique_ptr<TrvlXMLItem> Item;
+    uint64_t Swapped = 0;  // offset << kSourceBits | source
+  };
+  static constexpr int kSourceBits = 16;
+  // A page's logical number and the total of its group; kNoNumber for one
+  // not given.
+  struct LogicalNumber {
+    int32_t N, T;
+  };
+  static constexpr int32_t kNoNumber = INT32_MIN;
+
   struct CacheEntry {
     int Index;
     std::unique_ptr<TrvlReportPage> Page;
@@ -144,6 +172,19 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages {
 
   TrvlXMLItem* PagesItem();
   void UnloadCheck();
+  // Moves the page out to the swap file (when it may go) and keeps only its
+  // place there.
+  void UnloadPage(int index);
+  bool PageOut(int index) const;
+  // The table entry of a page element that is in the swap file as it stands,
+  // or 0 when the element has to stay (its attributes or name are not the
+  // store's own, or the numbers do not fit).
+  static uint64_t SwappedEntry(const TrvlXMLItem& item, int sourceBits);
+  std::string PageName(int index) const;
+  // A page element or a logical number read from a file goes into the table.
+  void TakeFromFile(const TrvlXMLItem& section, std::unique_ptr<TrvlXMLItem>& child);
+  bool HasOuterChildren(const TrvlXMLItem& item) override;
+  void WriteOuterChildren(const TrvlXMLItem& item, TrvlXMLWriter& writer, int level) override;
   void AddObjectTo(TrvlXMLItem& parent, TrvlComponent& object);
   std::string Differences(TrvlComponent& object, TrvlComponent& source);
   const DiffPlan& PlanFor(const TrvlComponent& object);
@@ -169,7 +210,9 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages {
   void WriteSections();
 
   TrvlXMLDocument doc_;
-  TrvlXMLItem* pagesItem_ = nullptr;  // "previewpages"
+  TrvlXMLItem* pagesItem_ = nullptr;  // "previewpages", empty: the pages are in pages_
+  std::deque<PageSlot> pages_;
+  std::deque<LogicalNumber> numbers_;  // "logicalpagenumbers"
   TrvlOutline outline_;
   TrvlDictionary dictionary_;
   TrvlPictureCache pictures_;

@@ -100,6 +100,13 @@ std::unique_ptr<TrvlXMLItem> TrvlXMLItem::Detach() {
   return parent_->Take(parent_->IndexOf(this));
 }
 
+std::vector<std::unique_ptr<TrvlXMLItem>> TrvlXMLItem::DetachChildren() {
+  std::vector<std::unique_ptr<TrvlXMLItem>> children;
+  children.swap(items_);
+  for (auto& child : children) child->parent_ = nullptr;
+  return children;
+}
+
 int TrvlXMLItem::Find(std::string_view name) const {
   for (size_t i = 0; i < items_.size(); ++i)
     if (SameTextFolded(items_[i]->Name, name)) return static_cast<int>(i);
@@ -311,7 +318,14 @@ bool TrvlXMLReader::ReadItem(TrvlXMLItem& item, bool loadAll, int depth) {
     for (;;) {
       item.AppendOwned(std::make_unique<TrvlXMLItem>());
       TrvlXMLItem& child = *item.items_.back();
-      if (ReadItem(child, loadAll, depth + 1)) continue;
+      if (ReadItem(child, loadAll, depth + 1)) {
+        if (depth == 1 && TakeSectionChild) {
+          std::unique_ptr<TrvlXMLItem> taken = item.Take(item.Count() - 1);
+          TakeSectionChild(item, taken);
+          if (taken) item.AppendOwned(std::move(taken));
+        }
+        continue;
+      }
       std::unique_ptr<TrvlXMLItem> end = item.Take(item.Count() - 1);
       if (!end->Name.empty() &&
           !(end->Name.size() == item.Name.size() + 1 && SameTextFolded(std::string_view(end->Name).substr(1), item.Name)))
@@ -378,12 +392,14 @@ void TrvlXMLWriter::WriteItem(const TrvlXMLItem& item, int level) {
   }
   // The reader drops one space before '>' (and would take a following '/'
   // for an empty element), so a text that ends in a space gets one more.
-  bool open = item.Count() > 0 || !item.Value.empty();
+  const bool outer = Outer && Outer->HasOuterChildren(item);
+  bool open = item.Count() > 0 || outer || !item.Value.empty();
   if (open && !item.Unloadable && !item.Text.empty() && item.Text.back() == ' ') buf_ += ' ';
-  if (item.Count() > 0) {
+  if (item.Count() > 0 || outer) {
     buf_ += '>';
     LineEnd();
     WriteChildren(item, level);
+    if (outer) Outer->WriteOuterChildren(item, *this, level + 2);
     LineStart(level);
     buf_ += "</";
     buf_ += item.Name;
@@ -406,11 +422,23 @@ void TrvlXMLWriter::WriteChildren(const TrvlXMLItem& item, int level) {
 
 // A swapped-out item is read back into a scratch copy with the item's own
 // name and attribute text, written, and dropped again.
-void TrvlXMLWriter::WriteSwapped(const TrvlXMLItem& item, int level) {
+void TrvlXMLWriter::ReadSwapped(int64_t offset, TrvlXMLItem& copy) {
+  if (!SwapStream) throw TrvlInvalidXMLException();
   if (!swapReader_) swapReader_ = std::make_unique<TrvlXMLReader>(*SwapStream);
-  swapReader_->SetPosition(item.SwapOffset);
-  TrvlXMLItem copy;
+  swapReader_->SetPosition(offset);
   if (!swapReader_->ReadRootItem(copy, true)) throw TrvlInvalidXMLException();
+}
+
+void TrvlXMLWriter::WriteSwappedAt(int64_t offset, int level) {
+  TrvlXMLItem copy;
+  ReadSwapped(offset, copy);
+  copy.Unloadable = true;
+  WriteItem(copy, level);
+}
+
+void TrvlXMLWriter::WriteSwapped(const TrvlXMLItem& item, int level) {
+  TrvlXMLItem copy;
+  ReadSwapped(item.SwapOffset, copy);
   copy.Name = item.Name;
   copy.Text = item.Text;
   copy.Value = item.Value;
@@ -451,6 +479,7 @@ void TrvlXMLDocument::Clear() {
 void TrvlXMLDocument::ReadDocument(TStream& stream, bool loadAll) {
   root_->SwapOffset = 0;
   TrvlXMLReader reader(stream);
+  reader.TakeSectionChild = TakeSectionChild;
   reader.ReadHeader();
   LegacyEncoding = reader.LegacyEncoding();
   if (!reader.ReadRootItem(*root_, loadAll)) {
@@ -480,10 +509,11 @@ void TrvlXMLDocument::LoadFromFile(const std::string& fileName, bool allowPartia
   LoadFromStream(std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead), allowPartialLoading);
 }
 
-void TrvlXMLDocument::SaveToStream(TStream& stream) {
+void TrvlXMLDocument::SaveToStream(TStream& stream, TrvlXMLOuterChildren* outer) {
   TrvlXMLWriter writer(stream);
   writer.Indented = Indented;
   writer.SwapStream = swap_.get();
+  writer.Outer = outer;
   writer.WriteHeader();
   writer.WriteRootItem(*root_);
 }

@@ -7,6 +7,7 @@
 //
 // Strings are bytes as they stand in the file; the document re-encodes nothing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,8 @@ class TrvlXMLItem {
   void Delete(int index);
   // Takes this item out of its parent's list and hands it to the caller.
   std::unique_ptr<TrvlXMLItem> Detach();
+  // Takes all children out of the list and hands them to the caller, in order.
+  std::vector<std::unique_ptr<TrvlXMLItem>> DetachChildren();
 
   // First child whose name equals `name` ignoring case, or -1.
   int Find(std::string_view name) const;
@@ -115,6 +118,11 @@ class TrvlXMLReader {
   bool ReadRootItem(TrvlXMLItem& item, bool loadAll);
   void SetPosition(int64_t pos);
   int64_t Position() const { return bufPos_ + static_cast<int64_t>(cur_); }
+  // Called for each element read whose parent is a child of the top element
+  // (a section of a document), once the element is complete. Taking `child`
+  // (moving it out, or resetting it) keeps it out of the tree; a long list
+  // can so be held in the caller's own, smaller form while it is read.
+  std::function<void(const TrvlXMLItem& section, std::unique_ptr<TrvlXMLItem>& child)> TakeSectionChild;
   bool LegacyEncoding() const { return legacyEncoding_; }
 
  private:
@@ -135,6 +143,17 @@ class TrvlXMLReader {
   bool legacyEncoding_ = false;
 };
 
+class TrvlXMLWriter;
+
+// Children an item's user keeps outside the tree (in a form of its own); the
+// writer writes them after the item's children in the tree.
+class TrvlXMLOuterChildren {
+ public:
+  virtual ~TrvlXMLOuterChildren() = default;
+  virtual bool HasOuterChildren(const TrvlXMLItem& item) = 0;
+  virtual void WriteOuterChildren(const TrvlXMLItem& item, TrvlXMLWriter& writer, int level) = 0;
+};
+
 // Writes elements, one per line when indented. Output is buffered and written
 // to the stream in large blocks.
 class TrvlXMLWriter {
@@ -147,16 +166,21 @@ class TrvlXMLWriter {
   bool Indented = false;
   // Where swapped-out items are read back from while writing (optional).
   TStream* SwapStream = nullptr;
+  TrvlXMLOuterChildren* Outer = nullptr;
 
   void WriteHeader();
   // Writes the item and its subtree, then flushes.
   void WriteRootItem(const TrvlXMLItem& item);
   void Flush();
+  // One element at a nesting level, for TrvlXMLOuterChildren.
+  void WriteItem(const TrvlXMLItem& item, int level);
+  // The element that starts at `offset` of SwapStream, as it stands there.
+  void WriteSwappedAt(int64_t offset, int level);
 
  private:
-  void WriteItem(const TrvlXMLItem& item, int level);
   void WriteChildren(const TrvlXMLItem& item, int level);
   void WriteSwapped(const TrvlXMLItem& item, int level);
+  void ReadSwapped(int64_t offset, TrvlXMLItem& copy);
   void LineStart(int level);
   void LineEnd();
 
@@ -178,6 +202,8 @@ class TrvlXMLDocument {
   bool LegacyEncoding = true;
   // Folder of the swap file; the system's temporary folder when empty or missing.
   std::string SwapFolder;
+  // Handed to the reader of every load (see TrvlXMLReader::TakeSectionChild).
+  std::function<void(const TrvlXMLItem& section, std::unique_ptr<TrvlXMLItem>& child)> TakeSectionChild;
 
   // Clears the tree and deletes the swap file.
   void Clear();
@@ -187,7 +213,7 @@ class TrvlXMLDocument {
   // the document keeps (and owns) as its swap stream.
   void LoadFromStream(std::unique_ptr<TStream> stream, bool allowPartialLoading);
   void LoadFromFile(const std::string& fileName, bool allowPartialLoading = false);
-  void SaveToStream(TStream& stream);
+  void SaveToStream(TStream& stream, TrvlXMLOuterChildren* outer = nullptr);
   // Written through the safe save (temporary file renamed over the target).
   void SaveToFile(const std::string& fileName);
 

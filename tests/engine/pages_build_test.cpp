@@ -161,7 +161,7 @@ TEST_F(PagesTest, DoublePass) {
   AddNames({"甲", "乙"});
   EXPECT_EQ(Pages().Count(), 2);
   EXPECT_EQ(Pages().GetAnchorPage("last"), 2);
-  EXPECT_EQ(Pages().FindSection("logicalpagenumbers")->Count(), 2) << "numbered once";
+  EXPECT_EQ(Pages().LogicalNumberCount(), 2) << "numbered once";
   EXPECT_EQ(Pages().PageItem(1)->Items(0)->Items(1)->Text, "u=\"乙\"");
   // A second report appended after the first: the pass starts behind it.
   Pages().StartPass();
@@ -313,7 +313,7 @@ TEST_F(PagesTest, NextPageModes) {
   EXPECT_EQ(Pages().Count(), 4);
   EXPECT_EQ(Pages().WritePage, 3);
   EXPECT_EQ(Pages().NextPageMode, npReuse);
-  EXPECT_EQ(Pages().FindSection("logicalpagenumbers")->Count(), 4) << "a reused page is numbered once";
+  EXPECT_EQ(Pages().LogicalNumberCount(), 4) << "a reused page is numbered once";
 }
 
 // An object the engine makes during the build (not on a template page) gets

@@ -304,9 +304,8 @@ TEST_F(PagesSwapTest, SwappedAndInMemoryStoresSaveTheSameFile) {
   report_->EngineOptions.UseFileCache = true;
   report_->EngineOptions.MaxMemSize = 0;
   Build(Names(40));
-  TrvlXMLItem* pages = Pages().FindSection("previewpages");
   int out = 0;
-  for (int i = 0; i < pages->Count(); ++i) out += pages->Items(i)->Loaded ? 0 : 1;
+  for (int i = 0; i < Pages().Count(); ++i) out += Pages().PageInMemory(i) ? 0 : 1;
   // All but the first two, the page written last and the one before it
   // (the check runs before each new page and keeps the newest).
   EXPECT_EQ(out, 36);
@@ -323,8 +322,7 @@ TEST_F(PagesSwapTest, WritingIntoAPageThatWasMovedOut) {
   report_->EngineOptions.MaxMemSize = 0;
   Start();
   AddNames(Names(6));
-  TrvlXMLItem* third = Pages().FindSection("previewpages")->Items(2);
-  ASSERT_FALSE(third->Loaded);
+  ASSERT_FALSE(Pages().PageInMemory(2));
   // Back to the third page, as a second pass or pages made ahead do.
   Pages().WritePage = 1;
   Pages().NextPageMode = npReuse;
@@ -333,7 +331,7 @@ TEST_F(PagesSwapTest, WritingIntoAPageThatWasMovedOut) {
   Memo("Memo2")->SetText("追加");
   Band()->SetTop(400);
   Pages().AddObject(Band());
-  EXPECT_TRUE(third->Loaded);
+  EXPECT_TRUE(Pages().PageInMemory(2));
   EXPECT_EQ(Pages().ObjectMark(), 2);
   Pages().CutTail(1);
   Pages().PasteTail(500, 0);
@@ -347,7 +345,7 @@ TEST_F(PagesSwapTest, WritingIntoAPageThatWasMovedOut) {
   report_->PreviewOptions.PagesInCache = 1;
   Pages().GetPage(3);
   Pages().GetPage(4);
-  EXPECT_FALSE(third->Loaded);
+  EXPECT_FALSE(Pages().PageInMemory(2));
   EXPECT_EQ(static_cast<TrvlMemoView*>(Pages().GetPage(2)->Objects()[1]->Objects()[1])->Text(), "追加");
 }
 

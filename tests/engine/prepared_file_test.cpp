@@ -43,13 +43,12 @@ TEST_F(PagesTest, PartialLoadingReadsAPageWhenAskedFor) {
   TMemoryStream in(Fixture());
   Pages().LoadFromStream(in, true);
   EXPECT_TRUE(Pages().LazyPages);
-  TrvlXMLItem* third = Pages().Document().Root()->FindItem("previewpages")->Items(2);
-  EXPECT_FALSE(third->Loaded);
-  EXPECT_EQ(third->Count(), 0);
+  EXPECT_FALSE(Pages().PageInMemory(2));
+  EXPECT_TRUE(Pages().PageInMemory(0)) << "the first two pages are never left in the file";
   EXPECT_EQ(Pages().GetPageSize(2), (TrvlPageSize{1285, 907}));
-  EXPECT_FALSE(third->Loaded) << "the size comes from the source page";
+  EXPECT_FALSE(Pages().PageInMemory(2)) << "the size comes from the source page";
   TrvlReportPage* page = Pages().GetPage(2);
-  EXPECT_TRUE(third->Loaded);
+  EXPECT_TRUE(Pages().PageInMemory(2));
   EXPECT_EQ(static_cast<TrvlMemoView*>(page->FindObject("Memo2"))->Text(), "王五");
   // The outline and the anchors came along.
   Pages().Outline().LevelRoot();
@@ -139,6 +138,62 @@ TEST_F(PagesTest, FilesThatDoNotFit) {
       else EXPECT_TRUE(report_->Errors.Empty()) << c.what << ":\n" << errors;
     }
   }
+}
+
+// Pages and logical numbers live in the store's page table, not in the tree:
+// odd but readable files still load, save back as they were and draw.
+TEST_F(PagesTest, PageTableTakesWhatFilesHold) {
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"page section marked to stay in the file", "<previewpages>", "<previewpages  ld=\"0\">"},
+      {"numbers section marked to stay in the file", "<logicalpagenumbers>", "<logicalpagenumbers  ld=\"0\">"},
+      {"a page in the file with attributes of its own", "<page0  ld=\"0\">", "<page0 x=\"1\"  ld=\"0\">"},
+      {"a page in the file with an upper-case name", "<page0  ld=\"0\">", "<Page0  ld=\"0\">"},
+      {"numbers with totals", "<page n=\"2\"/>", "<page n=\"2\" t=\"3\"/>"},
+      {"a number without n", "<page n=\"2\"/>", "<page t=\"3\"/>"},
+  };
+  const std::string fixture = Fixture();
+  for (const Case& c : cases) {
+    std::string text = fixture;
+    size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    text.replace(at, strlen(c.from), c.to);
+    if (std::string_view(c.to).substr(0, 6) == "<Page0") text.replace(text.find("</page0>", at), 8, "</Page0>");
+    for (bool partial : {false, true}) {
+      report_ = MakeReport();
+      TMemoryStream in(text);
+      ASSERT_NO_THROW(Pages().LoadFromStream(in, partial)) << c.what;
+      ASSERT_EQ(Pages().Count(), 3) << c.what;
+      EXPECT_EQ(Pages().LogicalNumberCount(), 3) << c.what;
+      EXPECT_EQ(Saved(), text) << c.what << (partial ? " partial" : " whole");
+      EXPECT_EQ(static_cast<TrvlMemoView*>(Pages().GetPage(2)->FindObject("Memo2"))->Text(), "王五") << c.what;
+      EXPECT_EQ(Saved(), text) << c.what << " after reading a page";
+      EXPECT_TRUE(report_->Errors.Empty()) << c.what << ":\n" << report_->ErrorsText();
+    }
+  }
+}
+
+// Logical numbers a file gives: what is not a number in int's range counts
+// as not given, and the page's own place numbers it.
+TEST_F(PagesTest, LogicalNumbersFromFiles) {
+  std::string text = Fixture();
+  text.replace(text.find("<page n=\"1\"/>"), 14, "<page n=\"1e300\" t=\"-1e300\"/>");
+  text.replace(text.find("<page n=\"2\"/>"), 14, "<page n=\"7\" t=\"9\"/>");
+  TMemoryStream in(text);
+  Pages().LoadFromStream(in, true);
+  const int expected[][2] = {{1, 0}, {7, 9}, {3, 0}};
+  for (int i = 0; i < 3; ++i) {
+    Pages().WritePage = i;
+    EXPECT_EQ(Pages().LogicalPageNo(), expected[i][0]) << i;
+    EXPECT_EQ(Pages().LogicalTotalPages(), expected[i][1]) << i;
+  }
+  const std::string saved = Saved();
+  EXPECT_NE(saved.find("<page/>"), std::string::npos) << "numbers out of range are dropped";
+  EXPECT_NE(saved.find("<page n=\"7\" t=\"9\"/>"), std::string::npos);
 }
 
 TEST_F(PagesTest, BrokenFilesLeaveTheStoreEmpty) {
