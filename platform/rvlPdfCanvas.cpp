@@ -7,12 +7,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <vector>
 
 #include "rvlFonts.h"
 #include "rvlPdfFonts.h"
+#include "rvlPdfOffsets.h"
 #include "rvs_exception.h"
 #include "rvs_unicode.h"
 
@@ -126,8 +128,8 @@ struct TrvlPdfDocument::Impl {
   std::string FileName;
   std::string WriteError;
   uint64_t Position = 0;
-  std::vector<uint64_t> Offsets{0};  // by object number; 0 is the free head
-  std::vector<uint32_t> PageIds;
+  TrvlPdfOffsets Offsets;  // by object number; 0 is the free head
+  std::deque<uint32_t> PageIds;
   std::string Title, Author, Creator;
   std::unique_ptr<TrvlPdfCanvasImpl> Canvas;
   double PageHeightPt = 0;
@@ -160,7 +162,9 @@ struct TrvlPdfDocument::Impl {
   static constexpr int64_t kMaxImagePixels = 16'000'000;
   bool UsesBoldStroke = false;
 
-  Impl() { Offsets.resize(kInfo + 1, 0); }
+  Impl() {
+    for (int i = 0; i <= kInfo; ++i) Offsets.push_back(0);
+  }
 
   void Put(std::string_view s) {
     if (!File || !WriteError.empty()) return;
@@ -175,7 +179,7 @@ struct TrvlPdfDocument::Impl {
     return static_cast<int>(Offsets.size() - 1);
   }
   void BeginObject(int id) {
-    Offsets[static_cast<size_t>(id)] = Position;
+    Offsets.set(static_cast<size_t>(id), Position);
     Put(std::to_string(id) + " 0 obj\n");
   }
   void Object(int id, const std::string& body) {

@@ -19,6 +19,7 @@
 #include "engine/pages_fixture.h"
 #include "rvlPDFExport.h"
 #include "rvlPdfCanvas.h"
+#include "rvlPdfOffsets.h"
 #include "rvlPrint.h"
 #include "rvlQtCanvas.h"
 #include "rvlTextMeasure.h"
@@ -261,6 +262,21 @@ TEST_F(PdfWriterTest, PagesLookAsThroughQtsWriter) {
 }
 
 // The file's own failure is the message, not a success.
+// The cross-reference table keeps 4 bytes an object; offsets past 4 GB
+// (and ones set back below it) must come back whole.
+TEST(PdfDocument, ObjectOffsetsPastFourGigabytes) {
+  const uint64_t values[] = {0, 17, 0xFFFFFFFFull, 0x100000000ull, 0x1234567890ull, 0xFFFFFFFFFFull};
+  TrvlPdfOffsets offsets;
+  for (uint64_t v : values) offsets.push_back(v);
+  ASSERT_EQ(offsets.size(), std::size(values));
+  for (size_t i = 0; i < std::size(values); ++i) EXPECT_EQ(offsets[i], values[i]) << i;
+  offsets.set(4, 5);
+  offsets.set(1, 0x200000001ull);
+  EXPECT_EQ(offsets[4], 5u);
+  EXPECT_EQ(offsets[1], 0x200000001ull);
+  EXPECT_EQ(offsets[3], 0x100000000ull);
+}
+
 TEST(PdfDocument, AFullDiskIsAnErrorNamingTheReason) {
   std::FILE* full = std::fopen("/dev/full", "wb");
   if (!full) GTEST_SKIP() << "no /dev/full";
