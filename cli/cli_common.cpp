@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <malloc.h>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -221,6 +222,12 @@ int CliSource::Prepare(const std::string& command) {
   if (int code = Load(command)) return code;
   TrvlReport& report = *Report;
   if (TemplateOnly || !EndsWithRvp(Source)) Build(command);
+  // Pages drawn from the swap file never read the data again: a long name
+  // list need not stay in memory beside what drawing them needs.
+  if (SwapPages && Cursor) {
+    Cursor->Close();
+    malloc_trim(0);
+  }
   if (report.PreviewPages().Count() == 0) {
     std::fprintf(stderr, "%s: %s has no pages\n", command.c_str(), Source.c_str());
     return 1;
