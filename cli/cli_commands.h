@@ -23,7 +23,8 @@ struct CliSource {
   bool TemplateOnly = false;         // SOURCE must be a template, whatever its name
   // Pages built from a template move to a swap file as the build goes (the
   // template's own EngineOptions.UseFileCache, else 1 MB kept): a command
-  // that draws each page once in order needs no more, whatever the count.
+  // that draws or saves each page once in order needs no more, whatever the
+  // count. The data is closed once the pages are built.
   bool SwapPages = false;
   std::unique_ptr<QGuiApplication> App;
   std::unique_ptr<TrvlRecordCursor> Cursor;

@@ -210,6 +210,12 @@ bool CliSource::Build(const std::string& command) {
     report.Errors.Add("the build failed");
   }
   PrintErrors(command, report);
+  // Pages drawn or saved from the swap file never read the data again: a
+  // long name list need not stay in memory beside them.
+  if (SwapPages && Cursor) {
+    Cursor->Close();
+    malloc_trim(0);
+  }
   if (auto* engine = dynamic_cast<TrvlEngine*>(&report.Engine()))
     for (const std::string& line : engine->Warnings) std::fprintf(stderr, "%s: warning: %s\n", command.c_str(), line.c_str());
   ok = ok && report.Errors.Empty();
@@ -222,12 +228,6 @@ int CliSource::Prepare(const std::string& command) {
   if (int code = Load(command)) return code;
   TrvlReport& report = *Report;
   if (TemplateOnly || !EndsWithRvp(Source)) Build(command);
-  // Pages drawn from the swap file never read the data again: a long name
-  // list need not stay in memory beside what drawing them needs.
-  if (SwapPages && Cursor) {
-    Cursor->Close();
-    malloc_trim(0);
-  }
   if (report.PreviewPages().Count() == 0) {
     std::fprintf(stderr, "%s: %s has no pages\n", command.c_str(), Source.c_str());
     return 1;

@@ -38,6 +38,7 @@ int CmdBuild(const CliArgs& args) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
+  source.SwapPages = true;  // saving reads each page once, in order
   if (int code = source.Load("rvl build")) return code;
   source.Build("rvl build");
   if (source.Report->PreviewPages().Count() == 0) {

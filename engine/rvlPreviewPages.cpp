@@ -118,6 +118,21 @@ std::string TrvlPreviewPages::PageName(int index) const {
   return "page" + std::to_string(slot.Swapped & ((uint64_t{1} << kSourceBits) - 1));
 }
 
+std::unique_ptr<TrvlXMLItem> TrvlPreviewPages::ReadPageCopy(int index) {
+  const PageSlot& slot = pages_[static_cast<size_t>(index)];
+  auto copy = std::make_unique<TrvlXMLItem>();
+  copy->Name = PageName(index);
+  copy->SwapOffset = static_cast<int64_t>(slot.Swapped >> kSourceBits);
+  if (slot.Item) {
+    copy->Text = slot.Item->Text;
+    copy->SwapOffset = slot.Item->SwapOffset;
+  }
+  copy->Unloadable = true;
+  copy->Loaded = false;
+  doc_.LoadItem(copy.get());
+  return copy;
+}
+
 bool TrvlPreviewPages::PageOut(int index) const {
   const PageSlot& slot = pages_[static_cast<size_t>(index)];
   return !slot.Item || (slot.Item->Unloadable && !slot.Item->Loaded);
@@ -428,7 +443,11 @@ TrvlReportPage* TrvlPreviewPages::GetPage(int index) {
   }
   std::unique_ptr<TrvlReportPage> page;
   try {
-    page = BuildPage(index, *PageItem(index));
+    // A page in the swap file is read from there for the page object alone:
+    // its XML stays out of memory, so reading every page of a long file in
+    // turn needs no more than reading one.
+    std::unique_ptr<TrvlXMLItem> copy = PageOut(index) ? ReadPageCopy(index) : nullptr;
+    page = BuildPage(index, copy ? *copy : *PageItem(index));
   } catch (const Exception& e) {
     NoteError("Page " + std::to_string(index + 1) + ": " + e.Message());
     page = std::make_unique<TrvlReportPage>();

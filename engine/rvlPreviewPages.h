@@ -176,6 +176,9 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages, private TrvlXMLOuterChil
   // place there.
   void UnloadPage(int index);
   bool PageOut(int index) const;
+  // The element of a page that is out, read from the swap file; the page
+  // stays out.
+  std::unique_ptr<TrvlXMLItem> ReadPageCopy(int index);
   // The table entry of a page element that is in the swap file as it stands,
   // or 0 when the element has to stay (its attributes or name are not the
   // store's own, or the numbers do not fit).

@@ -48,7 +48,7 @@ TEST_F(PagesTest, PartialLoadingReadsAPageWhenAskedFor) {
   EXPECT_EQ(Pages().GetPageSize(2), (TrvlPageSize{1285, 907}));
   EXPECT_FALSE(Pages().PageInMemory(2)) << "the size comes from the source page";
   TrvlReportPage* page = Pages().GetPage(2);
-  EXPECT_TRUE(Pages().PageInMemory(2));
+  EXPECT_FALSE(Pages().PageInMemory(2)) << "the page object is built from the file, its XML is not kept";
   EXPECT_EQ(static_cast<TrvlMemoView*>(page->FindObject("Memo2"))->Text(), "王五");
   // The outline and the anchors came along.
   Pages().Outline().LevelRoot();
