@@ -99,7 +99,7 @@ void TrvlPreviewPages::InsertBlankPage(int index) {
   if (index < 0 || index >= Count()) return;
   auto added = std::make_unique<TrvlXMLItem>();
   added->Name = PageName(index);
-  pages_.insert(pages_.begin() + index, PageSlot{std::move(added), 0});
+  pages_.insert(pages_.begin() + index, PageSlot(std::move(added)));
   ClearCache();
 }
 
@@ -111,9 +111,9 @@ void TrvlPreviewPages::DeletePage(int index) {
 
 void TrvlPreviewPages::ReplacePage(int index, TrvlReportPage* page) {
   if (!page || index < 0 || index >= Count()) return;
-  std::unique_ptr<TrvlXMLItem>& slot = pages_[static_cast<size_t>(index)].Item;
-  if (!slot) slot = std::make_unique<TrvlXMLItem>();
-  TrvlXMLItem* item = slot.get();
+  PageSlot& slot = pages_[static_cast<size_t>(index)];
+  if (!slot.Item()) slot.SetItem(std::make_unique<TrvlXMLItem>());
+  TrvlXMLItem* item = slot.Item();
   item->Unloadable = false;
   item->Clear();
   item->Loaded = true;
@@ -157,7 +157,7 @@ void TrvlPreviewPages::AppendReport(TrvlReport& other) {
     auto item = std::make_unique<TrvlXMLItem>();
     if (page) writer_.WriteComponent(page, true, false, item.get());
     else item->Name = "TrvlReportPage";
-    pages_.push_back(PageSlot{std::move(item), 0});
+    pages_.push_back(PageSlot(std::move(item)));
   }
   struct Writer {
     TrvlPreviewPages& pages;

@@ -109,8 +109,8 @@ bool TrvlPreviewPages::HasOuterChildren(const TrvlXMLItem& item) {
 void TrvlPreviewPages::WriteOuterChildren(const TrvlXMLItem& item, TrvlXMLWriter& writer, int level) {
   if (&item == pagesItem_) {
     for (const PageSlot& slot : pages_) {
-      if (slot.Item) writer.WriteItem(*slot.Item, level);
-      else writer.WriteSwappedAt(static_cast<int64_t>(slot.Swapped >> kSourceBits), level);
+      if (slot.Item()) writer.WriteItem(*slot.Item(), level);
+      else writer.WriteSwappedAt(static_cast<int64_t>(slot.Swapped() >> kSourceBits), level);
     }
     return;
   }
@@ -245,8 +245,8 @@ void TrvlPreviewPages::TakeFromFile(const TrvlXMLItem& section, std::unique_ptr<
   };
   if (SameTextFolded(section.Name, "previewpages") && first("previewpages") == &section) {
     PageSlot slot;
-    if (const uint64_t entry = SwappedEntry(*child, kSourceBits)) slot.Swapped = entry;
-    else slot.Item = std::move(child);
+    if (const uint64_t entry = SwappedEntry(*child, kSourceBits)) slot.SetSwapped(entry);
+    else slot.SetItem(std::move(child));
     child.reset();
     pages_.push_back(std::move(slot));
   } else if (SameTextFolded(section.Name, "logicalpagenumbers") && first("logicalpagenumbers") == &section) {

@@ -98,34 +98,25 @@ void TrvlPreviewPages::EnsureLoaded(TrvlXMLItem* item) {
 TrvlXMLItem* TrvlPreviewPages::PageItem(int index) {
   if (index < 0 || index >= Count()) return nullptr;
   PageSlot& slot = pages_[static_cast<size_t>(index)];
-  if (!slot.Item) {
-    auto item = std::make_unique<TrvlXMLItem>();
-    item->Name = PageName(index);
-    item->Unloadable = true;
-    item->Loaded = false;
-    item->InSwap = true;
-    item->SwapOffset = static_cast<int64_t>(slot.Swapped >> kSourceBits);
-    doc_.LoadItem(item.get());
-    slot.Item = std::move(item);
-  }
-  EnsureLoaded(slot.Item.get());
-  return slot.Item.get();
+  if (!slot.Item()) slot.SetItem(ReadPageCopy(index));
+  EnsureLoaded(slot.Item());
+  return slot.Item();
 }
 
 std::string TrvlPreviewPages::PageName(int index) const {
   const PageSlot& slot = pages_[static_cast<size_t>(index)];
-  if (slot.Item) return slot.Item->Name;
-  return "page" + std::to_string(slot.Swapped & ((uint64_t{1} << kSourceBits) - 1));
+  if (slot.Item()) return slot.Item()->Name;
+  return "page" + std::to_string(slot.Swapped() & ((uint64_t{1} << kSourceBits) - 1));
 }
 
 std::unique_ptr<TrvlXMLItem> TrvlPreviewPages::ReadPageCopy(int index) {
   const PageSlot& slot = pages_[static_cast<size_t>(index)];
   auto copy = std::make_unique<TrvlXMLItem>();
   copy->Name = PageName(index);
-  copy->SwapOffset = static_cast<int64_t>(slot.Swapped >> kSourceBits);
-  if (slot.Item) {
-    copy->Text = slot.Item->Text;
-    copy->SwapOffset = slot.Item->SwapOffset;
+  copy->SwapOffset = static_cast<int64_t>(slot.Swapped() >> kSourceBits);
+  if (const TrvlXMLItem* item = slot.Item()) {
+    copy->Text = item->Text;
+    copy->SwapOffset = item->SwapOffset;
   }
   copy->Unloadable = true;
   copy->Loaded = false;
@@ -135,7 +126,8 @@ std::unique_ptr<TrvlXMLItem> TrvlPreviewPages::ReadPageCopy(int index) {
 
 bool TrvlPreviewPages::PageOut(int index) const {
   const PageSlot& slot = pages_[static_cast<size_t>(index)];
-  return !slot.Item || (slot.Item->Unloadable && !slot.Item->Loaded);
+  const TrvlXMLItem* item = slot.Item();
+  return !item || (item->Unloadable && !item->Loaded);
 }
 
 bool TrvlPreviewPages::PageInMemory(int index) const { return index >= 0 && index < Count() && !PageOut(index); }
@@ -150,11 +142,10 @@ uint64_t TrvlPreviewPages::SwappedEntry(const TrvlXMLItem& item, int sourceBits)
 
 void TrvlPreviewPages::UnloadPage(int index) {
   PageSlot& slot = pages_[static_cast<size_t>(index)];
-  if (!slot.Item) return;
-  doc_.UnloadItem(slot.Item.get());
-  if (const uint64_t entry = SwappedEntry(*slot.Item, kSourceBits)) {
-    slot.Swapped = entry;
-    slot.Item.reset();
+  if (!slot.Item()) return;
+  doc_.UnloadItem(slot.Item());
+  if (const uint64_t entry = SwappedEntry(*slot.Item(), kSourceBits)) {
+    slot.SetSwapped(entry);
   }
 }
 
@@ -324,7 +315,7 @@ void TrvlPreviewPages::AddPage(TrvlReportPage* templatePage) {
   auto item = std::make_unique<TrvlXMLItem>();
   item->Name = "page" + std::to_string(SourceIndexOf(templatePage));
   if (Count() >= kFirstUnloadablePage) item->Unloadable = true;
-  pages_.push_back(PageSlot{std::move(item), 0});
+  pages_.push_back(PageSlot(std::move(item)));
   Report().Progress(pkBuilding, WritePage + 1);
   NextPageMode = npReuse;
   WritePage = Count() - 1;

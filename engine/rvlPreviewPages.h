@@ -20,9 +20,9 @@
 // on are marked for that ("ld" in files).
 //
 // The pages and their logical numbers are not children in the tree: the
-// store keeps them in a page table of its own, 16 bytes for a page that is in
+// store keeps them in a page table of its own, 8 bytes for a page that is in
 // the swap file (where it starts there and its source page) and 8 bytes for
-// its numbers, so a million built pages fit in a few tens of megabytes. The
+// its numbers, so a million built pages take about 16 MB. The
 // two sections stay in the tree, empty, and are filled in while saving
 // (TrvlXMLOuterChildren) and taken out again while loading.
 #include <climits>
@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "rvlDictionary.h"
@@ -139,11 +140,39 @@ class TrvlPreviewPages : public TrvlCustomPreviewPages, private TrvlXMLOuterChil
   TrvlXMLItem* FindSection(std::string_view name) const;
 
  private:
-  // A built page: its element, or, while the element is only in the swap
-  // file, where it starts there and the number of its source page.
-  struct PageSlot {
-    std::unique_ptr<TrvlXMLItem> Item;
-    uint64_t Swapped = 0;  // offset << kSourceBits | source
+  // A built page in 8 bytes: the element it owns, or, while the element is
+  // only in the swap file, where it starts there and the number of its
+  // source page (offset << kSourceBits | source), tagged by the low bit.
+  class PageSlot {
+   public:
+    PageSlot() = default;
+    explicit PageSlot(std::unique_ptr<TrvlXMLItem> item) { SetItem(std::move(item)); }
+    PageSlot(PageSlot&& o) noexcept : bits_(std::exchange(o.bits_, 0)) {}
+    PageSlot& operator=(PageSlot&& o) noexcept {
+      if (this != &o) {
+        Reset();
+        bits_ = std::exchange(o.bits_, 0);
+      }
+      return *this;
+    }
+    ~PageSlot() { Reset(); }
+    TrvlXMLItem* Item() const { return (bits_ & 1) ? nullptr : reinterpret_cast<TrvlXMLItem*>(bits_); }
+    uint64_t Swapped() const { return (bits_ & 1) ? bits_ >> 1 : 0; }
+    void SetItem(std::unique_ptr<TrvlXMLItem> item) {
+      Reset();
+      bits_ = reinterpret_cast<uintptr_t>(item.release());
+    }
+    void SetSwapped(uint64_t entry) {
+      Reset();
+      bits_ = (entry << 1) | 1;
+    }
+
+   private:
+    void Reset() {
+      delete Item();
+      bits_ = 0;
+    }
+    uint64_t bits_ = 0;
   };
   static constexpr int kSourceBits = 16;
   // A page's logical number and the total of its group; kNoNumber for one
