@@ -427,7 +427,7 @@ bool TrvlSqlCursor::ReadRowsPostgreSQL(const QString& sql, int firstField) {
       rowId = PackCtid(std::string_view(PQgetvalue(r, row, 0), static_cast<size_t>(PQgetlength(r, row, 0))));
     }
     records_.Begin(rowId);
-    for (int c = firstField; c < fields; ++c) records_.Add(PgValue(r, row, c));
+    for (int c = firstField; c < fields; ++c) AddPgValue(records_, r, row, c);
     rows_.push_back(records_.End());
   }
   nextSerial_ += count;
@@ -502,9 +502,11 @@ void TrvlSqlCursor::ReadRowsQt(QSqlQuery& q, int firstField, const std::vector<b
   while (q.next()) {
     records_.Begin(firstField > 0 ? RowIdOf(q.value(0)) : 0);
     for (int i = firstField; i < n; ++i) {
-      TrvlSqlValue v = TrvlSqlValue::FromQVariant(q.value(i));
-      if (v.IsInteger() && booleans[static_cast<size_t>(i - firstField)]) records_.AddBoolean(v.IntegerValue() != 0);
-      else records_.Add(v);
+      const QVariant v = q.value(i);
+      if (booleans[static_cast<size_t>(i - firstField)] && !v.isNull() && v.typeId() == QMetaType::LongLong)
+        records_.AddBoolean(v.toLongLong() != 0);
+      else
+        records_.Add(v);
     }
     rows_.push_back(records_.End());
     ++nextSerial_;

@@ -208,6 +208,32 @@ void TrvlSqlRecords::Add(const TrvlSqlValue& v) {
   }
 }
 
+void TrvlSqlRecords::Add(const QVariant& q) {
+  // As FromQVariant decides.
+  if (q.typeId() == QMetaType::QString) {
+    if (q.isNull()) {
+      AddNull();
+    } else {
+      const QByteArray u = q.toString().toUtf8();
+      AddText(u.constData(), static_cast<size_t>(u.size()));
+    }
+    return;
+  }
+  if (!q.isNull()) {
+    switch (q.typeId()) {
+      case QMetaType::LongLong: AddInteger(q.toLongLong()); return;
+      case QMetaType::Double: AddReal(q.toDouble()); return;
+      case QMetaType::QByteArray: {
+        const QByteArray b = q.toByteArray();
+        AddBlob(b.constData(), static_cast<size_t>(b.size()));
+        return;
+      }
+      default: break;
+    }
+  }
+  AddQVariant(q);
+}
+
 // What a TrvlSqlValue keeps as a QVariant: the kinds drivers give often are
 // packed without one.
 void TrvlSqlRecords::AddQVariant(const QVariant& q) {

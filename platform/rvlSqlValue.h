@@ -41,8 +41,6 @@ class TrvlSqlValue {
   static TrvlSqlValue Blob(const char* bytes, size_t size);
 
   bool IsNull() const { return kind_ == kNull; }
-  bool IsInteger() const { return kind_ == kInteger; }
-  int64_t IntegerValue() const { return kind_ == kInteger ? int_ : 0; }
   QVariant ToQVariant() const;
   // The same Variant QVariantToVariant gives for ToQVariant(), without the detour.
   Variant ToVariant() const;
@@ -95,6 +93,8 @@ class TrvlSqlRecords {
   void AddText(const char* utf8, size_t size) { PutBytes(kText, utf8, size); }
   void AddBlob(const char* bytes, size_t size) { PutBytes(kBlob, bytes, size); }
   void Add(const TrvlSqlValue& v);
+  // What TrvlSqlValue::FromQVariant(v) would hold, without making one.
+  void Add(const QVariant& v);
   Record End();
 
   // The row id the record was written with (0 without row ids).

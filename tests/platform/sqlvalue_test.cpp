@@ -98,8 +98,10 @@ TEST(SqlRecords, PackedValuesReadBackAsTheyWere) {
   samples.push_back(HugeText());
   const size_t width = samples.size();
   const std::vector<int64_t> rowIds = {0, 1, -1, 127, 128, -9223372036854775807LL - 1, 9223372036854775807LL};
-  for (bool withRowIds : {false, true}) {
-    SCOPED_TRACE(withRowIds ? "with row ids" : "without row ids");
+  for (int way = 0; way < 4; ++way) {
+    const bool withRowIds = way & 1, fromQVariant = way & 2;
+    SCOPED_TRACE(std::string(withRowIds ? "with row ids" : "without row ids") +
+                 (fromQVariant ? ", packed from QVariants" : ", packed from single values"));
     TrvlSqlRecords store;
     store.Clear(width, withRowIds);
     // Each record holds the samples rotated by its number, so every value
@@ -108,7 +110,11 @@ TEST(SqlRecords, PackedValuesReadBackAsTheyWere) {
     const size_t count = width;
     for (size_t r = 0; r < count; ++r) {
       store.Begin(rowIds[r % rowIds.size()]);
-      for (size_t f = 0; f < width; ++f) store.Add(TrvlSqlValue::FromQVariant(samples[(r + f) % width]));
+      for (size_t f = 0; f < width; ++f) {
+        const QVariant& q = samples[(r + f) % width];
+        if (fromQVariant) store.Add(q);
+        else store.Add(TrvlSqlValue::FromQVariant(q));
+      }
       records.push_back(store.End());
     }
     // Fields are read across records in an order that defeats the kept
