@@ -127,13 +127,6 @@ namespace {
 // this size.
 constexpr size_t kFirstBlock = size_t{4} << 10, kLargestBlock = size_t{1} << 20;
 
-// Reads the varint at p (see PutVarint) and moves p past it.
-inline uint64_t ReadVarint(const uint8_t*& p) {
-  uint64_t v = *p & 0x7F;
-  for (int shift = 7; *p++ & 0x80; shift += 7) v |= static_cast<uint64_t>(*p & 0x7F) << shift;
-  return v;
-}
-
 template <typename T>
 T ReadFixed(const uint8_t* p) {
   T v;

@@ -4,14 +4,14 @@
 // report walks them reading fields by the million, so no value is kept as a
 // QVariant when it need not be.
 //
-// TrvlSqlValue is one value on its own: the record being appended or edited,
-// and what a driver gives for a column. Integers and reals inline, texts as
-// UTF-8 and blobs as bytes; anything else (dates, booleans, small integers,
-// ...) stays the QVariant the driver gave.
+// TrvlSqlValue is one value on its own, as the record being appended or
+// edited holds them: integers and reals inline, texts as UTF-8 and blobs as
+// bytes; anything else (dates, booleans, small integers, ...) stays the
+// QVariant the driver gave.
 //
-// TrvlSqlRecords holds the rows read: their values packed one record after
-// another into blocks of bytes (see there), a record addressed by where it
-// starts.
+// TrvlSqlRecords holds the rows: their values packed one record after another
+// into blocks of bytes (see there), a record addressed by where it starts.
+// Drivers' values are packed as they are read, without a TrvlSqlValue each.
 //
 // Every value, single or packed, converts back to exactly the QVariant it was
 // made from, so the code that binds values and formats display texts sees what
@@ -52,7 +52,6 @@ class TrvlSqlValue {
   void Release();
   // Copies the scalar member of `o` that kind_ (already set) names.
   void TakeScalar(const TrvlSqlValue& o);
-  // Kept small (48 bytes): a cursor holds one value per field and row.
   union {
     int64_t int_;
     double real_ = 0;
@@ -118,13 +117,10 @@ class TrvlSqlRecords {
   // A packed value (from Field) as TrvlSqlValue gives it.
   QVariant ToQVariant(const uint8_t* value) const;
   Variant ToVariant(const uint8_t* value) const {
-    // A short text, the most common value of all, without a call of ours.
-    // (assign copies with memcpy; a string constructed here from a length
-    // known to be short is copied inline, slowly.)
-    if (value[0] == kText && value[1] < 0x80) {
-      std::string text;
-      text.assign(reinterpret_cast<const char*>(value + 2), value[1]);
-      return Variant(std::move(text));
+    // A text, the most common value of all, without a call of ours.
+    if (value[0] == kText) {
+      const uint64_t size = ReadVarint(++value);
+      return Variant(std::string(reinterpret_cast<const char*>(value), size));
     }
     return OtherToVariant(value);
   }
@@ -134,6 +130,12 @@ class TrvlSqlRecords {
   enum Kind : uint8_t {
     kNull, kInteger, kReal, kText, kBlob, kFalse, kTrue, kInt32, kUInteger, kTypedNull, kOther
   };
+  // Reads the varint at p (see PutVarint) and moves p past it.
+  static uint64_t ReadVarint(const uint8_t*& p) {
+    uint64_t v = *p & 0x7F;
+    for (int shift = 7; *p++ & 0x80; shift += 7) v |= static_cast<uint64_t>(*p & 0x7F) << shift;
+    return v;
+  }
   void IndexUpTo(size_t field) const;
   Variant OtherToVariant(const uint8_t* value) const;
   // Room for `size` more bytes of the record being written, in one block.
