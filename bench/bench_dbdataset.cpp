@@ -2,9 +2,11 @@
 // TrvlDBDataset over the record cursor, reading the field 姓名 of every
 // record, side by side with the sqlite3 command reading the same column to
 // /dev/null. Both times include opening the database and reading every row.
-// Prints the best of RUNS runs and the ratio.
+// Prints the best of RUNS runs and the ratio, and the heap the open cursor
+// holds (malloc's bytes in use after opening less those before).
 //
 //   build/release/bench/bench_dbdataset [COUNT] [RUNS]
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +39,16 @@ void Run(const std::string& command) {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
+// The heap in use: small blocks from the arenas and large (mmapped) ones.
+size_t HeapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+size_t gHeldByOpenCursor = 0;
+
 double OursOnce(const std::string& db, int count) {
+  const size_t heapBefore = HeapInUse();
   auto start = Clock::now();
   auto cursor = CreateSqlCursor("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db, "select * from biaozhang");
   TrvlDBDataset ds;
@@ -46,6 +57,7 @@ double OursOnce(const std::string& db, int count) {
   ds.BeginUse();
   ds.Open();
   double opened = Seconds(start);
+  gHeldByOpenCursor = HeapInUse() - heapBefore;
   int64_t records = 0;
   size_t bytes = 0;
   for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -97,5 +109,7 @@ int main(int argc, char** argv) {
   std::printf("  lumeno (TrvlDBDataset over the record cursor): %8.1f ms\n", ours * 1000);
   std::printf("  sqlite3 select to /dev/null:                   %8.1f ms\n", ref * 1000);
   std::printf("  ratio lumeno/sqlite3: %.2f (target <= 3)\n", ours / ref);
+  std::printf("  heap held by the open cursor: %.1f MB, %.1f bytes a record\n", gHeldByOpenCursor / 1e6,
+              static_cast<double>(gHeldByOpenCursor) / count);
   return 0;
 }

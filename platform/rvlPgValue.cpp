@@ -100,30 +100,36 @@ TrvlFieldDef PgFieldDef(const PGresult* result, int column) {
   return d;
 }
 
-TrvlSqlValue PgValue(const PGresult* result, int row, int column) {
+void AddPgValue(TrvlSqlRecords& out, const PGresult* result, int row, int column) {
   const QMetaType::Type type = MetaTypeOf(PQftype(result, column));
-  if (PQgetisnull(result, row, column)) return TrvlSqlValue::FromQVariant(QVariant(QMetaType(type), nullptr));
+  if (PQgetisnull(result, row, column)) {
+    out.Add(QVariant(QMetaType(type), nullptr));
+    return;
+  }
   const char* text = PQgetvalue(result, row, column);
   const int length = PQgetlength(result, row, column);
   switch (type) {
-    case QMetaType::QString: return TrvlSqlValue::Text(text, static_cast<size_t>(length));
-    case QMetaType::Bool: return TrvlSqlValue::FromQVariant(QVariant(text[0] == 't'));
-    case QMetaType::Int: return TrvlSqlValue::FromQVariant(QVariant(static_cast<int>(std::strtol(text, nullptr, 10))));
+    case QMetaType::Bool: out.AddBoolean(text[0] == 't'); return;
+    case QMetaType::Int: out.Add(QVariant(static_cast<int>(std::strtol(text, nullptr, 10)))); return;
     case QMetaType::LongLong: {
       QByteArray digits = QByteArray::fromRawData(text, length);
       // As QPSQL: a value without a sign is read unsigned.
-      if (text[0] == '-') return TrvlSqlValue::Integer(digits.toLongLong());
-      return TrvlSqlValue::FromQVariant(QVariant(digits.toULongLong()));
+      if (text[0] == '-') out.AddInteger(digits.toLongLong());
+      else out.Add(QVariant(digits.toULongLong()));
+      return;
     }
-    case QMetaType::Double: return TrvlSqlValue::FromQVariant(FloatValue(text, length));
+    case QMetaType::Double: out.Add(FloatValue(text, length)); return;
     case QMetaType::QByteArray: {
       size_t size = 0;
       unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
-      if (!bytes) return TrvlSqlValue::Blob(nullptr, 0);
-      TrvlSqlValue v = TrvlSqlValue::Blob(reinterpret_cast<const char*>(bytes), size);
+      if (!bytes) {
+        out.AddBlob(nullptr, 0);
+        return;
+      }
+      out.AddBlob(reinterpret_cast<const char*>(bytes), size);
       PQfreemem(bytes);
-      return v;
+      return;
     }
-    default: return TrvlSqlValue::Text(text, static_cast<size_t>(length));
+    default: out.AddText(text, static_cast<size_t>(length)); return;  // QString and every type read as text
   }
 }

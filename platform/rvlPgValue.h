@@ -3,7 +3,7 @@
 // through libpq on the connection QtSql's QPSQL driver opened, for the SQL
 // cursor's native read path. QtSql costs several times libpq's time per row
 // (every text becomes a QString and back); here a text goes from libpq's
-// buffer into the cursor's UTF-8 value as it is.
+// buffer into the cursor's packed records (TrvlSqlRecords) as it is.
 //
 // Every value is the one QPSQL would give for the column (the same QVariant
 // type, null and special values included), so both read paths read alike; the
@@ -29,4 +29,5 @@ using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
 bool PgReadable(const PGresult* result);
 // The field as QPSQL's record() describes it (name, type, text length).
 TrvlFieldDef PgFieldDef(const PGresult* result, int column);
-TrvlSqlValue PgValue(const PGresult* result, int row, int column);
+// Appends the value of one column of a row to the record `out` is writing.
+void AddPgValue(TrvlSqlRecords& out, const PGresult* result, int row, int column);

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <string_view>
 #include <map>
 #include <optional>
@@ -97,19 +96,27 @@ sqlite3* SQLiteHandle(const QSqlDatabase& db) {
 // A column of the current row as QtSql's SQLite driver gives it, decided by
 // the value's storage class: integers as qlonglong, reals as double, texts as
 // QString, blobs as QByteArray and NULL as a null QString; the texts are kept
-// as the UTF-8 SQLite holds.
-TrvlSqlValue SQLiteColumnValue(sqlite3_stmt* st, int i) {
+// as the UTF-8 SQLite holds. An integer in a boolean column is a boolean (see
+// BooleanFields).
+void AddSQLiteColumn(TrvlSqlRecords& out, sqlite3_stmt* st, int i, bool boolean) {
   switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return TrvlSqlValue::Integer(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT: return TrvlSqlValue::Real(sqlite3_column_double(st, i));
+    case SQLITE_INTEGER: {
+      const int64_t v = sqlite3_column_int64(st, i);
+      if (boolean) out.AddBoolean(v != 0);
+      else out.AddInteger(v);
+      return;
+    }
+    case SQLITE_FLOAT: out.AddReal(sqlite3_column_double(st, i)); return;
     case SQLITE_BLOB: {
       const char* bytes = static_cast<const char*>(sqlite3_column_blob(st, i));
-      return TrvlSqlValue::Blob(bytes, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+      out.AddBlob(bytes, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+      return;
     }
-    case SQLITE_NULL: return TrvlSqlValue();
+    case SQLITE_NULL: out.AddNull(); return;
     default: {
       const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      return TrvlSqlValue::Text(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+      out.AddText(text, static_cast<size_t>(sqlite3_column_bytes(st, i)));
+      return;
     }
   }
 }
@@ -145,38 +152,10 @@ void ApplyDeclaredTypes(sqlite3* handle, const QString& sql, int firstField, std
   }
 }
 
-// The values of the rows in hand, in blocks that never move: growing it
-// copies nothing, which matters at a million rows.
-class ValueStore {
- public:
-  size_t size() const { return size_; }
-  void clear() {
-    blocks_.clear();
-    size_ = 0;
-  }
-  void push_back(TrvlSqlValue&& v) {
-    if ((size_ & kMask) == 0 && (size_ >> kShift) == blocks_.size())
-      blocks_.push_back(std::make_unique<TrvlSqlValue[]>(kBlock));
-    (*this)[size_++] = std::move(v);
-  }
-  TrvlSqlValue& operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
-  const TrvlSqlValue& operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
-
- private:
-  static constexpr size_t kShift = 12, kBlock = size_t{1} << kShift, kMask = kBlock - 1;
-  std::vector<std::unique_ptr<TrvlSqlValue[]>> blocks_;
-  size_t size_ = 0;
-};
-
-// A row in hand: its serial (the bookmark), its SQLite row id (when the rows
-// are addressed by it; row ids are always integers) and where its values,
-// one per field, start in the cursor's value store. Keeping every value in
-// one store spares a heap block per row, which counts at a million rows.
-struct Row {
-  int64_t serial = 0;
-  int64_t rowId = 0;
-  size_t at = 0;
-};
+// A row in hand is its packed record (see TrvlSqlRecords): its values, one
+// per field, and its row id or address when the rows are addressed by one.
+// Its serial, the bookmark, is not kept: see SerialAt.
+using Row = TrvlSqlRecords::Record;
 
 class TrvlSqlCursor final : public TrvlRecordCursor {
  public:
@@ -230,13 +209,16 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   void CheckBrowse() const;
   void CheckUpdatable() const;
   size_t FieldIndex(const std::string& name) const;
-  const TrvlSqlValue* CurrentValue(size_t field) const;
+  bool Editing() const { return state_ == TrvlCursorState::dsInsert || state_ == TrvlCursorState::dsEdit; }
+  Variant CurrentValue(size_t field) const;
   void ReadDefs(const QSqlRecord& rec, int firstField);
-  void IntegersToBooleans();
+  std::vector<bool> BooleanFields() const;
   void ReadRows(QSqlQuery& q, const QString& sql, int firstField);
-  void ReadRowsQt(QSqlQuery& q, int firstField);
+  void ReadRowsQt(QSqlQuery& q, int firstField, const std::vector<bool>& booleans);
   bool ReadRowsPostgreSQL(const QString& sql, int firstField);
-  void ReadRowsNative(sqlite3* handle, const QString& sql, int firstField);
+  void ReadRowsNative(sqlite3* handle, const QString& sql, int firstField, const std::vector<bool>& booleans);
+  // Drops the rows in hand; rows read next carry a row id when `rowIds`.
+  void ClearRows(bool rowIds = false);
   void ReadAll(QSqlDatabase db);
   bool TryOpenWithRowId(QSqlDatabase db, KeyMode mode);
   void OpenPlain(QSqlDatabase db);
@@ -249,15 +231,17 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   // PostgreSQL's RETURNING clause for the row address or the key, else "".
   QString Returning() const;
   void PostEdit();
-  void BindKey(QSqlQuery& q, const Row& row) const;
+  void BindKey(QSqlQuery& q, Row row) const;
   QString KeyCondition() const;
   QSqlQuery& Prepared(const QString& sql);
   void Exec(QSqlQuery& q);
   std::optional<size_t> IndexOf(const TrvlBookmark& b) const;
+  int64_t SerialAt(size_t index) const;
   void ReleaseConnection();
   size_t Width() const { return defs_.size(); }
-  const TrvlSqlValue& Value(const Row& row, size_t field) const { return values_[row.at + field]; }
-  void AddRow(int64_t rowId, std::vector<TrvlSqlValue>&& values);
+  const uint8_t* Value(Row row, size_t field) const { return records_.Field(row, field); }
+  // buffer_ as a new record.
+  Row PackBuffer(int64_t rowId);
 
   TrvlConnectionSettings settings_;
   QString sql_;
@@ -270,15 +254,20 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   QSqlQuery* deleteQuery_ = nullptr;
   TrvlCursorState state_ = TrvlCursorState::dsInactive;
   std::vector<TrvlFieldDef> defs_;
-  std::deque<Row> rows_;
-  // The values of all rows read or appended, Width() per row; a deleted row's
-  // values stay until the cursor closes.
-  ValueStore values_;
+  std::vector<Row> rows_;
+  // The records of all rows read, appended or edited; those of deleted and
+  // edited rows stay until the rows are read again or the cursor closes.
+  TrvlSqlRecords records_;
   int64_t pos_ = -1;  // index of the current row, -1 without one
   bool eof_ = true, bof_ = true;
-  std::vector<TrvlSqlValue> buffer_;  // the record being appended or edited, laid out as in values_
+  std::vector<TrvlSqlValue> buffer_;  // the record being appended or edited, one value per field
   std::vector<bool> changed_;  // fields set in buffer_
+  // Serials are given in the order of rows_, from firstSerial_ on for the rows
+  // read last, and rows are only ever appended: every serial from firstSerial_
+  // to nextSerial_ - 1 is a row in hand or one of deleted_ (sorted).
+  int64_t firstSerial_ = 1;
   int64_t nextSerial_ = 1;
+  std::vector<int64_t> deleted_;
   KeyMode keyMode_ = KeyMode::kNone;
   QString table_;                 // the table changes go to (quoted for the driver)
   std::vector<size_t> keyFields_; // primary key fields, KeyMode::kPrimaryKey
@@ -336,9 +325,8 @@ void TrvlSqlCursor::Open() {
     }
     ReadAll(db);
   } catch (...) {
-    rows_.clear();
-    values_.clear();
     defs_.clear();
+    ClearRows();
     ReleaseConnection();
     throw;
   }
@@ -430,17 +418,19 @@ bool TrvlSqlCursor::ReadRowsPostgreSQL(const QString& sql, int firstField) {
   const int fields = PQnfields(r), count = PQntuples(r);
   defs_.clear();
   for (int c = firstField; c < fields; ++c) defs_.push_back(PgFieldDef(r, c));
-  rows_.clear();
-  values_.clear();
+  ClearRows(firstField > 0);
   gNativeRows += count;
+  rows_.reserve(static_cast<size_t>(count));
   for (int row = 0; row < count; ++row) {
     int64_t rowId = 0;
     if (firstField > 0) {
       rowId = PackCtid(std::string_view(PQgetvalue(r, row, 0), static_cast<size_t>(PQgetlength(r, row, 0))));
     }
-    rows_.push_back(Row{nextSerial_++, rowId, values_.size()});
-    for (int c = firstField; c < fields; ++c) values_.push_back(PgValue(r, row, c));
+    records_.Begin(rowId);
+    for (int c = firstField; c < fields; ++c) AddPgValue(records_, r, row, c);
+    rows_.push_back(records_.End());
   }
+  nextSerial_ += count;
   return true;
 }
 
@@ -481,42 +471,52 @@ void TrvlSqlCursor::ReadRows(QSqlQuery& q, const QString& sql, int firstField) {
   ReadDefs(q.record(), firstField);
   sqlite3* sqlite = SQLiteHandle(conn_->Database());
   if (sqlite) ApplyDeclaredTypes(sqlite, sql, firstField, defs_);
+  const std::vector<bool> booleans = sqlite ? BooleanFields() : std::vector<bool>(Width(), false);
   if (readPath_ == TrvlSqlReadPath::Native && sqlite) {
     q.finish();  // QtSql's statement holds a read lock until it is finished
-    ReadRowsNative(sqlite, sql, firstField);
+    ReadRowsNative(sqlite, sql, firstField, booleans);
   } else {
-    ReadRowsQt(q, firstField);
+    ReadRowsQt(q, firstField, booleans);
   }
-  if (sqlite) IntegersToBooleans();
 }
 
 // SQLite keeps a boolean as the integer 0 or 1; a column declared BOOLEAN
 // gives it as False or True, as a server's boolean column does. Other values
 // such a column may hold stay as they are.
-void TrvlSqlCursor::IntegersToBooleans() {
-  for (size_t f = 0; f < Width(); ++f) {
-    if (defs_[f].type != TrvlFieldType::ftBoolean) continue;
-    for (const Row& row : rows_) {
-      TrvlSqlValue& v = values_[row.at + f];
-      if (v.IsInteger()) v = TrvlSqlValue::FromQVariant(QVariant(v.IntegerValue() != 0));
-    }
-  }
+std::vector<bool> TrvlSqlCursor::BooleanFields() const {
+  std::vector<bool> booleans(Width());
+  for (size_t f = 0; f < Width(); ++f) booleans[f] = defs_[f].type == TrvlFieldType::ftBoolean;
+  return booleans;
 }
 
-void TrvlSqlCursor::ReadRowsQt(QSqlQuery& q, int firstField) {
-  rows_.clear();
-  values_.clear();
+void TrvlSqlCursor::ClearRows(bool rowIds) {
+  std::vector<Row>().swap(rows_);  // a million rows' worth is given back
+  records_.Clear(Width(), rowIds);
+  deleted_.clear();
+  firstSerial_ = nextSerial_;
+}
+
+void TrvlSqlCursor::ReadRowsQt(QSqlQuery& q, int firstField, const std::vector<bool>& booleans) {
+  ClearRows(firstField > 0);
   const int n = q.record().count();
   while (q.next()) {
-    rows_.push_back(Row{nextSerial_++, firstField > 0 ? RowIdOf(q.value(0)) : 0, values_.size()});
-    for (int i = firstField; i < n; ++i) values_.push_back(TrvlSqlValue::FromQVariant(q.value(i)));
+    records_.Begin(firstField > 0 ? RowIdOf(q.value(0)) : 0);
+    for (int i = firstField; i < n; ++i) {
+      const QVariant v = q.value(i);
+      if (booleans[static_cast<size_t>(i - firstField)] && !v.isNull() && v.typeId() == QMetaType::LongLong)
+        records_.AddBoolean(v.toLongLong() != 0);
+      else
+        records_.Add(v);
+    }
+    rows_.push_back(records_.End());
+    ++nextSerial_;
   }
   if (q.lastError().isValid()) throw Exception(SqlErrorText(q.lastError()));
 }
 
-void TrvlSqlCursor::ReadRowsNative(sqlite3* handle, const QString& sql, int firstField) {
-  rows_.clear();
-  values_.clear();
+void TrvlSqlCursor::ReadRowsNative(sqlite3* handle, const QString& sql, int firstField,
+                                   const std::vector<bool>& booleans) {
+  ClearRows(firstField > 0);
   const QByteArray text = sql.toUtf8();
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
@@ -527,14 +527,15 @@ void TrvlSqlCursor::ReadRowsNative(sqlite3* handle, const QString& sql, int firs
     throw Exception("The statement's columns changed while it was read");
   int rc;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    rows_.push_back(Row{nextSerial_++, firstField > 0 ? sqlite3_column_int64(raw, 0) : 0, values_.size()});
-    for (int i = firstField; i < n; ++i) values_.push_back(SQLiteColumnValue(raw, i));
+    records_.Begin(firstField > 0 ? sqlite3_column_int64(raw, 0) : 0);
+    for (int i = firstField; i < n; ++i) AddSQLiteColumn(records_, raw, i, booleans[static_cast<size_t>(i - firstField)]);
+    rows_.push_back(records_.End());
   }
+  nextSerial_ += static_cast<int64_t>(rows_.size());
   gNativeRows += static_cast<int64_t>(rows_.size());
   if (rc != SQLITE_DONE) {
     std::string message = sqlite3_errmsg(handle);
-    rows_.clear();
-    values_.clear();
+    ClearRows();
     throw Exception(message);
   }
 }
@@ -544,9 +545,8 @@ void TrvlSqlCursor::Close() {
   NotifyBeforeClose();
   if (state_ != TrvlCursorState::dsBrowse) Cancel();
   if (inTransaction_) Commit();
-  rows_.clear();
-  values_.clear();
   defs_.clear();
+  ClearRows();
   keyFields_.clear();
   keyMode_ = KeyMode::kNone;
   pos_ = -1;
@@ -596,17 +596,29 @@ void TrvlSqlCursor::SetRecNo(int64_t recNo) {
 
 TrvlBookmark TrvlSqlCursor::GetBookmark() const {
   if (pos_ < 0 || state_ == TrvlCursorState::dsInsert) return {};
-  return {rows_[static_cast<size_t>(pos_)].serial};
+  return {SerialAt(static_cast<size_t>(pos_))};
+}
+
+// The row at `index` has the serial firstSerial_ + index + the number of
+// deleted serials before it. The k-th deleted serial (from 0) has
+// deleted_[k] - firstSerial_ - k rows in hand before it.
+int64_t TrvlSqlCursor::SerialAt(size_t index) const {
+  size_t low = 0, high = deleted_.size();
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (deleted_[mid] - firstSerial_ - static_cast<int64_t>(mid) <= static_cast<int64_t>(index)) low = mid + 1;
+    else high = mid;
+  }
+  return firstSerial_ + static_cast<int64_t>(index + low);
 }
 
 std::optional<size_t> TrvlSqlCursor::IndexOf(const TrvlBookmark& b) const {
-  if (b.IsEmpty()) return std::nullopt;
-  // Serials grow along the rows read and appended, so a bisection finds the
-  // row; deleted rows leave gaps only.
-  auto it = std::lower_bound(rows_.begin(), rows_.end(), b.id,
-                             [](const Row& r, int64_t id) { return r.serial < id; });
-  if (it == rows_.end() || it->serial != b.id) return std::nullopt;
-  return static_cast<size_t>(it - rows_.begin());
+  if (b.IsEmpty() || b.id < firstSerial_ || b.id >= nextSerial_) return std::nullopt;
+  auto gap = std::lower_bound(deleted_.begin(), deleted_.end(), b.id);
+  if (gap != deleted_.end() && *gap == b.id) return std::nullopt;
+  const int64_t index = b.id - firstSerial_ - (gap - deleted_.begin());
+  if (index < 0 || index >= static_cast<int64_t>(rows_.size())) return std::nullopt;
+  return static_cast<size_t>(index);
 }
 
 void TrvlSqlCursor::GotoBookmark(const TrvlBookmark& b) {
@@ -623,34 +635,31 @@ int TrvlSqlCursor::CompareBookmarks(const TrvlBookmark& a, const TrvlBookmark& b
   return a.id < b.id ? -1 : 1;
 }
 
-const TrvlSqlValue* TrvlSqlCursor::CurrentValue(size_t field) const {
-  if (state_ == TrvlCursorState::dsInsert || state_ == TrvlCursorState::dsEdit) return &buffer_[field];
-  if (pos_ < 0) return nullptr;
-  return &Value(rows_[static_cast<size_t>(pos_)], field);
+Variant TrvlSqlCursor::CurrentValue(size_t field) const {
+  if (Editing()) return buffer_[field].ToVariant();
+  if (pos_ < 0) return Variant::Null();
+  return records_.ToVariant(Value(rows_[static_cast<size_t>(pos_)], field));
 }
 
-Variant TrvlSqlCursor::FieldValue(const std::string& name) const {
-  const TrvlSqlValue* v = CurrentValue(FieldIndex(name));
-  return v ? v->ToVariant() : Variant::Null();
-}
+Variant TrvlSqlCursor::FieldValue(const std::string& name) const { return CurrentValue(FieldIndex(name)); }
 
 Variant TrvlSqlCursor::FieldValueAt(size_t position) const {
   CheckActive();
   if (position >= defs_.size()) throw Exception("Field number " + std::to_string(position) + " not found");
-  const TrvlSqlValue* v = CurrentValue(position);
-  return v ? v->ToVariant() : Variant::Null();
+  return CurrentValue(position);
 }
 
 std::string TrvlSqlCursor::DisplayText(const std::string& name) const {
   size_t i = FieldIndex(name);
-  const TrvlSqlValue* v = CurrentValue(i);
-  return v ? DisplayTextOf(v->ToQVariant(), defs_[i].type) : std::string();
+  if (Editing()) return DisplayTextOf(buffer_[i].ToQVariant(), defs_[i].type);
+  if (pos_ < 0) return std::string();
+  return DisplayTextOf(records_.ToQVariant(Value(rows_[static_cast<size_t>(pos_)], i)), defs_[i].type);
 }
 
 std::string TrvlSqlCursor::DisplayTextAt(int64_t recNo, const std::string& name) const {
   size_t i = FieldIndex(name);
   if (recNo < 1 || recNo > static_cast<int64_t>(rows_.size())) return std::string();
-  return DisplayTextOf(Value(rows_[static_cast<size_t>(recNo - 1)], i).ToQVariant(), defs_[i].type);
+  return DisplayTextOf(records_.ToQVariant(Value(rows_[static_cast<size_t>(recNo - 1)], i)), defs_[i].type);
 }
 
 int TrvlSqlCursor::DisplayWidth(const std::string& name) const {
@@ -679,9 +688,9 @@ void TrvlSqlCursor::Edit() {
   if (state_ != TrvlCursorState::dsBrowse) return;
   if (pos_ < 0) throw Exception("Cannot perform this operation on an empty dataset");
   CheckUpdatable();
-  const size_t at = rows_[static_cast<size_t>(pos_)].at;
+  const Row row = rows_[static_cast<size_t>(pos_)];
   buffer_.clear();
-  for (size_t i = 0; i < Width(); ++i) buffer_.push_back(values_[at + i]);
+  for (size_t i = 0; i < Width(); ++i) buffer_.push_back(records_.ToValue(Value(row, i)));
   changed_.assign(defs_.size(), false);
   state_ = TrvlCursorState::dsEdit;
 }
@@ -716,12 +725,12 @@ QString TrvlSqlCursor::KeyCondition() const {
   return parts.join(QStringLiteral(" AND "));
 }
 
-void TrvlSqlCursor::BindKey(QSqlQuery& q, const Row& row) const {
+void TrvlSqlCursor::BindKey(QSqlQuery& q, Row row) const {
   if (keyMode_ == KeyMode::kRowId || keyMode_ == KeyMode::kCtid) {
-    q.addBindValue(RowIdValue(row.rowId));
+    q.addBindValue(RowIdValue(records_.RowId(row)));
     return;
   }
-  for (size_t f : keyFields_) q.addBindValue(Value(row, f).ToQVariant());
+  for (size_t f : keyFields_) q.addBindValue(records_.ToQVariant(Value(row, f)));
 }
 
 void TrvlSqlCursor::Post() {
@@ -736,9 +745,10 @@ void TrvlSqlCursor::Post() {
   NotifyDataChange();
 }
 
-void TrvlSqlCursor::AddRow(int64_t rowId, std::vector<TrvlSqlValue>&& values) {
-  rows_.push_back(Row{nextSerial_++, rowId, values_.size()});
-  for (auto& v : values) values_.push_back(std::move(v));
+Row TrvlSqlCursor::PackBuffer(int64_t rowId) {
+  records_.Begin(rowId);
+  for (const TrvlSqlValue& v : buffer_) records_.Add(v);
+  return records_.End();
 }
 
 void TrvlSqlCursor::PostInsert() {
@@ -773,7 +783,8 @@ void TrvlSqlCursor::PostInsert() {
     if (keyMode_ == KeyMode::kPrimaryKey && keyFields_.size() == 1 && !changed_[keyFields_[0]] && id.isValid())
       buffer_[keyFields_[0]] = TrvlSqlValue::FromQVariant(id);
   }
-  AddRow(rowId, std::move(buffer_));
+  rows_.push_back(PackBuffer(rowId));
+  ++nextSerial_;
   buffer_.clear();
   pos_ = static_cast<int64_t>(rows_.size()) - 1;
   eof_ = bof_ = false;
@@ -810,6 +821,7 @@ void TrvlSqlCursor::PostEdit() {
   for (size_t i = 0; i < defs_.size(); ++i)
     if (changed_[i]) sets << drv->escapeIdentifier(Q(defs_[i].name), QSqlDriver::FieldName) + QStringLiteral(" = ?");
   Row& current = rows_[static_cast<size_t>(pos_)];
+  int64_t rowId = records_.RowId(current);
   if (!sets.isEmpty()) {
     QString returning = keyMode_ == KeyMode::kCtid ? Returning() : QString();
     QSqlQuery& q = Prepared(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
@@ -823,11 +835,12 @@ void TrvlSqlCursor::PostEdit() {
     // An updated PostgreSQL row has a new address.
     if (!returning.isEmpty()) {
       if (!q.next()) throw Exception("Row cannot be located for updating");
-      current.rowId = RowIdOf(q.value(0));
+      rowId = RowIdOf(q.value(0));
       q.finish();
     }
+    // The row's record is never changed in place: it gets a new one.
+    current = PackBuffer(rowId);
   }
-  for (size_t i = 0; i < Width(); ++i) values_[current.at + i] = std::move(buffer_[i]);
   buffer_.clear();
   state_ = TrvlCursorState::dsBrowse;
 }
@@ -855,6 +868,8 @@ void TrvlSqlCursor::Delete() {
   // Someone else deleted or changed the record since it was read (a changed
   // PostgreSQL row has moved): deleting nothing is not what was asked for.
   if (q.numRowsAffected() == 0) throw Exception("Row cannot be located for deleting");
+  const int64_t serial = SerialAt(static_cast<size_t>(pos_));
+  deleted_.insert(std::lower_bound(deleted_.begin(), deleted_.end(), serial), serial);
   rows_.erase(rows_.begin() + pos_);
   if (pos_ >= static_cast<int64_t>(rows_.size())) pos_ = static_cast<int64_t>(rows_.size()) - 1;
   eof_ = bof_ = rows_.empty();
@@ -891,7 +906,7 @@ void TrvlSqlCursor::Rollback() {
   insertByColumns_.clear();
   deleteQuery_ = nullptr;
   prepared_.clear();
-  rows_.clear();
+  ClearRows();
   ReadAll(db);
   pos_ = rows_.empty() ? -1 : 0;
   bof_ = true;

@@ -6,7 +6,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rvlConnectionString.h"
@@ -61,9 +64,39 @@ class SqlCursorTest : public ::testing::TestWithParam<TrvlSqlReadPath> {
     return out;
   }
 
+  // Every field of the current record: its value's kind, text and display text.
+  static std::vector<std::string> DescribeRecord(const TrvlRecordCursor& c) {
+    std::vector<std::string> out;
+    for (const auto& d : c.FieldDefs()) {
+      Variant v = c.FieldValue(d.name);
+      out.push_back(d.name + " " + std::to_string(v.Type()) + " [" + (v.IsNull() ? "null" : v.AsString()) + "] [" +
+                    c.DisplayText(d.name) + "]");
+    }
+    return out;
+  }
+
+  // The field definitions (unless left out) and every record.
+  static std::vector<std::string> Describe(TrvlRecordCursor& c, bool withDefs = true) {
+    std::vector<std::string> out;
+    if (withDefs)
+      for (const auto& d : c.FieldDefs()) out.push_back(d.name + " type " + std::to_string(static_cast<int>(d.type)));
+    for (c.First(); !c.Eof(); c.Next())
+      for (std::string& field : DescribeRecord(c)) out.push_back(std::move(field));
+    return out;
+  }
+
   QTemporaryDir dir_;
   std::string file_;
 };
+
+// Compares descriptions line by line, each difference shortened: values may be
+// texts of a million characters.
+void ExpectSameLines(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
+  auto shortened = [](const std::string& s) { return s.size() > 120 ? s.substr(0, 120) + "..." : s; };
+  EXPECT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+    EXPECT_TRUE(got[i] == expected[i]) << "line " << i << ": " << shortened(got[i]) << "\n  expected " << shortened(expected[i]);
+}
 
 const std::vector<std::string> kNames = {
     "CREATE TABLE biaozhang (姓名 TEXT)",
@@ -320,21 +353,10 @@ TEST_P(SqlCursorTest, ValuesAreTheSameOnBothReadPaths) {
           "INSERT INTO m VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
           "INSERT INTO m VALUES ('s', 7, 8, 'txt', 2.0, 'no', 5, 6, '')",
           "INSERT INTO m VALUES (-9223372036854775808, -0.125, 'a''b', x'', 1e300, 0, 2.5, 'z', 'é')"});
-  auto describe = [](TrvlRecordCursor& c) {
-    std::vector<std::string> out;
-    for (const auto& d : c.FieldDefs()) out.push_back(d.name + " type " + std::to_string(static_cast<int>(d.type)));
-    for (c.First(); !c.Eof(); c.Next())
-      for (const auto& d : c.FieldDefs()) {
-        Variant v = c.FieldValue(d.name);
-        out.push_back(d.name + " " + std::to_string(v.Type()) + " [" + (v.IsNull() ? "null" : v.AsString()) +
-                      "] [" + c.DisplayText(d.name) + "]");
-      }
-    return out;
-  };
   auto viaQt = CreateSqlCursor("Data Source=" + file_, "select * from m", TrvlSqlReadPath::QtSql);
   viaQt->Open();
   auto c = Cursor("select * from m");
-  std::vector<std::string> expected = describe(*viaQt), got = describe(*c);
+  std::vector<std::string> expected = Describe(*viaQt), got = Describe(*c);
   EXPECT_EQ(got, expected);
   // A sample, so a change common to both paths shows too.
   c->First();
@@ -346,6 +368,167 @@ TEST_P(SqlCursorTest, ValuesAreTheSameOnBothReadPaths) {
   c->Next();
   EXPECT_FALSE(c->FieldValue("i").IsNull());
   EXPECT_EQ(c->FieldValue("i").AsString(), "");
+}
+
+// Editing one field of a record leaves every other value of it as it was read:
+// each kind, NULLs, blobs holding zero bytes, a text larger than a block of
+// the cursor's records, booleans SQLite keeps as integers. What the cursor
+// holds after posts is what the database gives when read again.
+TEST_P(SqlCursorTest, EditsAndAppendsKeepEveryOtherValue) {
+  Create({"CREATE TABLE t (s TEXT, i INTEGER, r REAL, b BLOB, f BOOLEAN, d DATE, n)",
+          "INSERT INTO t VALUES (replace(hex(zeroblob(750000)), '0', 'x') || '尾', 1, 0.5, x'000100', 1, '2020-01-02', NULL)",
+          "INSERT INTO t VALUES (NULL, -9223372036854775808, NULL, x'', 0, NULL, 'x')",
+          "INSERT INTO t VALUES ('', NULL, -1e300, NULL, NULL, 3, x'00')"});
+  auto c = Cursor("select * from t");
+  ASSERT_EQ(c->RecordCount(), 3);
+  c->First();
+  ASSERT_EQ(c->FieldValue("s").AsString().size(), 1500003u);
+  EXPECT_EQ(c->BlobBytes("b"), std::string("\0\1\0", 3));
+  EXPECT_EQ(c->FieldValue("f").Type(), varBoolean);
+  const std::vector<std::pair<std::string, Variant>> edits = {
+      {"i", Variant(int64_t{7})}, {"n", Variant("新")}, {"r", Variant(2.25)}, {"s", Variant("短")}};
+  for (int64_t recNo = 1; recNo <= 3; ++recNo) {
+    for (const auto& [field, value] : edits) {
+      SCOPED_TRACE("record " + std::to_string(recNo) + " field " + field);
+      c->SetRecNo(recNo);
+      std::vector<std::string> before = DescribeRecord(*c);
+      c->Edit();
+      EXPECT_EQ(DescribeRecord(*c), before) << "the record being edited shows the values read";
+      c->SetFieldValue(field, value);
+      c->Post();
+      std::vector<std::string> after = DescribeRecord(*c);
+      size_t place = 0;
+      while (c->FieldDefs()[place].name != field) ++place;
+      for (size_t f = 0; f < after.size(); ++f)
+        if (f != place) {
+          EXPECT_EQ(after[f], before[f]);
+        }
+      EXPECT_EQ(c->FieldValue(field).AsString(), value.AsString());
+    }
+  }
+  // An edit posted without a change, and one cancelled, change nothing.
+  c->SetRecNo(2);
+  std::vector<std::string> second = DescribeRecord(*c);
+  c->Edit();
+  c->Post();
+  c->Edit();
+  c->SetFieldValue("b", Variant(std::string("\0\0", 2)));
+  c->Cancel();
+  EXPECT_EQ(DescribeRecord(*c), second);
+
+  c->Append();
+  c->SetFieldValue("s", Variant(std::string(1200000, 'y')));
+  c->SetFieldValue("b", Variant(std::string("\0z\0", 3)));
+  c->SetFieldValue("f", Variant(true));
+  c->Post();
+  EXPECT_EQ(c->FieldValue("s").AsString().size(), 1200000u);
+  EXPECT_EQ(c->FieldValue("f").Type(), varBoolean);
+  // What the cursor holds is what the database gives when read again. (The
+  // type of the column declared without one follows the first record's
+  // value, which was edited.)
+  const std::vector<std::string> held = Describe(*c, false);
+  auto fresh = Cursor("select * from t");
+  ExpectSameLines(held, Describe(*fresh, false));
+  c->Close();
+  c->Open();
+  ExpectSameLines(Describe(*c, false), held);
+}
+
+// Bookmarks, record numbers and values follow the rows through many deletes,
+// appends and edits over a table of several blocks of records; bookmarks of
+// deleted rows and of rows read before a rollback are no longer valid.
+TEST_P(SqlCursorTest, BookmarksFollowRowsThroughDeletesAppendsAndEdits) {
+  Create({"CREATE TABLE biaozhang (姓名 TEXT)",
+          "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+          "INSERT INTO biaozhang SELECT '名字' || x FROM n"});
+  auto c = Cursor();
+  struct Held {
+    TrvlBookmark mark;
+    std::string name;
+  };
+  std::vector<Held> model;
+  for (c->First(); !c->Eof(); c->Next()) model.push_back({c->GetBookmark(), c->FieldValue("姓名").AsString()});
+  ASSERT_EQ(model.size(), 3000u);
+  std::vector<TrvlBookmark> gone;
+  auto check = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(c->RecordCount(), static_cast<int64_t>(model.size()));
+    for (size_t i = 0; i < model.size(); ++i) {
+      c->SetRecNo(static_cast<int64_t>(i) + 1);
+      ASSERT_EQ(c->GetBookmark().id, model[i].mark.id) << "record " << i + 1;
+      ASSERT_EQ(c->FieldValue("姓名").AsString(), model[i].name) << "record " << i + 1;
+      if (i > 0) {
+        ASSERT_LT(c->CompareBookmarks(model[i - 1].mark, model[i].mark), 0);
+      }
+    }
+    for (size_t i = 0; i < model.size(); i += 97) {
+      ASSERT_TRUE(c->BookmarkValid(model[i].mark));
+      c->GotoBookmark(model[i].mark);
+      ASSERT_EQ(c->RecNo(), static_cast<int64_t>(i) + 1);
+    }
+    for (const TrvlBookmark& b : gone) ASSERT_FALSE(c->BookmarkValid(b)) << b.id;
+    EXPECT_EQ(Column("select 姓名 from biaozhang order by rowid").size(), model.size());
+  };
+  uint32_t seed = 12345;
+  auto next = [&](size_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<size_t>((seed >> 8) % below);
+  };
+  for (int step = 0; step < 240; ++step) {
+    const size_t at = next(model.size());
+    c->SetRecNo(static_cast<int64_t>(at) + 1);
+    switch (step % 6) {
+      case 0:
+      case 1:
+      case 2:
+        c->Delete();
+        gone.push_back(model[at].mark);
+        model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        break;
+      case 3:
+        c->Edit();
+        model[at].name += "改" + std::to_string(step);
+        c->SetFieldValue("姓名", Variant(model[at].name));
+        c->Post();
+        ASSERT_EQ(c->GetBookmark().id, model[at].mark.id) << "an edit keeps the bookmark";
+        break;
+      default:
+        c->Append();
+        c->SetFieldValue("姓名", Variant("新" + std::to_string(step)));
+        c->Post();
+        model.push_back({c->GetBookmark(), "新" + std::to_string(step)});
+        ASSERT_EQ(c->RecNo(), static_cast<int64_t>(model.size()));
+        break;
+    }
+    if (step % 40 == 39) check("after step " + std::to_string(step));
+  }
+  // Deleting the last records, then appending, gives new bookmarks.
+  c->Last();
+  gone.push_back(model.back().mark);
+  c->Delete();
+  model.pop_back();
+  c->Append();
+  c->SetFieldValue("姓名", Variant("末"));
+  c->Post();
+  model.push_back({c->GetBookmark(), "末"});
+  check("after deleting the last record and appending");
+  std::vector<std::string> names;
+  for (const Held& h : model) names.push_back(h.name);
+  EXPECT_EQ(Column("select 姓名 from biaozhang order by rowid"), names);
+
+  // Rows read again (a rollback) have new bookmarks; the old ones lead nowhere.
+  c->StartTransaction();
+  c->First();
+  c->Delete();
+  c->Rollback();
+  EXPECT_EQ(Names(*c), names);
+  for (const Held& h : model) EXPECT_FALSE(c->BookmarkValid(h.mark));
+  c->SetRecNo(5);
+  TrvlBookmark fifth = c->GetBookmark();
+  c->First();
+  c->GotoBookmark(fifth);
+  EXPECT_EQ(c->RecNo(), 5);
+  EXPECT_EQ(c->FieldValue("姓名").AsString(), names[4]);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadPaths, SqlCursorTest,
