@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <vector>
 
 struct TRun {
   int code = -1;
@@ -53,9 +55,36 @@ inline std::string Shell(const std::string& command) {
   return text;
 }
 
-// Writes a file under a unique name that ends with `name` (so its extension counts).
+// The files WriteTemp wrote, removed when the test program ends (not when
+// a process forked from it does).
+class TTempFiles {
+ public:
+  void Add(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    paths_.push_back(path);
+  }
+  ~TTempFiles() {
+    if (::getpid() != owner_) return;
+    std::error_code ec;
+    for (const std::string& path : paths_) std::filesystem::remove(path, ec);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> paths_;
+  pid_t owner_ = ::getpid();
+};
+
+inline TTempFiles& TempFiles() {
+  static TTempFiles files;
+  return files;
+}
+
+// Writes a file under a unique name that ends with `name` (so its extension
+// counts); it goes when the test program ends.
 inline std::string WriteTemp(const std::string& name, const std::string& text) {
   std::string path = UniqueTempName("rvl_in") + "_" + name;
   std::ofstream(path, std::ios::binary) << text;
+  TempFiles().Add(path);
   return path;
 }
