@@ -276,6 +276,9 @@ void TrvlPdfDocument::Impl::WriteImage(DocImage& entry) {
 }
 
 void TrvlPdfDocument::Impl::WriteFonts() {
+  // Measuring and drawing are done: what they read of the font files need
+  // not stay beside what the subsets read.
+  ReleaseFontFilePages();
   for (const TrvlPdfFace* face : FontOrder) {
     const DocFont& f = Fonts[face];
     WritePdfFont(*face, f.Id, f.Glyphs, [this] { return Reserve(); },

@@ -3,12 +3,16 @@
 #include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
 #include <hb.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "rvlCanvas.h"
+#include "rvs_unicode.h"
 
 uint32_t TrvlPdfFace::Glyph(char32_t codePoint) const {
   hb_codepoint_t glyph = 0;
@@ -175,6 +179,27 @@ const TrvlPdfFace& TrvlPdfFaces::Get(const std::string& family, int style) {
   auto it = faces_.find(key);
   if (it != faces_.end()) return it->second;
   return faces_[key] = Open(family, style);
+}
+
+void ReleaseFontFilePages() {
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (!maps) return;
+  char line[4096];
+  while (std::fgets(line, sizeof line, maps)) {
+    unsigned long start = 0, end = 0;
+    char perms[5] = {};
+    int path = 0;
+    if (std::sscanf(line, "%lx-%lx %4s %*s %*s %*s %n", &start, &end, perms, &path) < 3 || path == 0) continue;
+    std::string_view file(line + path);
+    while (!file.empty() && (file.back() == '\n' || file.back() == ' ')) file.remove_suffix(1);
+    const auto endsWith = [&file](std::string_view tail) {
+      return file.size() >= tail.size() && SameTextFolded(file.substr(file.size() - tail.size()), tail);
+    };
+    // Read-only private mappings hold nothing but the file's own bytes.
+    if (std::string_view(perms) != "r--p" || !(endsWith(".ttf") || endsWith(".ttc") || endsWith(".otf"))) continue;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+  }
+  std::fclose(maps);
 }
 
 void WritePdfFont(const TrvlPdfFace& face, int fontId, const std::map<uint32_t, std::u16string>& glyphs,

@@ -43,6 +43,12 @@ class TrvlPdfFaces {
   std::unordered_map<std::string, TrvlPdfFace> faces_;
 };
 
+// Gives the system back the pages of font files this process has read so
+// far (measuring maps whole font files, and a CJK font is tens of
+// megabytes): they are read again from the page cache when needed. Only
+// mappings that cannot have been written to are touched.
+void ReleaseFontFilePages();
+
 // Writes the Type 0 font object `fontId` of `face` with the glyphs used
 // (glyph -> the characters it stands for): its subset (HarfBuzz, glyph
 // numbers kept), descriptor, widths and Unicode map. `reserve` gives new

@@ -19,6 +19,8 @@
 #include "engine/pages_fixture.h"
 #include "rvlPDFExport.h"
 #include "rvlPdfCanvas.h"
+#include "rvlFonts.h"
+#include "rvlPdfFonts.h"
 #include "rvlPdfOffsets.h"
 #include "rvlPrint.h"
 #include "rvlQtCanvas.h"
@@ -275,6 +277,35 @@ TEST(PdfDocument, ObjectOffsetsPastFourGigabytes) {
   EXPECT_EQ(offsets[4], 5u);
   EXPECT_EQ(offsets[1], 0x200000001ull);
   EXPECT_EQ(offsets[3], 0x100000000ull);
+}
+
+// Resident kilobytes of this process's font file mappings.
+long FontFileKB() {
+  std::ifstream maps("/proc/self/smaps");
+  std::string line;
+  bool font = false;
+  long kb = 0;
+  while (std::getline(maps, line)) {
+    if (line.find('-') < 16 && line.find(" r") != std::string::npos && line.find(':') > line.find(' '))
+      font = line.find(".ttc") != std::string::npos || line.find(".ttf") != std::string::npos ||
+             line.find(".otf") != std::string::npos;
+    else if (font && line.rfind("Rss:", 0) == 0)
+      kb += std::stol(line.substr(4));
+  }
+  return kb;
+}
+
+// Giving back the font files' pages frees them, and measuring afterwards
+// reads the same from the files again.
+TEST(PdfDocument, FontFilePagesAreGivenBack) {
+  const TrvlFontSpec font{"宋体", 24, fsBoldBit};
+  const std::u16string text = u"荣誉证书张三李四王五赵六钱七孙八";
+  const std::vector<double> before = TrvlFontService::Instance().Advances(font, text);
+  const long mapped = FontFileKB();
+  ASSERT_GT(mapped, 0) << "no font file is mapped";
+  ReleaseFontFilePages();
+  EXPECT_LT(FontFileKB(), mapped);
+  EXPECT_EQ(TrvlFontService::Instance().Advances(font, text), before);
 }
 
 TEST(PdfDocument, AFullDiskIsAnErrorNamingTheReason) {
