@@ -386,7 +386,12 @@ void TrvlXMLWriter::WriteItem(const TrvlXMLItem& item, int level) {
   buf_ += '<';
   buf_ += item.Name;
   if (!item.Text.empty() || item.Unloadable) {
-    if (item.Text.empty() || item.Text[0] != ' ') buf_ += ' ';
+    // The reader takes one blank after the name as the separator. A text
+    // that starts with exactly one blank brings its own; one that starts
+    // with more (as read from "<n   a>") gets one in front, or every save
+    // and load would lose a blank of it.
+    const bool ownSeparator = item.Text.size() >= 1 && item.Text[0] == ' ' && (item.Text.size() == 1 || item.Text[1] != ' ');
+    if (!ownSeparator) buf_ += ' ';
     buf_ += item.Text;
     if (item.Unloadable) buf_ += kUnloadMark;
   }

@@ -482,8 +482,9 @@ TEST(XMLRead, DocumentWithoutElementSavesAsItsHeader) {
 }
 
 TEST(XMLWrite, TextEndingInSpaceOrSlashReadsBackTheSame) {
-  // "a/ " on an element with children must not come back as an empty element.
-  for (std::string text : {"a/ ", "x=\"1\" ", "x=\"1\"  "}) {
+  // "a/ " on an element with children must not come back as an empty element;
+  // blanks in front of a text read from a file stay as many.
+  for (std::string text : {"a/ ", "x=\"1\" ", "x=\"1\"  ", "  x=\"1\"", "    ge0", "  "}) {
     TrvlXMLDocument doc;
     doc.Root()->Name = "r";
     doc.Root()->Text = text;
