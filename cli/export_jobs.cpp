@@ -295,10 +295,34 @@ std::string PageRangeText(const std::vector<int>& pages, size_t first, size_t co
   return text;
 }
 
+uint64_t AvailableMemory() {
+  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) return 0;
+  char line[256];
+  unsigned long long kb = 0;
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
+  std::fclose(f);
+  return found ? static_cast<uint64_t>(kb) * 1024 : 0;
+}
+
+uint64_t JoinMemory(size_t pages) { return static_cast<uint64_t>(pages) * 6 * 1024; }
+
 int ExportPdfInJobs(CliSource& source, TrvlPDFExport& filter, const std::string& out, const std::vector<int>& pages,
                     int jobCount) {
   TrvlReport& report = *source.Report;
   TrvlCustomPreviewPages& store = report.PreviewPages();
+  // A join the machine cannot hold would end in the kernel killing a process
+  // after the whole export: one process needs no more for many pages.
+  const uint64_t available = AvailableMemory();
+  if (available > 0 && JoinMemory(pages.size()) > available) {
+    std::fprintf(stderr,
+                 "rvl export: warning: joining %zu pages would need about %llu MB, more than the %llu MB available; "
+                 "exporting in one process\n",
+                 pages.size(), static_cast<unsigned long long>(JoinMemory(pages.size()) >> 20),
+                 static_cast<unsigned long long>(available >> 20));
+    return -1;
+  }
   if (!SingleThreaded() || !store.PrepareForkedReaders()) return -1;
   // Consecutive pages each, the first jobs one more when they do not share evenly.
   std::vector<TJob> jobs(static_cast<size_t>(jobCount));

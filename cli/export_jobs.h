@@ -1,5 +1,7 @@
 #pragma once
 // rvl export --jobs N: the PDF export split over processes.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,13 +15,20 @@ int ParseExportJobs(const std::string& text);
 // "1-3,7,9-10" for the ascending page numbers `pages`.
 std::string PageRangeText(const std::vector<int>& pages, size_t first, size_t count);
 
+// MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
+uint64_t AvailableMemory();
+// What joining the parts of `pages` pages holds in memory (qpdf keeps every
+// object of every part while it joins): about 6 KB a page.
+uint64_t JoinMemory(size_t pages);
+
 // Exports `pages` (1-based, ascending) of the built report of `source`
 // through the PDF filter into `out` with `jobs` processes forked from this
 // one, each writing a part of consecutive pages, joined with qpdf at the
 // end. Warnings and errors are reported as one export reports them. Returns
 // the exit code, or -1 when this process cannot be forked safely (a thread
-// is running, or the store cannot be read from a forked process): the
-// caller then exports in this process.
+// is running, or the store cannot be read from a forked process) or the join
+// would need more memory than is available (said as a warning): the caller
+// then exports in this process.
 // The filter's FileName must be `out`.
 int ExportPdfInJobs(CliSource& source, TrvlPDFExport& filter, const std::string& out, const std::vector<int>& pages,
                     int jobs);
