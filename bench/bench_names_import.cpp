@@ -1,7 +1,9 @@
 // Imports 65,000 names (near the .xls row limit) from an .xls file into a new
 // name table, side by side with Debian's sqlite3 command importing the same
 // names from a CSV file (.import). Prints both times (best of a few runs) and
-// their ratio.
+// their ratio; then the same for clearing the table again (the window's
+// "清除数据", row by row through the record cursor, against sqlite3's DELETE),
+// which shows whether deleting one row at a time stays linear.
 //
 //   build/release/bench/bench_names_import [COUNT] [RUNS]
 #include <unistd.h>
@@ -40,7 +42,11 @@ void Run(const std::string& command) {
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-double OursOnce(const fs::path& dir, const std::string& xls, int count) {
+struct Times {
+  double import = 0, clear = 0;
+};
+
+Times OursOnce(const fs::path& dir, const std::string& xls, int count) {
   fs::path db = dir / "ours.mdb";
   fs::remove(db);
   lumeno::CreateNameDatabase(db.string());
@@ -54,10 +60,17 @@ double OursOnce(const fs::path& dir, const std::string& xls, int count) {
     std::fprintf(stderr, "imported %lld of %d names\n", static_cast<long long>(imported), count);
     std::exit(1);
   }
-  return t;
+  start = Clock::now();
+  names.Clear();
+  const double clear = Seconds(start);
+  if (query->RecordCount() != 0) {
+    std::fprintf(stderr, "%lld names left after clearing\n", static_cast<long long>(query->RecordCount()));
+    std::exit(1);
+  }
+  return {t, clear};
 }
 
-double SqliteOnce(const fs::path& dir, const std::string& csv, int count) {
+Times SqliteOnce(const fs::path& dir, const std::string& csv, int count) {
   fs::path db = dir / "ref.db";
   fs::remove(db);
   Run("sqlite3 " + Quote(db.string()) + " 'CREATE TABLE biaozhang (\"姓名\" TEXT)'");
@@ -73,7 +86,9 @@ double SqliteOnce(const fs::path& dir, const std::string& csv, int count) {
     std::exit(1);
   }
   std::fclose(f);
-  return t;
+  start = Clock::now();
+  Run("sqlite3 " + Quote(db.string()) + " 'DELETE FROM biaozhang'");
+  return {t, Seconds(start)};
 }
 }  // namespace
 
@@ -92,15 +107,22 @@ int main(int argc, char** argv) {
   Run(std::string(python) + " " + Quote(std::string(LUMENO_SOURCE_DIR) + "/tests/data/make_xls.py") + " --names " +
       std::to_string(count) + " " + Quote(xls) + " " + Quote(csv));
 
-  double ours = 1e9, ref = 1e9;
+  double ours = 1e9, ref = 1e9, oursClear = 1e9, refClear = 1e9;
   for (int i = 0; i < runs; ++i) {
-    ours = std::min(ours, OursOnce(dir, xls, count));
-    ref = std::min(ref, SqliteOnce(dir, csv, count));
+    const Times o = OursOnce(dir, xls, count), r = SqliteOnce(dir, csv, count);
+    ours = std::min(ours, o.import);
+    ref = std::min(ref, r.import);
+    oursClear = std::min(oursClear, o.clear);
+    refClear = std::min(refClear, r.clear);
   }
   fs::remove_all(dir);
   std::printf("names import, %d names, best of %d runs\n", count, runs);
   std::printf("  lumeno (.xls reader and the record cursor):         %8.1f ms\n", ours * 1000);
   std::printf("  sqlite3 .import (CSV):                              %8.1f ms\n", ref * 1000);
   std::printf("  ratio lumeno/sqlite3: %.2f (target <= 3)\n", ours / ref);
+  std::printf("names clear, %d names, best of %d runs\n", count, runs);
+  std::printf("  lumeno (row by row through the record cursor):      %8.1f ms\n", oursClear * 1000);
+  std::printf("  sqlite3 DELETE FROM (the command, with its start):  %8.1f ms\n", refClear * 1000);
+  std::printf("  ratio lumeno/sqlite3: %.2f\n", oursClear / refClear);
   return 0;
 }

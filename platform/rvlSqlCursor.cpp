@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <deque>
 #include <atomic>
 #include <string_view>
 #include <map>
@@ -254,7 +255,10 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   QSqlQuery* deleteQuery_ = nullptr;
   TrvlCursorState state_ = TrvlCursorState::dsInactive;
   std::vector<TrvlFieldDef> defs_;
-  std::vector<Row> rows_;
+  // A deque: the name table's "clear" deletes from the first row on, one
+  // at a time, which a vector would make quadratic; and it grows without
+  // spare capacity or copies.
+  std::deque<Row> rows_;
   // The records of all rows read, appended or edited; those of deleted and
   // edited rows stay until the rows are read again or the cursor closes.
   TrvlSqlRecords records_;
@@ -420,7 +424,6 @@ bool TrvlSqlCursor::ReadRowsPostgreSQL(const QString& sql, int firstField) {
   for (int c = firstField; c < fields; ++c) defs_.push_back(PgFieldDef(r, c));
   ClearRows(firstField > 0);
   gNativeRows += count;
-  rows_.reserve(static_cast<size_t>(count));
   for (int row = 0; row < count; ++row) {
     int64_t rowId = 0;
     if (firstField > 0) {
@@ -490,7 +493,7 @@ std::vector<bool> TrvlSqlCursor::BooleanFields() const {
 }
 
 void TrvlSqlCursor::ClearRows(bool rowIds) {
-  std::vector<Row>().swap(rows_);  // a million rows' worth is given back
+  std::deque<Row>().swap(rows_);  // a million rows' worth is given back
   records_.Clear(Width(), rowIds);
   deleted_.clear();
   firstSerial_ = nextSerial_;
