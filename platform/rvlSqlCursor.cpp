@@ -228,6 +228,10 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   int64_t RowIdOf(const QVariant& v) const;
   QVariant RowIdValue(int64_t rowId) const;
   void PostInsert();
+  // Inserts buffer_ into an SQLite table without QtSql; false (nothing done)
+  // when it is no SQLite table, a value is one QtSql must bind, or the
+  // statement cannot be prepared here (QtSql then says why).
+  bool InsertNatively(const std::string& columns, int64_t& rowId);
   QString InsertStatement() const;
   // PostgreSQL's RETURNING clause for the row address or the key, else "".
   QString Returning() const;
@@ -252,6 +256,12 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   std::map<QString, QSqlQuery> prepared_;
   // Statements used once per record, found without building their text.
   std::map<std::string, QSqlQuery*> insertByColumns_;
+  // The same for SQLite tables, through SQLite's own interface: QtSql's
+  // binding cost more than the insert itself.
+  struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  };
+  std::map<std::string, std::unique_ptr<sqlite3_stmt, StatementDeleter>> nativeInserts_;
   QSqlQuery* deleteQuery_ = nullptr;
   TrvlCursorState state_ = TrvlCursorState::dsInactive;
   std::vector<TrvlFieldDef> defs_;
@@ -287,6 +297,7 @@ TrvlSqlCursor::~TrvlSqlCursor() {
 }
 
 void TrvlSqlCursor::ReleaseConnection() {
+  nativeInserts_.clear();  // before the connection: SQLite will not close with statements open
   insertByColumns_.clear();
   deleteQuery_ = nullptr;
   prepared_.clear();
@@ -764,6 +775,19 @@ void TrvlSqlCursor::PostInsert() {
   std::string columns;
   columns.reserve(changed_.size());
   for (bool c : changed_) columns.push_back(c ? '1' : '0');
+  int64_t nativeRowId = 0;
+  if (InsertNatively(columns, nativeRowId)) {
+    int64_t rowId = keyMode_ == KeyMode::kRowId ? nativeRowId : 0;
+    if (keyMode_ == KeyMode::kPrimaryKey && keyFields_.size() == 1 && !changed_[keyFields_[0]])
+      buffer_[keyFields_[0]] = TrvlSqlValue::Integer(nativeRowId);
+    rows_.push_back(PackBuffer(rowId));
+    ++nextSerial_;
+    buffer_.clear();
+    pos_ = static_cast<int64_t>(rows_.size()) - 1;
+    eof_ = bof_ = false;
+    state_ = TrvlCursorState::dsBrowse;
+    return;
+  }
   auto found = insertByColumns_.find(columns);
   if (found == insertByColumns_.end())
     found = insertByColumns_.emplace(columns, &Prepared(InsertStatement())).first;
@@ -792,6 +816,36 @@ void TrvlSqlCursor::PostInsert() {
   pos_ = static_cast<int64_t>(rows_.size()) - 1;
   eof_ = bof_ = false;
   state_ = TrvlCursorState::dsBrowse;
+}
+
+bool TrvlSqlCursor::InsertNatively(const std::string& columns, int64_t& rowId) {
+  if (conn_->IsPostgreSQL()) return false;
+  sqlite3* handle = SQLiteHandle(conn_->Database());
+  if (!handle) return false;
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (changed_[i] && !buffer_[i].BindsToSQLite()) return false;
+  auto found = nativeInserts_.find(columns);
+  if (found == nativeInserts_.end()) {
+    const QByteArray sql = InsertStatement().toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(raw);
+      return false;
+    }
+    found = nativeInserts_.emplace(columns, std::unique_ptr<sqlite3_stmt, StatementDeleter>(raw)).first;
+  }
+  sqlite3_stmt* st = found->second.get();
+  int index = 0;
+  for (size_t i = 0; i < defs_.size(); ++i)
+    if (changed_[i]) buffer_[i].BindToSQLite(st, ++index);
+  const int rc = sqlite3_step(st);
+  // As QtSql words a failed statement: SQLite's message, then its own.
+  const std::string message = rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(handle)) + " (Unable to fetch row)";
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  if (rc != SQLITE_DONE) throw Exception(message);
+  rowId = sqlite3_last_insert_rowid(handle);
+  return true;
 }
 
 QString TrvlSqlCursor::InsertStatement() const {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -120,6 +121,21 @@ Variant TrvlSqlValue::ToVariant() const {
     case kOther: return QVariantToVariant(*other_);
   }
   return Variant::Null();
+}
+
+void TrvlSqlValue::BindToSQLite(sqlite3_stmt* statement, int index) const {
+  switch (kind_) {
+    case kInteger: sqlite3_bind_int64(statement, index, int_); return;
+    case kReal: sqlite3_bind_double(statement, index, real_); return;
+    case kText:
+      sqlite3_bind_text64(statement, index, bytes_.data(), bytes_.size(), SQLITE_STATIC, SQLITE_UTF8);
+      return;
+    case kBlob:
+      sqlite3_bind_blob64(statement, index, bytes_.data(), bytes_.size(), SQLITE_STATIC);
+      return;
+    case kNull:
+    case kOther: sqlite3_bind_null(statement, index); return;
+  }
 }
 
 namespace {

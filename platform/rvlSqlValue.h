@@ -26,6 +26,8 @@
 
 #include "rvs_variant.h"
 
+struct sqlite3_stmt;
+
 class TrvlSqlValue {
  public:
   TrvlSqlValue() = default;  // null
@@ -44,6 +46,11 @@ class TrvlSqlValue {
   QVariant ToQVariant() const;
   // The same Variant QVariantToVariant gives for ToQVariant(), without the detour.
   Variant ToVariant() const;
+  // False for a value kept as the driver's QVariant (a date, a boolean, ...).
+  bool BindsToSQLite() const { return kind_ != kOther; }
+  // Binds the value to parameter `index` (from 1) of an SQLite statement as
+  // QtSql's SQLite driver binds ToQVariant(); only when BindsToSQLite().
+  void BindToSQLite(sqlite3_stmt* statement, int index) const;
 
  private:
   friend class TrvlSqlRecords;
