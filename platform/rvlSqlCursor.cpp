@@ -232,6 +232,9 @@ class TrvlSqlCursor final : public TrvlRecordCursor {
   // when it is no SQLite table, a value is one QtSql must bind, or the
   // statement cannot be prepared here (QtSql then says why).
   bool InsertNatively(const std::string& columns, int64_t& rowId);
+  // The same through QtSql, for every database; it fills in the key columns
+  // a server returns.
+  void InsertThroughQtSql(const std::string& columns, int64_t& rowId);
   QString InsertStatement() const;
   // PostgreSQL's RETURNING clause for the row address or the key, else "".
   QString Returning() const;
@@ -775,19 +778,24 @@ void TrvlSqlCursor::PostInsert() {
   std::string columns;
   columns.reserve(changed_.size());
   for (bool c : changed_) columns.push_back(c ? '1' : '0');
+  int64_t rowId = 0;
   int64_t nativeRowId = 0;
   if (InsertNatively(columns, nativeRowId)) {
-    int64_t rowId = keyMode_ == KeyMode::kRowId ? nativeRowId : 0;
+    rowId = keyMode_ == KeyMode::kRowId ? nativeRowId : 0;
     if (keyMode_ == KeyMode::kPrimaryKey && keyFields_.size() == 1 && !changed_[keyFields_[0]])
       buffer_[keyFields_[0]] = TrvlSqlValue::Integer(nativeRowId);
-    rows_.push_back(PackBuffer(rowId));
-    ++nextSerial_;
-    buffer_.clear();
-    pos_ = static_cast<int64_t>(rows_.size()) - 1;
-    eof_ = bof_ = false;
-    state_ = TrvlCursorState::dsBrowse;
-    return;
+  } else {
+    InsertThroughQtSql(columns, rowId);
   }
+  rows_.push_back(PackBuffer(rowId));
+  ++nextSerial_;
+  buffer_.clear();
+  pos_ = static_cast<int64_t>(rows_.size()) - 1;
+  eof_ = bof_ = false;
+  state_ = TrvlCursorState::dsBrowse;
+}
+
+void TrvlSqlCursor::InsertThroughQtSql(const std::string& columns, int64_t& rowId) {
   auto found = insertByColumns_.find(columns);
   if (found == insertByColumns_.end())
     found = insertByColumns_.emplace(columns, &Prepared(InsertStatement())).first;
@@ -795,7 +803,6 @@ void TrvlSqlCursor::PostInsert() {
   for (size_t i = 0; i < defs_.size(); ++i)
     if (changed_[i]) q.addBindValue(buffer_[i].ToQVariant());
   Exec(q);
-  int64_t rowId = 0;
   if (conn_->IsPostgreSQL()) {
     // The statement returns the new row's address, or its key columns the
     // database filled in (a serial or identity key).
@@ -810,12 +817,6 @@ void TrvlSqlCursor::PostInsert() {
     if (keyMode_ == KeyMode::kPrimaryKey && keyFields_.size() == 1 && !changed_[keyFields_[0]] && id.isValid())
       buffer_[keyFields_[0]] = TrvlSqlValue::FromQVariant(id);
   }
-  rows_.push_back(PackBuffer(rowId));
-  ++nextSerial_;
-  buffer_.clear();
-  pos_ = static_cast<int64_t>(rows_.size()) - 1;
-  eof_ = bof_ = false;
-  state_ = TrvlCursorState::dsBrowse;
 }
 
 bool TrvlSqlCursor::InsertNatively(const std::string& columns, int64_t& rowId) {
