@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -295,6 +296,8 @@ std::string PageRangeText(const std::vector<int>& pages, size_t first, size_t co
   return text;
 }
 
+namespace {
+// MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
 uint64_t AvailableMemory() {
   std::FILE* f = std::fopen("/proc/meminfo", "r");
   if (!f) return 0;
@@ -306,7 +309,10 @@ uint64_t AvailableMemory() {
   return found ? static_cast<uint64_t>(kb) * 1024 : 0;
 }
 
+// What joining the parts of `pages` pages holds in memory (qpdf keeps every
+// object of every part while it joins): about 6 KB a page.
 uint64_t JoinMemory(size_t pages) { return static_cast<uint64_t>(pages) * 6 * 1024; }
+}  // namespace
 
 int ExportPdfInJobs(CliSource& source, TrvlPDFExport& filter, const std::string& out, const std::vector<int>& pages,
                     int jobCount) {

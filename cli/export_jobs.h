@@ -1,7 +1,5 @@
 #pragma once
 // rvl export --jobs N: the PDF export split over processes.
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,12 +12,6 @@ int ParseExportJobs(const std::string& text);
 
 // "1-3,7,9-10" for the ascending page numbers `pages`.
 std::string PageRangeText(const std::vector<int>& pages, size_t first, size_t count);
-
-// MemAvailable of /proc/meminfo in bytes; 0 when it cannot be read.
-uint64_t AvailableMemory();
-// What joining the parts of `pages` pages holds in memory (qpdf keeps every
-// object of every part while it joins): about 6 KB a page.
-uint64_t JoinMemory(size_t pages);
 
 // Exports `pages` (1-based, ascending) of the built report of `source`
 // through the PDF filter into `out` with `jobs` processes forked from this

@@ -88,6 +88,16 @@ class SqlDataSetTest : public DataSetTest {
   QTemporaryDir dir_;
   std::string file_;
 };
+
+// The report saved in `m` loaded into `copy`, without errors; its one object
+// as T, or null when it has another number of objects or another class.
+template <class T>
+T* OnlyObjectLoaded(TMemoryStream& m, TTestReport& copy) {
+  m.SetPosition(0);
+  copy.LoadFromStream(m);
+  EXPECT_TRUE(copy.Errors.Lines().empty());
+  return copy.Objects().size() == 1 ? dynamic_cast<T*>(copy.Objects()[0]) : nullptr;
+}
 }  // namespace
 
 TEST_F(DataSetTest, RangeRulesOfTheBaseCursor) {
@@ -198,11 +208,7 @@ TEST_F(DataSetTest, TemplatesKeepTheDataSourceAndItsPosition) {
   EXPECT_NE(text.find("PropData=\""), std::string::npos);
 
   TTestReport copy;
-  m.SetPosition(0);
-  copy.LoadFromStream(m);
-  EXPECT_TRUE(copy.Errors.Lines().empty());
-  ASSERT_EQ(copy.Objects().size(), 1u);
-  auto* back = dynamic_cast<TrvlDBDataset*>(copy.Objects()[0]);
+  auto* back = OnlyObjectLoaded<TrvlDBDataset>(m, copy);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->UserName(), "名单");
   EXPECT_EQ(back->Left(), 100);
@@ -503,11 +509,7 @@ TEST_F(SqlDataSetTest, ATableSourceOfTheReportsOwn) {
   TMemoryStream m;
   report.SaveToStream(m);
   TTestReport copy;
-  m.SetPosition(0);
-  copy.LoadFromStream(m);
-  EXPECT_TRUE(copy.Errors.Lines().empty());
-  ASSERT_EQ(copy.Objects().size(), 1u);
-  auto* back = dynamic_cast<TrvlDBTable*>(copy.Objects()[0]);
+  auto* back = OnlyObjectLoaded<TrvlDBTable>(m, copy);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->ConnectionString, table->ConnectionString);
   EXPECT_EQ(back->TableName, table->TableName);
