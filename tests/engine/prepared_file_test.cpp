@@ -13,6 +13,21 @@ namespace {
 
 std::string Fixture() { return ReadFileBytes(std::string(LUMENO_TEST_DATA) + "/prepared/certificates.rvp"); }
 
+// The fixture with the first `from` replaced by `to` ("" when there is no
+// `from`). A page element renamed gets its end tag renamed too.
+std::string Edited(const std::string& fixture, std::string_view from, std::string_view to) {
+  std::string text = fixture;
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return {};
+  text.replace(at, from.size(), to);
+  const std::string_view name = to.substr(1, to.find_first_of(" >") - 1);
+  if (from.substr(0, 6) == "<page0" && name != "page0") {
+    const size_t end = text.find("</page0>", at);
+    text.replace(end, 8, "</" + std::string(name) + ">");
+  }
+  return text;
+}
+
 TEST_F(PagesTest, FromTheThirdPageOnPagesMayStayInTheFile) {
   Build({"甲", "乙", "丙", "丁"});
   std::string saved = Saved();
@@ -109,16 +124,8 @@ TEST_F(PagesTest, FilesThatDoNotFit) {
   const std::string fixture = Fixture();
   for (const Case& c : cases) {
     for (bool partial : {false, true}) {
-      std::string text = fixture;
-      size_t at = text.find(c.from);
-      ASSERT_NE(at, std::string::npos) << c.what;
-      text.replace(at, strlen(c.from), c.to);
-      // A renamed page element gets its end tag renamed too.
-      if (std::string_view(c.from).substr(0, 6) == "<page0") {
-        std::string name = std::string(c.to).substr(1, std::string(c.to).find_first_of(" >") - 1);
-        size_t end = text.find("</page0>", at);
-        text.replace(end, 8, "</" + name + ">");
-      }
+      const std::string text = Edited(fixture, c.from, c.to);
+      ASSERT_FALSE(text.empty()) << c.what;
       report_ = MakeReport();
       TMemoryStream in(text);
       ASSERT_NO_THROW(Pages().LoadFromStream(in, partial)) << c.what;
@@ -158,11 +165,8 @@ TEST_F(PagesTest, PageTableTakesWhatFilesHold) {
   };
   const std::string fixture = Fixture();
   for (const Case& c : cases) {
-    std::string text = fixture;
-    size_t at = text.find(c.from);
-    ASSERT_NE(at, std::string::npos) << c.what;
-    text.replace(at, strlen(c.from), c.to);
-    if (std::string_view(c.to).substr(0, 6) == "<Page0") text.replace(text.find("</page0>", at), 8, "</Page0>");
+    const std::string text = Edited(fixture, c.from, c.to);
+    ASSERT_FALSE(text.empty()) << c.what;
     for (bool partial : {false, true}) {
       report_ = MakeReport();
       TMemoryStream in(text);
